@@ -255,7 +255,7 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 20, 20, 20);
     box->setSpacing(14);
-    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("select_add_method")), 16, 16, 600, this));
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("select_add_method")), this));
     const struct
     {
         WalletAddChildMethod method;
@@ -327,7 +327,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 20, 20, 20);
     box->setSpacing(10);
-    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), 16, 16, 600, this));
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), this));
     box->addSpacing(6);
     box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
@@ -532,7 +532,7 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(20, 20, 20, 20);
     box->setSpacing(10);
-    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), 16, 16, 600, this));
+    box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), this));
     box->addSpacing(6);
     box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
     m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);

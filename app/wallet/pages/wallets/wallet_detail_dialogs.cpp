@@ -1,5 +1,7 @@
 #include "app/wallet/pages/wallets/wallet_detail_dialogs.h"
 
+#include "app/wallet/pages/wallets/wallets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/mobile_tones.h"
@@ -20,6 +22,8 @@ namespace qv::wallet {
 
 namespace {
 
+namespace DialogLook = WalletStyle::Wallets;
+
 } // namespace
 
 EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QString &title, QWidget *parent)
@@ -27,19 +31,19 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
 {
     setObjectName(QStringLiteral("edit-wallet-name"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 20);
-    box->setSpacing(16);
-    box->addWidget(new TitleWithLeftLine(title, 16, 16, 600, this));
-    m_field = manageTextField(currentName, 46, this);
+    box->setContentsMargins(DialogLook::kRenameMargins);
+    box->setSpacing(DialogLook::kRenameSpacing);
+    box->addWidget(new TitleWithLeftLine(title, this));
+    m_field = manageTextField(currentName, DialogLook::kRenameFieldHeight, this);
     m_field->setObjectName(QStringLiteral("edit-wallet-name-field"));
     m_field->setMaxLength(kMaxLength);
     box->addWidget(m_field);
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::divider, &MobileTone::textSecondary, 8, 46, this);
+    row->setSpacing(DialogLook::kActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), DialogLook::kRenameCancel, this);
     cancel->setObjectName(QStringLiteral("edit-wallet-name-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 46, this);
+    m_confirm = walletPillButton(mt("confirm_button"), DialogLook::kRenameConfirm, this);
     m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
     setDisabledLook(m_confirm, &MobileTone::border, &MobileTone::textSecondary);
     connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
@@ -85,22 +89,24 @@ WarningDialog::WarningDialog(const QString &content, const QString &title, QWidg
 {
     setObjectName(QStringLiteral("warning-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(24, 24, 24, 20);
-    box->setSpacing(12);
-    box->addWidget(new AppIconView(QStringLiteral("warning"), 64, MobileTone::color(&MobileTone::warning), this), 0, Qt::AlignHCenter);
-    auto *t = plainLabel(title, 17, 700, MobileTone::color(&MobileTone::text), this);
+    box->setContentsMargins(DialogLook::kWarningMargins);
+    box->setSpacing(DialogLook::kWarningSpacing);
+    box->addWidget(new AppIconView(QStringLiteral("warning"), DialogLook::kWarningIcon,
+                                   MobileTone::color(&MobileTone::warning), this),
+                   0, Qt::AlignHCenter);
+    auto *t = plainLabel(title, DialogLook::kWarningTitle, this);
     t->setAlignment(Qt::AlignCenter);
     box->addWidget(t);
-    auto *c = plainLabel(content, 14, 400, MobileTone::color(&MobileTone::warning), this);
+    auto *c = plainLabel(content, DialogLook::kWarningText, this);
     c->setAlignment(Qt::AlignCenter);
     box->addWidget(c);
-    box->addSpacing(8);
+    box->addSpacing(DialogLook::kWarningActionsGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::divider, &MobileTone::hint, 42, 44, this);
+    row->setSpacing(DialogLook::kActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kPromptCancel, this);
     cancel->setObjectName(QStringLiteral("warning-dialog-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = walletPillButton(wt(QStringLiteral("confirm_delete")), &MobileTone::accentDeep, &MobileTone::onAccent, 42, 44, this);
+    auto *confirm = walletPillButton(wt(QStringLiteral("confirm_delete")), WalletStyle::kPromptConfirm, this);
     confirm->setObjectName(QStringLiteral("warning-dialog-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, true); });
     row->addWidget(cancel, 1);
@@ -120,7 +126,7 @@ void WarningDialog::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(QRectF(rect()), 12, 12);
+    p.drawRoundedRect(QRectF(rect()), DialogLook::kWarningRadius, DialogLook::kWarningRadius);
 }
 
 } // namespace qv::wallet

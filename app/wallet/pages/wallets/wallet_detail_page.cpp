@@ -1,5 +1,7 @@
 #include "app/wallet/pages/wallets/wallet_detail_page.h"
 
+#include "app/wallet/pages/wallets/wallets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_navigator.h"
@@ -33,6 +35,8 @@ namespace qv::wallet {
 
 namespace {
 
+namespace DetailLook = WalletStyle::Wallets;
+
 QColor kWalletDetailPagePageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 // One 54-high row: title, optional coloured action text, chevron.
@@ -44,24 +48,25 @@ public:
         : AppTapArea(parent), m_onTap(std::move(onTap))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedHeight(54);
+        setFixedHeight(DetailLook::kDetailRowHeight);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_onTap)
                 m_onTap();
         });
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 0, 12, 0);
-        row->setSpacing(6);
-        auto *t = plainLabel(title, 15, 400, titleColor, this, false);
+        row->setContentsMargins(DetailLook::kDetailRowPadding);
+        row->setSpacing(DetailLook::kDetailRowSpacing);
+        auto *t = plainLabel(title, DetailLook::kDetailRowTitle, 400, titleColor, this, false);
         t->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(t, 1);
         if (!action.isEmpty()) {
-            auto *a = plainLabel(action, 13, 500, actionColor, this, false);
+            auto *a = plainLabel(action, DetailLook::kDetailRowAction, 500, actionColor, this, false);
             a->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(a);
         }
         if (chevron)
-            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::muted), this));
+            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), DetailLook::kDetailRowChevron,
+                                           MobileTone::color(&MobileTone::muted), this));
     }
     bool divider = false;
 
@@ -70,8 +75,10 @@ protected:
     {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
-        if (divider)
-            p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
+        if (divider) {
+            const int left = DetailLook::kDetailRowPadding.left();
+            p.fillRect(QRectF(left, 0, width() - left, 0.5), MobileTone::color(&MobileTone::divider));
+        }
     }
 
 private:
@@ -108,27 +115,30 @@ WalletDetailPage::WalletDetailPage(WalletHost *host, AccountAddressData account,
     : QWidget(parent), m_host(host), m_account(account), m_created(std::move(account)), m_balance(std::move(balance))
 {
     setObjectName(QStringLiteral("wallet-detail-page"));
-    buildIdentity();
-}
-
-void WalletDetailPage::buildIdentity()
-{
     auto *frame = new WalletPageFrame(wt(QStringLiteral("wallet_detail")), kWalletDetailPagePageBackground(), this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(0, 12, 0, 24);
+    body->setContentsMargins(DetailLook::kDetailMargins);
+    body->addWidget(buildIdentity(frame));
+    body->addSpacing(DetailLook::kRowsGap);
+    buildRows(*body, frame);
+    body->addStretch(1);
+}
 
+// The wallet's name, its address to copy, its balance and "Edit name".
+QWidget *WalletDetailPage::buildIdentity(QWidget *frame)
+{
     auto *identity = new QWidget(frame);
     identity->setAutoFillBackground(true);
     QPalette white = identity->palette();
     white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     identity->setPalette(white);
     auto *ib = new QVBoxLayout(identity);
-    ib->setContentsMargins(20, 20, 20, 12);
-    ib->setSpacing(10);
-    m_name = plainLabel(m_account.name, 18, 700, MobileTone::color(&MobileTone::text), identity);
+    ib->setContentsMargins(DetailLook::kIdentityMargins);
+    ib->setSpacing(DetailLook::kIdentitySpacing);
+    m_name = plainLabel(m_account.name, DetailLook::kIdentityName, identity);
     m_name->setObjectName(QStringLiteral("wallet-detail-name"));
     m_name->setAlignment(Qt::AlignCenter);
     ib->addWidget(m_name);
@@ -136,24 +146,28 @@ void WalletDetailPage::buildIdentity()
     addressLine->setObjectName(QStringLiteral("wallet-detail-address"));
     auto *al = new QHBoxLayout(addressLine);
     al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(6);
-    auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, 14, addressLine);
+    al->setSpacing(DetailLook::kAddressSpacing);
+    auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, DetailLook::kAddressText, addressLine);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     al->addWidget(address, 1);
-    al->addWidget(new AppIconView(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), addressLine), 0,
-                  Qt::AlignVCenter);
+    al->addWidget(new AppIconView(QStringLiteral("content_copy"), DetailLook::kAddressCopy,
+                                  MobileTone::color(&MobileTone::hint), addressLine),
+                  0, Qt::AlignVCenter);
     ib->addWidget(addressLine);
-    auto *balance = plainLabel(m_balance.balance + u' ' + m_balance.symbol, 14, 500, MobileTone::color(&MobileTone::textSecondary), identity);
+    auto *balance = plainLabel(m_balance.balance + u' ' + m_balance.symbol, DetailLook::kIdentityBalance, identity);
     balance->setObjectName(QStringLiteral("wallet-detail-balance"));
     balance->setAlignment(Qt::AlignCenter);
     ib->addWidget(balance);
-    auto *edit = walletPillButton(wt(QStringLiteral("edit_wallet_name")), {}, &MobileTone::accentText, 8, 36, identity);
+    auto *edit = walletPillButton(wt(QStringLiteral("edit_wallet_name")), DetailLook::kEditName, identity);
     edit->setObjectName(QStringLiteral("wallet-detail-edit-name"));
     connect(edit, &QAbstractButton::clicked, this, [this] { rename(); });
     ib->addWidget(edit, 0, Qt::AlignHCenter);
-    body->addWidget(identity);
-    body->addSpacing(8);
+    return identity;
+}
 
+// A row per thing to do with the wallet, "Delete" apart under them.
+void WalletDetailPage::buildRows(QVBoxLayout &body, QWidget *frame)
+{
     bool first = true;
     for (const Row row : rowsFor(m_account)) {
         QString title;
@@ -187,14 +201,13 @@ void WalletDetailPage::buildIdentity()
         w->setObjectName(QStringLiteral("wallet-detail-row-") + name);
         w->divider = !first;
         first = false;
-        body->addWidget(w);
+        body.addWidget(w);
     }
-    body->addSpacing(8);
+    body.addSpacing(DetailLook::kRowsGap);
     auto *del = new DetailRow(wt(QStringLiteral("delete_wallet")), MobileTone::color(&MobileTone::danger), QString(), QColor(), false,
                               [this] { deleteWallet(); }, frame);
     del->setObjectName(QStringLiteral("wallet-detail-delete"));
-    body->addWidget(del);
-    body->addStretch(1);
+    body.addWidget(del);
 }
 
 void WalletDetailPage::copyAddress()

@@ -42,7 +42,8 @@ public:
     void openRow(Row row);
 
 private:
-    void buildIdentity();
+    QWidget *buildIdentity(QWidget *frame);
+    void buildRows(QVBoxLayout &body, QWidget *frame);
 
     QPointer<WalletHost> m_host;
     AccountAddressData m_account;       // replaced after a rename

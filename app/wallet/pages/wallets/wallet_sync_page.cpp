@@ -1,5 +1,7 @@
 #include "app/wallet/pages/wallets/wallet_sync_page.h"
 
+#include "app/wallet/pages/wallets/wallets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -29,6 +31,8 @@
 namespace qv::wallet {
 
 namespace {
+
+namespace SyncLook = WalletStyle::Wallets;
 
 class Clickable : public AppTapArea
 {
@@ -91,45 +95,49 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(15, 15, 15, 15);
+    body->setContentsMargins(SyncLook::kSyncMargins);
 
     m_header = new QWidget(frame);
     auto *hb = new QVBoxLayout(m_header);
-    hb->setContentsMargins(0, 0, 0, 15);
-    hb->setSpacing(10);
-    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), 16, QColor(), m_header);
-    art->setFixedSize(270, 112);
+    hb->setContentsMargins(SyncLook::kSyncHeaderMargins);
+    hb->setSpacing(SyncLook::kSyncHeaderSpacing);
+    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), SyncLook::kSyncArtRadius, QColor(), m_header);
+    art->setFixedSize(SyncLook::kSyncArt);
     auto *ab = new QHBoxLayout(art);
-    ab->addWidget(new AppIconView(QStringLiteral("sync"), 56, MobileTone::color(&MobileTone::accentText), art), 0, Qt::AlignCenter);
+    ab->addWidget(new AppIconView(QStringLiteral("sync"), SyncLook::kSyncArtIcon, MobileTone::color(&MobileTone::accentText),
+                                  art),
+                  0, Qt::AlignCenter);
     hb->addWidget(art, 0, Qt::AlignHCenter);
-    hb->addWidget(plainLabel(wt(QStringLiteral("wallet_sync_hint")), 13, 400, MobileTone::color(&MobileTone::textSecondary), m_header));
+    hb->addWidget(plainLabel(wt(QStringLiteral("wallet_sync_hint")), SyncLook::kSyncHint, m_header));
     body->addWidget(m_header);
-    body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), 16, 16, 600, frame));
-    body->addSpacing(20);
+    body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), frame));
+    body->addSpacing(SyncLook::kSyncSearchGap);
 
-    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), 18, QColor(), frame);
-    search->setFixedHeight(36);
+    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), SyncLook::kSyncSearchRadius, QColor(), frame);
+    search->setFixedHeight(SyncLook::kSyncSearchHeight);
     auto *sr = new QHBoxLayout(search);
-    sr->setContentsMargins(12, 0, 10, 0);
-    sr->setSpacing(6);
-    sr->addWidget(new AppIconView(QStringLiteral("search"), 16, MobileTone::color(&MobileTone::muted), search));
+    sr->setContentsMargins(SyncLook::kSyncSearchPadding);
+    sr->setSpacing(SyncLook::kSyncSearchSpacing);
+    sr->addWidget(new AppIconView(QStringLiteral("search"), SyncLook::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
+                                  search));
     auto *searchField = new AppTextField(boxlessFieldLook(), search);
     m_search = searchField;
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
     searchField->setHint([] { return wt(QStringLiteral("search_network_hint")); });
     sr->addWidget(m_search, 1);
     auto *clear = new Clickable([this] { m_search->clear(); }, search);
-    clear->setFixedSize(18, 18);
+    clear->setFixedSize(SyncLook::kSyncClear, SyncLook::kSyncClear);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
-    auto *clearIcon = new AppIconView(QStringLiteral("cancel"), 16, MobileTone::color(&MobileTone::muted), clear);
+    auto *clearIcon = new AppIconView(QStringLiteral("cancel"), SyncLook::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
+                                      clear);
     clearIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     cl->addWidget(clearIcon);
     clear->hide();
     m_clear = clear;
     sr->addWidget(clear);
     body->addWidget(search);
-    body->addSpacing(8);
+    body->addSpacing(SyncLook::kSyncListGap);
 
     m_list = new QWidget(frame);
     m_listBox = new QVBoxLayout(m_list);
@@ -208,14 +216,14 @@ void WalletSyncPage::rebuildList()
         auto *row = new Clickable([this, id = n.chainid] { tapNetwork(id); }, m_list);
         row->setObjectName(QStringLiteral("wallet-sync-network-") + n.chainid);
         row->rule = MobileTone::color(&MobileTone::divider);
-        row->setFixedHeight(60);
+        row->setFixedHeight(SyncLook::kSyncRowHeight);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
-        r->setSpacing(10);
-        auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, 36, n.chainLogo, row);
+        r->setSpacing(SyncLook::kSyncRowSpacing);
+        auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, SyncLook::kSyncRowIcon, n.chainLogo, row);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *name = plainLabel(n.name, 15, 500, MobileTone::color(&MobileTone::text), row, false);
+        auto *name = plainLabel(n.name, SyncLook::kSyncRowName, row, false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(name, 1);
         QString mark = QStringLiteral("radio_button_unchecked");
@@ -227,7 +235,7 @@ void WalletSyncPage::rebuildList()
             mark = QStringLiteral("check_circle");
             color = MobileTone::color(&MobileTone::accentText);
         }
-        auto *m = new AppIconView(mark, 16, color, row);
+        auto *m = new AppIconView(mark, SyncLook::kSyncRowMark, color, row);
         m->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(m);
         m_listBox->addWidget(row);
