@@ -1,5 +1,7 @@
 #include "app/wallet/pages/wallets/export_prikey_pages.h"
 
+#include "app/wallet/pages/wallets/wallets_style.h"
+
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_tap_area.h"
@@ -22,6 +24,8 @@
 namespace qv::wallet {
 
 namespace {
+
+namespace KeyLook = WalletStyle::Wallets;
 
 QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
 
@@ -46,7 +50,7 @@ protected:
         if (fill.isValid())
             p.fillRect(rect(), fill);
         if (rule.isValid())
-            p.fillRect(QRectF(16, 0, width() - 16, 0.5), rule);
+            p.fillRect(QRectF(KeyLook::kRuleInset, 0, width() - KeyLook::kRuleInset, 0.5), rule);
     }
 
 private:
@@ -64,15 +68,16 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(0, 0, 0, 20);
-    body->addSpacing(36);
-    body->addWidget(new AppIconView(QStringLiteral("key"), 40, MobileTone::color(&MobileTone::accentText), frame), 0, Qt::AlignHCenter);
-    body->addSpacing(16);
-    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), 15, 500, MobileTone::color(&MobileTone::text), frame);
+    body->setContentsMargins(KeyLook::kGuideMargins);
+    body->addSpacing(KeyLook::kGuideTop);
+    body->addWidget(new AppIconView(QStringLiteral("key"), KeyLook::kGuideIcon, MobileTone::color(&MobileTone::accentText), frame),
+                    0, Qt::AlignHCenter);
+    body->addSpacing(KeyLook::kGuideTextGap);
+    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), KeyLook::kGuideText, frame);
     guide->setAlignment(Qt::AlignCenter);
-    guide->setContentsMargins(28, 0, 28, 0);
+    guide->setContentsMargins(KeyLook::kGuideTextPadding);
     body->addWidget(guide);
-    body->addSpacing(28);
+    body->addSpacing(KeyLook::kGuideChecksGap);
     const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
                                u"export_private_key_security_check_3"};
     for (int i = 0; i < 3; ++i) {
@@ -81,14 +86,14 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
         row->fill = MobileTone::color(&MobileTone::surface);
         if (i > 0)
             row->rule = MobileTone::color(&MobileTone::divider);
-        row->setMinimumHeight(56);
+        row->setMinimumHeight(KeyLook::kGuideCheckHeight);
         auto *r = new QHBoxLayout(row);
-        r->setContentsMargins(16, 14, 16, 14);
-        r->setSpacing(12);
-        auto *mark = new AppIconView(QString(), 22, QColor(), row);
+        r->setContentsMargins(KeyLook::kGuideCheckPadding);
+        r->setSpacing(KeyLook::kGuideCheckSpacing);
+        auto *mark = new AppIconView(QString(), KeyLook::kGuideCheckMark, QColor(), row);
         m_marks[size_t(i)] = mark;
         r->addWidget(mark, 0, Qt::AlignTop);
-        auto *text = plainLabel(wt(keys[i]), 14, 400, MobileTone::color(&MobileTone::text), row);
+        auto *text = plainLabel(wt(keys[i]), KeyLook::kGuideCheckText, row);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(text, 1);
         body->addWidget(row);
@@ -138,17 +143,19 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(16, 12, 16, 32);
+    body->setContentsMargins(KeyLook::kKeyMargins);
 
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), 8, QColor(), frame);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), KeyLook::kKeyWarningRadius, QColor(), frame);
     auto *wr = new QHBoxLayout(warning);
-    wr->setContentsMargins(12, 12, 12, 12);
-    wr->setSpacing(8);
-    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), 16, MobileTone::color(&MobileTone::warning), warning), 0, Qt::AlignTop);
+    wr->setContentsMargins(KeyLook::kKeyWarningPadding);
+    wr->setSpacing(KeyLook::kKeyWarningSpacing);
+    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), KeyLook::kKeyWarningIcon,
+                                  MobileTone::color(&MobileTone::warning), warning),
+                  0, Qt::AlignTop);
     auto *runs = new QLabel(warning);
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
-    runs->setFont(ThemeLook::font(13, 400));
+    runs->setFont(KeyLook::kKeyWarningText.font());
     // The three runs follow each other as sentences: a run that does not end in
     // full-width punctuation (the English texts) gets a space after it, so that
     // "risks." and "Do not" do not run together.
@@ -163,36 +170,37 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
                            MobileTone::color(&MobileTone::danger).name()));
     wr->addWidget(runs, 1);
     body->addWidget(warning);
-    body->addSpacing(16);
+    body->addSpacing(KeyLook::kKeyCardGap);
 
     auto *card = new ExportPrikeyPagesTappable([this] { toggleShown(); }, frame);
     card->setObjectName(QStringLiteral("export-prikey-card"));
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), 12, QColor(), card);
+    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), KeyLook::kKeyCardRadius, QColor(), card);
     inner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    inner->setMinimumHeight(168);
+    inner->setMinimumHeight(KeyLook::kKeyCardHeight);
     auto *ib = new QVBoxLayout(inner);
-    ib->setContentsMargins(20, 28, 20, 28);
+    ib->setContentsMargins(KeyLook::kKeyCardPadding);
     m_hidden = new QWidget(inner);
     auto *hb = new QVBoxLayout(m_hidden);
     hb->setContentsMargins(0, 0, 0, 0);
     hb->setSpacing(0);
-    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), 28, MobileTone::color(&MobileTone::text), m_hidden), 0,
-                  Qt::AlignHCenter);
-    hb->addSpacing(10);
-    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), 15, 500, MobileTone::color(&MobileTone::text), m_hidden);
+    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), KeyLook::kKeyCoverIcon,
+                                  MobileTone::color(&MobileTone::text), m_hidden),
+                  0, Qt::AlignHCenter);
+    hb->addSpacing(KeyLook::kKeyCoverTitleGap);
+    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), KeyLook::kKeyCoverTitle, m_hidden);
     tap->setAlignment(Qt::AlignCenter);
     hb->addWidget(tap);
-    hb->addSpacing(6);
-    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), 13, 400, MobileTone::color(&MobileTone::hint), m_hidden);
+    hb->addSpacing(KeyLook::kKeyCoverHintGap);
+    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), KeyLook::kKeyCoverHint, m_hidden);
     nobody->setAlignment(Qt::AlignCenter);
     hb->addWidget(nobody);
     m_visible = new QWidget(inner);
     auto *vb = new QVBoxLayout(m_visible);
     vb->setContentsMargins(0, 0, 0, 0);
-    vb->setSpacing(12);
+    vb->setSpacing(KeyLook::kKeyShownSpacing);
     // A hex key has no word breaks: wrapped anywhere, selectable, centred.
     m_keyLabel = new QTextEdit(m_visible);
     m_keyLabel->setObjectName(QStringLiteral("export-prikey-key"));
@@ -201,15 +209,15 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_keyLabel->setWordWrapMode(QTextOption::WrapAnywhere);
     m_keyLabel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_keyLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_keyLabel->setFont(ThemeLook::font(15, 500));
+    m_keyLabel->setFont(KeyLook::kKeyText.font());
     m_keyLabel->viewport()->setAutoFillBackground(false);
     QPalette keyPalette = m_keyLabel->palette();
     keyPalette.setColor(QPalette::Base, Qt::transparent);
-    keyPalette.setColor(QPalette::Text, MobileTone::color(&MobileTone::text));
+    keyPalette.setColor(QPalette::Text, KeyLook::kKeyText.ink());
     m_keyLabel->setPalette(keyPalette);
-    m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * 3 + 12);
+    m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * KeyLook::kKeyLines + KeyLook::kKeyTextPadding);
     vb->addWidget(m_keyLabel);
-    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), 13, 400, MobileTone::color(&MobileTone::hint), m_visible);
+    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), KeyLook::kKeyCoverHint, m_visible);
     hide->setAlignment(Qt::AlignCenter);
     vb->addWidget(hide);
     ib->addStretch(1);
@@ -218,8 +226,8 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     ib->addStretch(1);
     cardBox->addWidget(inner);
     body->addWidget(card);
-    body->addSpacing(16);
-    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), {}, &MobileTone::accentText, 8, 40, frame);
+    body->addSpacing(KeyLook::kKeyCardGap);
+    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), KeyLook::kCopyKey, frame);
     copy->setObjectName(QStringLiteral("export-prikey-copy"));
     connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
     body->addWidget(copy, 0, Qt::AlignHCenter);

@@ -27,6 +27,42 @@ inline constexpr qreal kDetailRowTitle = 15;
 inline constexpr qreal kDetailRowAction = 13;
 inline constexpr int kDetailRowChevron = 20;
 
+// Exporting the private key: the guide's checks, then the key under a cover,
+// its warning and "Copy".
+inline constexpr int kRuleInset = 16; // a row's rule from the left
+inline constexpr QMargins kGuideMargins{0, 0, 0, 20};
+inline constexpr int kGuideTop = 36;
+inline constexpr int kGuideIcon = 40;
+inline constexpr int kGuideTextGap = 16;
+inline constexpr TextEntry kGuideText{15, 500, &MobileTone::text};
+inline constexpr QMargins kGuideTextPadding{28, 0, 28, 0};
+inline constexpr int kGuideChecksGap = 28;
+inline constexpr int kGuideCheckHeight = 56;
+inline constexpr QMargins kGuideCheckPadding{16, 14, 16, 14};
+inline constexpr int kGuideCheckSpacing = 12;
+inline constexpr int kGuideCheckMark = 22;
+inline constexpr TextEntry kGuideCheckText{14, 400, &MobileTone::text};
+inline constexpr QMargins kKeyMargins{16, 12, 16, 32};
+inline constexpr qreal kKeyWarningRadius = 8;
+inline constexpr QMargins kKeyWarningPadding{12, 12, 12, 12};
+inline constexpr int kKeyWarningSpacing = 8;
+inline constexpr int kKeyWarningIcon = 16;
+inline constexpr TextEntry kKeyWarningText{13, 400};
+inline constexpr int kKeyCardGap = 16;
+inline constexpr qreal kKeyCardRadius = 12;
+inline constexpr int kKeyCardHeight = 168;
+inline constexpr QMargins kKeyCardPadding{20, 28, 20, 28};
+inline constexpr int kKeyCoverIcon = 28;
+inline constexpr int kKeyCoverTitleGap = 10;
+inline constexpr TextEntry kKeyCoverTitle{15, 500, &MobileTone::text};
+inline constexpr int kKeyCoverHintGap = 6;
+inline constexpr TextEntry kKeyCoverHint{13, 400, &MobileTone::hint};
+inline constexpr int kKeyShownSpacing = 12;
+inline constexpr TextEntry kKeyText{15, 500, &MobileTone::text};
+inline constexpr int kKeyLines = 3;
+inline constexpr int kKeyTextPadding = 12; // the key's height beyond its lines
+inline constexpr SizedButton kCopyKey = pill(nullptr, &MobileTone::accentText, 8, 40);
+
 // Renaming a wallet: the title, the field, cancel and confirm.
 inline constexpr QMargins kRenameMargins{20, 20, 20, 20};
 inline constexpr int kRenameSpacing = 16;
