@@ -1,5 +1,7 @@
 #include "app/ui/app_overlay.h"
 
+#include "app/ui/keyboard_focus.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,6 +64,12 @@ void AppOverlay::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool AppOverlay::focusNextPrevChild(bool next)
+{
+    KeyboardFocus::moveWithin(this, next);
+    return true;
 }
 
 bool AppOverlay::eventFilter(QObject *watched, QEvent *event)

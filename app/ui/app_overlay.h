@@ -4,7 +4,8 @@
 // top-level widget covering all of it, above the pages. A press outside the
 // content, or Escape, dismisses it (dismissed()); the barrier colour is
 // painted under the content. Shown, it takes the keyboard focus unless a
-// widget inside it has it, so Escape reaches it however it was opened.
+// widget inside it has it, so Escape reaches it however it was opened; Tab
+// goes round the controls inside it, never to the page under the barrier.
 
 #include "app/ui/theme_look.h"
 
@@ -35,6 +36,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

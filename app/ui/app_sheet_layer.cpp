@@ -1,6 +1,7 @@
 #include "app/ui/app_sheet_layer.h"
 
 #include "app/ui/app_navigator.h"
+#include "app/ui/keyboard_focus.h"
 #include "app/ui/mobile_tones.h"
 
 #include <QEvent>
@@ -96,6 +97,12 @@ void AppSheetLayer::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool AppSheetLayer::focusNextPrevChild(bool next)
+{
+    KeyboardFocus::moveWithin(this, next);
+    return true;
 }
 
 bool AppSheetLayer::eventFilter(QObject *watched, QEvent *event)

@@ -4,7 +4,8 @@
 // navigator, paints the barrier (or the blurred glass backdrop) and places its
 // content at the bottom (sheets) or in the centre (dialogs). A press on the
 // barrier, or Escape, closes the route without a result when the layer is
-// dismissible.
+// dismissible. Tab goes round the controls of the sheet, never to the page
+// under it.
 
 #include <QPixmap>
 #include <QPointer>
@@ -38,6 +39,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

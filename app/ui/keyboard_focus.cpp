@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
+#include <QWidget>
 
 namespace {
 
@@ -61,6 +62,23 @@ bool lastInputWasKey()
 bool shows(const QFocusEvent *event)
 {
     return event->reason() != Qt::MouseFocusReason && lastInputWasKey();
+}
+
+bool moveWithin(QWidget *root, bool next)
+{
+    QWidget *start = root->window()->focusWidget();
+    if (!start || (start != root && !root->isAncestorOf(start)))
+        start = root;
+    for (QWidget *w = next ? start->nextInFocusChain() : start->previousInFocusChain(); w && w != start;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w == root || !root->isAncestorOf(w) || w->focusProxy())
+            continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace KeyboardFocus

@@ -11,6 +11,7 @@
 // Main thread.
 
 class QFocusEvent;
+class QWidget;
 
 namespace KeyboardFocus {
 
@@ -21,5 +22,10 @@ void watchInput();
 bool shows(const QFocusEvent *event);
 // True when the person's last press was a key.
 bool lastInputWasKey();
+// Moves the focus to the next (or previous) control inside `root` that Tab
+// reaches, round from the last to the first: a sheet keeps Tab among its own
+// controls instead of passing it to the page under its barrier. False when
+// `root` holds no such control.
+bool moveWithin(QWidget *root, bool next);
 
 } // namespace KeyboardFocus

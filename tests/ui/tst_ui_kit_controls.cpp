@@ -2,12 +2,15 @@
 // the icon button's fills and icon colours, a styled button's box, fills,
 // states, cut label and link underline, a tab's indicator, the tap area's box,
 // its fills by state, its content hook and checked look, its keyboard focus
-// and keys, the focus rings shown only from the keyboard, the spinner's
+// and keys, the focus rings shown only from the keyboard, Tab kept inside an
+// open sheet, the spinner's
 // part-done arc, the toast over an area, and the check boxes' marks in both
 // themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
+#include "app/ui/app_overlay.h"
 #include "app/ui/app_search_field.h"
+#include "app/ui/app_sheet_layer.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/app_tap_area.h"
@@ -418,6 +421,49 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), area);
         QVERIFY(area->hasKeyboardFocus());
         QCOMPARE(shot(area).pixel(area->width() / 2, 1), accent);
+    }
+
+    // Tab and Shift+Tab go round the controls of an open sheet (the messenger's
+    // overlay, the wallet's sheet layer) and never reach the page under it.
+    void tabStaysInsideASheet()
+    {
+        for (const bool wallet : {false, true}) {
+            QWidget window;
+            window.resize(300, 300);
+            auto *page = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("Page"); }, &window);
+            page->setGeometry(10, 10, 100, 40);
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            auto *first = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("First"); }, content);
+            auto *off = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("Off"); }, content);
+            off->setEnabled(false);
+            auto *last = new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("Last"); }, content);
+            for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(off), static_cast<QWidget *>(last)})
+                column->addWidget(w);
+            QWidget *layer = nullptr;
+            if (wallet) {
+                layer = new AppSheetLayer(AppSheetLayer::Mode::Dialog, content, &window);
+            } else {
+                auto *overlay = new AppOverlay(&window, 0x80000000);
+                content->setParent(overlay);
+                content->setGeometry(60, 60, 180, 180);
+                overlay->setContent(content);
+                layer = overlay;
+            }
+            layer->setGeometry(window.rect());
+            window.show();
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            layer->setFocus();
+
+            const QWidget *expected[] = {first, last, first};
+            for (const QWidget *w : expected) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QVERIFY2(QApplication::focusWidget() == w, wallet ? "wallet sheet" : "overlay");
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QVERIFY2(QApplication::focusWidget() == last, wallet ? "wallet sheet" : "overlay");
+        }
     }
 
     // A checked area takes its checked style (fill and border), only while
