@@ -2,6 +2,7 @@
 
 #include "app/ui/keyboard_focus.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,12 +14,21 @@ AppOverlay::AppOverlay(QWidget *context, QRgb barrier)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    // Where the focus goes back to when this closes.
+    if (QWidget *focused = QApplication::focusWidget(); focused && parentWidget() && focused->window() == parentWidget())
+        m_returnFocus = focused;
     if (QWidget *top = parentWidget()) {
         setGeometry(top->rect());
         top->installEventFilter(this);
     } else {
         resize(800, 600);
     }
+}
+
+AppOverlay::~AppOverlay()
+{
+    // Closed by deleting it (the usual way): its children still exist here.
+    returnFocus();
 }
 
 void AppOverlay::setContent(QWidget *content)
@@ -47,6 +57,23 @@ void AppOverlay::showEvent(QShowEvent *event)
     QWidget *focused = window()->focusWidget();
     if (!focused || (focused != this && !isAncestorOf(focused)))
         setFocus(Qt::PopupFocusReason);
+}
+
+void AppOverlay::hideEvent(QHideEvent *event)
+{
+    returnFocus();
+    QWidget::hideEvent(event);
+}
+
+void AppOverlay::returnFocus()
+{
+    // Left alone, the focus would go to nothing (deleted) or to the next
+    // widget of the window's chain (hidden), and Escape would be lost.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
+        return;
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        m_returnFocus->setFocus(Qt::OtherFocusReason);
 }
 
 void AppOverlay::mousePressEvent(QMouseEvent *event)

@@ -6,6 +6,8 @@
 // painted under the content. Shown, it takes the keyboard focus unless a
 // widget inside it has it, so Escape reaches it however it was opened; Tab
 // goes round the controls inside it, never to the page under the barrier.
+// Closed while it holds the focus, it hands the focus back to the widget that
+// had it before it opened (a sheet under a closed dialog takes Escape again).
 
 #include "app/ui/theme_look.h"
 
@@ -18,6 +20,7 @@ class AppOverlay : public QWidget
 public:
     // `context`: any widget of the window. `barrier`: 0 for none.
     AppOverlay(QWidget *context, QRgb barrier);
+    ~AppOverlay() override;
 
     // The widget inside the overlay that counts as "inside" (presses on it do
     // not dismiss).
@@ -34,12 +37,16 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void returnFocus();
+
     QRgb m_barrier;
+    QPointer<QWidget> m_returnFocus;
     QPointer<QWidget> m_content;
 };

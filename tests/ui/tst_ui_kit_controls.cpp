@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
@@ -464,6 +465,41 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QVERIFY2(QApplication::focusWidget() == last, wallet ? "wallet sheet" : "overlay");
         }
+    }
+
+    // A dialog opened over a sheet and closed (deleted, as sheets close) hands
+    // the focus back to the sheet, so Escape still closes the sheet; the
+    // sheet, closed, hands it back to the page.
+    void closedDialogHandsTheFocusBack()
+    {
+        QWidget window;
+        window.resize(300, 300);
+        auto *page = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("Page"); }, &window);
+        page->setGeometry(10, 10, 100, 40);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        page->setFocus(Qt::MouseFocusReason);
+
+        const auto open = [&window](const QString &label) {
+            auto *overlay = new AppOverlay(&window, 0x80000000);
+            auto *row = new AppButton(AppButton::Kind::Text, [label] { return label; }, overlay);
+            row->setGeometry(60, 60, 120, 40);
+            overlay->setContent(row);
+            overlay->show();
+            row->setFocus(Qt::MouseFocusReason); // the row that opened the next dialog
+            return std::pair{overlay, row};
+        };
+        auto [sheet, sheetRow] = open(QStringLiteral("Name"));
+        QSignalSpy sheetDismissed(sheet, &AppOverlay::dismissed);
+        auto [dialog, dialogRow] = open(QStringLiteral("Save"));
+        QCOMPARE(QApplication::focusWidget(), dialogRow);
+        delete dialog;
+        QCOMPARE(QApplication::focusWidget(), sheetRow);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(sheetDismissed.count(), 1);
+        delete sheet;
+        QCOMPARE(QApplication::focusWidget(), page);
     }
 
     // A checked area takes its checked style (fill and border), only while
