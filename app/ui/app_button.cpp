@@ -40,6 +40,7 @@ AppButton::AppButton(Style style, AppLabel::TextSource label, QWidget *parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     KeyboardFocus::watchInput();
+    KeyboardFocus::clickOnEnter(this); // Enter and Return click it as Space does
     // The widget's font is the label's (tools that read the widget see what is painted).
     setFont(ThemeLook::font(m_style.textSize, m_style.weight));
     ThemeLook::follow(this, [this] { restyle(); });

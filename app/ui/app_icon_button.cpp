@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
+#include "app/ui/keyboard_focus.h"
 
 #include <QPainter>
 
@@ -12,6 +13,8 @@ AppIconButton::AppIconButton(QString icon, int iconSize, QSize box, QWidget *par
     setFixedSize(box);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    KeyboardFocus::watchInput();
+    KeyboardFocus::clickOnEnter(this); // where a page gives it the focus
     ThemeLook::follow(this, [this] {
         if (!m_toolTipKey.isEmpty()) {
             setToolTip(AppStrings::s(m_toolTipKey));
@@ -103,7 +106,7 @@ void AppIconButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    if (m_hover && isEnabled() && (underMouse() || hasFocus()))
+    if (m_hover && isEnabled() && (underMouse() || (hasFocus() && KeyboardFocus::lastInputWasKey())))
         fillBox(p, box.adjusted(m_hoverInset, m_hoverInset, -m_hoverInset, -m_hoverInset), ThemeLook::color(m_hover),
                 m_hoverRadius);
     else if (m_fill)

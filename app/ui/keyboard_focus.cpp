@@ -1,6 +1,8 @@
 #include "app/ui/keyboard_focus.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPointer>
@@ -35,6 +37,27 @@ protected:
     }
 };
 
+class EnterClicks : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !key->isAutoRepeat()) {
+            button->click();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QPointer<InputWatch> &watch()
 {
     static QPointer<InputWatch> instance;
@@ -62,6 +85,14 @@ bool lastInputWasKey()
 bool shows(const QFocusEvent *event)
 {
     return event->reason() != Qt::MouseFocusReason && lastInputWasKey();
+}
+
+void clickOnEnter(QAbstractButton *button)
+{
+    static QPointer<EnterClicks> filter;
+    if (!filter)
+        filter = new EnterClicks(QCoreApplication::instance());
+    button->installEventFilter(filter);
 }
 
 bool moveWithin(QWidget *root, bool next)

@@ -10,6 +10,7 @@
 //
 // Main thread.
 
+class QAbstractButton;
 class QFocusEvent;
 class QWidget;
 
@@ -27,5 +28,7 @@ bool lastInputWasKey();
 // controls instead of passing it to the page under its barrier. False when
 // `root` holds no such control.
 bool moveWithin(QWidget *root, bool next);
+// Enter and Return click `button` while it has the focus, as Space does.
+void clickOnEnter(QAbstractButton *button);
 
 } // namespace KeyboardFocus

@@ -373,7 +373,8 @@ private slots:
     }
 
     // A button reached with Tab shows a ring (the label's colour inside a
-    // fill, the accent on a text button's edge); a click's focus shows none.
+    // fill, the accent on a text button's edge) and takes Space, Enter and
+    // Return; a click's focus shows none.
     // Focus that moves on its own while the person uses the mouse (the
     // focused control hid after a click, which Qt reports as Tab) shows none
     // either, on a button or a tap area; the next key press shows it again.
@@ -408,6 +409,14 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), text);
         QCOMPARE(shot(text).pixel(text->width() / 2, 1), accent);
+        // Space, Enter and Return click a kit button or icon button.
+        AppIconButton icon(QStringLiteral("close"), 18, QSize(28, 28));
+        for (QAbstractButton *button : {static_cast<QAbstractButton *>(text), static_cast<QAbstractButton *>(&icon)}) {
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+                QTest::keyClick(button, key);
+            QCOMPARE(clicked.count(), 3);
+        }
 
         QTest::mouseClick(filled, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), filled);
