@@ -253,6 +253,27 @@ private slots:
         QVERIFY(!pane.list()->isVisible());
     }
 
+    // The keyboard reaches the list and the header buttons with Tab (a click
+    // leaves the focus where it was); the arrows move along the rows and Enter
+    // opens the one the keyboard is on.
+    void keyboardOpensARow()
+    {
+        m_port->list = {conversation(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("2026-05-10 10:00")),
+                        conversation(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("2026-05-10 09:00"))};
+        ChatsPane &pane = showPane();
+        QListView *list = pane.list();
+        for (const char *name : {"chatsNewGroup", "chatsRefresh"})
+            QCOMPARE(pane.findChild<QWidget *>(QLatin1String(name))->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(list->focusPolicy(), Qt::TabFocus);
+        QSignalSpy opened(&pane, &ChatsPane::openConversation);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().first().value<Conversation>().dataId, QStringLiteral("b"));
+    }
+
     void offlineBanner()
     {
         m_port->online = false;

@@ -461,6 +461,22 @@ private slots:
         QCOMPARE(fx.page->detail()->objectName(), QStringLiteral("contacts-pick"));
     }
 
+    // Tab reaches the add button and the list; Enter on the row the keyboard
+    // is on opens it, as a click does.
+    void keyboardOpensARow()
+    {
+        PageFixture fx;
+        fx.session.roster = {person("1", "alice"), person("2", "Bob")};
+        fx.open();
+        QCOMPARE(fx.page->findChild<QWidget *>(QStringLiteral("contacts-add"))->focusPolicy(), Qt::TabFocus);
+        QListView *list = fx.page->listView();
+        QCOMPARE(list->focusPolicy(), Qt::TabFocus);
+        list->setFocus(Qt::TabFocusReason);
+        list->setCurrentIndex(fx.page->model()->index(fx.page->model()->rowOfKey("friend-2")));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(fx.page->detail()->objectName(), QStringLiteral("detail-2"));
+    }
+
     void hoverFadesInAndOut()
     {
         QWidget viewport;

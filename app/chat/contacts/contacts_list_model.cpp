@@ -4,6 +4,7 @@
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/keyboard_focus.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 
@@ -227,7 +228,9 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QRect cell = option.rect;
-    const qreal hovered = m_hover ? m_hover->amount(index.row()) : 0.0;
+    // The row the keyboard is on shows as hovered.
+    const bool keyRow = (option.state & QStyle::State_HasFocus) && KeyboardFocus::lastInputWasKey();
+    const qreal hovered = keyRow ? 1.0 : m_hover ? m_hover->amount(index.row()) : 0.0;
 
     auto fillBox = [&](const QRectF &box, bool selected) -> QColor {
         QColor fill = Qt::transparent;

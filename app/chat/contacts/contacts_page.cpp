@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QCursor>
 #include <QHoverEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -128,7 +129,10 @@ void ContactsPage::build()
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list (a click does not take the focus from the page),
+    // the arrows move along it and Enter opens the row.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    m_list->installEventFilter(this);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
@@ -218,6 +222,7 @@ QWidget *ContactsPage::buildHeader()
     auto *add = new AppIconButton(QStringLiteral("person_add"), 22, QSize(36, 36), inner);
     add->setObjectName(QStringLiteral("contacts-add"));
     add->setToolTipKey(QStringLiteral("contacts.addFriend"));
+    add->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was
     connect(add, &QAbstractButton::clicked, this, [this] {
         if (m_profiles)
             m_profiles->showAddFriendDialog(this);
@@ -243,6 +248,13 @@ int ContactsPage::hoverRowAt(QPoint viewportPos) const
 
 bool ContactsPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentIndex().isValid()) {
+            activateRow(m_list->currentIndex().row());
+            return true;
+        }
+    }
     if (watched == m_list->viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove:

@@ -12,6 +12,7 @@
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
 #include "app/ui/app_search_field.h"
+#include "app/ui/keyboard_focus.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/empty_state.h"
@@ -26,6 +27,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStackedLayout>
+#include <QKeyEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -85,6 +87,7 @@ AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QW
     auto *button = new AppIconButton(icon, 20, QSize(32, 32), parent);
     button->setHoverFill(&AppTheme::listRowHover, 6);
     button->setToolTipKey(labelKey);
+    button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was
     return button;
 }
 
@@ -189,7 +192,9 @@ public:
         if (index.row() >= m_model->rowCount())
             return;
         QList<ConversationTile::PaintedText> texts;
-        ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()), m_hover->amount(index.row()),
+        // The row the keyboard is on shows as hovered.
+        const bool keyRow = (option.state & QStyle::State_HasFocus) && KeyboardFocus::lastInputWasKey();
+        ConversationTile::paint(*p, option.rect, m_model->tileAt(index.row()), keyRow ? 1.0 : m_hover->amount(index.row()),
                                 QDateTime::currentDateTime(), m_avatars, &texts);
         // What the rows painted, for the screenshots tool's legibility check
         // (the viewport's "paintedTexts": {text, rect, pixelSize}).
@@ -294,7 +299,10 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the list (a click does not take the focus from the page),
+    // the arrows move along it and Enter opens the row.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    m_list->installEventFilter(this);
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->viewport()->installEventFilter(this);
@@ -359,6 +367,14 @@ void ChatsPane::paintEvent(QPaintEvent *)
 
 bool ChatsPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const QModelIndex current = m_list->currentIndex();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && current.isValid() && current.row() < m_model->rowCount()) {
+            emit openConversation(m_model->tileAt(current.row()).conversation);
+            return true;
+        }
+    }
     if (watched == m_list->viewport() && event->type() == QEvent::Paint)
         if (auto *tiles = dynamic_cast<TileDelegate *>(m_list->itemDelegate()))
             tiles->beginPaint();
