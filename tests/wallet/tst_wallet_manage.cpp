@@ -87,7 +87,7 @@ struct Manage : qv::test::WalletPagesFixture
     {
         WalletManager manager(data(), host->chainData());
         auto key = CorePrivateKey::fromHex(kKey0);
-        const bool ok = await(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), chainId, key.value()));
+        const bool ok = bool(await(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), chainId, key.value())));
         if (!ok)
             qWarning("import failed");
         prompt.askedExisting = prompt.askedNew = 0;

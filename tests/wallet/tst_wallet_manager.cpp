@@ -43,7 +43,9 @@ private:
     {
         return m_core->db().accounts().findAccountByChain(kEvm, chainId).value();
     }
-    bool create(const char *phrase, WalletType type = WalletType::appCreateMnemonic)
+    // The outcome's notice text (the page shows it), in the UI language.
+    static QString told(const Outcome &outcome) { return noticeText(outcome.notice, nullptr); }
+    Outcome create(const char *phrase, WalletType type = WalletType::appCreateMnemonic)
     {
         return await(m_manager->createFirstWalletFromMnemonicForChain(kEvm, kBnb, false, mnemonicOf(phrase), type));
     }
@@ -94,10 +96,10 @@ private slots:
     {
         QVERIFY(create(kPhraseA));
         const int asked = m_core->prompt.asked();
-        m_core->toaster.messages.clear();
-        QVERIFY(!create(kPhraseA));
+        const Outcome again = create(kPhraseA);
+        QVERIFY(!again);
         QCOMPARE(m_core->prompt.asked(), asked);
-        QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("助记词已存在")});
+        QCOMPARE(told(again), QStringLiteral("助记词已存在"));
         QCOMPARE(accounts().size(), 1);
     }
 
@@ -116,12 +118,13 @@ private slots:
         QVERIFY(await(m_manager->importPrivateKeyCreateWallet(QStringLiteral("imported"), kEvm, kBnb,
                                                                first.privateKey())));
         QCOMPARE(accounts().constFirst().type, qint64(1));
-        m_core->toaster.messages.clear();
         // The same key again is refused before the password.
         const int asked = m_core->prompt.asked();
-        QVERIFY(!await(m_manager->importPrivateKeyCreateWallet(QStringLiteral("again"), kEvm, kBnb, first.privateKey())));
+        const Outcome again =
+            await(m_manager->importPrivateKeyCreateWallet(QStringLiteral("again"), kEvm, kBnb, first.privateKey()));
+        QVERIFY(!again);
         QCOMPARE(m_core->prompt.asked(), asked);
-        QCOMPARE(m_core->toaster.messages.size(), 1);
+        QCOMPARE(again.notice, Notice::wallet(QStringLiteral("wallet_exists")));
 
         QVERIFY(create(kPhraseA));
         const QList<AccountAddressData> rows = accounts();
@@ -151,27 +154,29 @@ private slots:
         QCOMPARE(byIndex.value(3).path, QStringLiteral("m/44'/60'/0'/0"));
 
         // Preview and save one needs the unlocked wallet.
-        QVERIFY(!await(m_manager->previewSubWallet(kEvm, kBnb, 4, walletId)));
+        QVERIFY(!await(m_manager->previewSubWallet(kEvm, kBnb, 4, walletId)).info);
         QVERIFY(await(m_manager->checkWalletPWD(kEvm, kBnb, walletId)));
         const int asked = m_core->prompt.asked();
         QVERIFY(await(m_manager->checkWalletPWD(kEvm, kBnb, walletId)));
         QCOMPARE(m_core->prompt.asked(), asked); // kept
-        const auto preview = await(m_manager->previewSubWallet(kEvm, kBnb, 4, walletId));
+        const auto preview = await(m_manager->previewSubWallet(kEvm, kBnb, 4, walletId)).info;
         QVERIFY(preview);
         QCOMPARE(preview->name, QStringLiteral("BNB-4"));
         QVERIFY(await(m_manager->saveSingleWalletAddress(preview->account, kEvm, kBnb, QStringLiteral("five"), walletId)));
-        m_core->toaster.messages.clear();
-        QVERIFY(!await(m_manager->saveSingleWalletAddress(preview->account, kEvm, kBnb, QStringLiteral("x"), walletId)));
-        QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("钱包已存在")});
+        const Outcome twice =
+            await(m_manager->saveSingleWalletAddress(preview->account, kEvm, kBnb, QStringLiteral("x"), walletId));
+        QVERIFY(!twice);
+        QCOMPARE(told(twice), QStringLiteral("钱包已存在"));
         QVERIFY(inVault(preview->account.privateKeyHash())); // the existing entry stays
         m_manager->lock();
         QVERIFY(!m_manager->isUnlocked());
-        QVERIFY(!await(m_manager->previewSubWallet(kEvm, kBnb, 5, walletId)));
+        QVERIFY(!await(m_manager->previewSubWallet(kEvm, kBnb, 5, walletId)).info);
 
         // An unknown wallet.
-        m_core->toaster.messages.clear();
-        QVERIFY(!await(m_manager->createSubWalletFromMnemonic(kEvm, kBnb, 1, QStringLiteral("nope"))));
-        QCOMPARE(m_core->toaster.messages.size(), 1);
+        const Outcome unknown = await(m_manager->createSubWalletFromMnemonic(kEvm, kBnb, 1, QStringLiteral("nope")));
+        QVERIFY(!unknown);
+        QCOMPARE(unknown.notice, Notice::wallet(QStringLiteral("mnemonic_not_exist")));
+        QCOMPARE(await(m_manager->previewSubWallet(kEvm, kBnb, 1, QStringLiteral("nope"))).notice, unknown.notice);
     }
 
     void failedSubWalletBatchRemovesOnlyItsOwnEntries()

@@ -283,7 +283,7 @@ int create(Core &core, const Options &o)
         return failWith(mnemonic.error());
     WalletManager manager(*core.data);
     const bool created = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
-        QStringLiteral("evm"), o.chainId, false, mnemonic.value(), WalletType::appCreateMnemonic));
+        QStringLiteral("evm"), o.chainId, false, mnemonic.value(), WalletType::appCreateMnemonic)).done;
     if (!created)
         return failWith(QStringLiteral("the wallet was not created (see the messages above)"));
     const AccountAddressData account = core.data->currentAccount().value();
@@ -311,14 +311,15 @@ int import(Core &core, const Options &o)
         if (!mnemonic)
             return failWith(mnemonic.error());
         done = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
-            QStringLiteral("evm"), o.chainId, true, mnemonic.value(), WalletType::importMnemonic));
+            QStringLiteral("evm"), o.chainId, true, mnemonic.value(), WalletType::importMnemonic)).done;
     } else {
         auto key = CorePrivateKey::fromHex(textOf(folded));
         if (!key)
             return failWith(QStringLiteral("the private key is not 64 hexadecimal digits of a valid key"));
         const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
         const QString name = net && net.value() ? manager.walletName(*net.value()) : QStringLiteral("ETH-0");
-        done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, key.value()));
+        done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, key.value()))
+                   .done;
     }
     if (!done)
         return failWith(QStringLiteral("nothing was imported (see the messages above)"));

@@ -14,6 +14,7 @@
 #include "app/wallet/pages/create/confirm_mnemonic_page.h"
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
@@ -47,8 +48,10 @@ QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network,
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
     // A wallet made here is recorded as created in the application, whether
     // its backup was verified or skipped.
-    co_return co_await manager->createFirstWalletFromMnemonicForChain(
+    const Outcome created = co_await manager->createFirstWalletFromMnemonicForChain(
         network.chainType, network.chainid, backedUp, std::move(mnemonic).value(), WalletType::appCreateMnemonic);
+    showNotice(nullptr, created.notice, host);
+    co_return created.done;
 }
 
 // A clickable row that paints nothing of its own but a rounded card: the

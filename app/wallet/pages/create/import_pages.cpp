@@ -328,9 +328,10 @@ QCoro::Task<void> MnemonicImportPage::importWallet()
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
-    const bool created = co_await manager->createFirstWalletFromMnemonicForChain(
+    const Outcome created = co_await manager->createFirstWalletFromMnemonicForChain(
         m_network.chainType, m_network.chainid, true, std::move(mnemonic).value(), WalletType::importMnemonic,
         m_name->text().trimmed());
+    showNotice(nullptr, created.notice, host);
     if (created && self)
         popToFirst(this);
 }
@@ -392,8 +393,9 @@ QCoro::Task<void> PrikeyImportPage::importWallet()
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
-    const bool created = co_await manager->importPrivateKeyCreateWallet(m_name->text().trimmed(), m_network.chainType,
-                                                                        m_network.chainid, std::move(key).value());
+    const Outcome created = co_await manager->importPrivateKeyCreateWallet(
+        m_name->text().trimmed(), m_network.chainType, m_network.chainid, std::move(key).value());
+    showNotice(nullptr, created.notice, host);
     if (created && self)
         popToFirst(this);
 }

@@ -111,17 +111,17 @@ std::optional<WalletDataInfo> WalletChildController::getLastSubWallet()
     return m_manager->getLastSubWallet(m_account.chainType, m_account.chainid, m_account.walletId);
 }
 
-QCoro::Task<bool> WalletChildController::checkWalletPWD()
+QCoro::Task<Outcome> WalletChildController::checkWalletPWD()
 {
     if (!m_manager)
-        co_return false;
+        co_return Outcome{};
     co_return co_await m_manager->checkWalletPWD(m_account.chainType, m_account.chainid, m_account.walletId);
 }
 
-QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletChildController::previewSingleChildWallet(qint64 index)
+QCoro::Task<SubWalletPreview> WalletChildController::previewSingleChildWallet(qint64 index)
 {
     if (!m_manager)
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     co_return co_await m_manager->previewSubWallet(m_account.chainType, m_account.chainid, index, m_account.walletId);
 }
 
@@ -214,8 +214,14 @@ QCoro::Task<void> CreateWalletxChildPage::handleAddChild()
 QCoro::Task<bool> CreateWalletxChildPage::createOneChild()
 {
     QPointer<CreateWalletxChildPage> self(this);
-    if (!co_await m_controller->checkWalletPWD() || !self)
+    QPointer<WalletHost> host = m_host;
+    const Outcome unlocked = co_await m_controller->checkWalletPWD();
+    if (!self)
         co_return false;
+    if (!unlocked) {
+        showNotice(this, unlocked.notice, host);
+        co_return false;
+    }
     const std::optional<WalletDataInfo> suggestion = m_controller->getLastSubWallet();
     if (!suggestion) {
         manageToast(this, wt(QStringLiteral("network_not_exist")), m_host);
@@ -225,11 +231,12 @@ QCoro::Task<bool> CreateWalletxChildPage::createOneChild()
         co_await AddOneChildWalletDialog::show(this, m_controller.get(), *suggestion);
     if (!self || !chosen)
         co_return false;
-    const bool saved = co_await m_controller->manager()->saveSingleWalletAddress(
+    const Outcome saved = co_await m_controller->manager()->saveSingleWalletAddress(
         chosen->account, m_account.chainType, m_account.chainid, chosen->name, m_account.walletId);
+    showNotice(nullptr, saved.notice, host);
     if (saved && self)
         self->reload();
-    co_return saved;
+    co_return saved.done;
 }
 
 QCoro::Task<bool> CreateWalletxChildPage::createBatch()
@@ -239,12 +246,14 @@ QCoro::Task<bool> CreateWalletxChildPage::createBatch()
     if (!self || !count || !m_host || !m_host->data())
         co_return false;
     // Every batch asks the password again: a manager of its own.
+    QPointer<WalletHost> host = m_host;
     WalletManager manager(*m_host->data(), m_host->chainData());
-    const bool created =
+    const Outcome created =
         co_await manager.createSubWalletFromMnemonic(m_account.chainType, m_account.chainid, *count, m_account.walletId);
+    showNotice(nullptr, created.notice, host);
     if (created && self)
         self->reload();
-    co_return created;
+    co_return created.done;
 }
 
 // --- method choice ---
@@ -450,13 +459,15 @@ QCoro::Task<void> AddOneChildWalletDialog::updateAddress(qint64 index)
 {
     ++m_previewsStarted;
     QPointer<AddOneChildWalletDialog> self(this);
-    std::optional<SubWalletPreviewInfo> preview;
+    SubWalletPreview preview;
     if (m_controller)
         preview = co_await m_controller->previewSingleChildWallet(index);
     if (!self || m_closed)
         co_return;
-    if (preview)
-        m_preview = std::move(preview);
+    if (preview.info)
+        m_preview = std::move(preview.info);
+    else
+        showNotice(this, preview.notice);
     m_loading = false;
     sync();
 }

@@ -42,8 +42,8 @@ public:
     WalletManager *manager() const { return m_manager.get(); }
 
     std::optional<WalletDataInfo> getLastSubWallet();
-    QCoro::Task<bool> checkWalletPWD();
-    QCoro::Task<std::optional<SubWalletPreviewInfo>> previewSingleChildWallet(qint64 index);
+    QCoro::Task<Outcome> checkWalletPWD();
+    QCoro::Task<SubWalletPreview> previewSingleChildWallet(qint64 index);
 
 private:
     QPointer<WalletHost> m_host;

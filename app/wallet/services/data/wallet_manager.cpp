@@ -1,6 +1,5 @@
 #include "app/wallet/services/data/wallet_manager.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
@@ -73,18 +72,6 @@ AppDatabase &WalletManager::db() const
 LoadingDialog *WalletManager::loading() const
 {
     return m_data && m_data->dialogs() ? m_data->dialogs()->loading : nullptr;
-}
-
-void WalletManager::toast(const QString &text)
-{
-    if (m_data && m_data->kit())
-        m_data->kit()->toast().baseToast(text);
-}
-
-void WalletManager::toastKey(const char *key)
-{
-    const AppLocalizations *l10n = m_data && m_data->kit() ? m_data->kit()->l10n() : nullptr;
-    toast(l10n ? l10n->text(QString::fromLatin1(key)) : QString());
 }
 
 std::optional<WalletData> WalletManager::walletRow(const QString &walletId, const QString &chainType,
@@ -182,7 +169,7 @@ bool WalletManager::createAddressBalance(const QList<AccountAddressData> &accoun
 
 // --- mnemonic wallets and imported keys ----------------------------------------------------
 
-QCoro::Task<bool> WalletManager::createFirstWalletFromMnemonicForChain(QString chainType, QString chainId,
+QCoro::Task<Outcome> WalletManager::createFirstWalletFromMnemonicForChain(QString chainType, QString chainId,
                                                                        bool isBackup, CoreMnemonic mnemonic,
                                                                        WalletType walletType,
                                                                        std::optional<QString> accountName)
@@ -191,15 +178,14 @@ QCoro::Task<bool> WalletManager::createFirstWalletFromMnemonicForChain(QString c
     const auto existingWallet = db().accounts().oneWalletByChain(walletId, chainType, chainId);
     const auto existingAccounts = db().accounts().findWalletsByChain(walletId, chainType, chainId);
     if ((existingWallet && existingWallet.value()) || (existingAccounts && !existingAccounts.value().isEmpty())) {
-        toast(AppStrings::s(QStringLiteral("wallet.mnemonicExists")));
-        co_return false;
+        co_return Outcome{false, Notice::app(QStringLiteral("wallet.mnemonicExists"))};
     }
-    QCoro::Task<bool> creating = withAppPassword(
+    QCoro::Task<Outcome> creating = withAppPassword(
         [&](QString password) {
             return createFirstTask(chainType, chainId, isBackup, mnemonic, walletType, accountName, password);
         },
         "create_wallet_failed");
-    const bool created = co_await creating;
+    Outcome created = co_await creating;
     co_return created;
 }
 
@@ -284,19 +270,18 @@ QCoro::Task<std::optional<bool>> WalletManager::createFirstTask(QString chainTyp
     co_return true;
 }
 
-QCoro::Task<bool> WalletManager::importPrivateKeyCreateWallet(QString name, QString chainType, QString chainId,
+QCoro::Task<Outcome> WalletManager::importPrivateKeyCreateWallet(QString name, QString chainType, QString chainId,
                                                               CorePrivateKey privateKey)
 {
     const WalletAccount account = WalletAccount::fromPrivateKey(privateKey, chainType);
     const auto existing = db().accounts().oneAccountByAccountID(chainType, chainId, account.privateKeyHash());
     if (existing && existing.value()) {
-        toastKey("wallet_exists");
-        co_return false;
+        co_return Outcome{false, Notice::wallet(QStringLiteral("wallet_exists"))};
     }
-    QCoro::Task<bool> importing = withAppPassword(
+    QCoro::Task<Outcome> importing = withAppPassword(
         [&](QString password) { return importKeyTask(name, chainType, chainId, privateKey, password); },
         "create_wallet_failed");
-    const bool imported = co_await importing;
+    Outcome imported = co_await importing;
     co_return imported;
 }
 
@@ -338,22 +323,21 @@ QCoro::Task<std::optional<bool>> WalletManager::importKeyTask(QString name, QStr
 
 // --- sub-wallets -------------------------------------------------------------------------------------
 
-QCoro::Task<bool> WalletManager::checkWalletPWD(QString chainType, QString chainId, QString walletId)
+QCoro::Task<Outcome> WalletManager::checkWalletPWD(QString chainType, QString chainId, QString walletId)
 {
     if (!walletRow(walletId, chainType, chainId)) {
-        toastKey("mnemonic_not_exist");
-        co_return false;
+        co_return Outcome{false, Notice::wallet(QStringLiteral("mnemonic_not_exist"))};
     }
     if (!m_cachedAppPassword.empty())
-        co_return true;
+        co_return Outcome{true, {}};
     QPointer<WalletManager> guard(this);
     QCoro::Task<std::optional<QString>> asking = askAppPassword();
     std::optional<QString> appPassword = co_await asking;
     if (!guard || !appPassword)
-        co_return false;
+        co_return Outcome{};
     m_cachedAppPassword = secureUtf8(*appPassword);
     wipe(*appPassword);
-    co_return true;
+    co_return Outcome{true, {}};
 }
 
 void WalletManager::lock()
@@ -385,31 +369,30 @@ std::optional<WalletDataInfo> WalletManager::getLastSubWallet(const QString &cha
     return WalletDataInfo{QString::fromLatin1(kSubWalletPath), next, walletName(*net), std::nullopt};
 }
 
-QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletManager::previewSubWallet(QString chainType, QString chainId,
-                                                                                 qint64 index, QString walletId)
+QCoro::Task<SubWalletPreview> WalletManager::previewSubWallet(QString chainType, QString chainId, qint64 index,
+                                                              QString walletId)
 {
     if (!walletRow(walletId, chainType, chainId)) {
-        toastKey("mnemonic_not_exist");
-        co_return std::nullopt;
+        co_return SubWalletPreview{std::nullopt, Notice::wallet(QStringLiteral("mnemonic_not_exist"))};
     }
     if (m_cachedAppPassword.empty()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getAppDataDecryptKey fail"));
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     }
     QPointer<WalletManager> guard(this);
     LoadingScope indicator(loading(), LoadingDialog::Style::indicator);
     QCoro::Task<void> frame = nextFrame();
     co_await frame;
     if (!guard || !m_data || m_cachedAppPassword.empty())
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     const QString appPassword = secretText(m_cachedAppPassword);
     QCoro::Task<Result<CoreMnemonic>> reading = m_data->secureStorage().readWalletMnemonic(walletId, appPassword);
     Result<CoreMnemonic> mnemonic = co_await reading;
     if (!guard || !m_data)
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     if (!mnemonic) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("readWalletMnemonic is null"));
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     }
     MultiChainWallet wallet(std::move(mnemonic).value());
     Result<std::vector<WalletAccount>> accounts =
@@ -418,25 +401,24 @@ QCoro::Task<std::optional<SubWalletPreviewInfo>> WalletManager::previewSubWallet
     if (!accounts || accounts.value().size() != 1) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("deriveAccounts fail. accounts.length = ")
                   + QString::number(accounts ? accounts.value().size() : 0));
-        co_return std::nullopt;
+        co_return SubWalletPreview{};
     }
     const std::optional<NetworkData> net = network(chainType, chainId);
     if (!net)
-        co_return std::nullopt;
-    co_return SubWalletPreviewInfo{walletName(*net), accounts.value().front()};
+        co_return SubWalletPreview{};
+    co_return SubWalletPreview{SubWalletPreviewInfo{walletName(*net), accounts.value().front()}, {}};
 }
 
-QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, QString chainType, QString chainId,
+QCoro::Task<Outcome> WalletManager::saveSingleWalletAddress(WalletAccount account, QString chainType, QString chainId,
                                                          QString name, QString walletId)
 {
     const std::optional<WalletData> wallet = walletRow(walletId, chainType, chainId);
     if (!wallet) {
-        toastKey("mnemonic_not_exist");
-        co_return false;
+        co_return Outcome{false, Notice::wallet(QStringLiteral("mnemonic_not_exist"))};
     }
     if (m_cachedAppPassword.empty()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("getAppDataDecryptKey fail"));
-        co_return false;
+        co_return Outcome{};
     }
     QPointer<WalletManager> guard(this);
     const QString accountId = account.privateKeyHash();
@@ -444,15 +426,14 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
     QCoro::Task<bool> checking = m_data->secureStorage().containsEntry(accountId);
     const bool existed = co_await checking;
     if (!guard || !m_data)
-        co_return false;
+        co_return Outcome{};
     QCoro::Task<Status> saving = m_data->secureStorage().saveAccountPrivateKey(account.privateKey(), appPassword);
     const Status saved = co_await saving;
     if (!guard || !m_data)
-        co_return false;
+        co_return Outcome{};
     if (!saved) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("secureStore save privateKey fail"));
-        toast(AppStrings::s(QStringLiteral("wallet.saveFailed")));
-        co_return false;
+        co_return Outcome{false, Notice::app(QStringLiteral("wallet.saveFailed"))};
     }
     const Result<QString> addressResult = account.address();
     const AccountAddressData row =
@@ -465,12 +446,10 @@ QCoro::Task<bool> WalletManager::saveSingleWalletAddress(WalletAccount account, 
             co_await rollback;
         }
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("insert data fail"));
-        if (guard)
-            toast(AppStrings::s(QStringLiteral("wallet.walletExists")));
-        co_return false;
+        co_return Outcome{false, guard ? Notice::app(QStringLiteral("wallet.walletExists")) : Notice()};
     }
     createAddressBalance({row}, chainType, chainId);
-    co_return true;
+    co_return Outcome{true, {}};
 }
 
 QCoro::Task<void> WalletManager::removeCreatedKeys(QStringList accountIds)
@@ -486,41 +465,39 @@ QCoro::Task<void> WalletManager::removeCreatedKeys(QStringList accountIds)
     }
 }
 
-QCoro::Task<bool> WalletManager::createSubWalletFromMnemonic(QString chainType, QString chainId, int count,
+QCoro::Task<Outcome> WalletManager::createSubWalletFromMnemonic(QString chainType, QString chainId, int count,
                                                              QString walletId)
 {
     const std::optional<WalletData> wallet = walletRow(walletId, chainType, chainId);
     if (!wallet) {
-        toastKey("mnemonic_not_exist");
-        co_return false;
+        co_return Outcome{false, Notice::wallet(QStringLiteral("mnemonic_not_exist"))};
     }
     const WalletData walletValue = *wallet;
-    QCoro::Task<bool> creating = withAppPassword(
+    QCoro::Task<Outcome> creating = withAppPassword(
         [&](QString password) { return subWalletTask(chainType, chainId, count, walletValue, password); },
         "create_sub_wallet_failed");
-    const bool created = co_await creating;
+    Outcome created = co_await creating;
     co_return created;
 }
 
-QCoro::Task<bool> WalletManager::withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
+QCoro::Task<Outcome> WalletManager::withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
                                                  const char *failKey)
 {
     QPointer<WalletManager> guard(this);
     QCoro::Task<std::optional<QString>> asking = askAppPassword();
     std::optional<QString> appPassword = co_await asking;
     if (!guard || !m_data || !appPassword)
-        co_return false;
+        co_return Outcome{};
     const QString password = *appPassword;
     wipe(*appPassword);
     QCoro::Task<std::optional<bool>> running = runUnderLoading(loading(), [&] { return task(password); });
     const std::optional<bool> result = co_await running;
     if (!guard)
-        co_return false;
+        co_return Outcome{};
     if (result != true) {
-        toastKey(failKey);
-        co_return false;
+        co_return Outcome{false, Notice::wallet(QString::fromLatin1(failKey))};
     }
-    co_return true;
+    co_return Outcome{true, {}};
 }
 
 QCoro::Task<std::optional<bool>> WalletManager::subWalletTask(QString chainType, QString chainId, int count,

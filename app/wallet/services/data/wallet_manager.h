@@ -6,9 +6,11 @@
 // backup mark. Secrets go into the vault before the rows are written.
 //
 // Made by the caller when needed and kept for the page or controller's life.
-// Main thread. Results are true/false (or none); the reason goes to the
-// wallet log and, where the user must know, to a toast.
+// Main thread. Results are done or not (or none); the reason goes to the
+// wallet log and, where the user must know, into the result's notice for the
+// page to show.
 
+#include "app/wallet/services/utils/wallet_notice.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/wallet/storage/keys/blockchain_type.h"
 #include "app/wallet/storage/keys/core_mnemonic.h"
@@ -48,6 +50,13 @@ struct SubWalletPreviewInfo
     WalletAccount account;
 };
 
+// A previewed sub-wallet, or none with what the page tells the user.
+struct SubWalletPreview
+{
+    std::optional<SubWalletPreviewInfo> info;
+    Notice notice;
+};
+
 class WalletManager : public QObject
 {
     Q_OBJECT
@@ -64,17 +73,20 @@ public:
     // account already exists on the chain is refused before the password is
     // asked. A key imported earlier as a private key is attached to the new
     // wallet instead of added again.
-    QCoro::Task<bool> createFirstWalletFromMnemonicForChain(QString chainType, QString chainId, bool isBackup,
-                                                            CoreMnemonic mnemonic, WalletType walletType,
-                                                            std::optional<QString> accountName = std::nullopt);
+    //
+    // These steps give their outcome with what the page tells the user when
+    // one is refused or fails.
+    QCoro::Task<Outcome> createFirstWalletFromMnemonicForChain(QString chainType, QString chainId, bool isBackup,
+                                                               CoreMnemonic mnemonic, WalletType walletType,
+                                                               std::optional<QString> accountName = std::nullopt);
     // Imports a key as an account without a mnemonic wallet, and makes it current.
-    QCoro::Task<bool> importPrivateKeyCreateWallet(QString name, QString chainType, QString chainId,
-                                                   CorePrivateKey privateKey);
+    QCoro::Task<Outcome> importPrivateKeyCreateWallet(QString name, QString chainType, QString chainId,
+                                                      CorePrivateKey privateKey);
 
     // Unlocks a mnemonic wallet for previewSubWallet/saveSingleWalletAddress:
     // asks for the wallet password once and keeps the app password until
     // lock() or the end of this object.
-    QCoro::Task<bool> checkWalletPWD(QString chainType, QString chainId, QString walletId);
+    QCoro::Task<Outcome> checkWalletPWD(QString chainType, QString chainId, QString walletId);
     // Drops the kept app password (the wallet screens call it when the wallet locks).
     void lock();
     bool isUnlocked() const { return !m_cachedAppPassword.empty(); }
@@ -83,15 +95,16 @@ public:
     // The next sub-wallet's index (1 when the wallet has none on the chain) and default name.
     std::optional<WalletDataInfo> getLastSubWallet(const QString &chainType, const QString &chainId,
                                                    const QString &walletId);
-    QCoro::Task<std::optional<SubWalletPreviewInfo>> previewSubWallet(QString chainType, QString chainId,
-                                                                      qint64 index, QString walletId);
+    QCoro::Task<SubWalletPreview> previewSubWallet(QString chainType, QString chainId, qint64 index,
+                                                   QString walletId);
     // Creates `count` sub-wallets after the highest index. When storing a key
     // or the rows fails, the vault entries this call created are removed
     // again (entries that existed before stay).
-    QCoro::Task<bool> createSubWalletFromMnemonic(QString chainType, QString chainId, int count, QString walletId);
+    QCoro::Task<Outcome> createSubWalletFromMnemonic(QString chainType, QString chainId, int count,
+                                                     QString walletId);
     // Saves a previewed sub-wallet (needs checkWalletPWD first).
-    QCoro::Task<bool> saveSingleWalletAddress(WalletAccount account, QString chainType, QString chainId,
-                                              QString name, QString walletId);
+    QCoro::Task<Outcome> saveSingleWalletAddress(WalletAccount account, QString chainType, QString chainId,
+                                                 QString name, QString walletId);
     // Copies an account onto other networks (rows of type 1 under the same account id).
     QCoro::Task<bool> walletMultiChainSync(AccountAddressData account, QList<NetworkData> networks);
     bool backupStatusUpdate(const AccountAddressData &account);
@@ -106,9 +119,9 @@ public:
 private:
     QCoro::Task<std::optional<QString>> askAppPassword();
     // Asks for the app password, runs `task` with it under the loading overlay
-    // and shows `failKey` when it does not succeed.
-    QCoro::Task<bool> withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
-                                      const char *failKey);
+    // and tells `failKey` when it does not succeed.
+    QCoro::Task<Outcome> withAppPassword(std::function<QCoro::Task<std::optional<bool>>(QString)> task,
+                                         const char *failKey);
     QCoro::Task<std::optional<bool>> createFirstTask(QString chainType, QString chainId, bool isBackup,
                                                      CoreMnemonic mnemonic, WalletType walletType,
                                                      std::optional<QString> accountName, QString appPassword);
@@ -120,8 +133,6 @@ private:
     bool createAddressBalance(const QList<AccountAddressData> &accounts, const QString &chainType,
                               const QString &chainId);
     void startAssetDownload(const QString &address, const QString &chainType, const QString &chainId);
-    void toast(const QString &text);
-    void toastKey(const char *key);
     std::optional<WalletData> walletRow(const QString &walletId, const QString &chainType, const QString &chainId);
     std::optional<NetworkData> network(const QString &chainType, const QString &chainId);
     LoadingDialog *loading() const;

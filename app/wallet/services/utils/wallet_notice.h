@@ -28,6 +28,16 @@ struct Notice
     bool operator==(const Notice &) const = default;
 };
 
+// What an operation the user asked for came to: done or not, and what the page
+// tells the user (why it was refused, where that matters).
+struct Outcome
+{
+    bool done = false;
+    Notice notice;
+
+    explicit operator bool() const { return done; }
+};
+
 // The text of `notice`: from the app's table, or from the wallet table `l10n`
 // (the built-in table of the UI language when null); empty for none.
 [[nodiscard]] QString noticeText(const Notice &notice, const AppLocalizations *l10n);
