@@ -19,6 +19,32 @@ option(QV_UNITY "Compile libraries and tools in unity batches" ON)
 set(QV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 
+# A target's moc output (AUTOMOC's mocs_compilation.cpp, which includes every
+# moc file of the target) is compiled inside the target's last unity batch
+# instead of as a translation unit of its own: the headers it includes (the
+# target's own, with Qt, QCoro and JSON behind them) are then parsed once more
+# in a batch that has most of them already, instead of once more from scratch
+# (5-18 CPU-s per target). CMake does not batch AUTOMOC's file itself, so a
+# small source that includes it takes its place.
+function(_qv_unity_mocs target)
+  get_target_property(_automoc ${target} AUTOMOC)
+  if(NOT _automoc)
+    return()
+  endif()
+  get_target_property(_bindir ${target} BINARY_DIR)
+  get_target_property(_autogen ${target} AUTOGEN_BUILD_DIR)
+  if(NOT _autogen)
+    set(_autogen ${_bindir}/${target}_autogen)
+  endif()
+  set_source_files_properties(${_autogen}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES HEADER_FILE_ONLY ON)
+  set(_batch ${_bindir}/${target}_mocs_batch.cpp)
+  file(RELATIVE_PATH _mocs ${_bindir} ${_autogen}/mocs_compilation.cpp)
+  file(CONFIGURE OUTPUT ${_batch} CONTENT "#include \"${_mocs}\"\n")
+  target_sources(${target} PRIVATE ${_batch})
+  set_source_files_properties(${_batch} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOMOC ON SKIP_AUTOUIC ON)
+endfunction()
+
 # Warnings for our own code.
 function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
@@ -28,6 +54,7 @@ function(qv_warnings target)
     # A coroutine frame holding a type from a file's anonymous namespace draws
     # this warning once that file is included into a batch; it is harmless.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    _qv_unity_mocs(${target})
     get_target_property(_srcs ${target} SOURCES)
     foreach(_s ${_srcs})
       get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -152,6 +179,7 @@ function(_qv_add_test_group)
   if(QV_UNITY)
     set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_TEST_UNITY_BATCH})
     target_compile_options(${_target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    _qv_unity_mocs(${_target})
     foreach(_s ${_SOURCES})
       get_filename_component(_abs ${_s} ABSOLUTE)
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
