@@ -63,7 +63,21 @@ QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
     Person &ann = *m_people.first;
     if (!openRail(ann, "nav.live").ok || !ann.clickByName(QStringLiteral("live-create")).ok
         || !ann.clickByName(type).ok || !ann.clickByName(QStringLiteral("live-create-name")).ok
-        || !ann.typeText(name).ok || !ann.clickByName(QStringLiteral("live-create-submit")).ok
+        || !ann.typeText(name).ok)
+        return {};
+    // The form proposes a start a minute ahead; Ann moves it back to the
+    // current minute (the day the calendar proposes, the time's minutes one
+    // down), so Ben need not wait for it.
+    const QString actions = QStringLiteral("profile-chrome-actions");
+    if (!ann.clickByName(QStringLiteral("live-create-start")).ok
+        || !ann.waitForName(QStringLiteral("live-create-date-picker")).ok
+        || !ann.clickByText(ui("common.confirm"), actions).ok
+        || !ann.waitGone(Target::byName(QStringLiteral("live-create-date-picker"))).ok
+        || !ann.clickByName(QStringLiteral("live-create-time-picker")).ok || !ann.pressKey(QStringLiteral("End")).ok
+        || !ann.pressKey(QStringLiteral("Down")).ok || !ann.clickByText(ui("common.confirm"), actions).ok
+        || !ann.waitGone(Target::byName(QStringLiteral("live-create-time-picker"))).ok)
+        return {};
+    if (!ann.clickByName(QStringLiteral("live-create-submit")).ok
         || !ann.waitGone(Target::byName(QStringLiteral("live-create-dialog"))).ok)
         return {};
     const auto rows = m_world->server().query(
@@ -75,7 +89,8 @@ QString TstRoomFlow::createAndEnter(const QString &type, const QString &name)
     // A private meeting is among the host's own; the host may enter before it starts.
     if (!ann.clickByName(QStringLiteral("live-filter-mine")).ok || !ann.clickByName(QStringLiteral("live-card-") + id).ok)
         return {};
-    // Others may enter once it has started (a new meeting starts a minute from now).
+    // Others may enter once it has started: at once, unless the minutes could
+    // not go down (the proposed start was on the hour).
     const qint64 wait = rows[0][1].toLongLong() + 1000 - QDateTime::currentMSecsSinceEpoch();
     if (wait > 0)
         QTest::qWait(int(wait));
