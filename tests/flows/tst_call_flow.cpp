@@ -46,6 +46,34 @@ int linesWith(Person &person, const QString &text)
     return n;
 }
 
+// The lines each case ends with, one from each person: "seen (<n>)".
+const QString kSeen = QStringLiteral("seen (");
+
+// The chat's lines that hold `text` below the last line an earlier case ended
+// with (`seen` is this case's), i.e. the ones this case brought.
+int caseLinesWith(Person &person, const QString &text, const QString &seen)
+{
+    int n = 0;
+    for (const QString &line : person.readTexts(QStringLiteral("chat-message-list"))) {
+        if (line.contains(kSeen) && !line.contains(seen))
+            n = 0;
+        else if (line.contains(text))
+            ++n;
+    }
+    return n;
+}
+
+// `from` writes `line` in the open chat, and `to` reads it.
+FlowStep writeAndRead(Person &from, Person &to, const QString &line)
+{
+    QV_STEP(from.clickByName(QStringLiteral("chat-composer-field")));
+    QV_STEP(from.typeText(line));
+    QV_STEP(from.pressKey(QStringLiteral("Return")));
+    Target t = Target::byText(line, QStringLiteral("chat-message-list"));
+    t.partial = true;
+    return to.waitForVisible(t);
+}
+
 void TstCallFlow::initTestCase()
 {
     m_world = std::make_unique<FlowWorld>();
@@ -137,8 +165,8 @@ void TstCallFlow::callEndings()
     QFETCH(QString, record);
     Person &ann = *m_people.first;
     Person &ben = *m_people.second;
-    const int annBefore = linesWith(ann, record);
-    const int benBefore = linesWith(ben, record);
+    static int cases = 0;
+    const QString seen = kSeen + QString::number(++cases) + QLatin1Char(')');
 
     QV_FLOW(ann.clickByName(video ? QStringLiteral("chat-header-video-call") : QStringLiteral("chat-header-voice-call")));
     QV_FLOW(ann.waitForName(QStringLiteral("call-cancel")));
@@ -161,11 +189,14 @@ void TstCallFlow::callEndings()
     const int bound = ending == u"none" ? 45000 : kWaitMs;
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ann, record), annBefore + 1, patience(kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(ben, record), benBefore + 1, patience(kWaitMs));
-    QTest::qWait(4000); // a record that came twice would show by now
-    QCOMPARE(linesWith(ann, record), annBefore + 1);
-    QCOMPARE(linesWith(ben, record), benBefore + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(caseLinesWith(ann, record, seen), 1, patience(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(caseLinesWith(ben, record, seen), 1, patience(kWaitMs));
+    // A record that came twice comes before a line the other person writes
+    // afterwards (one connection, in order; one's own copy is there at once).
+    QV_FLOW(writeAndRead(ben, ann, seen));
+    QV_FLOW(writeAndRead(ann, ben, seen));
+    QCOMPARE(caseLinesWith(ann, record, seen), 1);
+    QCOMPARE(caseLinesWith(ben, record, seen), 1);
 }
 
 QV_TEST_MAIN(TstCallFlow)
