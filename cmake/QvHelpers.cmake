@@ -16,7 +16,7 @@ endif()
 # file each; the tools and test fakes stay file by file too. -DQV_UNITY=OFF builds file by file, e.g. to check that each
 # file includes what it uses, or for quicker rebuilds of one file.
 option(QV_UNITY "Compile libraries and tools in unity batches" ON)
-set(QV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch")
+set(QV_UNITY_BATCH 64 CACHE STRING "Most source files per unity batch of a library or tool")
 include(${CMAKE_CURRENT_LIST_DIR}/unity_skip.cmake)
 
 # A target's moc output (AUTOMOC's mocs_compilation.cpp, which includes every
@@ -50,12 +50,23 @@ function(qv_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   file(RELATIVE_PATH _dir ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   if(QV_UNITY AND _dir MATCHES "^(app|platform|host|tools|tests/fakes)(/|$)")
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
     # A coroutine frame holding a type from a file's anonymous namespace draws
     # this warning once that file is included into a batch; it is harmless.
     target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     _qv_unity_mocs(${target})
+    # As few batches as QV_UNITY_BATCH allows, of even size: 107 sources make
+    # two batches of 54, not 64 and 43 (nor a last batch of three that parses
+    # every header for little).
     get_target_property(_srcs ${target} SOURCES)
+    set(_cpp ${_srcs})
+    list(FILTER _cpp INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH _cpp _n)
+    set(_size ${QV_UNITY_BATCH})
+    if(_n GREATER 0)
+      math(EXPR _batches "(${_n} + ${QV_UNITY_BATCH} - 1) / ${QV_UNITY_BATCH}")
+      math(EXPR _size "(${_n} + ${_batches} - 1) / ${_batches}")
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${_size})
     foreach(_s ${_srcs})
       get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
       file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
@@ -190,11 +201,12 @@ function(_qv_add_test_group)
   endif()
 endfunction()
 
-# A benchmark program (built with everything, run by hand: `build/bin/bench_*`).
+# A benchmark program (built by `make bench`, run by hand: `build/bin/bench_*`).
 # Benchmarks declare no QObject classes of their own: no moc step.
 function(qv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QV_BENCH_TARGETS ${name})
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   target_link_libraries(${name} PRIVATE ${B_LIBS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
