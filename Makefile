@@ -28,6 +28,11 @@ build: configure
 	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) || exit 1; \
 	echo "build: $$(( $$(date +%s) - start )) s wall time with $(JOBS) jobs"
 
+# The benchmarks (bench/; run by hand from build/bin/bench_*). `make build` and
+# `make test` leave them out; `make test` checks that they compile.
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target bench_all
+
 # The client against the development server (scripts/run-dev says what it starts).
 run: build
 	@BUILD=$(BUILD) bash scripts/run-dev
