@@ -1,5 +1,6 @@
 #include "app/shell/home/home_shell.h"
 
+#include "app/shell/home/home_style.h"
 #include "app/core/window_hooks.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
@@ -112,7 +113,7 @@ ShellRailButton::ShellRailButton(uint icon, int iconSize, QWidget *parent)
     , m_color(&AppTheme::navRailIcon)
     , m_ring(new AppSpinner(18, 2, &AppTheme::navRailIcon, this))
 {
-    setFixedSize(40, 36);
+    setFixedSize(ShellStyle::Home::kRailButton);
     m_ring->move(11, 9);
     m_ring->hide();
     ThemeLook::follow(this, [this] { update(); });
@@ -169,7 +170,7 @@ HomeShell::HomeShell(WindowContext *window, SessionPort *session, QWidget *paren
     auto *footer = new QWidget;
     auto *footerBox = new QVBoxLayout(footer);
     footerBox->setContentsMargins(0, 0, 0, 0);
-    footerBox->setSpacing(4);
+    footerBox->setSpacing(ShellStyle::Home::kRailFooterSpacing);
     m_connection = new ShellRailButton(kIconDisconnected, 22);
     m_connection->setObjectName(QStringLiteral("shell-connection"));
     m_settings = new ShellRailButton(kIconSettings, 20);
@@ -238,7 +239,7 @@ void HomeShell::showDestination()
         m_chatRow->setContentsMargins(0, 0, 0, 0);
         m_chatRow->setSpacing(0);
         QWidget *list = pageFor(Destination::ChatList);
-        list->setFixedWidth(280);
+        list->setFixedWidth(ShellStyle::Home::kChatListWidth);
         m_chatRow->addWidget(list);
         auto *divider = new ThemeFill(&AppTheme::listSep);
         divider->setObjectName(QStringLiteral("shell-chat-divider"));

@@ -1,5 +1,6 @@
 #include "app/shell/home/placeholder_page.h"
 
+#include "app/shell/home/home_style.h"
 #include "app/ui/app_label.h"
 #include "app/ui/window_chrome.h"
 
@@ -14,7 +15,7 @@ PlaceholderPage::PlaceholderPage(const QString &route, const QString &title, QWi
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(28);
+    drag->setFixedHeight(ShellStyle::Home::kDragStrip);
     column->addWidget(drag);
     column->addStretch(1);
     m_label = AppLabel::plain(title, TextLook::from(&AppTextStyles::subtitle), this);

@@ -1,5 +1,6 @@
 #include "app/shell/login/login_email_form.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -29,7 +30,7 @@ constexpr uint kIconChecking = 0xE325;
 constexpr uint kIconReady = 0xE15A;
 constexpr uint kIconError = 0xE238;
 
-using LoginLook::text;
+namespace LoginStyle = ShellStyle::Login;
 
 // The invite section's toggle row: icon, label, chevron.
 class InviteToggle : public LoginPressable
@@ -51,7 +52,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {200, int(std::ceil(QFontMetricsF(ThemeLook::font(13, 500)).height())) + 12};
+        return {200, int(std::ceil(QFontMetricsF(LoginStyle::kInviteToggle.font()).height())) + 12};
     }
 
 protected:
@@ -60,7 +61,7 @@ protected:
         const QColor colour = QColor::fromRgba(hovered() ? LoginTone::textStrong() : LoginTone::textMuted());
         const qreal mid = height() / 2.0;
         AppIcons::paint(p, QRectF(0, mid - 7.5, 15, 15), kIconInvite, colour);
-        const QFont font = ThemeLook::font(13, 500);
+        const QFont font = LoginStyle::kInviteToggle.font();
         const QString shown = label ? label() : QString();
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(shown);
         p.setFont(font);
@@ -84,7 +85,7 @@ public:
         setObjectName(QStringLiteral("login-invite-status"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {200, std::max(16, int(QFontMetricsF(ThemeLook::font(12)).height()) + 2)}; }
+    QSize sizeHint() const override { return {200, std::max(16, int(QFontMetricsF(LoginStyle::kInviteStatus.font()).height()) + 2)}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -93,7 +94,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = QColor::fromRgba(colour());
         AppIcons::paint(p, QRectF(0, (height() - 14) / 2.0, 14, 14), icon, c);
-        p.setFont(ThemeLook::font(12));
+        p.setFont(LoginStyle::kInviteStatus.font());
         p.setPen(c);
         p.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
@@ -101,7 +102,7 @@ protected:
 
 AppLabel *fieldLabel(const QString &key)
 {
-    return AppLabel::key(key, text(13, 600, &LoginTone::textStrong));
+    return AppLabel::key(key, LoginStyle::kFieldLabel.look());
 }
 
 } // namespace
@@ -126,14 +127,14 @@ LoginEmailForm::LoginEmailForm(SessionPort *session, bool reduceMotion, QWidget 
 
 void LoginEmailForm::build()
 {
-    setMaximumWidth(400);
-    setMinimumWidth(320);
+    setMaximumWidth(LoginStyle::kFormMaxWidth);
+    setMinimumWidth(LoginStyle::kFormMinWidth);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(8, 8, 8, 0);
+    box->setContentsMargins(LoginStyle::kFormPadding);
     box->setSpacing(0);
-    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), text(12, 500, &LoginTone::textMuted, 0, 0.2)));
-    box->addSpacing(6);
-    m_providerTitle = new AppLabel(text(20, 600, &LoginTone::textStrong, 1.3, -0.2), [this] {
+    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), LoginStyle::kWelcome.look()));
+    box->addSpacing(LoginStyle::kProviderTitleGap);
+    m_providerTitle = new AppLabel(LoginStyle::kProviderTitle.look(), [this] {
         return AppStrings::s(m_provider == kProviderQuorvex ? QStringLiteral("login.subtitleQuorvex")
                                                            : QStringLiteral("login.subtitleHalvento"));
     });
@@ -153,15 +154,15 @@ void LoginEmailForm::build()
 
     m_switcherBox = new QWidget;
     auto *switcherBox = new QVBoxLayout(m_switcherBox);
-    switcherBox->setContentsMargins(0, 16, 0, 0);
+    switcherBox->setContentsMargins(LoginStyle::kSwitcherPadding);
     m_switcher = new ProductSwitcher(m_provider, [this](const QString &p) { switchProvider(p); });
     m_switcher->setReduceMotion(m_reduceMotion);
     switcherBox->addWidget(m_switcher);
     box->addWidget(m_switcherBox);
 
-    box->addSpacing(28);
+    box->addSpacing(LoginStyle::kFieldsGap);
     box->addWidget(fieldLabel(QStringLiteral("login.email")));
-    box->addSpacing(8);
+    box->addSpacing(LoginStyle::kLabelGap);
     m_email = new LoginField(kIconEmail, QStringLiteral("name@example.com"));
     m_email->setObjectName(QStringLiteral("login-email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -175,11 +176,11 @@ void LoginEmailForm::build()
         }
     });
     box->addWidget(m_email);
-    box->addSpacing(18);
+    box->addSpacing(LoginStyle::kFieldGap);
     box->addWidget(fieldLabel(QStringLiteral("login.code")));
-    box->addSpacing(8);
+    box->addSpacing(LoginStyle::kLabelGap);
     auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(10);
+    codeRow->setSpacing(LoginStyle::kCodeRowSpacing);
     m_code = new LoginField(kIconCode, AppStrings::s(QStringLiteral("login.codeHint")));
     m_code->setObjectName(QStringLiteral("login-code"));
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_code));
@@ -190,26 +191,26 @@ void LoginEmailForm::build()
     connect(m_sendButton, &LoginPressable::clicked, this, &LoginEmailForm::sendCode);
     codeRow->addWidget(m_sendButton, 0, Qt::AlignTop);
     box->addLayout(codeRow);
-    box->addSpacing(8);
+    box->addSpacing(LoginStyle::kInviteGap);
     box->addWidget(buildInviteSection());
 
     m_bannerBox = new QWidget;
     auto *bannerBox = new QVBoxLayout(m_bannerBox);
-    bannerBox->setContentsMargins(0, 12, 0, 0);
+    bannerBox->setContentsMargins(LoginStyle::kBannerPadding);
     m_banner = new LoginErrorBanner;
     bannerBox->addWidget(m_banner);
     box->addWidget(m_bannerBox);
 
-    box->addSpacing(20);
+    box->addSpacing(LoginStyle::kSubmitGap);
     m_submit = new SubmitButton;
     connect(m_submit, &LoginPressable::clicked, this, &LoginEmailForm::login);
     box->addWidget(m_submit);
-    box->addSpacing(14);
+    box->addSpacing(LoginStyle::kFooterGap);
     auto *footer = new QHBoxLayout;
-    footer->setSpacing(6);
+    footer->setSpacing(LoginStyle::kFooterSpacing);
     footer->addStretch(1);
     footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
-    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), text(12, 400, &LoginTone::textMuted, 1.4)));
+    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), LoginStyle::kFooterText.look()));
     footer->addStretch(1);
     box->addLayout(footer);
 
@@ -238,7 +239,7 @@ QWidget *LoginEmailForm::buildInviteSection()
 
     m_inviteBody = new QWidget;
     auto *body = new QVBoxLayout(m_inviteBody);
-    body->setContentsMargins(0, 4, 0, 4);
+    body->setContentsMargins(LoginStyle::kInviteBodyPadding);
     body->setSpacing(0);
     m_invite = new LoginField(kIconInvite, QString());
     m_invite->setObjectName(QStringLiteral("login-invite"));
@@ -248,7 +249,7 @@ QWidget *LoginEmailForm::buildInviteSection()
     m_inviteStatus = new InviteStatusLine;
     auto *statusBox = new QWidget;
     auto *statusLayout = new QVBoxLayout(statusBox);
-    statusLayout->setContentsMargins(0, 8, 0, 0);
+    statusLayout->setContentsMargins(LoginStyle::kInviteStatusPadding);
     statusLayout->addWidget(m_inviteStatus);
     body->addWidget(statusBox);
     box->addWidget(m_inviteBody);

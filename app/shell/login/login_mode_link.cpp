@@ -1,5 +1,6 @@
 #include "app/shell/login/login_mode_link.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 
 #include <QPainter>
@@ -38,7 +39,7 @@ QString LoginModeLink::label() const
 
 QSize LoginModeLink::sizeHint() const
 {
-    const QFontMetricsF metrics(ThemeLook::font(13, 600, 0.4));
+    const QFontMetricsF metrics(ShellStyle::Login::kModeLink.font());
     return {int(std::ceil(metrics.horizontalAdvance(label()))) + 24, int(std::ceil(metrics.height())) + 16};
 }
 
@@ -49,7 +50,7 @@ void LoginModeLink::paintContent(QPainter &p)
         p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
-    p.setFont(ThemeLook::font(13, 600, 0.4));
+    p.setFont(ShellStyle::Login::kModeLink.font());
     p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }

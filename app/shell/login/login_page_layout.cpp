@@ -2,6 +2,7 @@
 // the provider status and the e-mail form, and sync(), which brings them in
 // line with the page's state.
 #include "app/core/l10n/app_strings.h"
+#include "app/shell/login/login_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_fill.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr uint kIconConfigFailed = 0xF02BD;
 
-using LoginLook::text;
+namespace LoginStyle = ShellStyle::Login;
 
 QScrollArea *scroller(QWidget *content)
 {
@@ -55,7 +56,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(ThemeLook::font(14, 600));
+        const QFontMetricsF metrics(LoginStyle::kTextButton.font());
         return {int(std::ceil(metrics.horizontalAdvance(AppStrings::s(m_key)))) + 24, 36};
     }
 
@@ -67,7 +68,7 @@ protected:
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.setFont(ThemeLook::font(14, 600));
+        p.setFont(LoginStyle::kTextButton.font());
         p.setPen(QColor::fromRgba(LoginTone::accent()));
         p.drawText(QRectF(rect()), Qt::AlignCenter, AppStrings::s(m_key));
     }
@@ -99,7 +100,7 @@ void LoginPage::build()
     m_form = new LoginEmailForm(m_session, m_reduceMotion);
     connect(m_form, &LoginEmailForm::synced, this, &LoginPage::fitMainColumn);
     main->addWidget(m_form);
-    main->addSpacing(20);
+    main->addSpacing(LoginStyle::kModeLinkGap);
     m_modeLink = new LoginModeLink(m_qrMode, [this](bool qr) { setQrMode(qr); });
     main->addWidget(m_modeLink, 0, Qt::AlignHCenter);
 
@@ -117,14 +118,14 @@ void LoginPage::build()
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *rightContent = new QWidget;
     m_wideHost = new QVBoxLayout(rightContent);
-    m_wideHost->setContentsMargins(40, 40, 40, 40);
+    m_wideHost->setContentsMargins(LoginStyle::kWidePadding);
     rightBox->addWidget(scroller(rightContent));
     wide->addWidget(right, 6);
 
     // Narrow: one centred column under the mark, name and tag line.
     auto *narrowContent = new QWidget;
     auto *narrowColumn = new QVBoxLayout(narrowContent);
-    narrowColumn->setContentsMargins(28, 40, 28, 40);
+    narrowColumn->setContentsMargins(LoginStyle::kNarrowPadding);
     narrowColumn->setSpacing(0);
     narrowColumn->addStretch(1);
     narrowColumn->addWidget(buildNarrowHeader(), 0, Qt::AlignHCenter);
@@ -158,7 +159,7 @@ void LoginPage::placeMainColumn()
     const bool wide = width() >= kWideLayoutMinWidth;
     // The column takes up to 420 of the width its pane leaves.
     const int available = wide ? int(width() * 6.0 / 11.0) - 80 : width() - 56;
-    m_main->setFixedWidth(std::clamp(available, 240, 420));
+    m_main->setFixedWidth(std::clamp(available, LoginStyle::kColumnMinWidth, LoginStyle::kColumnMaxWidth));
     fitMainColumn();
     if (m_main->parentWidget() && wide == m_wide)
         return;
@@ -181,23 +182,22 @@ QWidget *LoginPage::buildIdentityPane()
     auto *pane = new QWidget;
     pane->setObjectName(QStringLiteral("login-identity-pane"));
     auto *outer = new QVBoxLayout(pane);
-    outer->setContentsMargins(64, 72, 48, 40);
+    outer->setContentsMargins(LoginStyle::kIdentityPadding);
     auto *column = new QWidget;
-    column->setMaximumWidth(420);
+    column->setMaximumWidth(LoginStyle::kColumnMaxWidth);
     auto *box = new QVBoxLayout(column);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addStretch(1);
-    box->addWidget(new AppMark(56));
-    box->addSpacing(28);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(40, 600, &LoginTone::textStrong, 0, -0.8)));
-    box->addSpacing(14);
-    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), text(15, 400, &LoginTone::textMuted, 1.5));
+    box->addWidget(new AppMark(LoginStyle::kIdentityMark));
+    box->addSpacing(LoginStyle::kIdentityNameGap);
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kIdentityName.look()));
+    box->addSpacing(LoginStyle::kIdentityPitchGap);
+    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), LoginStyle::kIdentityPitch.look());
     pitch->setWordWrap(true);
     box->addWidget(pitch);
     box->addStretch(1);
-    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"),
-                                 TextLook{12, 400, &LoginTone::textMuted}));
+    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"), LoginStyle::kCopyright.look()));
     outer->addWidget(column, 1);
     return pane;
 }
@@ -206,14 +206,14 @@ QWidget *LoginPage::buildNarrowHeader()
 {
     auto *header = new QWidget;
     auto *box = new QVBoxLayout(header);
-    box->setContentsMargins(0, 0, 0, 28);
+    box->setContentsMargins(LoginStyle::kNarrowHeaderPadding);
     box->setSpacing(0);
-    box->addWidget(new AppMark(48), 0, Qt::AlignHCenter);
-    box->addSpacing(16);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), text(26, 700, &LoginTone::textStrong, 0, -0.4)), 0,
+    box->addWidget(new AppMark(LoginStyle::kNarrowMark), 0, Qt::AlignHCenter);
+    box->addSpacing(LoginStyle::kNarrowNameGap);
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kNarrowName.look()), 0,
                    Qt::AlignHCenter);
-    box->addSpacing(6);
-    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), text(13, 400, &LoginTone::textMuted, 1.4)), 0,
+    box->addSpacing(LoginStyle::kNarrowTaglineGap);
+    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), LoginStyle::kNarrowTagline.look()), 0,
                    Qt::AlignHCenter);
     return header;
 }
@@ -222,7 +222,7 @@ QWidget *LoginPage::buildConfigStatus()
 {
     auto *status = new QWidget;
     status->setObjectName(QStringLiteral("login-config-status"));
-    status->setMaximumWidth(400);
+    status->setMaximumWidth(LoginStyle::kConfigMaxWidth);
     auto *box = new QVBoxLayout(status);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -230,8 +230,8 @@ QWidget *LoginPage::buildConfigStatus()
     box->addWidget(m_configRing, 0, Qt::AlignHCenter);
     m_configIcon = new AppIconView(kIconConfigFailed, 36, &LoginTone::textMuted);
     box->addWidget(m_configIcon, 0, Qt::AlignHCenter);
-    box->addSpacing(16);
-    m_configText = new AppLabel(text(14, 400, &LoginTone::textStrong, 1.5), [this] {
+    box->addSpacing(LoginStyle::kConfigTextGap);
+    m_configText = new AppLabel(LoginStyle::kConfigText.look(), [this] {
         return AppStrings::s(m_configFailed ? QStringLiteral("login.configFailed") : QStringLiteral("login.configLoading"));
     });
     m_configText->setAlignment(Qt::AlignCenter);
@@ -241,7 +241,7 @@ QWidget *LoginPage::buildConfigStatus()
     connect(retry, &LoginPressable::clicked, this, &LoginPage::probeLoginEntries);
     m_configRetry = new QWidget;
     auto *retryBox = new QVBoxLayout(m_configRetry);
-    retryBox->setContentsMargins(0, 12, 0, 0);
+    retryBox->setContentsMargins(LoginStyle::kConfigRetryPadding);
     retryBox->addWidget(retry, 0, Qt::AlignHCenter);
     box->addWidget(m_configRetry, 0, Qt::AlignHCenter);
     return status;

@@ -1,5 +1,6 @@
 #include "app/shell/login/login_page_widgets.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 
@@ -22,11 +23,6 @@ QColor withAlpha(QRgb rgb, qreal opacity)
     return c;
 }
 
-TextLook text(qreal size, int weight, ColorRef color, qreal lineHeight, qreal letterSpacing)
-{
-    return TextLook{size, weight, std::move(color), lineHeight, letterSpacing};
-}
-
 qreal easeOutCubic(qreal t)
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -37,6 +33,8 @@ qreal easeOutCubic(qreal t)
 } // namespace LoginLook
 
 namespace {
+
+namespace LoginStyle = ShellStyle::Login;
 
 QFont pageFont(qreal size, int weight, qreal letterSpacing = 0)
 {
@@ -61,7 +59,7 @@ void AppMark::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(QRectF(rect()), radius, radius);
     p.setPen(QColor::fromRgba(LoginTone::onBrand()));
-    p.setFont(pageFont(m_size * 0.34, 600));
+    p.setFont(pageFont(m_size * LoginStyle::kMarkTextRatio, LoginStyle::kMarkTextWeight));
     p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Qv"));
 }
 
@@ -135,7 +133,7 @@ SendCodeButton::SendCodeButton(QWidget *parent)
     , m_ring(new AppSpinner(16, 2, &LoginTone::textStrong, this))
 {
     setObjectName(QStringLiteral("login-send-code"));
-    setFixedSize(120, 42);
+    setFixedSize(LoginStyle::kSendCode);
     m_ring->move(52, 13);
     m_ring->hide();
     setCursor(Qt::PointingHandCursor);
@@ -170,7 +168,7 @@ void SendCodeButton::paintContent(QPainter &p)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_sending)
         return;
-    p.setFont(pageFont(13, 500));
+    p.setFont(LoginStyle::kSendCodeText.font());
     p.setPen(QColor::fromRgba(busy() ? LoginTone::textMuted() : LoginTone::textStrong()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }
@@ -180,7 +178,7 @@ SubmitButton::SubmitButton(QWidget *parent)
     , m_ring(new AppSpinner(16, 2, &LoginTone::onButton, this))
 {
     setObjectName(QStringLiteral("login-submit"));
-    setFixedHeight(42);
+    setFixedHeight(LoginStyle::kSubmitHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_ring->hide();
@@ -213,7 +211,7 @@ void SubmitButton::paintContent(QPainter &p)
     p.setBrush(fill);
     p.drawRoundedRect(box, 8, 8);
     p.setPen(QColor::fromRgba(LoginTone::onButton()));
-    const QFont font = pageFont(14, 600);
+    const QFont font = LoginStyle::kSubmitText.font();
     p.setFont(font);
     const QString label = AppStrings::s(loading() ? QStringLiteral("login.verifying") : QStringLiteral("login.submit"));
     if (!loading()) {
@@ -250,7 +248,7 @@ void LoginErrorBanner::setText(const QString &text)
 
 QRectF LoginErrorBanner::textRect(qreal width) const
 {
-    const QFontMetricsF metrics(pageFont(12, 400));
+    const QFontMetricsF metrics(LoginStyle::kBannerText.font());
     const qreal textWidth = std::max(10.0, width - 24 - 16 - 8);
     const QRectF bound = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, m_text);
     return QRectF(12 + 16 + 8, 10, textWidth, std::max(bound.height() * 1.35 / 1.2, 16.0));
@@ -274,7 +272,7 @@ void LoginErrorBanner::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::dangerSoft()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     AppIcons::paint(p, QRectF(12, 10, 16, 16), 0xE238, QColor::fromRgba(LoginTone::danger()));
-    p.setFont(pageFont(12, 400));
+    p.setFont(LoginStyle::kBannerText.font());
     p.setPen(QColor::fromRgba(LoginTone::danger()));
     p.drawText(textRect(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }

@@ -22,7 +22,6 @@ class QVariantAnimation;
 
 namespace LoginLook {
 QColor withAlpha(QRgb rgb, qreal opacity);
-TextLook text(qreal size, int weight, ColorRef color, qreal lineHeight = 0, qreal letterSpacing = 0);
 // The splash's cubic curve (0.215, 0.61, 0.355, 1.0) at `t`.
 qreal easeOutCubic(qreal t);
 } // namespace LoginLook

@@ -1,5 +1,6 @@
 #include "app/shell/login/product_switcher.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
 #include "app/shell/login/login_page_rules.h"
@@ -39,7 +40,7 @@ ProductSwitcher::ProductSwitcher(QString provider, OnChanged onChanged, QWidget 
 {
     setObjectName(QStringLiteral("login-provider-switcher"));
     setAccessibleName(AppStrings::s(QStringLiteral("login.providerSwitcher")));
-    setFixedHeight(84);
+    setFixedHeight(ShellStyle::Login::kSwitcherHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
     setCursor(Qt::ArrowCursor);
@@ -143,8 +144,8 @@ void ProductSwitcher::paintContent(QPainter &p)
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(box, 8, 8);
         }
-        const QFont labelFont = ThemeLook::font(16, 600, -0.2);
-        const QFont captionFont = ThemeLook::font(12, 400);
+        const QFont labelFont = ShellStyle::Login::kSwitcherLabel.font();
+        const QFont captionFont = ShellStyle::Login::kSwitcherCaption.font();
         const qreal labelHeight = QFontMetricsF(labelFont).height();
         const qreal captionHeight = QFontMetricsF(captionFont).height();
         const qreal top = box.center().y() - (labelHeight + 4 + captionHeight) / 2;

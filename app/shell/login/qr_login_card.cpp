@@ -1,5 +1,6 @@
 #include "app/shell/login/qr_login_card.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -12,6 +13,8 @@
 #include <QStackedLayout>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+namespace LoginStyle = ShellStyle::Login;
 
 namespace {
 
@@ -35,7 +38,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(ThemeLook::font(14, 600));
+        const QFontMetricsF metrics(LoginStyle::kQrRetry.font());
         return {int(std::ceil(metrics.horizontalAdvance(label()))) + 18 + 6 + 24, 40};
     }
 
@@ -47,7 +50,7 @@ protected:
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QFont font = ThemeLook::font(14, 600);
+        const QFont font = LoginStyle::kQrRetry.font();
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(label());
         const qreal left = (width() - (18 + 6 + textWidth)) / 2;
         const QColor color = QColor::fromRgba(LoginTone::textStrong());
@@ -179,35 +182,35 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     , m_square(new QrCodeSquare)
     , m_ring(new AppSpinner(26, 2.4, &LoginTone::textStrong, m_square))
     , m_retry(new RetryButton(m_square))
-    , m_status(new AppLabel(LoginLook::text(13, 400, &LoginTone::textMuted, 1.5), [this] { return m_statusText; }))
+    , m_status(new AppLabel(LoginStyle::kQrStatus.look(), [this] { return m_statusText; }))
 {
     setObjectName(QStringLiteral("qr-login-card"));
-    setMaximumWidth(420);
+    setMaximumWidth(LoginStyle::kQrMaxWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_square, 0, Qt::AlignHCenter);
-    column->addSpacing(28);
-    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginLook::text(22, 600, &LoginTone::textStrong, 1.25, -0.3));
+    column->addSpacing(LoginStyle::kQrTitleGap);
+    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginStyle::kQrTitle.look());
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    column->addSpacing(16);
+    column->addSpacing(LoginStyle::kQrStatusGap);
     m_status->setObjectName(QStringLiteral("qr-status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     m_status->setAccessibleDescription(QStringLiteral("live"));
     column->addWidget(m_status);
-    column->addSpacing(12);
+    column->addSpacing(LoginStyle::kQrStepsGap);
     for (const char *step : {"md.qrStep1", "md.qrStep2", "md.qrStep3"}) {
         const QString key = QString::fromLatin1(step);
         const QString number = QString::number(key.right(1).toInt()) + QStringLiteral(". ");
-        auto *line = new AppLabel(LoginLook::text(13, 400, &LoginTone::textMuted, 1.45),
+        auto *line = new AppLabel(LoginStyle::kQrStep.look(),
                                   [key, number] { return number + AppStrings::s(key); });
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         column->addWidget(line);
-        column->addSpacing(6);
+        column->addSpacing(LoginStyle::kQrStepGap);
     }
     m_ring->move((kSquare - 26) / 2, (kSquare - 26) / 2);
     connect(m_retry, &LoginPressable::clicked, this, [this] {

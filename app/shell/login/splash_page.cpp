@@ -1,5 +1,6 @@
 #include "app/shell/login/splash_page.h"
 
+#include "app/shell/login/login_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/theme_controller.h"
 #include "app/ui/theme_look.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
+
+namespace LoginStyle = ShellStyle::Login;
 
 namespace {
 
@@ -171,10 +174,10 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor::fromRgba(LoginTone::surface()));
 
     const qreal eased = introValue();
-    const qreal nameHeight = lineHeight(18, 1.2);
-    const qreal taglineHeight = lineHeight(13, 1.4);
-    const qreal statusHeight = lineHeight(12, 1.35);
-    const qreal footerHeight = QFontMetricsF(ThemeLook::font(12)).height();
+    const qreal nameHeight = lineHeight(LoginStyle::kSplashName.size, LoginStyle::kSplashName.lineHeight);
+    const qreal taglineHeight = lineHeight(LoginStyle::kSplashTagline.size, LoginStyle::kSplashTagline.lineHeight);
+    const qreal statusHeight = lineHeight(LoginStyle::kSplashStatus.size, LoginStyle::kSplashStatus.lineHeight);
+    const qreal footerHeight = QFontMetricsF(LoginStyle::kSplashFooter.font()).height();
     const qreal column = 56 + 16 + nameHeight + 6 + taglineHeight + 28 + 2 + 12 + statusHeight;
     const qreal free = std::max(0.0, height() - column - footerHeight - 28);
     qreal y = free * 5 / 9 + 0.045 * height() * (1 - eased);
@@ -186,23 +189,23 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(mark, 8, 8);
     p.setPen(QColor::fromRgba(LoginTone::onBrand()));
-    p.setFont(ThemeLook::font(18, 500));
+    p.setFont(LoginStyle::kSplashMark.font());
     p.drawText(mark, Qt::AlignCenter, QStringLiteral("Qv"));
     y += 56 + 16;
 
     p.setPen(QColor::fromRgba(LoginTone::textStrong()));
-    p.setFont(ThemeLook::font(18, 400));
+    p.setFont(LoginStyle::kSplashName.font());
     p.drawText(QRectF(0, y, w, nameHeight), Qt::AlignCenter, QStringLiteral("Qv.Vuru"));
     y += nameHeight + 6;
     p.setPen(QColor::fromRgba(LoginTone::textMuted()));
-    p.setFont(ThemeLook::font(13, 400));
+    p.setFont(LoginStyle::kSplashTagline.font());
     p.drawText(QRectF(0, y, w, taglineHeight), Qt::AlignCenter, AppStrings::s(QStringLiteral("login.tagline")));
     y += taglineHeight + 28;
 
     m_progress->paint(p, QRectF((w - SplashProgress::kWidth) / 2, y, SplashProgress::kWidth, 2));
     y += 2 + 12;
 
-    p.setFont(ThemeLook::font(12, 400));
+    p.setFont(LoginStyle::kSplashStatus.font());
     p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     const QRectF statusBox(0, y, w, statusHeight);
     if (m_statusFade < 1 && !m_previousStatus.isEmpty()) {
