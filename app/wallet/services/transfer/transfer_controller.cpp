@@ -439,10 +439,12 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     // is estimated again, on the chosen tier. A transfer the node cannot
     // estimate is not sent.
     if (!estimated) {
-        const std::optional<NetworkFee> fee =
-            native ? co_await service->getNetworkFee(account.address, recipient, coinSymbol, coinPrice, std::nullopt, *value)
-                   : co_await service->getErc20TransferNetworkFee(account.address, recipient, token.tokenAddress,
-                                                                 coinSymbol, coinPrice, *value);
+        std::optional<NetworkFee> fee;
+        if (native)
+            fee = co_await service->getNetworkFee(account.address, recipient, coinSymbol, coinPrice, std::nullopt, *value);
+        else
+            fee = co_await service->getErc20TransferNetworkFee(account.address, recipient, token.tokenAddress, coinSymbol,
+                                                               coinPrice, *value);
         if (!fee)
             co_return Sent{std::nullopt, Notice::app(QStringLiteral("wallet.transferFailed"))};
         for (const NetworkFeeOptionSpeed &o : feeOptionsOf(*fee))
