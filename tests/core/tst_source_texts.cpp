@@ -272,7 +272,8 @@ const QStringList &styledFolders()
         QStringLiteral("app/wallet/pages/history"), QStringLiteral("app/wallet/pages/host"),
         QStringLiteral("app/wallet/pages/networks"), QStringLiteral("app/wallet/pages/qr"),
         QStringLiteral("app/wallet/pages/risk"),    QStringLiteral("app/wallet/pages/tokens"),
-        QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/widgets"),
+        QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/wallets"),
+        QStringLiteral("app/wallet/pages/widgets"),
         QStringLiteral("app/shell/home"),           QStringLiteral("app/shell/login"),
     };
     return folders;

@@ -42,9 +42,6 @@ inline constexpr BottomButton kDeleteButton{{.fill = &MobileTone::surface,
 // A flat text action.
 inline constexpr BottomButton kTextButton{
     {.foreground = &MobileTone::accentText, .textSize = 15, .weight = 500, .margins = {15, 0, 15, 15}}, 44};
-// A rounded button of a dialog or card; fill, label colour, radius and height
-// are the caller's.
-inline constexpr ButtonEntry kPillButton{.textSize = 15, .weight = 600};
 // The room around an icon button's icon, both sides together.
 inline constexpr int kIconButtonPadding = 16;
 
@@ -88,9 +85,9 @@ inline constexpr int kChipIcon = 20;
 inline constexpr int kChipChevron = 16;
 inline constexpr QMargins kAmountPadding{12, 8, 8, 8};
 inline constexpr TextEntry kAmountText{20, 600, &MobileTone::text};
-inline constexpr qreal kAllRadius = 8;
-inline constexpr int kAllHeight = 32;
-inline constexpr TextEntry kAllText{13, 600, &MobileTone::accentText};
+inline constexpr SizedButton kAll{
+    {.fill = &MobileTone::accentSoft, .foreground = &MobileTone::accentText, .radius = 8, .textSize = 13, .weight = 600},
+    32};
 inline constexpr TextEntry kBalance{12, 400, &MobileTone::hint};
 inline constexpr TextEntry kRefusal{12, 500, &MobileTone::danger};
 // The plain token list when no token picker is installed.

@@ -294,11 +294,8 @@ void TransferPage::buildAmount(QVBoxLayout &body)
     m_amount->setValidator(validator);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     al->addWidget(m_amount, 1);
-    auto *all = walletPillButton(wt(u"all"), &MobileTone::accentSoft, TransferLook::kAllText.color, TransferLook::kAllRadius,
-                                 TransferLook::kAllHeight, amountCard);
+    auto *all = walletPillButton(wt(u"all"), TransferLook::kAll, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
-    all->setTextSize(TransferLook::kAllText.size);
-    all->setTextWeight(TransferLook::kAllText.weight);
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);

@@ -12,6 +12,7 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/wallets/wallets_style.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/text_utils.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -27,6 +28,8 @@
 namespace qv::wallet {
 
 namespace {
+
+namespace WalletsLook = WalletStyle::Wallets;
 
 class Tap : public AppTapArea
 {
@@ -60,12 +63,12 @@ private:
 QHBoxLayout *sheetButtons(QWidget *owner, AppButton **confirm, std::function<void()> onConfirm)
 {
     auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    auto *cancel = walletPillButton(mt("cancel"), &MobileTone::surface, &MobileTone::text, 12, 48, owner);
+    row->setSpacing(WalletsLook::kSheetActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, owner);
     cancel->setObjectName(QStringLiteral("sheet-cancel"));
     cancel->setBorder(&MobileTone::divider);
     QObject::connect(cancel, &QAbstractButton::clicked, owner, [owner] { closeWalletRoute(owner); });
-    auto *ok = walletPillButton(mt("confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 48, owner);
+    auto *ok = walletPillButton(mt("confirm_button"), WalletStyle::kSheetConfirm, owner);
     ok->setObjectName(QStringLiteral("sheet-confirm"));
     setDisabledLook(ok, &MobileTone::border, &MobileTone::textSecondary);
     QObject::connect(ok, &QAbstractButton::clicked, owner, std::move(onConfirm));
@@ -144,7 +147,7 @@ CreateWalletxChildPage::CreateWalletxChildPage(WalletHost *host, AccountAddressD
     m_listWidget = new QWidget(frame);
     m_listBox = new QVBoxLayout(m_listWidget);
     m_listBox->setContentsMargins(0, 0, 0, 0);
-    m_listBox->setSpacing(10);
+    m_listBox->setSpacing(WalletsLook::kChildListSpacing);
     frame->body()->addWidget(m_listWidget);
     frame->body()->addStretch(1);
     auto *add = nextBottomButton(wt(QStringLiteral("add_sub_wallet")), [this] { handleAddChild(); });
@@ -171,30 +174,30 @@ void CreateWalletxChildPage::rebuild()
     }
     QPointer<WalletHost> host = m_host;
     for (const WalletDataInfo &info : m_controller->list()) {
-        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), 12, QColor(), m_listWidget);
+        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), WalletsLook::kChildCardRadius, QColor(), m_listWidget);
         card->setObjectName(QStringLiteral("sub-wallet-row"));
         auto *cb = new QVBoxLayout(card);
-        cb->setContentsMargins(16, 14, 16, 14);
-        cb->setSpacing(6);
-        cb->addWidget(plainLabel(info.name, 14, 600, MobileTone::color(&MobileTone::text), card, false));
+        cb->setContentsMargins(WalletsLook::kChildCardPadding);
+        cb->setSpacing(WalletsLook::kChildCardSpacing);
+        cb->addWidget(plainLabel(info.name, WalletsLook::kChildName, card, false));
         auto *line = new QHBoxLayout;
-        line->setSpacing(6);
+        line->setSpacing(WalletsLook::kChildAddressSpacing);
         const QString address = info.address.value_or(QString());
-        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), 13, 400, MobileTone::color(&MobileTone::textSecondary), card, false));
+        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), WalletsLook::kChildAddress, card, false));
         auto *copy = new Tap(
             [host, address] {
                 if (host && host->kit())
                     host->kit()->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
             },
             card);
-        copy->setFixedSize(20, 20);
-        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+        copy->setFixedSize(WalletsLook::kCopyTap);
+        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletsLook::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
         copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
         copyIcon->move(3, 3);
         line->addWidget(copy);
         line->addStretch(1);
         cb->addLayout(line);
-        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), 12, 400, MobileTone::color(&MobileTone::hint), card));
+        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), WalletsLook::kChildPath, card));
         m_listBox->addWidget(card);
     }
 }
@@ -262,8 +265,8 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-child-method"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 20);
-    box->setSpacing(14);
+    box->setContentsMargins(WalletsLook::kMethodMargins);
+    box->setSpacing(WalletsLook::kMethodSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("select_add_method")), this));
     const struct
     {
@@ -276,14 +279,14 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
     for (const auto &o : options) {
         auto *card = new Tap([this, m = o.method] { select(m); }, this);
         card->setObjectName(QString::fromLatin1(o.name));
-        card->setFixedHeight(64);
+        card->setFixedHeight(WalletsLook::kMethodCardHeight);
         auto *r = new QHBoxLayout(card);
-        r->setContentsMargins(16, 0, 16, 0);
-        r->setSpacing(12);
-        auto *icon = new AppIconView(QString::fromLatin1(o.icon), 24, MobileTone::color(&MobileTone::accentText), card);
+        r->setContentsMargins(WalletsLook::kMethodCardPadding);
+        r->setSpacing(WalletsLook::kMethodCardSpacing);
+        auto *icon = new AppIconView(QString::fromLatin1(o.icon), WalletsLook::kMethodIcon, MobileTone::color(&MobileTone::accentText), card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *label = plainLabel(wt(o.key), 15, 500, MobileTone::color(&MobileTone::text), card, false);
+        auto *label = plainLabel(wt(o.key), WalletsLook::kMethodText, card, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(label, 1);
         m_cards.append(card);
@@ -334,24 +337,24 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
 {
     setObjectName(QStringLiteral("add-one-child"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 20);
-    box->setSpacing(10);
+    box->setContentsMargins(WalletsLook::kChildFormMargins);
+    box->setSpacing(WalletsLook::kChildFormSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), this));
-    box->addSpacing(6);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), 14, 500, MobileTone::color(&MobileTone::text), this));
-    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), 44, this);
+    box->addSpacing(WalletsLook::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), WalletsLook::kChildLabel, this));
+    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), WalletsLook::kChildFieldHeight, this);
     m_name->setObjectName(QStringLiteral("add-one-child-name"));
     m_name->setText(m_suggestion.name);
     box->addWidget(m_name);
-    box->addSpacing(6);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), 14, 500, MobileTone::color(&MobileTone::text), this));
-    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), 8, QColor(), this);
+    box->addSpacing(WalletsLook::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), WalletsLook::kChildLabel, this));
+    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), WalletsLook::kPathCardRadius, QColor(), this);
     auto *pr = new QHBoxLayout(pathRow);
-    pr->setContentsMargins(12, 0, 0, 0);
+    pr->setContentsMargins(WalletsLook::kPathPadding);
     pr->setSpacing(0);
-    pr->addWidget(plainLabel(m_suggestion.path + u'/', 15, 400, MobileTone::color(&MobileTone::textSecondary), pathRow, false));
+    pr->addWidget(plainLabel(m_suggestion.path + u'/', WalletsLook::kPathText, pathRow, false));
     // The number follows the path on the card's own fill.
-    AppTextFieldLook indexLook = walletFieldLook(44);
+    AppTextFieldLook indexLook = walletFieldLook(WalletsLook::kChildFieldHeight);
     indexLook.fill = {};
     indexLook.focusBorder = {};
     indexLook.padding = 0;
@@ -363,12 +366,12 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     m_index->setText(QString::number(m_suggestion.index));
     pr->addWidget(m_index, 1);
     box->addWidget(pathRow);
-    box->addSpacing(6);
-    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), 8, QColor(), this);
-    addressBox->setMinimumHeight(48);
+    box->addSpacing(WalletsLook::kChildLabelGap);
+    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletsLook::kPreviewRadius, QColor(), this);
+    addressBox->setMinimumHeight(WalletsLook::kPreviewMinHeight);
     auto *ar = new QHBoxLayout(addressBox);
-    ar->setContentsMargins(12, 8, 12, 8);
-    m_address = plainLabel(QStringLiteral("-"), 13, 400, MobileTone::color(&MobileTone::textSecondary), addressBox);
+    ar->setContentsMargins(WalletsLook::kPreviewPadding);
+    m_address = plainLabel(QStringLiteral("-"), WalletsLook::kPreviewAddress, addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
     auto *copy = new Tap(
@@ -379,8 +382,8 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
                 host->kit()->copyHandler().copy(previewAddress(*m_preview), wt(QStringLiteral("address_copied")));
         },
         addressBox);
-    copy->setFixedSize(20, 20);
-    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), copy);
+    copy->setFixedSize(WalletsLook::kCopyTap);
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletsLook::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     copyIcon->move(3, 3);
     m_copy = copy;
@@ -541,16 +544,16 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-batch-child"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 20, 20, 20);
-    box->setSpacing(10);
+    box->setContentsMargins(WalletsLook::kChildFormMargins);
+    box->setSpacing(WalletsLook::kChildFormSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), this));
-    box->addSpacing(6);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), 14, 500, MobileTone::color(&MobileTone::text), this));
-    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), 44, this);
+    box->addSpacing(WalletsLook::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), WalletsLook::kChildLabel, this));
+    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), WalletsLook::kChildFieldHeight, this);
     m_field->setObjectName(QStringLiteral("add-batch-count"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(m_field);
-    box->addSpacing(10);
+    box->addSpacing(WalletsLook::kBatchActionsGap);
     box->addLayout(sheetButtons(this, &m_confirm, [this] { confirm(); }));
     connect(m_field, &QLineEdit::textEdited, this, &AddBatchWalletDialog::onEdited);
     connect(m_field, &QLineEdit::textChanged, this, [this] {

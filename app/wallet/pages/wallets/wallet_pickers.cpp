@@ -14,6 +14,7 @@
 #include "app/wallet/pages/widgets/network_icon_view.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/wallets/wallets_style.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/utils/wallet_kit.h"
@@ -32,6 +33,8 @@
 namespace qv::wallet {
 
 namespace {
+
+namespace WalletsLook = WalletStyle::Wallets;
 
 // A tap area of the pickers: a rounded box of `fill` with an optional border.
 AppTapArea *pickerTap(ColorRef fill, ColorRef border, qreal radius, QWidget *parent)
@@ -55,9 +58,10 @@ void setPickerBorder(QWidget *tap, ColorRef border, qreal width = 1)
 AppTapArea *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
 {
     auto *b = pickerTap({}, {}, 0, parent);
-    b->setFixedSize(size + 12, size + 12);
+    constexpr QMargins room = WalletsLook::kIconRoom;
+    b->setFixedSize(size + room.left() + room.right(), size + room.top() + room.bottom());
     auto *row = new QHBoxLayout(b);
-    row->setContentsMargins(6, 6, 6, 6);
+    row->setContentsMargins(room);
     auto *view = new AppIconView(icon, size, color, b);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(view);
@@ -94,59 +98,59 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     m_header = new QStackedWidget(this);
     auto *titleRow = new QWidget;
     auto *tr = new QHBoxLayout(titleRow);
-    tr->setContentsMargins(16, 12, 8, 8);
-    tr->addWidget(plainLabel(wt(u"wallet_list"), 17, 600, MobileTone::color(&MobileTone::text), titleRow, false));
+    tr->setContentsMargins(WalletsLook::kListTitleMargins);
+    tr->addWidget(plainLabel(wt(u"wallet_list"), WalletsLook::kPickerTitle, titleRow, false));
     tr->addStretch(1);
-    auto *searchIcon = iconButton(QStringLiteral("search"), 22, MobileTone::color(&MobileTone::text), titleRow);
+    auto *searchIcon = iconButton(QStringLiteral("search"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
     searchIcon->setObjectName(QStringLiteral("wallet-list-search"));
-    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), titleRow);
+    auto *close = iconButton(QStringLiteral("close"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
     close->setObjectName(QStringLiteral("wallet-list-close"));
     tr->addWidget(searchIcon);
     tr->addWidget(close);
     m_header->addWidget(titleRow);
     auto *searchRow = new QWidget;
     auto *sr = new QHBoxLayout(searchRow);
-    sr->setContentsMargins(16, 8, 8, 8);
+    sr->setContentsMargins(WalletsLook::kListSearchMargins);
     AppSearchLook searchLook;
     searchLook.fill = &MobileTone::fill;
     searchLook.focusBorder = &MobileTone::accent;
     searchLook.icon = &MobileTone::hint;
-    searchLook.iconSize = 18;
-    searchLook.fontSize = 14;
+    searchLook.iconSize = WalletsLook::kListSearchIcon;
+    searchLook.fontSize = WalletsLook::kListSearchText;
     searchLook.text = &MobileTone::text;
     searchLook.hint = &MobileTone::muted;
     auto *search = new AppSearchField(searchLook, searchRow);
     m_search = search;
     m_search->setObjectName(QStringLiteral("wallet-list-search-field"));
     search->setHint([] { return wt(u"enter_wallet_name"); });
-    m_search->setFixedHeight(36);
+    m_search->setFixedHeight(WalletsLook::kListSearchHeight);
     sr->addWidget(m_search, 1);
-    auto *cancel = walletPillButton(wt(u"cancel"), {}, &MobileTone::accent, 8, 36, searchRow);
+    auto *cancel = walletPillButton(wt(u"cancel"), WalletsLook::kListSearchCancel, searchRow);
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sr->addWidget(cancel);
     m_header->addWidget(searchRow);
-    m_header->setFixedHeight(56);
+    m_header->setFixedHeight(WalletsLook::kListHeaderHeight);
     page->addWidget(m_header);
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(0);
     auto *railHost = new QWidget(this);
-    railHost->setFixedWidth(66);
+    railHost->setFixedWidth(WalletsLook::kRailWidth);
     railHost->setAutoFillBackground(true);
     QPalette rp = railHost->palette();
     rp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     railHost->setPalette(rp);
     m_rail = new QVBoxLayout(railHost);
-    m_rail->setContentsMargins(5, 8, 5, 8);
-    m_rail->setSpacing(6);
+    m_rail->setContentsMargins(WalletsLook::kRailMargins);
+    m_rail->setSpacing(WalletsLook::kRailSpacing);
     columns->addWidget(railHost);
     auto *right = new QVBoxLayout;
-    right->setContentsMargins(12, 8, 12, 8);
+    right->setContentsMargins(WalletsLook::kListMargins);
     auto *nameRow = new QHBoxLayout;
-    m_chainName = plainLabel(QString(), 14, 600, MobileTone::color(&MobileTone::text), this, false);
+    m_chainName = plainLabel(QString(), WalletsLook::kChainName, this, false);
     m_chainName->setObjectName(QStringLiteral("wallet-list-chain-name"));
     nameRow->addWidget(m_chainName, 1);
-    auto *add = iconButton(QStringLiteral("add_circle_outline"), 20, MobileTone::color(&MobileTone::accentText), this);
+    auto *add = iconButton(QStringLiteral("add_circle_outline"), WalletsLook::kListAddIcon, MobileTone::color(&MobileTone::accentText), this);
     add->setObjectName(QStringLiteral("wallet-list-add"));
     nameRow->addWidget(add);
     right->addLayout(nameRow);
@@ -156,7 +160,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(10);
+    m_list->setSpacing(WalletsLook::kListSpacing);
     m_list->addStretch(1);
     scroll->setWidget(listHost);
     right->addWidget(scroll, 1);
@@ -331,24 +335,24 @@ void ChainWalletSelectionDialog::rebuildRail()
     clearLayout(m_rail);
     for (const NetworkData &chain : m_chains) {
         const bool selected = m_selected && m_selected->chainid == chain.chainid;
-        auto *tile = pickerTap(selected ? ColorRef(&MobileTone::surface) : ColorRef(), {}, 10, this);
-        tile->setFixedSize(56, 56);
+        auto *tile = pickerTap(selected ? ColorRef(&MobileTone::surface) : ColorRef(), {}, WalletsLook::kChainTileRadius, this);
+        tile->setFixedSize(WalletsLook::kChainTile);
         tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
         auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(12, 12, 12, 12);
-        auto *icon = new NetworkIconView(chain.chainid, chain.chainType, QString(), chain.name, 32, chain.chainLogo, tile);
+        row->setContentsMargins(WalletsLook::kChainTilePadding);
+        auto *icon = new NetworkIconView(chain.chainid, chain.chainType, QString(), chain.name, WalletsLook::kChainIcon, chain.chainLogo, tile);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         const NetworkData copy = chain;
         connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
         m_rail->addWidget(tile, 0, Qt::AlignHCenter);
     }
-    auto *add = pickerTap({}, &MobileTone::divider, 10, this);
+    auto *add = pickerTap({}, &MobileTone::divider, WalletsLook::kChainTileRadius, this);
     add->setObjectName(QStringLiteral("chain-tile-add"));
-    add->setFixedSize(56, 56);
+    add->setFixedSize(WalletsLook::kChainTile);
     auto *row = new QHBoxLayout(add);
-    row->setContentsMargins(16, 16, 16, 16);
-    auto *plus = new AppIconView(QStringLiteral("add"), 24, MobileTone::color(&MobileTone::hint), add);
+    row->setContentsMargins(WalletsLook::kAddTilePadding);
+    auto *plus = new AppIconView(QStringLiteral("add"), WalletsLook::kAddTileIcon, MobileTone::color(&MobileTone::hint), add);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);
     connect(add, &QAbstractButton::clicked, this, [this] {
@@ -368,7 +372,7 @@ void ChainWalletSelectionDialog::rebuildList()
 {
     clearLayout(m_list);
     if (m_shown.isEmpty()) {
-        auto *empty = plainLabel(wt(u"no_wallets"), 14, 400, MobileTone::color(&MobileTone::hint), this);
+        auto *empty = plainLabel(wt(u"no_wallets"), WalletsLook::kListEmpty, this);
         empty->setObjectName(QStringLiteral("wallet-list-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty);
@@ -379,20 +383,18 @@ void ChainWalletSelectionDialog::rebuildList()
         const AccountAddressWithBalance &entry = m_shown[i];
         const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
                               && entry.account.chainid == m_current->chainid;
-        auto *card = pickerTap(&MobileTone::page, {}, 12, this);
+        auto *card = pickerTap(&MobileTone::page, {}, WalletsLook::kWalletCardRadius, this);
         card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
         card->setProperty("drawnSelected", selected);
         if (selected)
             setPickerBorder(card, &MobileTone::accentDeep, 0.5);
         auto *box = new QVBoxLayout(card);
-        box->setContentsMargins(14, 12, 14, 12);
-        box->setSpacing(4);
+        box->setContentsMargins(WalletsLook::kWalletCardPadding);
+        box->setSpacing(WalletsLook::kWalletCardSpacing);
         auto *top = new QHBoxLayout;
-        top->addWidget(plainLabel(entry.account.name, 15, 600, MobileTone::color(&MobileTone::text), card, false), 1);
+        top->addWidget(plainLabel(entry.account.name, WalletsLook::kWalletName, card, false), 1);
         if (!entry.account.isBackup) {
-            auto *badge = walletPillButton(wt(u"backup_now_btn"), &MobileTone::warnSoft, &MobileTone::warning, 8, 22, card);
-            badge->setTextSize(11);
-            badge->setTextWeight(500);
+            auto *badge = walletPillButton(wt(u"backup_now_btn"), WalletsLook::kBackupBadge, card);
             badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             badge->setObjectName(QStringLiteral("backup-badge"));
             const AccountAddressData account = entry.account;
@@ -404,12 +406,12 @@ void ChainWalletSelectionDialog::rebuildList()
             top->addWidget(badge);
         }
         if (selected)
-            top->addWidget(new AppIconView(QStringLiteral("check_circle"), 18, MobileTone::color(&MobileTone::accentText), card));
+            top->addWidget(new AppIconView(QStringLiteral("check_circle"), WalletsLook::kSelectedMark, MobileTone::color(&MobileTone::accentText), card));
         box->addLayout(top);
-        box->addWidget(plainLabel(entry.balanceText, 13, 500, MobileTone::color(&MobileTone::text), card, false));
+        box->addWidget(plainLabel(entry.balanceText, WalletsLook::kWalletBalance, card, false));
         auto *addrRow = new QHBoxLayout;
-        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), 12, 400, MobileTone::color(&MobileTone::hint), card, false), 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), 14, MobileTone::color(&MobileTone::hint), card);
+        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), WalletsLook::kWalletAddress, card, false), 1);
+        auto *copy = iconButton(QStringLiteral("content_copy"), WalletsLook::kWalletCopyIcon, MobileTone::color(&MobileTone::hint), card);
         const QString address = entry.account.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         addrRow->addWidget(copy);
@@ -452,10 +454,10 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
 {
     setObjectName(QStringLiteral("wallet-selection"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(16, 12, 16, 16);
+    box->setContentsMargins(WalletsLook::kSelectionMargins);
     auto *header = new QHBoxLayout;
-    header->addWidget(plainLabel(wt(u"select_wallet"), 17, 600, MobileTone::color(&MobileTone::text), this, false), 1);
-    auto *close = iconButton(QStringLiteral("close"), 22, MobileTone::color(&MobileTone::text), this);
+    header->addWidget(plainLabel(wt(u"select_wallet"), WalletsLook::kPickerTitle, this, false), 1);
+    auto *close = iconButton(QStringLiteral("close"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), this);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     header->addWidget(close);
     box->addLayout(header);
@@ -465,20 +467,18 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     auto *listHost = new QWidget;
     auto *list = new QVBoxLayout(listHost);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    list->setSpacing(WalletsLook::kSelectionSpacing);
     for (int i = 0; i < m_wallets.size(); ++i) {
         const AccountAddressData &w = m_wallets[i];
-        auto *row = pickerTap(&MobileTone::page, {}, 12, listHost);
+        auto *row = pickerTap(&MobileTone::page, {}, WalletsLook::kWalletCardRadius, listHost);
         row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 10, 10, 10);
+        line->setContentsMargins(WalletsLook::kSelectionRowPadding);
         auto *texts = new QVBoxLayout;
         auto *top = new QHBoxLayout;
-        top->addWidget(plainLabel(w.name, 15, 600, MobileTone::color(&MobileTone::text), row, false));
+        top->addWidget(plainLabel(w.name, WalletsLook::kWalletName, row, false));
         if (current && current->address == w.address) {
-            auto *chip = walletPillButton(wt(u"current_wallet"), &MobileTone::accentDeep, &MobileTone::onAccent, 6, 20, row);
-            chip->setTextSize(11);
-            chip->setTextWeight(500);
+            auto *chip = walletPillButton(wt(u"current_wallet"), WalletsLook::kCurrentChip, row);
             chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
             chip->setObjectName(QStringLiteral("current-chip"));
@@ -486,9 +486,9 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(plainLabel(shortAddress(w.address), 12, 400, MobileTone::color(&MobileTone::hint), row, false));
+        texts->addWidget(plainLabel(shortAddress(w.address), WalletsLook::kWalletAddress, row, false));
         line->addLayout(texts, 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), 16, MobileTone::color(&MobileTone::hint), row);
+        auto *copy = iconButton(QStringLiteral("content_copy"), WalletsLook::kSelectionCopyIcon, MobileTone::color(&MobileTone::hint), row);
         const QString address = w.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         line->addWidget(copy);
@@ -498,7 +498,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     list->addStretch(1);
     scroll->setWidget(listHost);
     box->addWidget(scroll, 1);
-    setMinimumHeight(400);
+    setMinimumHeight(WalletsLook::kSelectionHeight);
 }
 
 QString WalletSelectionDialog::shortAddress(const QString &address)
@@ -512,7 +512,7 @@ WalletSelectionDialog::show(QWidget *context, std::optional<AccountAddressData> 
     const QList<AccountAddressData> copy = wallets;
     WalletSheetOptions options;
     options.background = MobileTone::surface();
-    options.maxHeight = 400;
+    options.maxHeight = WalletsLook::kSelectionHeight;
     const QVariant chosen = co_await showWalletBottomSheet(context, new WalletSelectionDialog(current, wallets), options);
     if (chosen.typeId() != QMetaType::Int || chosen.toInt() < 0 || chosen.toInt() >= copy.size())
         co_return std::nullopt;
@@ -523,26 +523,26 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-wallet-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(20, 16, 20, 16);
-    box->setSpacing(12);
-    auto *title = plainLabel(wt(u"select_add_method"), 17, 600, MobileTone::color(&MobileTone::text), this, false);
+    box->setContentsMargins(WalletsLook::kAddMargins);
+    box->setSpacing(WalletsLook::kAddSpacing);
+    auto *title = plainLabel(wt(u"select_add_method"), WalletsLook::kPickerTitle, this, false);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
         {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
     for (const auto &[method, key] : options) {
-        auto *card = pickerTap(&MobileTone::surface, &MobileTone::divider, 12, this);
+        auto *card = pickerTap(&MobileTone::surface, &MobileTone::divider, WalletsLook::kWalletCardRadius, this);
         card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
                                                               : QStringLiteral("add-import"));
-        card->setFixedHeight(60);
+        card->setFixedHeight(WalletsLook::kAddCardHeight);
         auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(16, 0, 16, 0);
+        row->setContentsMargins(WalletsLook::kAddCardPadding);
         auto *icon = new AppIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
                                                                           : QStringLiteral("download"),
-                                        22, MobileTone::color(&MobileTone::accentText), card);
+                                        WalletsLook::kAddCardIcon, MobileTone::color(&MobileTone::accentText), card);
         row->addWidget(icon);
-        row->addWidget(plainLabel(wt(key), 15, 500, MobileTone::color(&MobileTone::text), card, false), 1);
-        auto *tick = new AppIconView(QStringLiteral("check_circle"), 20, MobileTone::color(&MobileTone::accentText), card);
+        row->addWidget(plainLabel(wt(key), WalletsLook::kAddCardText, card, false), 1);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), WalletsLook::kAddCardTick, MobileTone::color(&MobileTone::accentText), card);
         tick->setObjectName(QStringLiteral("tick"));
         row->addWidget(tick);
         for (QWidget *w : card->findChildren<QWidget *>())
@@ -553,9 +553,9 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
         box->addWidget(card);
     }
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    auto *cancel = walletPillButton(wt(u"cancel"), &MobileTone::divider, &MobileTone::textSecondary, 8, 44, this);
-    auto *confirm = walletPillButton(wt(u"confirm_button"), &MobileTone::accent, &MobileTone::onAccent, 8, 44, this);
+    buttons->setSpacing(WalletsLook::kAddSpacing);
+    auto *cancel = walletPillButton(wt(u"cancel"), WalletsLook::kAddCancel, this);
+    auto *confirm = walletPillButton(wt(u"confirm_button"), WalletsLook::kAddConfirm, this);
     cancel->setObjectName(QStringLiteral("add-cancel"));
     confirm->setObjectName(QStringLiteral("add-confirm"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });

@@ -102,4 +102,95 @@ inline constexpr int kSyncRowIcon = 36;
 inline constexpr TextEntry kSyncRowName{15, 500, &MobileTone::text};
 inline constexpr int kSyncRowMark = 16;
 
+// The wallet pickers. An icon button: the icon with room around it.
+inline constexpr QMargins kIconRoom{6, 6, 6, 6};
+inline constexpr int kHeaderIcon = 22;
+inline constexpr TextEntry kPickerTitle{17, 600, &MobileTone::text};
+inline constexpr qreal kWalletCardRadius = 12;
+inline constexpr TextEntry kWalletName{15, 600, &MobileTone::text};
+inline constexpr TextEntry kWalletAddress{12, 400, &MobileTone::hint};
+// The wallet list: its title (or the search), the chains' rail beside the
+// chosen chain's wallets.
+inline constexpr int kListHeaderHeight = 56;
+inline constexpr QMargins kListTitleMargins{16, 12, 8, 8};
+inline constexpr QMargins kListSearchMargins{16, 8, 8, 8};
+inline constexpr int kListSearchHeight = 36;
+inline constexpr int kListSearchIcon = 18;
+inline constexpr qreal kListSearchText = 14;
+inline constexpr SizedButton kListSearchCancel = pill(nullptr, &MobileTone::accent, 8, 36);
+inline constexpr int kRailWidth = 66;
+inline constexpr QMargins kRailMargins{5, 8, 5, 8};
+inline constexpr int kRailSpacing = 6;
+inline constexpr QSize kChainTile{56, 56};
+inline constexpr qreal kChainTileRadius = 10;
+inline constexpr QMargins kChainTilePadding{12, 12, 12, 12};
+inline constexpr int kChainIcon = 32;
+inline constexpr QMargins kAddTilePadding{16, 16, 16, 16};
+inline constexpr int kAddTileIcon = 24;
+inline constexpr QMargins kListMargins{12, 8, 12, 8};
+inline constexpr TextEntry kChainName{14, 600, &MobileTone::text};
+inline constexpr int kListAddIcon = 20;
+inline constexpr int kListSpacing = 10;
+inline constexpr TextEntry kListEmpty{14, 400, &MobileTone::hint};
+inline constexpr QMargins kWalletCardPadding{14, 12, 14, 12};
+inline constexpr int kWalletCardSpacing = 4;
+inline constexpr SizedButton kBackupBadge{
+    {.fill = &MobileTone::warnSoft, .foreground = &MobileTone::warning, .radius = 8, .textSize = 11, .weight = 500}, 22};
+inline constexpr int kSelectedMark = 18;
+inline constexpr TextEntry kWalletBalance{13, 500, &MobileTone::text};
+inline constexpr int kWalletCopyIcon = 14;
+// Choosing a wallet: its rows, the current one marked.
+inline constexpr QMargins kSelectionMargins{16, 12, 16, 16};
+inline constexpr int kSelectionSpacing = 8;
+inline constexpr QMargins kSelectionRowPadding{14, 10, 10, 10};
+inline constexpr SizedButton kCurrentChip{
+    {.fill = &MobileTone::accentDeep, .foreground = &MobileTone::onAccent, .radius = 6, .textSize = 11, .weight = 500},
+    20};
+inline constexpr int kSelectionCopyIcon = 16;
+inline constexpr int kSelectionHeight = 400; // the sheet's, at least and at most
+// Adding a wallet: create or import, cancel and confirm.
+inline constexpr QMargins kAddMargins{20, 16, 20, 16};
+inline constexpr int kAddSpacing = 12;
+inline constexpr int kAddCardHeight = 60;
+inline constexpr QMargins kAddCardPadding{16, 0, 16, 0};
+inline constexpr int kAddCardIcon = 22;
+inline constexpr TextEntry kAddCardText{15, 500, &MobileTone::text};
+inline constexpr int kAddCardTick = 20;
+inline constexpr SizedButton kAddCancel = pill(&MobileTone::divider, &MobileTone::textSecondary, 8, 44);
+inline constexpr SizedButton kAddConfirm = pill(&MobileTone::accent, &MobileTone::onAccent, 8, 44);
+
+// The sub-wallets: their cards (name, address, path), the method sheet and the
+// one and batch sheets over cancel and confirm (kSheetCancel, kSheetConfirm).
+inline constexpr int kSheetActionsSpacing = 12;
+inline constexpr int kChildListSpacing = 10;
+inline constexpr qreal kChildCardRadius = 12;
+inline constexpr QMargins kChildCardPadding{16, 14, 16, 14};
+inline constexpr int kChildCardSpacing = 6;
+inline constexpr TextEntry kChildName{14, 600, &MobileTone::text};
+inline constexpr int kChildAddressSpacing = 6;
+inline constexpr TextEntry kChildAddress{13, 400, &MobileTone::textSecondary};
+inline constexpr QSize kCopyTap{20, 20};
+inline constexpr int kCopyTapIcon = 14;
+inline constexpr TextEntry kChildPath{12, 400, &MobileTone::hint};
+inline constexpr QMargins kMethodMargins{20, 20, 20, 20};
+inline constexpr int kMethodSpacing = 14;
+inline constexpr int kMethodCardHeight = 64;
+inline constexpr QMargins kMethodCardPadding{16, 0, 16, 0};
+inline constexpr int kMethodCardSpacing = 12;
+inline constexpr int kMethodIcon = 24;
+inline constexpr TextEntry kMethodText{15, 500, &MobileTone::text};
+inline constexpr QMargins kChildFormMargins{20, 20, 20, 20};
+inline constexpr int kChildFormSpacing = 10;
+inline constexpr int kChildLabelGap = 6; // above a field's label
+inline constexpr TextEntry kChildLabel{14, 500, &MobileTone::text};
+inline constexpr int kChildFieldHeight = 44;
+inline constexpr qreal kPathCardRadius = 8;
+inline constexpr QMargins kPathPadding{12, 0, 0, 0};
+inline constexpr TextEntry kPathText{15, 400, &MobileTone::textSecondary};
+inline constexpr qreal kPreviewRadius = 8;
+inline constexpr int kPreviewMinHeight = 48;
+inline constexpr QMargins kPreviewPadding{12, 8, 12, 8};
+inline constexpr TextEntry kPreviewAddress{13, 400, &MobileTone::textSecondary};
+inline constexpr int kBatchActionsGap = 10;
+
 } // namespace qv::wallet::WalletStyle::Wallets

@@ -78,20 +78,6 @@ void setBottomAction(AppButton *button, std::function<void()> action)
         button->setEnabled(bool(holder->action));
 }
 
-AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef foreground, qreal radius, int height,
-                            QWidget *parent)
-{
-    AppButton::Style style = WalletStyle::kPillButton.style();
-    style.fill = std::move(background);
-    style.foreground = std::move(foreground);
-    style.radius = radius;
-    auto *button = new AppButton(std::move(style), [label] { return label; }, parent);
-    button->setMinimumExtent(QSize(0, height));
-    button->setFixedHeight(height);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return button;
-}
-
 AppButton *walletPillButton(const QString &label, const WalletStyle::SizedButton &look, QWidget *parent)
 {
     auto *button = new AppButton(look.look.style(), [label] { return label; }, parent);

@@ -8,9 +8,9 @@
 // - deleteBottomButton: the secondary action, outlined, its label in the given
 //   colour (kDeleteButton).
 // - textBottomButton: a flat text action, full width (kTextButton).
-// - walletPillButton: a rounded button of a dialog or card, `height` high,
-//   full width unless the page fixes it (kPillButton); no background makes it
-//   a text button.
+// - walletPillButton: a rounded button of a dialog or card in a look of the
+//   style header (WalletStyle::pill, kPromptConfirm, ...), full width unless
+//   the page fixes it; no fill makes it a text button.
 // - walletIconButton: an icon of `size` in a box kIconButtonPadding larger
 //   (the sheets' close and clear marks).
 // - setDisabledLook: the fill and label colour of a button while disabled (a
@@ -33,9 +33,6 @@ AppButton *textBottomButton(const QString &label, std::function<void()> onPresse
 
 // The action of a bottom button; none disables a next or delete button.
 void setBottomAction(AppButton *button, std::function<void()> action);
-
-AppButton *walletPillButton(const QString &label, ColorRef background, ColorRef foreground, qreal radius, int height,
-                            QWidget *parent = nullptr);
 
 namespace WalletStyle {
 struct SizedButton;
