@@ -1,6 +1,6 @@
 #include "app/call/call_livekit_watch.h"
 
-#include "app/call/call_window_model.h"
+#include "app/call/call_window_data.h"
 #include "app/call/livekit_call.h"
 #include "app/core/l10n/app_strings.h"
 #include "platform/log.h"
@@ -18,65 +18,65 @@ QString watchText(const char *key)
 
 void CallLiveKitWatch::onReconnecting()
 {
-    if (!m_model.m_state.isLiveKit() || m_model.m_state.switching || m_model.m_state.ui != CallUi::Talking)
+    if (!m_data.state.isLiveKit() || m_data.state.switching || m_data.state.ui != CallUi::Talking)
         return;
-    m_model.m_dropTimer.reset();
-    m_model.m_state.lkReconnecting = true;
-    m_model.touch();
+    m_data.dropTimer.reset();
+    m_data.state.lkReconnecting = true;
+    m_steps.touch();
 }
 
 void CallLiveKitWatch::onReconnected()
 {
-    m_model.m_dropTimer.reset();
-    m_model.m_state.lkReconnecting = false;
-    m_model.touch();
+    m_data.dropTimer.reset();
+    m_data.state.lkReconnecting = false;
+    m_steps.touch();
 }
 
 void CallLiveKitWatch::onDisconnected()
 {
-    if (!m_model.m_state.isLiveKit() || m_model.m_state.switching || m_model.m_state.ui == CallUi::Ended)
+    if (!m_data.state.isLiveKit() || m_data.state.switching || m_data.state.ui == CallUi::Ended)
         return;
-    if (m_model.m_state.ui == CallUi::Talking) {
-        m_model.m_state.lkReconnecting = true;
-        m_model.touch();
-        m_model.m_dropTimer = m_model.m_clock.start(m_model.lkDropGraceMs, &m_model, [this] {
-            const CallWindowState &state = m_model.m_state;
-            if (m_model.alive() && state.ui == CallUi::Talking && state.isLiveKit() && !state.switching
+    if (m_data.state.ui == CallUi::Talking) {
+        m_data.state.lkReconnecting = true;
+        m_steps.touch();
+        m_data.dropTimer = m_data.clock.start(m_data.timings.lkDropGraceMs, m_steps.owner(), [this] {
+            const CallWindowState &state = m_data.state;
+            if (m_data.alive() && state.ui == CallUi::Talking && state.isLiveKit() && !state.switching
                 && state.lkReconnecting)
-                m_model.reportMediaFailed(watchText("call.lkDropped"));
+                m_steps.reportMediaFailed(watchText("call.lkDropped"));
         });
         return;
     }
-    m_model.reportMediaFailed(watchText("call.lkDropped"));
+    m_steps.reportMediaFailed(watchText("call.lkDropped"));
 }
 
 void CallLiveKitWatch::onRemoteLeft()
 {
-    if (!m_model.m_state.isLiveKit() || m_model.m_state.switching || m_model.m_state.ui != CallUi::Talking)
+    if (!m_data.state.isLiveKit() || m_data.state.switching || m_data.state.ui != CallUi::Talking)
         return;
-    m_model.m_peerLeftTimer = m_model.m_clock.start(m_model.peerLeftGraceMs, &m_model, [this] {
-        const CallWindowState &state = m_model.m_state;
-        if (m_model.alive() && state.ui == CallUi::Talking && state.isLiveKit() && !state.switching
-            && !m_model.m_lk->hasRemoteParticipant())
-            m_model.reportMediaFailed(watchText("call.peerDropped"));
+    m_data.peerLeftTimer = m_data.clock.start(m_data.timings.peerLeftGraceMs, m_steps.owner(), [this] {
+        const CallWindowState &state = m_data.state;
+        if (m_data.alive() && state.ui == CallUi::Talking && state.isLiveKit() && !state.switching
+            && !m_data.lk->hasRemoteParticipant())
+            m_steps.reportMediaFailed(watchText("call.peerDropped"));
     });
 }
 
 void CallLiveKitWatch::onChanged()
 {
-    if (!m_model.alive())
+    if (!m_data.alive())
         return;
-    if (m_model.m_lk->hasRemoteParticipant())
-        m_model.m_peerLeftTimer.reset();
-    const bool hasVideo = !m_model.m_lk->remoteVideoTrack().isEmpty();
-    if (hasVideo != m_model.m_lkHadRemoteVideo) {
-        m_model.m_lkHadRemoteVideo = hasVideo;
+    if (m_data.lk->hasRemoteParticipant())
+        m_data.peerLeftTimer.reset();
+    const bool hasVideo = !m_data.lk->remoteVideoTrack().isEmpty();
+    if (hasVideo != m_data.lkHadRemoteVideo) {
+        m_data.lkHadRemoteVideo = hasVideo;
         qv::log::line(qv::log::call(), kCallLiveKitWatchTag,
                       QStringLiteral("LiveKit 远端视频轨: %1 ui=%2 mode=%3 isVideo=%4")
                                 .arg(hasVideo ? QStringLiteral("已就绪(应渲染)") : QStringLiteral("消失"))
-                                .arg(int(m_model.m_state.ui))
-                                .arg(m_model.m_state.mode)
-                                .arg(m_model.m_args.isVideo() ? "true" : "false"));
+                                .arg(int(m_data.state.ui))
+                                .arg(m_data.state.mode)
+                                .arg(m_data.args.isVideo() ? "true" : "false"));
     }
-    m_model.touch();
+    m_steps.touch();
 }

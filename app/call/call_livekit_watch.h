@@ -5,17 +5,18 @@
 // past their grace times, and the peer's video track logged as it comes and
 // goes.
 //
-// A part of its CallWindowModel, which owns it and whose state and timers it
-// keeps. UI thread only.
+// A part of its call window's model, which owns it and hands it the window's
+// shared data (its state and timers) and the model's steps. UI thread only.
 
 #include <QtGlobal>
 
-class CallWindowModel;
+struct CallWindowData;
+class CallWindowSteps;
 
 class CallLiveKitWatch
 {
 public:
-    explicit CallLiveKitWatch(CallWindowModel &model) : m_model(model) {}
+    CallLiveKitWatch(CallWindowData &data, CallWindowSteps &steps) : m_data(data), m_steps(steps) {}
     Q_DISABLE_COPY(CallLiveKitWatch)
 
     void onReconnecting();
@@ -25,5 +26,6 @@ public:
     void onChanged();
 
 private:
-    CallWindowModel &m_model;
+    CallWindowData &m_data;
+    CallWindowSteps &m_steps;
 };

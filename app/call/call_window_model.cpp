@@ -57,46 +57,51 @@ CallWindowArgs CallWindowArgs::fromJsonText(const QString &jsonText)
     return a;
 }
 
-CallWindowModel::CallWindowModel(CallWindowArgs args, Deps deps, QObject *parent)
-    : QObject(parent), m_args(std::move(args)), m_deps(std::move(deps)),
-      m_clock(m_deps.clock ? *m_deps.clock : CallClock::system()), m_av(*m_deps.engine),
-      m_link(m_args.callId, m_clock)
+CallWindowData::CallWindowData(CallWindowArgs a, CallWindowDeps d)
+    : args(std::move(a)), deps(std::move(d)), clock(deps.clock ? *deps.clock : CallClock::system()),
+      av(*deps.engine), lk(std::make_unique<LiveKitCall>(deps.rooms)), link(args.callId, clock)
 {
-    m_lk = std::make_unique<LiveKitCall>(m_deps.rooms);
-    m_switch = std::make_unique<CallLineSwitch>(*this);
-    m_lkWatch = std::make_unique<CallLiveKitWatch>(*this);
-    m_state.ui = m_args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
+}
+
+CallWindowData::~CallWindowData() = default;
+
+CallWindowModel::CallWindowModel(CallWindowArgs args, Deps deps, QObject *parent)
+    : QObject(parent), m_data(std::move(args), std::move(deps))
+{
+    m_switch = std::make_unique<CallLineSwitch>(m_data, *this);
+    m_lkWatch = std::make_unique<CallLiveKitWatch>(m_data, *this);
+    m_data.state.ui = m_data.args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
 }
 
 CallWindowModel::~CallWindowModel()
 {
-    m_disposed = true;
+    m_data.disposed = true;
     m_counter.reset();
-    m_peerLeftTimer.reset();
-    m_dropTimer.reset();
+    m_data.peerLeftTimer.reset();
+    m_data.dropTimer.reset();
     m_statsTimer.reset();
     m_failTimer.reset();
     m_closeTimer.reset();
     for (const auto &c : m_avSubscriptions)
         disconnect(c);
-    m_lk.reset(); // leaves the room
+    m_data.lk.reset(); // leaves the room
 }
 
 void CallWindowModel::setUi(CallUi ui)
 {
-    m_state.ui = ui;
+    m_data.state.ui = ui;
     emit changed();
 }
 
 void CallWindowModel::setNotice(const QString &key)
 {
-    m_state.notice = key.isEmpty() ? QString() : AppStrings::s(key);
+    m_data.state.notice = key.isEmpty() ? QString() : AppStrings::s(key);
     emit changed();
 }
 
 bool CallWindowModel::canSwitchLine() const
 {
-    return m_state.ui == CallUi::Talking && m_args.peerCaps.contains(CallMediaMode::kLiveKit);
+    return m_data.state.ui == CallUi::Talking && m_data.args.peerCaps.contains(CallMediaMode::kLiveKit);
 }
 
 // --- start and the window channel ---------------------------------------------------------
@@ -104,48 +109,48 @@ bool CallWindowModel::canSwitchLine() const
 void CallWindowModel::start()
 {
     QPointer<CallWindowModel> self(this);
-    m_link.bind([self](const MethodCall &call) {
+    m_data.link.bind([self](const MethodCall &call) {
         if (self && self->alive())
             self->onChannelCall(call);
     });
     sayHello();
-    m_lk->onReconnecting = [this] { m_lkWatch->onReconnecting(); };
-    m_lk->onReconnected = [this] { m_lkWatch->onReconnected(); };
-    m_lk->onDisconnected = [this] { m_lkWatch->onDisconnected(); };
-    m_lk->onRemoteLeft = [this] { m_lkWatch->onRemoteLeft(); };
-    connect(m_lk.get(), &LiveKitCall::changed, this, [this] { m_lkWatch->onChanged(); });
+    m_data.lk->onReconnecting = [this] { m_lkWatch->onReconnecting(); };
+    m_data.lk->onReconnected = [this] { m_lkWatch->onReconnected(); };
+    m_data.lk->onDisconnected = [this] { m_lkWatch->onDisconnected(); };
+    m_data.lk->onRemoteLeft = [this] { m_lkWatch->onRemoteLeft(); };
+    connect(m_data.lk.get(), &LiveKitCall::changed, this, [this] { m_lkWatch->onChanged(); });
 
-    m_av.ensureHandler();
-    m_avSubscriptions.append(connect(&m_av, &LumivorAv::event, this, &CallWindowModel::onAvEvent));
-    if (!m_args.isVideo())
-        m_avSubscriptions.append(connect(&m_av, &LumivorAv::audioLevel, this, [this](double level) {
-            if (m_state.ui != CallUi::Talking)
+    m_data.av.ensureHandler();
+    m_avSubscriptions.append(connect(&m_data.av, &LumivorAv::event, this, &CallWindowModel::onAvEvent));
+    if (!m_data.args.isVideo())
+        m_avSubscriptions.append(connect(&m_data.av, &LumivorAv::audioLevel, this, [this](double level) {
+            if (m_data.state.ui != CallUi::Talking)
                 return;
-            m_state.audioLevels.append(level);
-            while (m_state.audioLevels.size() > kMaxLevels)
-                m_state.audioLevels.removeFirst();
+            m_data.state.audioLevels.append(level);
+            while (m_data.state.audioLevels.size() > kMaxLevels)
+                m_data.state.audioLevels.removeFirst();
             emit changed();
         }));
-    m_avSubscriptions.append(connect(&m_av, &LumivorAv::videoSize, this, [this](int w, int h) {
-        m_state.remoteVideoSize = QSize(w, h);
+    m_avSubscriptions.append(connect(&m_data.av, &LumivorAv::videoSize, this, [this](int w, int h) {
+        m_data.state.remoteVideoSize = QSize(w, h);
         emit changed();
     }));
-    if (m_args.isCaller || !m_args.deferAvLogin)
+    if (m_data.args.isCaller || !m_data.args.deferAvLogin)
         bootEngine();
 }
 
 QCoro::Task<void> CallWindowModel::sayHello()
 {
     QPointer<CallWindowModel> guard(this);
-    const MethodResult reply = co_await m_link.call(QStringLiteral("hello"));
+    const MethodResult reply = co_await m_data.link.call(QStringLiteral("hello"));
     if (!guard || !alive() || !reply.isSuccess())
         co_return;
     const QVariantMap map = reply.value().toMap();
     const QStringList caps = stringList(map.value(QStringLiteral("peerCaps")));
     if (isList(map.value(QStringLiteral("peerCaps"))) && !caps.isEmpty()) {
-        m_args.peerCaps = caps;
+        m_data.args.peerCaps = caps;
         if (map.contains(QStringLiteral("peerPrefer")))
-            m_args.peerPrefer = map.value(QStringLiteral("peerPrefer")).toString();
+            m_data.args.peerPrefer = map.value(QStringLiteral("peerPrefer")).toString();
         emit changed();
     }
 }
@@ -161,17 +166,17 @@ void CallWindowModel::onChannelCall(const MethodCall &call)
     } else if (call.method == u"caps") {
         const QStringList caps = stringList(args.value(QStringLiteral("caps")));
         if (!caps.isEmpty()) {
-            m_args.peerCaps = caps;
+            m_data.args.peerCaps = caps;
             if (args.contains(QStringLiteral("prefer")))
-                m_args.peerPrefer = args.value(QStringLiteral("prefer")).toString();
+                m_data.args.peerPrefer = args.value(QStringLiteral("prefer")).toString();
             emit changed();
         }
-        if (!m_args.isCaller && m_args.peerCaps.contains(CallMediaMode::kLiveKit))
+        if (!m_data.args.isCaller && m_data.args.peerCaps.contains(CallMediaMode::kLiveKit))
             prewarmLiveKit();
     } else if (call.method == u"mode") {
         const QStringList caps = stringList(args.value(QStringLiteral("caps")));
         if (!caps.isEmpty())
-            m_args.peerCaps = caps;
+            m_data.args.peerCaps = caps;
         m_switch->onPeerMode(args.value(QStringLiteral("mode")).toString());
     }
 }
@@ -180,27 +185,27 @@ void CallWindowModel::onChannelCall(const MethodCall &call)
 
 QCoro::Task<void> CallWindowModel::bootEngine()
 {
-    m_state.engineBooted = true;
+    m_data.state.engineBooted = true;
     QPointer<CallWindowModel> guard(this);
-    if (!m_deps.user) {
+    if (!m_data.deps.user) {
         co_await endLocally(callWindowModelText("call.notLoggedIn"));
         co_return;
     }
-    delete m_avLogin;
-    m_avLogin = new CallLatch(this);
-    QPointer<CallLatch> latch = m_avLogin;
-    m_av.configure(m_deps.mediaHost);
-    m_av.login(ownUid());
-    const bool loggedIn = co_await waitForLatch(m_clock, latch, loginWaitMs);
+    delete m_data.avLogin;
+    m_data.avLogin = new CallLatch(this);
+    QPointer<CallLatch> latch = m_data.avLogin;
+    m_data.av.configure(m_data.deps.mediaHost);
+    m_data.av.login(ownUid());
+    const bool loggedIn = co_await waitForLatch(m_data.clock, latch, m_data.timings.loginWaitMs);
     if (!guard || !alive())
         co_return;
     if (!loggedIn) {
-        if (!m_state.engineLoggedIn && m_state.mode != CallMediaMode::kLiveKit && m_state.switchTarget != CallMediaMode::kLumivorAv)
+        if (!m_data.state.engineLoggedIn && m_data.state.mode != CallMediaMode::kLiveKit && m_data.state.switchTarget != CallMediaMode::kLumivorAv)
             reportMediaFailed(callWindowModelText("call.avTimeout"));
         co_return;
     }
-    if (m_args.isCaller && m_state.ui != CallUi::Ended && m_state.mode != CallMediaMode::kLiveKit) {
-        m_av.request(m_args.peerUid, avType());
+    if (m_data.args.isCaller && m_data.state.ui != CallUi::Ended && m_data.state.mode != CallMediaMode::kLiveKit) {
+        m_data.av.request(m_data.args.peerUid, avType());
         prewarmLiveKit();
     }
 }
@@ -209,46 +214,46 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
 {
     if (!alive())
         return;
-    if (m_state.mode == CallMediaMode::kLiveKit && m_state.switchTarget != CallMediaMode::kLumivorAv)
+    if (m_data.state.mode == CallMediaMode::kLiveKit && m_data.state.switchTarget != CallMediaMode::kLumivorAv)
         return;
-    if (m_state.switchTarget == CallMediaMode::kLiveKit)
+    if (m_data.state.switchTarget == CallMediaMode::kLiveKit)
         return;
     switch (event.eventId) {
     case 23:
-        m_state.engineLoggedIn = true;
-        if (m_avLogin)
-            m_avLogin->complete();
+        m_data.state.engineLoggedIn = true;
+        if (m_data.avLogin)
+            m_data.avLogin->complete();
         break;
     case 7:
     case 8:
-        if (m_state.switching && m_state.switchTarget == CallMediaMode::kLumivorAv)
+        if (m_data.state.switching && m_data.state.switchTarget == CallMediaMode::kLumivorAv)
             m_switch->completeSwitchToLumivorAv();
-        else if (m_state.ui == CallUi::Talking)
+        else if (m_data.state.ui == CallUi::Talking)
             startLumivorAvTracks();
         else
             enterTalking();
         break;
     case 10:
     case 11:
-        if (m_state.switching)
+        if (m_data.state.switching)
             m_switch->revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerRejected"));
         break;
     case 4:
     case 5:
-        if (m_state.switching)
+        if (m_data.state.switching)
             m_switch->revertToOriginalMode(true);
         else
             endLocally(callWindowModelText("call.peerCancelled"));
         break;
     case 15:
     case 18:
-        if (m_state.switching) {
+        if (m_data.state.switching) {
             m_switch->revertToOriginalMode(true);
         } else {
             // The duration lets the main window keep the call's record should the peer's never come.
-            m_link.send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_state.seconds}});
+            m_data.link.send(QStringLiteral("peerEnded"), {{QStringLiteral("durationSec"), m_data.state.seconds}});
             endLocally(callWindowModelText("call.peerHungUp"));
         }
         break;
@@ -260,7 +265,7 @@ void CallWindowModel::onAvEvent(const LavEvent &event)
 QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
 {
     QPointer<CallWindowModel> guard(this);
-    const LavReply audio = co_await m_av.startAudio();
+    const LavReply audio = co_await m_data.av.startAudio();
     if (!guard || !alive())
         co_return;
     if (audio.error || audio.code != 0) {
@@ -269,9 +274,9 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
                                                : QString::number(audio.code)));
         setNotice(QStringLiteral("call.micUnavailable"));
     }
-    if (!m_args.isVideo())
+    if (!m_data.args.isVideo())
         co_return;
-    const LavVideoReply video = co_await m_av.startVideo();
+    const LavVideoReply video = co_await m_data.av.startVideo();
     if (!guard || !alive())
         co_return;
     if (video.error) {
@@ -279,25 +284,25 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
         setNotice(QStringLiteral("call.camUnavailable"));
         co_return;
     }
-    m_state.remoteTextureId = video.remoteTextureId;
-    m_state.localTextureId = video.localTextureId;
+    m_data.state.remoteTextureId = video.remoteTextureId;
+    m_data.state.localTextureId = video.localTextureId;
     emit changed();
 }
 
 QCoro::Task<void> CallWindowModel::teardownLumivorAv()
 {
-    ++m_mediaGeneration;
-    m_state.engineLoggedIn = false;
+    ++m_data.mediaGeneration;
+    m_data.state.engineLoggedIn = false;
     QPointer<CallWindowModel> guard(this);
-    co_await m_av.stopAudio();
-    if (guard && m_args.isVideo())
-        co_await m_av.stopVideo();
+    co_await m_data.av.stopAudio();
+    if (guard && m_data.args.isVideo())
+        co_await m_data.av.stopVideo();
     if (guard)
-        co_await m_av.shutdown();
+        co_await m_data.av.shutdown();
     if (!guard)
         co_return;
-    m_state.remoteTextureId = -1;
-    m_state.localTextureId = -1;
+    m_data.state.remoteTextureId = -1;
+    m_data.state.localTextureId = -1;
     emit changed();
 }
 
@@ -305,13 +310,13 @@ QCoro::Task<void> CallWindowModel::teardownLumivorAv()
 
 QCoro::Task<bool> CallWindowModel::fetchToken()
 {
-    if (!m_deps.callToken || !m_deps.user)
+    if (!m_data.deps.callToken || !m_data.deps.user)
         co_return false;
     QPointer<CallWindowModel> guard(this);
-    const int generation = m_mediaGeneration;
+    const int generation = m_data.mediaGeneration;
     const std::optional<CallToken> token =
-        co_await m_deps.callToken(m_deps.user->nickname, m_args.peerUid, m_deps.user->uid, m_args.isVideo());
-    if (!guard || !alive() || generation != m_mediaGeneration || m_state.ui == CallUi::Ended || !token)
+        co_await m_data.deps.callToken(m_data.deps.user->nickname, m_data.args.peerUid, m_data.deps.user->uid, m_data.args.isVideo());
+    if (!guard || !alive() || generation != m_data.mediaGeneration || m_data.state.ui == CallUi::Ended || !token)
         co_return false;
     m_lkToken = token->token;
     m_lkUrl = token->wsUrl;
@@ -320,9 +325,9 @@ QCoro::Task<bool> CallWindowModel::fetchToken()
 
 QCoro::Task<void> CallWindowModel::prewarmLiveKit()
 {
-    if (m_lkPrewarming || m_lk->connected())
+    if (m_lkPrewarming || m_data.lk->connected())
         co_return;
-    if (!m_deps.user || buildCallRoomName(ownUid(), m_args.peerUid).isEmpty())
+    if (!m_data.deps.user || buildCallRoomName(ownUid(), m_data.args.peerUid).isEmpty())
         co_return;
     m_lkPrewarming = true;
     QPointer<CallWindowModel> guard(this);
@@ -330,35 +335,35 @@ QCoro::Task<void> CallWindowModel::prewarmLiveKit()
     if (!guard)
         co_return;
     if (fetched && alive())
-        co_await m_lk->warmup(m_lkToken, m_lkUrl);
+        co_await m_data.lk->warmup(m_lkToken, m_lkUrl);
     if (guard)
         m_lkPrewarming = false;
 }
 
 QCoro::Task<bool> CallWindowModel::joinLiveKit()
 {
-    if (!m_deps.user || buildCallRoomName(ownUid(), m_args.peerUid).isEmpty())
+    if (!m_data.deps.user || buildCallRoomName(ownUid(), m_data.args.peerUid).isEmpty())
         co_return false;
-    const int generation = ++m_mediaGeneration;
+    const int generation = ++m_data.mediaGeneration;
     QPointer<CallWindowModel> guard(this);
-    for (int step = 0; m_lkPrewarming && step < prewarmPollSteps; ++step) {
-        co_await sleepOn(m_clock, prewarmPollMs);
+    for (int step = 0; m_lkPrewarming && step < m_data.timings.prewarmPollSteps; ++step) {
+        co_await sleepOn(m_data.clock, m_data.timings.prewarmPollMs);
         if (!guard)
             co_return false;
     }
-    if (!guard || !alive() || generation != m_mediaGeneration)
+    if (!guard || !alive() || generation != m_data.mediaGeneration)
         co_return false;
     if (m_lkToken.isEmpty() || m_lkUrl.isEmpty()) {
         const bool fetched = co_await fetchToken();
         if (!guard || !fetched)
             co_return false;
     }
-    const bool joined = co_await m_lk->join(m_lkToken, m_args.isVideo(), m_lkUrl);
+    const bool joined = co_await m_data.lk->join(m_lkToken, m_data.args.isVideo(), m_lkUrl);
     if (!guard)
         co_return false;
-    if (!alive() || generation != m_mediaGeneration) {
+    if (!alive() || generation != m_data.mediaGeneration) {
         if (joined)
-            m_lk->leave();
+            m_data.lk->leave();
         co_return false;
     }
     co_return joined;
@@ -368,52 +373,52 @@ QCoro::Task<bool> CallWindowModel::joinLiveKit()
 
 QCoro::Task<void> CallWindowModel::accept()
 {
-    if (m_state.busy)
+    if (m_data.state.busy)
         co_return;
-    m_state.busy = true;
+    m_data.state.busy = true;
     QPointer<CallWindowModel> guard(this);
     setUi(CallUi::Connecting);
-    m_link.send(QStringLiteral("answering"));
-    if (m_args.deferAvLogin && !m_state.engineBooted)
+    m_data.link.send(QStringLiteral("answering"));
+    if (m_data.args.deferAvLogin && !m_data.state.engineBooted)
         bootEngine();
-    const QString answer = chooseAnswerMode(m_args.peerCaps, m_args.peerPrefer);
+    const QString answer = chooseAnswerMode(m_data.args.peerCaps, m_data.args.peerPrefer);
     if (answer == CallMediaMode::kLiveKit) {
         const bool joined = co_await joinLiveKit();
         if (!guard)
             co_return;
-        if (!alive() || m_state.ui == CallUi::Ended) {
-            m_state.busy = false;
+        if (!alive() || m_data.state.ui == CallUi::Ended) {
+            m_data.state.busy = false;
             co_return;
         }
         if (joined) {
-            m_state.mode = CallMediaMode::kLiveKit;
-            m_link.send(QStringLiteral("pick"),
+            m_data.state.mode = CallMediaMode::kLiveKit;
+            m_data.link.send(QStringLiteral("pick"),
                  {{QStringLiteral("mode"), CallMediaMode::kLiveKit}, {QStringLiteral("caps"), CallMediaMode::ownCaps()}});
             co_await teardownLumivorAv();
             if (!guard)
                 co_return;
             co_await enterTalking();
             if (guard)
-                m_state.busy = false;
+                m_data.state.busy = false;
             co_return;
         }
         qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 进房失败，回落 LumivorAV 接听"));
     }
-    if (!m_state.engineLoggedIn) {
-        co_await waitForLatch(m_clock, m_avLogin, loginWaitMs);
+    if (!m_data.state.engineLoggedIn) {
+        co_await waitForLatch(m_data.clock, m_data.avLogin, m_data.timings.loginWaitMs);
         if (!guard)
             co_return;
-        if (!m_state.engineLoggedIn) {
-            m_state.busy = false;
+        if (!m_data.state.engineLoggedIn) {
+            m_data.state.busy = false;
             reportMediaFailed(callWindowModelText("call.avTimeout"));
             co_return;
         }
     }
-    const LavReply reply = co_await m_av.accept(m_args.peerUid, avType());
+    const LavReply reply = co_await m_data.av.accept(m_data.args.peerUid, avType());
     if (!guard)
         co_return;
-    m_state.busy = false;
-    if (!alive() || m_state.ui == CallUi::Ended || reply.code == -4)
+    m_data.state.busy = false;
+    if (!alive() || m_data.state.ui == CallUi::Ended || reply.code == -4)
         co_return;
     if (reply.error || reply.code != 0) {
         reportMediaFailed(AppStrings::f(QStringLiteral("call.acceptFailed"), {{QStringLiteral("code"), QString::number(reply.code)}}));
@@ -424,36 +429,36 @@ QCoro::Task<void> CallWindowModel::accept()
 
 QCoro::Task<void> CallWindowModel::enterTalking()
 {
-    if (m_state.ui == CallUi::Talking)
+    if (m_data.state.ui == CallUi::Talking)
         co_return;
     setUi(CallUi::Talking);
     QPointer<CallWindowModel> guard(this);
-    if (m_state.isLiveKit()) {
-        if (m_args.isVideo())
+    if (m_data.state.isLiveKit()) {
+        if (m_data.args.isVideo())
             qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("LiveKit 视频通话进入 talking，远端视频轨: ")
-                                    + (m_lk->remoteVideoTrack().isEmpty() ? QStringLiteral("未到（等待订阅）")
+                                    + (m_data.lk->remoteVideoTrack().isEmpty() ? QStringLiteral("未到（等待订阅）")
                                                                           : QStringLiteral("已就绪")));
-        m_statsTimer = m_clock.start(statsDelayMs, this, [this] {
-            if (alive() && m_state.ui == CallUi::Talking && m_state.isLiveKit())
+        m_statsTimer = m_data.clock.start(m_data.timings.statsDelayMs, this, [this] {
+            if (alive() && m_data.state.ui == CallUi::Talking && m_data.state.isLiveKit())
                 logMediaStats();
         });
     } else {
-        m_lk->leave();
+        m_data.lk->leave();
         co_await startLumivorAvTracks();
         if (!guard || !alive())
             co_return;
     }
-    m_state.seconds = 0;
-    m_counter = m_clock.start(1000, this, [this] {
-        ++m_state.seconds;
+    m_data.state.seconds = 0;
+    m_counter = m_data.clock.start(1000, this, [this] {
+        ++m_data.state.seconds;
         emit changed();
     }, true);
-    m_link.send(QStringLiteral("accepted"));
+    m_data.link.send(QStringLiteral("accepted"));
 }
 
 QCoro::Task<void> CallWindowModel::logMediaStats()
 {
-    RtcRoom *room = m_lk->room();
+    RtcRoom *room = m_data.lk->room();
     if (!room)
         co_return;
     QPointer<RtcRoom> guard(room);
@@ -478,41 +483,41 @@ QCoro::Task<void> CallWindowModel::logMediaStats()
 
 void CallWindowModel::reportMediaFailed(const QString &reason)
 {
-    m_link.send(QStringLiteral("mediaFailed"), {{QStringLiteral("reason"), reason}});
-    m_failTimer = m_clock.start(mediaFailedEndMs, this, [this, reason] {
-        if (alive() && m_state.ui != CallUi::Ended)
+    m_data.link.send(QStringLiteral("mediaFailed"), {{QStringLiteral("reason"), reason}});
+    m_failTimer = m_data.clock.start(m_data.timings.mediaFailedEndMs, this, [this, reason] {
+        if (alive() && m_data.state.ui != CallUi::Ended)
             endLocally(reason);
     });
 }
 
 QCoro::Task<void> CallWindowModel::endLocally(QString reason)
 {
-    if (m_state.ui == CallUi::Ended || m_ending)
+    if (m_data.state.ui == CallUi::Ended || m_ending)
         co_return;
     m_ending = true;
     m_counter.reset();
-    m_peerLeftTimer.reset();
-    m_dropTimer.reset();
-    m_state.lkReconnecting = false;
+    m_data.peerLeftTimer.reset();
+    m_data.dropTimer.reset();
+    m_data.state.lkReconnecting = false;
     QPointer<CallWindowModel> guard(this);
-    co_await m_lk->leave();
+    co_await m_data.lk->leave();
     if (guard)
-        co_await m_av.stopAudio();
-    if (guard && m_args.isVideo())
-        co_await m_av.stopVideo();
+        co_await m_data.av.stopAudio();
+    if (guard && m_data.args.isVideo())
+        co_await m_data.av.stopVideo();
     if (!guard || !alive())
         co_return;
-    m_state.endReason = reason;
+    m_data.state.endReason = reason;
     setUi(CallUi::Ended);
-    m_closeTimer = m_clock.start(endedCloseMs, this, [this] { dismissEndedWindow(); });
+    m_closeTimer = m_data.clock.start(m_data.timings.endedCloseMs, this, [this] { dismissEndedWindow(); });
 }
 
 QCoro::Task<void> CallWindowModel::dismissEndedWindow()
 {
-    m_av.shutdown();
-    if (!alive() || !m_deps.closeSelf)
+    m_data.av.shutdown();
+    if (!alive() || !m_data.deps.closeSelf)
         co_return;
-    const bool closed = co_await m_deps.closeSelf();
+    const bool closed = co_await m_data.deps.closeSelf();
     if (!closed)
         qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("ended 关窗失败"));
 }
@@ -525,7 +530,7 @@ QCoro::Task<void> CallWindowModel::switchLine()
 QCoro::Task<void> CallWindowModel::hangup()
 {
     QVariantMap args;
-    args.insert(QStringLiteral("durationSec"), m_state.seconds);
+    args.insert(QStringLiteral("durationSec"), m_data.state.seconds);
     co_await finishByUser(QStringLiteral("hangup"), args);
 }
 
@@ -541,12 +546,12 @@ QCoro::Task<void> CallWindowModel::cancel()
 
 QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap channelArgs)
 {
-    if (m_state.busy)
+    if (m_data.state.busy)
         co_return;
-    m_state.busy = true;
+    m_data.state.busy = true;
     QPointer<CallWindowModel> guard(this);
     qv::log::line(qv::log::call(), kCallWindowModelTag, action + QStringLiteral(" 收尾开始"));
-    const std::optional<MethodResult> answer = co_await m_link.sendAndWait(action, channelArgs, userEndChannelWaitMs);
+    const std::optional<MethodResult> answer = co_await m_data.link.sendAndWait(action, channelArgs, m_data.timings.userEndChannelWaitMs);
     if (!guard)
         co_return;
     if (!answer || !answer->isSuccess())
@@ -554,8 +559,8 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
                                 + (answer ? answer->errorCode() + u' ' + answer->errorMessage() : QStringLiteral("timeout")));
     // The media stop before the window goes: a closed window takes its engine with it.
     teardownMediaAfterHangup(action);
-    if (alive() && m_deps.closeSelf) {
-        const bool closed = co_await m_deps.closeSelf();
+    if (alive() && m_data.deps.closeSelf) {
+        const bool closed = co_await m_data.deps.closeSelf();
         if (!guard)
             co_return;
         if (!closed) {
@@ -569,23 +574,23 @@ QCoro::Task<void> CallWindowModel::finishByUser(QString action, QVariantMap chan
         }
     }
     if (guard)
-        m_state.busy = false;
+        m_data.state.busy = false;
 }
 
 QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
 {
     QPointer<CallWindowModel> guard(this);
-    QPointer<LumivorAv> av(&m_av);
-    co_await m_lk->leave();
+    QPointer<LumivorAv> av(&m_data.av);
+    co_await m_data.lk->leave();
     if (!guard || !av)
         co_return;
     LavReply step;
     if (action == u"hangup")
-        step = co_await av->close(m_args.peerUid, avType());
+        step = co_await av->close(m_data.args.peerUid, avType());
     else if (action == u"reject")
-        step = co_await av->reject(m_args.peerUid, avType());
+        step = co_await av->reject(m_data.args.peerUid, avType());
     else
-        step = co_await av->cancel(m_args.peerUid, avType());
+        step = co_await av->cancel(m_data.args.peerUid, avType());
     if (!av)
         co_return;
     if (step.error) {
@@ -599,23 +604,23 @@ QCoro::Task<void> CallWindowModel::teardownMediaAfterHangup(QString action)
 
 QCoro::Task<void> CallWindowModel::toggleMute()
 {
-    if (m_state.ui != CallUi::Talking || m_muteBusy)
+    if (m_data.state.ui != CallUi::Talking || m_muteBusy)
         co_return;
     m_muteBusy = true;
-    const bool old = m_state.muted;
-    m_state.muted = !old;
-    if (m_state.muted)
-        m_state.audioLevels = QList<double>(kMaxLevels, 0.04);
+    const bool old = m_data.state.muted;
+    m_data.state.muted = !old;
+    if (m_data.state.muted)
+        m_data.state.audioLevels = QList<double>(kMaxLevels, 0.04);
     emit changed();
     QPointer<CallWindowModel> guard(this);
-    if (m_state.isLiveKit()) {
-        co_await m_lk->setMicEnabled(!m_state.muted);
+    if (m_data.state.isLiveKit()) {
+        co_await m_data.lk->setMicEnabled(!m_data.state.muted);
     } else {
-        const LavReply r = co_await m_av.setMuted(m_state.muted);
+        const LavReply r = co_await m_data.av.setMuted(m_data.state.muted);
         if (guard && (r.error || r.code != 0)) {
             qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("静音切换失败: ")
                                     + (r.error ? r.error->message : QString::number(r.code)));
-            m_state.muted = old;
+            m_data.state.muted = old;
         }
     }
     if (!guard)
@@ -626,10 +631,10 @@ QCoro::Task<void> CallWindowModel::toggleMute()
 
 QCoro::Task<void> CallWindowModel::toggleCamera()
 {
-    m_state.cameraOff = !m_state.cameraOff;
+    m_data.state.cameraOff = !m_data.state.cameraOff;
     emit changed();
-    if (m_state.isLiveKit())
-        co_await m_lk->setCameraEnabled(!m_state.cameraOff);
+    if (m_data.state.isLiveKit())
+        co_await m_data.lk->setCameraEnabled(!m_data.state.cameraOff);
     else
-        co_await m_av.setCameraOff(m_state.cameraOff);
+        co_await m_data.av.setCameraOff(m_data.state.cameraOff);
 }

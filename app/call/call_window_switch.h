@@ -4,19 +4,20 @@
 // callee's LiveKit answer, the switch button, a switch the peer asks for, and
 // giving a failed switch up so both sides return to the line they had.
 //
-// A part of its CallWindowModel, which owns it and whose state and lines it
-// drives. UI thread only.
+// A part of its call window's model, which owns it and hands it the window's
+// shared data (its state and lines) and the model's steps. UI thread only.
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-class CallWindowModel;
+struct CallWindowData;
+class CallWindowSteps;
 
 class CallLineSwitch
 {
 public:
-    explicit CallLineSwitch(CallWindowModel &model) : m_model(model) {}
+    CallLineSwitch(CallWindowData &data, CallWindowSteps &steps) : m_data(data), m_steps(steps) {}
     Q_DISABLE_COPY(CallLineSwitch)
 
     // The peer says which line it is on ("mode" on the window channel).
@@ -35,5 +36,6 @@ private:
     bool lavRequesterIsMe() const;
     void sendSwitchMode(const QString &mode);
 
-    CallWindowModel &m_model;
+    CallWindowData &m_data;
+    CallWindowSteps &m_steps;
 };

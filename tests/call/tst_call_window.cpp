@@ -230,7 +230,7 @@ void TstCallWindow::dropTimers()
         QVERIFY(h.ring(0));
         h.b.m().accept();
         h.settle();
-        h.b.m().peerLeftGraceMs = 60'000; // only A's drop timer runs here
+        h.b.m().timings().peerLeftGraceMs = 60'000; // only A's drop timer runs here
         h.bus.drop(h.a.uid);
         h.settle();
         QVERIFY(h.a.m().state().lkReconnecting);
@@ -251,7 +251,7 @@ void TstCallWindow::dropTimers()
         QVERIFY(h.ring(0));
         h.b.m().accept();
         h.settle();
-        h.a.m().lkDropGraceMs = 60'000; // only B's peer-left timer runs here
+        h.a.m().timings().lkDropGraceMs = 60'000; // only B's peer-left timer runs here
         h.bus.drop(h.a.uid);
         h.clock.advance(7999);
         QCOMPARE(h.b.m().state().ui, CallUi::Talking);
