@@ -5,7 +5,8 @@
 // admins, the auto-clear period, the transfer of ownership and the
 // dismissal. It keeps the three settings as the panel shows them (from the
 // details, changed optimistically where the rows switch at once) and reports
-// through the panel; it lives as long as the panel.
+// through the panel; it lives as long as the panel, which hands it the
+// panel's shared data and steps.
 //
 // Main thread.
 
@@ -18,13 +19,14 @@
 
 #include <optional>
 
-class GroupInfoPanel;
+struct GroupPanelData;
+class GroupPanelSteps;
 
 class GroupAdminActions : public QObject
 {
     Q_OBJECT
 public:
-    explicit GroupAdminActions(GroupInfoPanel &panel);
+    GroupAdminActions(GroupPanelData &data, GroupPanelSteps &steps, QObject *parent);
 
     bool muteAll() const { return m_muteAll; }
     bool noAddFriend() const { return m_noAddFriend; }
@@ -42,7 +44,8 @@ public:
     int adminSearchDebounceMs = GroupRules::kAdminSearchDebounceMs;
 
 private:
-    GroupInfoPanel &m_panel;
+    GroupPanelData &m_data;
+    GroupPanelSteps &m_steps;
     bool m_muteAll = false;
     bool m_noAddFriend = false;
     int m_retentionDays = 0;

@@ -26,10 +26,13 @@
 using namespace GroupPanelParts;
 
 GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_service(new GroupService(session, m_args.gid, this)),
-      m_admin(new GroupAdminActions(*this)), m_edits(new GroupMemberEdits(*this))
+    : QWidget(parent)
 {
-    setObjectName(QStringLiteral("group-detail-") + m_args.gid);
+    m_data.args = std::move(args);
+    m_data.service = new GroupService(session, m_data.args.gid, this);
+    m_admin = new GroupAdminActions(m_data, *this, this);
+    m_edits = new GroupMemberEdits(m_data, *this, this);
+    setObjectName(QStringLiteral("group-detail-") + m_data.args.gid);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -40,23 +43,23 @@ GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
-    m_muted = m_service->isMuted();
+    m_data.muted = m_data.service->isMuted();
     ThemeLook::follow(this, [this] { scheduleRebuild(); });
     // A roster read brings remarks and renames: the grid follows them.
-    connect(m_service, &GroupService::sessionChanged, this, [this] {
-        if (memberNames() != m_shownNames)
+    connect(m_data.service, &GroupService::sessionChanged, this, [this] {
+        if (memberNames() != m_data.shownNames)
             scheduleRebuild();
     });
     // The server told the group's chat of a change: names, members and
     // rights are read again (a former member's panel only shows that).
-    connect(m_service, &GroupService::groupChanged, this, [this] {
-        if (m_service->hasLeft())
+    connect(m_data.service, &GroupService::groupChanged, this, [this] {
+        if (m_data.service->hasLeft())
             scheduleRebuild();
         else
             load();
     });
     rebuild();
-    if (m_args.loadOnStart)
+    if (m_data.args.loadOnStart)
         load();
 }
 
@@ -64,32 +67,32 @@ GroupInfoPanel::~GroupInfoPanel() = default;
 
 // --- state -------------------------------------------------------------------------------
 
-GroupRules::Roles GroupInfoPanel::roles() const
+GroupRules::Roles GroupPanelData::roles() const
 {
-    return GroupRules::rolesOf(m_info, myUid());
+    return GroupRules::rolesOf(info, m_data.myUid());
 }
 
-QString GroupInfoPanel::myUid() const
+QString GroupPanelData::m_data.myUid() const
 {
-    return m_service->myUid();
+    return service->myUid();
 }
 
-QString GroupInfoPanel::myToken() const
+QString GroupPanelData::m_data.myToken() const
 {
-    return m_service->myToken();
+    return service->myToken();
 }
 
 QString GroupInfoPanel::myNicknameInGroup() const
 {
-    const std::optional<UserEntity> user = m_service->user();
-    return GroupRules::myNicknameInGroup(m_info, user ? user->nickname : QString());
+    const std::optional<UserEntity> user = m_data.service->user();
+    return GroupRules::myNicknameInGroup(m_data.info, user ? user->nickname : QString());
 }
 
 QHash<QString, QString> GroupInfoPanel::memberNames() const
 {
     QHash<QString, QString> names;
-    for (const GroupMemberInfo &m : m_members)
-        names.insert(m.userUid, m_service->memberName(m));
+    for (const GroupMemberInfo &m : m_data.members)
+        names.insert(m.userUid, m_data.service->memberName(m));
     return names;
 }
 
@@ -122,7 +125,7 @@ QCoro::Task<bool> GroupInfoPanel::confirm(QString message, QString title, bool d
 
 void GroupInfoPanel::popIfPresentedAsDialog()
 {
-    if (m_args.presentedAsDialog)
+    if (m_data.args.presentedAsDialog)
         emit closeRequested();
 }
 
@@ -139,7 +142,7 @@ QCoro::Task<void> GroupInfoPanel::manage(std::function<QCoro::Task<std::optional
                                          QString notMemberTip)
 {
     QPointer<GroupInfoPanel> self(this);
-    m_busy = true;
+    m_data.busy = true;
     scheduleRebuild();
     auto requesting = request();
     const std::optional<QString> reply = co_await requesting;
@@ -149,14 +152,14 @@ QCoro::Task<void> GroupInfoPanel::manage(std::function<QCoro::Task<std::optional
         if (after == AfterSuccess::reload) {
             co_await load();
         } else {
-            co_await m_service->refreshRoster();
+            co_await m_data.service->refreshRoster();
             if (self && shown())
                 popIfPresentedAsDialog();
         }
     }
     if (!self)
         co_return;
-    m_busy = false;
+    m_data.busy = false;
     scheduleRebuild();
 }
 
@@ -165,9 +168,9 @@ QCoro::Task<void> GroupInfoPanel::manage(std::function<QCoro::Task<std::optional
 QCoro::Task<void> GroupInfoPanel::load()
 {
     QPointer<GroupInfoPanel> self(this);
-    const int generation = ++m_loadGeneration;
-    const std::optional<GroupInfo> info = co_await m_service->details();
-    if (!self || generation != m_loadGeneration)
+    const int generation = ++m_data.loadGeneration;
+    const std::optional<GroupInfo> info = co_await m_data.service->details();
+    if (!self || generation != m_data.loadGeneration)
         co_return;
     applyDetails(info);
     co_await loadMembers(0);
@@ -175,8 +178,8 @@ QCoro::Task<void> GroupInfoPanel::load()
 
 void GroupInfoPanel::applyDetails(const std::optional<GroupInfo> &info)
 {
-    m_info = info;
-    m_loading = false;
+    m_data.info = info;
+    m_data.loading = false;
     m_admin->apply(info);
     scheduleRebuild();
 }
@@ -184,7 +187,7 @@ void GroupInfoPanel::applyDetails(const std::optional<GroupInfo> &info)
 QCoro::Task<void> GroupInfoPanel::loadMembers(int offset)
 {
     QPointer<GroupInfoPanel> self(this);
-    const GroupMemberPage page = co_await m_service->members(offset);
+    const GroupMemberPage page = co_await m_data.service->members(offset);
     if (!self)
         co_return;
     applyMembers(offset, page);
@@ -193,53 +196,53 @@ QCoro::Task<void> GroupInfoPanel::loadMembers(int offset)
 void GroupInfoPanel::applyMembers(int offset, const GroupMemberPage &page)
 {
     if (offset == 0) {
-        m_members = page.members;
+        m_data.members = page.members;
     } else {
-        QList<GroupMemberInfo> merged = m_members;
+        QList<GroupMemberInfo> merged = m_data.members;
         merged.append(page.members);
-        m_members = merged;
+        m_data.members = merged;
     }
-    m_total = page.totalCount;
-    m_loadingMembers = false;
-    m_loadingMore = false;
+    m_data.total = page.totalCount;
+    m_data.loadingMembers = false;
+    m_data.loadingMore = false;
     scheduleRebuild();
 }
 
 void GroupInfoPanel::loadMore()
 {
-    if (m_loadingMore)
+    if (m_data.loadingMore)
         return;
-    m_loadingMore = true;
+    m_data.loadingMore = true;
     scheduleRebuild();
-    loadMembers(int(m_members.size()));
+    loadMembers(int(m_data.members.size()));
 }
 
 // --- own actions -------------------------------------------------------------------------
 
 void GroupInfoPanel::setEditMode(bool on)
 {
-    m_editMode = on;
+    m_data.editMode = on;
     scheduleRebuild();
 }
 
 QCoro::Task<void> GroupInfoPanel::toggleMuted(bool value)
 {
-    m_muted = value;
+    m_data.muted = value;
     scheduleRebuild();
-    co_await m_service->setMuted(value);
+    co_await m_data.service->setMuted(value);
 }
 
 void GroupInfoPanel::openGroupShare()
 {
-    if (!m_args.onOpenGroupShare)
+    if (!m_data.args.onOpenGroupShare)
         return;
     GroupShareRequest request;
-    request.gid = m_args.gid;
-    request.groupName = m_args.groupName;
+    request.gid = m_data.args.gid;
+    request.groupName = m_data.args.groupName;
     request.isOwner = roles().owner;
-    request.notice = m_info ? m_info->gNotice : std::nullopt;
-    request.onLocateMessage = m_args.onLocateMessage;
-    m_args.onOpenGroupShare(request);
+    request.notice = m_data.info ? m_data.info->gNotice : std::nullopt;
+    request.onLocateMessage = m_data.args.onLocateMessage;
+    m_data.args.onOpenGroupShare(request);
 }
 
 // --- layout ------------------------------------------------------------------------------
@@ -272,17 +275,17 @@ void GroupInfoPanel::rebuild()
 QWidget *GroupInfoPanel::buildContent()
 {
     const GroupRules::Roles r = roles();
-    const bool idle = !m_busy;
+    const bool idle = !m_data.busy;
     auto *content = new PanelSurface;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, m_args.presentedAsDialog ? 0 : 24, 0, 28);
+    column->setContentsMargins(0, m_data.args.presentedAsDialog ? 0 : 24, 0, 28);
     column->setSpacing(0);
 
     // A former member sees the group's last name and that they left: no
     // members, settings or actions of a member.
-    if (m_service->hasLeft()) {
-        column->addWidget(new GroupHeader(m_args.gid, GroupRules::headerName(m_info, m_args.groupName), QString(),
-                                          false, myToken()));
+    if (m_data.service->hasLeft()) {
+        column->addWidget(new GroupHeader(m_data.args.gid, GroupRules::headerName(m_data.info, m_data.args.groupName), QString(),
+                                          false, m_data.myToken()));
         auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary});
         left->setObjectName(QStringLiteral("group-left-note"));
         left->setAlignment(Qt::AlignCenter);
@@ -294,12 +297,12 @@ QWidget *GroupInfoPanel::buildContent()
     }
 
     // Header.
-    const QString name = GroupRules::headerName(m_info, m_args.groupName);
-    const QString count = GroupRules::countText(m_total, m_info);
-    column->addWidget(new GroupHeader(m_args.gid, name, count, r.owner, myToken()));
+    const QString name = GroupRules::headerName(m_data.info, m_data.args.groupName);
+    const QString count = GroupRules::countText(m_data.total, m_data.info);
+    column->addWidget(new GroupHeader(m_data.args.gid, name, count, r.owner, m_data.myToken()));
 
-    if (m_args.onSendMessage) {
-        auto send = m_args.onSendMessage;
+    if (m_data.args.onSendMessage) {
+        auto send = m_data.args.onSendMessage;
         QPointer<GroupInfoPanel> self(this);
         column->addWidget(blueAction([self, send] {
             if (!self)
@@ -312,21 +315,21 @@ QWidget *GroupInfoPanel::buildContent()
     // Members.
     column->addWidget(sectionLabel(QStringLiteral("group.members")));
     GroupMembersBlock::Input input;
-    input.loadingMembers = m_loadingMembers;
-    input.members = m_members;
-    input.myUid = myUid();
-    input.token = myToken();
-    input.editMode = m_editMode;
+    input.loadingMembers = m_data.loadingMembers;
+    input.members = m_data.members;
+    input.myUid = m_data.myUid();
+    input.token = m_data.myToken();
+    input.editMode = m_data.editMode;
     input.roles = r;
-    input.ownerUid = m_info ? m_info->gOwnerUserUid.value_or(QString()) : QString();
-    input.loadingMore = m_loadingMore;
-    input.total = m_total;
-    m_shownNames = memberNames();
-    input.names = m_shownNames;
+    input.ownerUid = m_data.info ? m_data.info->gOwnerUserUid.value_or(QString()) : QString();
+    input.loadingMore = m_data.loadingMore;
+    input.total = m_data.total;
+    m_data.shownNames = memberNames();
+    input.names = m_data.shownNames;
     GroupMembersBlock::Callbacks callbacks;
     QPointer<GroupInfoPanel> self(this);
     callbacks.invite = [self] { if (self) self->m_edits->inviteMembers(); };
-    callbacks.toggleEditMode = [self] { if (self) self->setEditMode(!self->m_editMode); };
+    callbacks.toggleEditMode = [self] { if (self) self->setEditMode(!self->m_data.editMode); };
     callbacks.remove = [self](const GroupMemberInfo &m) { if (self) self->m_edits->removeMember(m); };
     callbacks.loadMore = [self] { if (self) self->loadMore(); };
     column->addWidget(new GroupMembersBlock(input, callbacks));
@@ -349,19 +352,19 @@ QWidget *GroupInfoPanel::buildContent()
     column->addWidget(infoRow(QStringLiteral("group-row-name"), AppStrings::s(QStringLiteral("group.name")), name,
                               idle ? editTap(&GroupMemberEdits::editGroupName) : nullptr));
     QString notice;
-    if (m_loading)
+    if (m_data.loading)
         notice = AppStrings::s(QStringLiteral("group.loading"));
-    else if (m_info && !m_info->gNotice.value_or(QString()).isEmpty())
-        notice = *m_info->gNotice;
+    else if (m_data.info && !m_data.info->gNotice.value_or(QString()).isEmpty())
+        notice = *m_data.info->gNotice;
     else
         notice = AppStrings::s(QStringLiteral("common.notSet"));
     column->addWidget(infoRow(QStringLiteral("group-row-notice"), AppStrings::s(QStringLiteral("group.notice")), notice,
                               idle && r.manager ? editTap(&GroupMemberEdits::editGroupNotice) : nullptr));
-    const QString alias = m_info ? m_info->nicknameInGroup.value_or(QString()) : QString();
+    const QString alias = m_data.info ? m_data.info->nicknameInGroup.value_or(QString()) : QString();
     column->addWidget(infoRow(QStringLiteral("group-row-alias"), AppStrings::s(QStringLiteral("group.myAlias")),
                               alias.isEmpty() ? AppStrings::s(QStringLiteral("common.notSet")) : alias,
                               idle ? editTap(&GroupMemberEdits::editMyNickname) : nullptr));
-    column->addWidget(switchRow(QStringLiteral("group-row-mute"), AppStrings::s(QStringLiteral("group.mute")), m_muted,
+    column->addWidget(switchRow(QStringLiteral("group-row-mute"), AppStrings::s(QStringLiteral("group.mute")), m_data.muted,
                                 [self](bool v) { if (self) self->toggleMuted(v); }));
     column->addWidget(infoRow(QStringLiteral("group-info-share"), AppStrings::s(QStringLiteral("group.share")), {},
                               [self] { if (self) self->openGroupShare(); }));

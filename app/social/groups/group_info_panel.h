@@ -19,8 +19,7 @@
 //
 // Main thread.
 
-#include "app/im/api/api_records.h"
-#include "app/social/groups/group_rules.h"
+#include "app/social/groups/group_panel_data.h"
 
 #include <QList>
 #include <QHash>
@@ -39,53 +38,29 @@ class GroupSession;
 class QScrollArea;
 class QVBoxLayout;
 
-// What the shared materials dialog is opened with.
-struct GroupShareRequest
-{
-    QString gid;
-    QString groupName;
-    bool isOwner = false;
-    std::optional<QString> notice;
-    std::function<void(QString)> onLocateMessage;
-};
-
-class GroupInfoPanel : public QWidget
+class GroupInfoPanel : public QWidget, private GroupPanelSteps
 {
     Q_OBJECT
 public:
-    struct Args
-    {
-        QString gid;
-        QString groupName;
-        // Opens the group's chat; unset: no "Message" action.
-        std::function<void()> onSendMessage;
-        // Shows one of the group's messages in its chat (from the shared materials).
-        std::function<void(QString)> onLocateMessage;
-        // Opens the shared materials; unset: the row does nothing.
-        std::function<void(const GroupShareRequest &)> onOpenGroupShare;
-        // The panel sits in a dialog: leaving or dismissing closes it.
-        bool presentedAsDialog = false;
-        // False: nothing is requested until load() (screenshots, tests).
-        bool loadOnStart = true;
-    };
+    using Args = GroupInfoPanelArgs;
 
     GroupInfoPanel(GroupSession &session, Args args, QWidget *parent = nullptr);
     ~GroupInfoPanel() override;
 
     // --- state --------------------------------------------------------------------
-    const QString &gid() const { return m_args.gid; }
-    const std::optional<GroupInfo> &info() const { return m_info; }
-    const QList<GroupMemberInfo> &members() const { return m_members; }
-    int total() const { return m_total; }
-    bool loading() const { return m_loading; }
-    bool loadingMembers() const { return m_loadingMembers; }
-    bool loadingMore() const { return m_loadingMore; }
-    bool editMode() const { return m_editMode; }
-    bool busy() const { return m_busy; }
-    bool muted() const { return m_muted; }
-    GroupRules::Roles roles() const;
+    const QString &gid() const { return m_data.args.gid; }
+    const std::optional<GroupInfo> &info() const { return m_data.info; }
+    const QList<GroupMemberInfo> &members() const { return m_data.members; }
+    int total() const { return m_data.total; }
+    bool loading() const { return m_data.loading; }
+    bool loadingMembers() const { return m_data.loadingMembers; }
+    bool loadingMore() const { return m_data.loadingMore; }
+    bool editMode() const { return m_data.editMode; }
+    bool busy() const { return m_data.busy; }
+    bool muted() const { return m_data.muted; }
+    GroupRules::Roles roles() const { return m_data.roles(); }
     QString myNicknameInGroup() const;
-    GroupService &service() const { return *m_service; }
+    GroupService &service() const { return *m_data.service; }
     // The administration rows and the settings they show.
     GroupAdminActions &admin() const { return *m_admin; }
     // Invitations, removals, leaving and the name, announcement and alias edits.
@@ -95,7 +70,7 @@ public:
 
     // --- loading ------------------------------------------------------------------
     // Details, then the first page of members (the old content stays until then).
-    QCoro::Task<void> load();
+    QCoro::Task<void> load() override;
     QCoro::Task<void> loadMembers(int offset);
     void loadMore();
     // What load() and loadMembers() do with their answers.
@@ -118,45 +93,23 @@ signals:
     void closeRequested();
 
 private:
-    friend class GroupAdminActions;
-    friend class GroupMemberEdits;
-
-    // What a successful management request leads to: the panel reloads, or
-    // (leaving, dismissing) the roster is read again and a presented dialog
-    // closes.
-    enum class AfterSuccess { reload, leave };
-    // One management request with the panel busy meanwhile: `request` is
-    // sent, the reply's feedback shown (handleResult) and after "1" `after`
-    // done; then the panel is idle again.
+    // The steps the administration rows and the member edits run.
+    QWidget *dialogParent() override { return this; }
+    bool shown() const override;
+    void say(const QString &text) override;
+    QCoro::Task<bool> confirm(QString message, QString title, bool danger) override;
     QCoro::Task<void> manage(std::function<QCoro::Task<std::optional<QString>>()> request, AfterSuccess after,
-                             QString successText, QString notOwnerTip = {}, QString notMemberTip = {});
+                             QString successText, QString notOwnerTip = {}, QString notMemberTip = {}) override;
+    void scheduleRebuild() override;
+
     void rebuild();
-    void scheduleRebuild();
     QWidget *buildContent();
-    void say(const QString &text);
-    QCoro::Task<bool> confirm(QString message, QString title, bool danger);
     void popIfPresentedAsDialog();
-    bool shown() const;
-    QString myUid() const;
-    QString myToken() const;
     QHash<QString, QString> memberNames() const;
 
-    Args m_args;
-    GroupService *m_service;
+    GroupPanelData m_data;
     GroupAdminActions *m_admin;
     GroupMemberEdits *m_edits;
-    std::optional<GroupInfo> m_info;
-    QList<GroupMemberInfo> m_members;
-    int m_total = -1;
-    bool m_loading = true;
-    bool m_loadingMembers = true;
-    bool m_loadingMore = false;
-    bool m_editMode = false;
-    bool m_busy = false;
-    bool m_muted = false;
-    int m_loadGeneration = 0;
-    // The names the member grid shows, by uid (see memberNames()).
-    QHash<QString, QString> m_shownNames;
 
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;

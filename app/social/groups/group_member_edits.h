@@ -4,7 +4,7 @@
 // leave, the user's alias, the group's name and its announcement. Each sends
 // one management request through the panel's service, reports the reply
 // through the panel and reloads it after success; it lives as long as the
-// panel.
+// panel, which hands it the panel's shared data and steps.
 //
 // Main thread.
 
@@ -14,13 +14,14 @@
 
 #include <qcoro/qcorotask.h>
 
-class GroupInfoPanel;
+struct GroupPanelData;
+class GroupPanelSteps;
 
 class GroupMemberEdits : public QObject
 {
     Q_OBJECT
 public:
-    explicit GroupMemberEdits(GroupInfoPanel &panel);
+    GroupMemberEdits(GroupPanelData &data, GroupPanelSteps &steps, QObject *parent);
 
     QCoro::Task<void> inviteMembers();
     QCoro::Task<void> removeMember(GroupMemberInfo member);
@@ -30,5 +31,6 @@ public:
     QCoro::Task<void> editGroupNotice();
 
 private:
-    GroupInfoPanel &m_panel;
+    GroupPanelData &m_data;
+    GroupPanelSteps &m_steps;
 };
