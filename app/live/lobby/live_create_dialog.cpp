@@ -239,17 +239,17 @@ QString LiveCreateDialog::startText(const QDateTime &start)
                           {QStringLiteral("time"), start.toString(QStringLiteral("HH:mm"))}});
 }
 
-LiveCreateDialog *LiveCreateDialog::open(QWidget *context, LivePaneUser user, MeetingApi *api, const QString &initialName)
+LiveCreateDialog *LiveCreateDialog::open(QWidget *context, LivePaneUser user, MeetingLobbyService *lobby, const QString &initialName)
 {
-    auto *dialog = new LiveCreateDialog(std::move(user), api, initialName);
+    auto *dialog = new LiveCreateDialog(std::move(user), lobby, initialName);
     dialog->m_frame = ProfileChromeDialogFrame::open(context, s("live.create"), dialog,
                                                      LiveStyle::kCreateDialog.width(), LiveStyle::kCreateDialog.height(),
                                                      {dialog->m_cancel, dialog->m_create});
     return dialog;
 }
 
-LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QString &initialName, QWidget *parent)
-    : QWidget(parent), m_user(std::move(user)), m_api(api), m_start(QDateTime::currentDateTime().addSecs(60))
+LiveCreateDialog::LiveCreateDialog(LivePaneUser user, MeetingLobbyService *lobby, const QString &initialName, QWidget *parent)
+    : QWidget(parent), m_user(std::move(user)), m_lobby(lobby), m_start(QDateTime::currentDateTime().addSecs(60))
 {
     setObjectName(QStringLiteral("live-create-dialog"));
     auto *outer = new QVBoxLayout(this);
@@ -584,7 +584,7 @@ QCoro::Task<void> LiveCreateDialog::submit()
     }
     QPointer<LiveCreateDialog> self(this);
     setSubmitting(true);
-    const std::optional<MeetingSummary> created = co_await m_api->createMeeting(r);
+    const std::optional<MeetingSummary> created = co_await m_lobby->create(r);
     if (!self)
         co_return;
     setSubmitting(false);

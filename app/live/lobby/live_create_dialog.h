@@ -31,8 +31,8 @@ class LiveCreateDialog : public QWidget
     Q_OBJECT
 public:
     // Opens the dialog over `context`'s window.
-    static LiveCreateDialog *open(QWidget *context, LivePaneUser user, MeetingApi *api, const QString &initialName);
-    LiveCreateDialog(LivePaneUser user, MeetingApi *api, const QString &initialName, QWidget *parent = nullptr);
+    static LiveCreateDialog *open(QWidget *context, LivePaneUser user, MeetingLobbyService *lobby, const QString &initialName);
+    LiveCreateDialog(LivePaneUser user, MeetingLobbyService *lobby, const QString &initialName, QWidget *parent = nullptr);
 
     // The request the form asks for now (nothing sent).
     CreateMeetingRequest request() const;
@@ -78,7 +78,7 @@ private:
     void setSubmitting(bool submitting);
 
     LivePaneUser m_user;
-    MeetingApi *m_api;
+    MeetingLobbyService *m_lobby;
     QPointer<ProfileChromeDialogFrame> m_frame;
     QString m_type = QStringLiteral("voice_room");
     QDateTime m_start;

@@ -208,7 +208,7 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     , m_host(host)
     , m_rooms(std::move(rooms))
     , m_apiBase(apiBase)
-    , m_api(std::make_unique<MeetingApi>(apiBase))
+    , m_lobby(new MeetingLobbyService(apiBase, this))
 {
     setObjectName(QStringLiteral("live-pane"));
     auto *column = new QVBoxLayout(this);
@@ -342,7 +342,7 @@ QCoro::Task<void> LivePane::load()
     m_error.reset();
     rebuild();
     const QString me = m_user.id;
-    const auto result = co_await m_api->listMeetings(me);
+    const auto result = co_await m_lobby->meetings(me);
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
@@ -511,7 +511,7 @@ QCoro::Task<std::optional<MeetingSummary>> LivePane::lookUpMeeting(QString typed
         AppSnackBar::show(this, livePaneText("live.needMeetingId"));
         co_return std::nullopt;
     }
-    const MeetingFetchResult result = co_await m_api->fetchMeetingDetail(id);
+    const MeetingFetchResult result = co_await m_lobby->meeting(id);
     if (!self)
         co_return std::nullopt;
     if (result.networkError) {
@@ -547,7 +547,7 @@ QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
         co_return;
     const QString id = meeting.id;
     const QString me = m_user.id;
-    const bool deleted = co_await m_api->deleteMeeting(id, me);
+    const bool deleted = co_await m_lobby->remove(id, me);
     if (!self)
         co_return;
     AppSnackBar::show(this, livePaneText(deleted ? "live.deleted" : "live.deleteFailed"));
@@ -557,7 +557,7 @@ QCoro::Task<void> LivePane::confirmDelete(MeetingSummary meeting)
 
 void LivePane::showCreateDialog(const QString &initialName)
 {
-    auto *dialog = LiveCreateDialog::open(this, m_user, m_api.get(), initialName);
+    auto *dialog = LiveCreateDialog::open(this, m_user, m_lobby, initialName);
     connect(dialog, &LiveCreateDialog::created, this, [this]() {
         AppSnackBar::show(this, livePaneText("live.created"));
         load();

@@ -9,6 +9,7 @@
 
 #include "app/rtc/rtc_room.h"
 #include "app/live/meeting/meeting_api.h"
+#include "app/live/lobby/meeting_lobby_service.h"
 #include "app/live/meeting/meeting_records.h"
 
 #include <QList>
@@ -67,7 +68,7 @@ public:
     const QList<MeetingSummary> &items() const { return m_items; }
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
-    MeetingApi &api() { return *m_api; }
+    MeetingLobbyService &lobby() { return *m_lobby; }
 
 signals:
     void loaded();
@@ -85,7 +86,7 @@ private:
     QPointer<MeetingRoomHostController> m_host;
     RtcRoomFactory m_rooms;
     QString m_apiBase;
-    std::unique_ptr<MeetingApi> m_api;
+    MeetingLobbyService *m_lobby;
     QList<MeetingSummary> m_items;
     bool m_loading = true;
     std::optional<QString> m_error;
