@@ -14,7 +14,7 @@ GroupService::Reply replyOf(const GroupApi::TextResult &result)
 } // namespace
 
 GroupService::GroupService(GroupSession &session, QString gid, QObject *parent)
-    : QObject(parent), m_session(&session), m_gid(std::move(gid))
+    : QObject(parent), m_session(&session), m_api(session.restClient()), m_gid(std::move(gid))
 {
     connect(&session, &GroupSession::changed, this, &GroupService::sessionChanged);
     connect(&session, &GroupSession::groupChanged, this, [this](const QString &groupId) {
@@ -71,7 +71,7 @@ QCoro::Task<std::optional<GroupInfo>> GroupService::details()
     QPointer<GroupService> self(this);
     if (!m_session)
         co_return std::nullopt;
-    const std::optional<GroupInfo> info = co_await GroupApi(m_session->restClient()).queryGroupInfo(m_gid, myUid());
+    const std::optional<GroupInfo> info = co_await m_api.queryGroupInfo(m_gid, myUid());
     if (!self)
         co_return info;
     m_details = info;
@@ -84,7 +84,7 @@ QCoro::Task<GroupMemberPage> GroupService::members(int offset)
 {
     if (!m_session)
         co_return GroupMemberPage{};
-    co_return co_await GroupApi(m_session->restClient()).queryGroupMembers(m_gid, GroupRules::kMemberPageSize, offset);
+    co_return co_await m_api.queryGroupMembers(m_gid, GroupRules::kMemberPageSize, offset);
 }
 
 QCoro::Task<QList<GroupMemberInfo>> GroupService::otherMembers()
@@ -92,8 +92,7 @@ QCoro::Task<QList<GroupMemberInfo>> GroupService::otherMembers()
     if (!m_session)
         co_return QList<GroupMemberInfo>();
     const QString me = myUid();
-    const GroupMemberPage page =
-        co_await GroupApi(m_session->restClient()).queryGroupMembers(m_gid, GroupRules::kAdminPageSize);
+    const GroupMemberPage page = co_await m_api.queryGroupMembers(m_gid, GroupRules::kAdminPageSize);
     co_return GroupRules::othersThan(page.members, me);
 }
 
@@ -104,8 +103,7 @@ QCoro::Task<QList<GroupMemberInfo>> GroupService::searchOtherMembers(QString key
     QList<GroupMemberInfo> results;
     int offset = 0;
     while (self && m_session && results.size() < GroupRules::kSearchCap) {
-        const GroupMemberPage p = co_await GroupApi(m_session->restClient())
-                                      .queryGroupMembers(m_gid, GroupRules::kSearchPageSize, offset, keyword);
+        const GroupMemberPage p = co_await m_api.queryGroupMembers(m_gid, GroupRules::kSearchPageSize, offset, keyword);
         results.append(GroupRules::othersThan(p.members, me));
         const int size = int(p.members.size());
         if (size < GroupRules::kSearchPageSize || offset + size >= p.totalCount)
@@ -143,7 +141,7 @@ QCoro::Task<GroupService::Reply> GroupService::invite(QList<FriendEntity> friend
     QList<GroupMemberRef> refs;
     for (const FriendEntity &f : friends)
         refs.append({m_gid, f.userUid, f.displayName()});
-    co_return replyOf(co_await GroupApi(m_session->restClient())
+    co_return replyOf(co_await m_api
                           .inviteMembers(myUid(), myNicknameInGroup(), m_gid, refs));
 }
 
@@ -152,7 +150,7 @@ QCoro::Task<GroupService::Reply> GroupService::remove(GroupMemberInfo member)
     if (!m_session)
         co_return std::nullopt;
     const QList<GroupMemberRef> refs{GroupMemberRef{m_gid, member.userUid, QString()}};
-    co_return replyOf(co_await GroupApi(m_session->restClient())
+    co_return replyOf(co_await m_api
                           .removeGroupMembers(myUid(), myNicknameInGroup(), m_gid, refs));
 }
 
@@ -163,21 +161,21 @@ QCoro::Task<GroupService::Reply> GroupService::leave()
     const QString me = myUid();
     const QString nick = myNicknameInGroup();
     const QList<GroupMemberRef> refs{GroupMemberRef{m_gid, me, nick}};
-    co_return replyOf(co_await GroupApi(m_session->restClient()).removeGroupMembers(me, nick, m_gid, refs));
+    co_return replyOf(co_await m_api.removeGroupMembers(me, nick, m_gid, refs));
 }
 
 QCoro::Task<GroupService::Reply> GroupService::setMyAlias(QString alias)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).modifyMyNicknameInGroup(alias, m_gid, myUid()));
+    co_return replyOf(co_await m_api.modifyMyNicknameInGroup(alias, m_gid, myUid()));
 }
 
 QCoro::Task<GroupService::Reply> GroupService::rename(QString name)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient())
+    co_return replyOf(co_await m_api
                           .modifyGroupName(myUid(), myNicknameInGroup(), name, m_gid));
 }
 
@@ -185,7 +183,7 @@ QCoro::Task<GroupService::Reply> GroupService::setNotice(QString notice)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).modifyGroupNotice(notice, myUid(), m_gid));
+    co_return replyOf(co_await m_api.modifyGroupNotice(notice, myUid(), m_gid));
 }
 
 // --- administration ----------------------------------------------------------------------
@@ -194,28 +192,28 @@ QCoro::Task<GroupService::Reply> GroupService::setMuteAll(bool value)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).setMuteAll(myUid(), m_gid, value));
+    co_return replyOf(co_await m_api.setMuteAll(myUid(), m_gid, value));
 }
 
 QCoro::Task<GroupService::Reply> GroupService::setNoAddFriend(bool value)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).setNoAddFriend(myUid(), m_gid, value));
+    co_return replyOf(co_await m_api.setNoAddFriend(myUid(), m_gid, value));
 }
 
 QCoro::Task<GroupService::Reply> GroupService::setRetentionDays(int days)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).setMsgRetentionDays(myUid(), m_gid, days));
+    co_return replyOf(co_await m_api.setMsgRetentionDays(myUid(), m_gid, days));
 }
 
 QCoro::Task<GroupService::Reply> GroupService::setAdmin(GroupMemberInfo member, bool value)
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient())
+    co_return replyOf(co_await m_api
                           .setGroupAdmin(myUid(), m_gid, member.userUid, GroupRules::displayName(member), value));
 }
 
@@ -223,7 +221,7 @@ QCoro::Task<GroupService::Reply> GroupService::transferOwner(GroupMemberInfo mem
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient())
+    co_return replyOf(co_await m_api
                           .transferGroupOwner(myUid(), member.userUid, GroupRules::displayName(member), m_gid));
 }
 
@@ -231,5 +229,5 @@ QCoro::Task<GroupService::Reply> GroupService::dismiss()
 {
     if (!m_session)
         co_return std::nullopt;
-    co_return replyOf(co_await GroupApi(m_session->restClient()).dismissGroup(myUid(), myNicknameInGroup(), m_gid));
+    co_return replyOf(co_await m_api.dismissGroup(myUid(), myNicknameInGroup(), m_gid));
 }

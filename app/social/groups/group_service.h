@@ -15,6 +15,7 @@
 #include "app/core/models/friend_entity.h"
 #include "app/core/models/user_entity.h"
 #include "app/im/api/api_records.h"
+#include "app/im/api/group_api.h"
 
 #include <QList>
 #include <QObject>
@@ -88,6 +89,8 @@ signals:
 
 private:
     QPointer<GroupSession> m_session;
+    // Over the session's REST client; used only while the session is there.
+    GroupApi m_api;
     QString m_gid;
     std::optional<GroupInfo> m_details;
 };
