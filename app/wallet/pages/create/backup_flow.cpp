@@ -23,7 +23,6 @@
 #include "app/wallet/services/wallet_container.h"
 #include "app/wallet/storage/keys/bip39.h"
 #include "app/wallet/storage/keys/core_mnemonic.h"
-#include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -107,16 +106,8 @@ BackupFlow BackupFlow::backupAccount(WalletHost *host, const AccountAddressData 
         const AccountAddressData row = account;
         if (!hostGuard || !hostGuard->data() || !hostGuard->container())
             co_return std::nullopt;
-        DataService *data = hostGuard->data();
-        const std::optional<QString> appKey =
-            co_await data->secureStorage().getAppDataDecryptKey(hostGuard->container()->dialogs().prompt);
-        if (!appKey || !hostGuard || !hostGuard->data())
-            co_return std::nullopt;
-        Result<CoreMnemonic> mnemonic = co_await hostGuard->data()->secureStorage().readWalletMnemonic(row.walletId, *appKey);
-        if (!mnemonic)
-            co_return std::nullopt;
-        const std::string_view text = mnemonic.value().words();
-        co_return QString::fromUtf8(text.data(), qsizetype(text.size())).split(u' ');
+        WalletManager manager(*hostGuard->data(), hostGuard->chainData());
+        co_return co_await manager.readMnemonicWords(row.walletId);
     };
     flow.onConfirm = [h, account](QWidget *, QStringList) -> QCoro::Task<bool> {
         QPointer<WalletHost> hostGuard = h;

@@ -595,6 +595,22 @@ QCoro::Task<bool> WalletManager::walletMultiChainSync(AccountAddressData account
     co_return true;
 }
 
+QCoro::Task<std::optional<QStringList>> WalletManager::readMnemonicWords(QString walletId)
+{
+    if (!m_data)
+        co_return std::nullopt;
+    QPointer<WalletManager> guard(this);
+    const std::optional<QString> appPassword = co_await askAppPassword();
+    if (!guard || !appPassword || !m_data)
+        co_return std::nullopt;
+    QCoro::Task<Result<CoreMnemonic>> reading = m_data->secureStorage().readWalletMnemonic(walletId, *appPassword);
+    Result<CoreMnemonic> mnemonic = co_await reading;
+    if (!mnemonic)
+        co_return std::nullopt;
+    const std::string_view text = mnemonic.value().words();
+    co_return QString::fromUtf8(text.data(), qsizetype(text.size())).split(u' ');
+}
+
 bool WalletManager::backupStatusUpdate(const AccountAddressData &account)
 {
     if (account.isBackup)

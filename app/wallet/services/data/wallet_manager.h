@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -108,6 +109,10 @@ public:
     // Copies an account onto other networks (rows of type 1 under the same account id).
     QCoro::Task<bool> walletMultiChainSync(AccountAddressData account, QList<NetworkData> networks);
     bool backupStatusUpdate(const AccountAddressData &account);
+    // The words of a mnemonic wallet's phrase, for the backup pages, after
+    // asking for the app password; none when it was refused or the phrase
+    // could not be read.
+    QCoro::Task<std::optional<QStringList>> readMnemonicWords(QString walletId);
     QCoro::Task<bool> newAddToken(AccountAddressData account, QString chainType, QString chainId, qint64 decimals,
                                   QString symbol, QString tokenAddress);
     bool newTokenAccountBalance(const AccountAddressData &account, const TokenData &token);
