@@ -12,7 +12,7 @@
 #   4 app/shell                  composes the features into windows
 #   5 app/app_library.*          the library's entry
 # Folders of one layer may include each other (never in a cycle), except the
-# features.
+# features; app/wallet/storage includes nothing of app/wallet/services.
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: pass -DROOT=<source dir>")
 endif()
@@ -62,6 +62,8 @@ foreach(f IN LISTS _files)
       string(APPEND _bad "  ${f} includes ${_target} (layer ${_from} -> ${_to})\n")
     elseif(_fromFeature AND _toFeature AND NOT _fromFeature STREQUAL _toFeature)
       string(APPEND _bad "  ${f} includes ${_target} (feature ${_fromFeature} -> ${_toFeature}: meet in app/shell)\n")
+    elseif(f MATCHES "^app/wallet/storage/" AND _target MATCHES "^app/wallet/services/")
+      string(APPEND _bad "  ${f} includes ${_target} (wallet storage under the wallet services)\n")
     endif()
     get_filename_component(_tdir ${_target} DIRECTORY)
     if(NOT _tdir STREQUAL _dir)

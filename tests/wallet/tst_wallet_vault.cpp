@@ -160,9 +160,9 @@ private slots:
         a.createdAt = a.updatedAt = 1;
         QVERIFY(db->insertOne(AccountAddressCompanion::fromRow(a)));
         prompt.typed = {QStringLiteral("wrong"), QStringLiteral("wallet pw")};
-        const auto hex = QCoro::waitFor(vault.getPrivateKeyHex(db.get(), QStringLiteral("0xaddr"),
-                                                               QStringLiteral("evm"), QStringLiteral("56"), &prompt));
-        QCOMPARE(hex, std::optional<QString>(QStringLiteral("0x") + QLatin1String(kKeyHex)));
+        const VaultText hex = QCoro::waitFor(vault.getPrivateKeyHex(db.get(), QStringLiteral("0xaddr"),
+                                                                    QStringLiteral("evm"), QStringLiteral("56"), &prompt));
+        QCOMPARE(hex.text, std::optional<QString>(QStringLiteral("0x") + QLatin1String(kKeyHex)));
         QVERIFY(!QCoro::waitFor(vault.getPrivateKeyHex(db.get(), QStringLiteral("0xnone"), QStringLiteral("evm"),
                                                        QStringLiteral("56"), &prompt)));
         // Closing the prompt gives nothing.
@@ -183,9 +183,13 @@ private slots:
         const QString envelope = AesHelper::encrypt(QStringLiteral("abandon words"), QStringLiteral("app")).value();
         secrets.items.insert(QStringLiteral("wid"), envelope);
         writeText(file(QStringLiteral("wallet_vault/wid")), "  \n");
-        QCOMPARE(QCoro::waitFor(vault.readEncryptedData(QStringLiteral("wid"), QStringLiteral("app"))),
+        QCOMPARE(QCoro::waitFor(vault.readEncryptedData(QStringLiteral("wid"), QStringLiteral("app"))).text,
                  std::optional<QString>(QStringLiteral("abandon words")));
-        QVERIFY(!QCoro::waitFor(vault.readEncryptedData(QStringLiteral("wid"), QStringLiteral("other app"))));
+        // A stored entry the app password does not open is told from a missing one.
+        const VaultText wrong = QCoro::waitFor(vault.readEncryptedData(QStringLiteral("wid"), QStringLiteral("other app")));
+        QVERIFY(!wrong && wrong.unreadable);
+        const VaultText missing = QCoro::waitFor(vault.readEncryptedData(QStringLiteral("none"), QStringLiteral("app")));
+        QVERIFY(!missing && !missing.unreadable);
     }
 };
 

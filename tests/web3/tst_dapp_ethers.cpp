@@ -317,8 +317,8 @@ private slots:
         m_sheets.managerDeps.hooks = [core] {
             SubmitHooks hooks;
             hooks.privateKeyHex = [core](QString address, QString chainType, QString chainId) {
-                return core->data->secureStorage().getPrivateKeyHex(&core->db(), std::move(address), std::move(chainType),
-                                                                    std::move(chainId), &core->prompt, &core->kit.toast());
+                return core->data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
+                                                 &core->prompt, &core->kit.toast());
             };
             return hooks;
         };

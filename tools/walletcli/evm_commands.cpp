@@ -311,8 +311,7 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     DataService *data = s.data.get();
     WalletPasswordPrompt *prompt = &s.prompt;
     hooks.privateKeyHex = [data, prompt, &toast](QString address, QString chainType, QString chainId) {
-        return data->secureStorage().getPrivateKeyHex(&data->database(), std::move(address), std::move(chainType),
-                                                      std::move(chainId), prompt, &toast);
+        return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt, &toast);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.maxFeeWei = limitWei;

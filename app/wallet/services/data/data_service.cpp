@@ -1,5 +1,6 @@
 #include "app/wallet/services/data/data_service.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/services/events/event_bus.h"
@@ -291,8 +292,12 @@ void DataService::trackEvent(const QString &event, const Json &params)
 QCoro::Task<std::optional<QString>> DataService::privateKeyHex(QString address, QString chainType, QString chainId,
                                                                WalletPasswordPrompt *prompt, DoToast *toast)
 {
-    return m_secureStorage->getPrivateKeyHex(m_database.get(), std::move(address), std::move(chainType),
-                                             std::move(chainId), prompt, toast);
+    QCoro::Task<VaultText> reading = m_secureStorage->getPrivateKeyHex(m_database.get(), std::move(address),
+                                                                      std::move(chainType), std::move(chainId), prompt);
+    VaultText read = co_await reading;
+    if (read.unreadable && toast)
+        toast->baseToast(AppStrings::s(QStringLiteral("wallet.privateKeyUnreadable")));
+    co_return std::move(read.text);
 }
 
 QCoro::Task<std::optional<CorePrivateKey>> DataService::privateKey(QString address, QString chainType,

@@ -1,8 +1,6 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "platform/log.h"
-#include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/wallet_account.h"
 #include "app/wallet/storage/vault/aes_helper.h"
@@ -317,27 +315,25 @@ QCoro::Task<Status> SecureStorageImpl::saveAccountPrivateKey(CorePrivateKey priv
                                  QStringLiteral("Failed to save private key"));
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageImpl::readEncryptedData(QString hash, QString appPassword,
-                                                                         DoToast *toast)
+QCoro::Task<VaultText> SecureStorageImpl::readEncryptedData(QString hash, QString appPassword)
 {
     const std::optional<QString> envelope = co_await readSecret(hash);
     if (!envelope) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("No data found for hash: ") + hash);
-        co_return std::nullopt;
+        co_return VaultText{};
     }
     const Result<QString> plain = AesHelper::decrypt(*envelope, appPassword);
     if (!plain) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("Failed to decrypt data for hash: ") + hash);
-        if (toast)
-            toast->baseToast(AppStrings::s(QStringLiteral("wallet.privateKeyUnreadable")));
-        co_return std::nullopt;
+        co_return VaultText{std::nullopt, true};
     }
-    co_return plain.value();
+    co_return VaultText{plain.value()};
 }
 
 QCoro::Task<Result<CoreMnemonic>> SecureStorageImpl::readWalletMnemonic(QString walletId, QString appPassword)
 {
-    std::optional<QString> words = co_await readEncryptedData(walletId, appPassword);
+    VaultText read = co_await readEncryptedData(walletId, appPassword);
+    std::optional<QString> &words = read.text;
     if (!words || words->isEmpty())
         co_return fail(QStringLiteral("no mnemonic for ") + walletId);
     const SecureBytes utf8 = secureUtf8(*words);
@@ -348,25 +344,22 @@ QCoro::Task<Result<CoreMnemonic>> SecureStorageImpl::readWalletMnemonic(QString 
     co_return mnemonic;
 }
 
-QCoro::Task<std::optional<QString>> SecureStorageImpl::getPrivateKeyHex(AppDatabase *db, QString address,
-                                                                        QString chainType, QString chainId,
-                                                                        WalletPasswordPrompt *prompt, DoToast *toast)
+QCoro::Task<VaultText> SecureStorageImpl::getPrivateKeyHex(AppDatabase *db, QString address, QString chainType,
+                                                           QString chainId, WalletPasswordPrompt *prompt)
 {
     if (!db)
-        co_return std::nullopt;
+        co_return VaultText{};
     const auto account = db->accounts().oneAccountByAddress(chainType, chainId, address);
     if (!account || !account.value())
-        co_return std::nullopt;
+        co_return VaultText{};
     const QString accountId = account.value()->accountId;
     const std::optional<QString> appPassword = co_await getAppDataDecryptKey(prompt);
     if (!appPassword)
-        co_return std::nullopt;
-    std::optional<QString> text = co_await readEncryptedData(accountId, *appPassword, toast);
-    if (!text)
-        co_return std::nullopt;
-    if (text->startsWith(QLatin1String("0x")))
-        co_return text;
-    co_return QStringLiteral("0x") + *text;
+        co_return VaultText{};
+    VaultText read = co_await readEncryptedData(accountId, *appPassword);
+    if (read.text && !read.text->startsWith(QLatin1String("0x")))
+        read.text = QStringLiteral("0x") + *read.text;
+    co_return read;
 }
 
 QCoro::Task<bool> SecureStorageImpl::containsEntry(QString id)

@@ -35,7 +35,17 @@
 namespace qv::wallet {
 
 class AppDatabase;
-class DoToast;
+
+// A secret read from the vault: its text, or none; `unreadable` tells an entry
+// that is stored but does not open with the app password from one that is
+// missing or was not asked for.
+struct VaultText
+{
+    std::optional<QString> text;
+    bool unreadable = false;
+
+    explicit operator bool() const { return text.has_value(); }
+};
 
 // Asks the user for the wallet password (the password prompt and the
 // set-password dialog of the wallet screens).
@@ -93,13 +103,11 @@ public:
     QCoro::Task<Result<CoreMnemonic>> readWalletMnemonic(QString walletId, QString appPassword);
     QCoro::Task<Status> saveAccountPrivateKey(CorePrivateKey privateKey, QString appPassword);
     // "0x" + 64 hex digits of the key of the account with that address on the
-    // chain; asks for the wallet password through `prompt`. `toast` shows
-    // "wallet.privateKeyUnreadable" when a stored entry cannot be decrypted.
-    QCoro::Task<std::optional<QString>> getPrivateKeyHex(AppDatabase *db, QString address, QString chainType,
-                                                         QString chainId, WalletPasswordPrompt *prompt,
-                                                         DoToast *toast = nullptr);
+    // chain; asks for the wallet password through `prompt`.
+    QCoro::Task<VaultText> getPrivateKeyHex(AppDatabase *db, QString address, QString chainType, QString chainId,
+                                            WalletPasswordPrompt *prompt);
     // The decrypted entry `hash` (mnemonic sentence or key hex).
-    QCoro::Task<std::optional<QString>> readEncryptedData(QString hash, QString appPassword, DoToast *toast = nullptr);
+    QCoro::Task<VaultText> readEncryptedData(QString hash, QString appPassword);
     QCoro::Task<Status> deleteAccountPrivateKey(QString accountId);
     // True when an entry (mnemonic or key) is stored under `id`, as a file or
     // in the secret store.
