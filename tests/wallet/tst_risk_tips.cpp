@@ -5,7 +5,7 @@
 #include "app/wallet/services/dialogs/scripted_dialogs.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/risk/dapp_favorite.h"
-#include "app/wallet/services/risk/risk_tag.h"
+#include "app/wallet/pages/risk/risk_tag.h"
 #include "app/wallet/services/risk/risk_tips.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "testutil/test_main.h"

@@ -1,4 +1,4 @@
-#include "app/wallet/services/risk/risk_tag.h"
+#include "app/wallet/pages/risk/risk_tag.h"
 
 #include "app/wallet/services/assets/wallet_assets.h"
 
