@@ -2,6 +2,7 @@
 
 #include "lav_api.h"
 #include "lav_log.h"
+#include "lav_log_route.h"
 #include "p2p_engine.h"
 #include "platform/app_config.h"
 #include "platform/engine.h"
@@ -57,6 +58,7 @@ void LumivorAvEngine::registerWithWindow(WindowContext &window)
 LumivorAvEngine::LumivorAvEngine(Engine *engine, Options options, QObject *parent)
     : QObject(parent), m_engine(engine), m_options(std::move(options))
 {
+    lav::routeLogToProgramLog();
     m_core = m_options.core ? m_options.core : &lav::defaultEngine();
     if (!m_options.audioBackend)
         m_options.audioBackend = lav::createPulseAudioBackend;

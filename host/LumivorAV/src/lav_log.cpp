@@ -19,6 +19,18 @@ constexpr const char *kFileName = "quorvex_lumivorav.log";
 
 std::mutex g_observerMutex;
 LogObserver g_observer;
+std::mutex g_sinkMutex;
+LogSink g_sink;
+
+// Hands the line to the installed sink; false when there is none.
+bool toSink(const std::string &prefix, const std::string &message)
+{
+    std::lock_guard lock(g_sinkMutex);
+    if (!g_sink)
+        return false;
+    g_sink(prefix, message);
+    return true;
+}
 
 // A folder only this user can write: owned by us, not a link, no group/other write.
 bool isPrivateFolder(const std::string &path)
@@ -64,6 +76,12 @@ std::string logFilePath()
     return folder + "/" + kFileName;
 }
 
+void setLogSink(LogSink sink)
+{
+    std::lock_guard lock(g_sinkMutex);
+    g_sink = std::move(sink);
+}
+
 void setLogObserver(LogObserver observer)
 {
     std::lock_guard lock(g_observerMutex);
@@ -85,11 +103,13 @@ void lav_log_write(const char *tag, const char *format, ...)
     const std::string escaped = lav::escapeControls(raw);
     const char *message = escaped.c_str();
 
-    // Standard error: one write per line so lines of several threads do not mix.
-    std::string line = std::string("[LumivorAV:") + tag + "] " + message + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-
-    syslog(LOG_INFO, "[LumivorAV:%s] %s", tag, message);
+    const std::string prefix = std::string("[LumivorAV:") + tag + "] ";
+    const std::string line = prefix + escaped + "\n";
+    if (!lav::toSink(prefix, escaped)) {
+        // Standard error: one write per line so lines of several threads do not mix.
+        (void)!write(STDERR_FILENO, line.data(), line.size());
+        syslog(LOG_INFO, "[LumivorAV:%s] %s", tag, message);
+    }
 
     const std::string path = lav::logFilePath();
     if (!path.empty()) {
@@ -113,9 +133,11 @@ void lav_system_log(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
-    const std::string line = std::string(message) + "\n";
-    (void)!write(STDERR_FILENO, line.data(), line.size());
-    syslog(LOG_INFO, "%s", message);
+    if (!lav::toSink(std::string(), message)) {
+        const std::string line = std::string(message) + "\n";
+        (void)!write(STDERR_FILENO, line.data(), line.size());
+        syslog(LOG_INFO, "%s", message);
+    }
     std::lock_guard lock(lav::g_observerMutex);
     if (lav::g_observer)
         lav::g_observer("S", message);

@@ -3,9 +3,11 @@
 #include <functional>
 #include <string>
 
-// The engine's diagnostic log. Every line goes to three sinks: standard error
-// ("[LumivorAV:<tag>] <message>"), the system log at information level, and an
-// append-only file shared by every process of the user ("pid=<pid> [LumivorAV:<tag>] <message>").
+// The engine's diagnostic log. Every line goes to the log sink the host
+// installs (setLogSink: the program's log), or without one to standard error
+// ("[LumivorAV:<tag>] <message>") and the system log at information level; and
+// to an append-only file shared by every process of the user
+// ("pid=<pid> [LumivorAV:<tag>] <message>").
 //
 // The file lives in the user's runtime folder ($XDG_RUNTIME_DIR, else a private
 // /tmp/quorvex-<uid> folder), is opened per line without following links and is
@@ -17,8 +19,8 @@
 
 void lav_log_write(const char *tag, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Lines of the host's video and audio glue: standard error and the system log only
-// (not the engine's file).
+// Lines of the host's video and audio glue: the log sink (or standard error and
+// the system log) only, not the engine's file.
 void lav_system_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace lav {
@@ -29,6 +31,13 @@ std::string escapeControls(const char *text);
 
 // The file the next line goes to ("" when no usable folder exists).
 std::string logFilePath();
+
+// Where the lines go instead of standard error and the system log: `prefix`
+// is "[LumivorAV:<tag>] " for the engine's lines and empty for the glue's,
+// `message` the escaped text. Called on the logging thread, one line at a
+// time; null restores standard error and the system log.
+using LogSink = std::function<void(const std::string &prefix, const std::string &message)>;
+void setLogSink(LogSink sink);
 
 // Tests: every formatted line is also handed to `observer` (tag, message); null removes it.
 using LogObserver = std::function<void(const std::string &tag, const std::string &message)>;
