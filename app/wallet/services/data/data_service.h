@@ -35,6 +35,7 @@ class AppDatabase;
 class BoxEngine;
 class ConfigService;
 class CustomRPCManager;
+class DoToast;
 class HalventoWalletAuth;
 class SecureStorageImpl;
 class TrackEventManager;
