@@ -69,15 +69,15 @@ GroupInfoPanel::~GroupInfoPanel() = default;
 
 GroupRules::Roles GroupPanelData::roles() const
 {
-    return GroupRules::rolesOf(info, m_data.myUid());
+    return GroupRules::rolesOf(info, myUid());
 }
 
-QString GroupPanelData::m_data.myUid() const
+QString GroupPanelData::myUid() const
 {
     return service->myUid();
 }
 
-QString GroupPanelData::m_data.myToken() const
+QString GroupPanelData::myToken() const
 {
     return service->myToken();
 }
