@@ -68,8 +68,9 @@ CallWindowData::~CallWindowData() = default;
 CallWindowModel::CallWindowModel(CallWindowArgs args, Deps deps, QObject *parent)
     : QObject(parent), m_data(std::move(args), std::move(deps))
 {
-    m_switch = std::make_unique<CallLineSwitch>(m_data, *this);
-    m_lkWatch = std::make_unique<CallLiveKitWatch>(m_data, *this);
+    CallWindowSteps &steps = *this;
+    m_switch = std::make_unique<CallLineSwitch>(m_data, steps);
+    m_lkWatch = std::make_unique<CallLiveKitWatch>(m_data, steps);
     m_data.state.ui = m_data.args.isCaller ? CallUi::Outgoing : CallUi::Incoming;
 }
 
