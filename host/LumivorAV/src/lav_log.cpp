@@ -108,8 +108,8 @@ void lav_log_write(const char *tag, const char *format, ...)
     if (!lav::toSink(prefix, escaped)) {
         // Standard error: one write per line so lines of several threads do not mix.
         (void)!write(STDERR_FILENO, line.data(), line.size());
-        syslog(LOG_INFO, "[LumivorAV:%s] %s", tag, message);
     }
+    syslog(LOG_INFO, "[LumivorAV:%s] %s", tag, message);
 
     const std::string path = lav::logFilePath();
     if (!path.empty()) {
@@ -136,8 +136,8 @@ void lav_system_log(const char *format, ...)
     if (!lav::toSink(std::string(), message)) {
         const std::string line = std::string(message) + "\n";
         (void)!write(STDERR_FILENO, line.data(), line.size());
-        syslog(LOG_INFO, "%s", message);
     }
+    syslog(LOG_INFO, "%s", message);
     std::lock_guard lock(lav::g_observerMutex);
     if (lav::g_observer)
         lav::g_observer("S", message);

@@ -5,7 +5,7 @@
 
 // The engine's diagnostic log. Every line goes to the log sink the host
 // installs (setLogSink: the program's log), or without one to standard error
-// ("[LumivorAV:<tag>] <message>") and the system log at information level; and
+// ("[LumivorAV:<tag>] <message>"); to the system log at information level; and
 // to an append-only file shared by every process of the user
 // ("pid=<pid> [LumivorAV:<tag>] <message>").
 //
@@ -19,8 +19,8 @@
 
 void lav_log_write(const char *tag, const char *format, ...) __attribute__((format(printf, 2, 3)));
 
-// Lines of the host's video and audio glue: the log sink (or standard error and
-// the system log) only, not the engine's file.
+// Lines of the host's video and audio glue: the log sink (or standard error) and
+// the system log, not the engine's file.
 void lav_system_log(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace lav {
@@ -32,10 +32,10 @@ std::string escapeControls(const char *text);
 // The file the next line goes to ("" when no usable folder exists).
 std::string logFilePath();
 
-// Where the lines go instead of standard error and the system log: `prefix`
+// Where the lines go instead of standard error: `prefix`
 // is "[LumivorAV:<tag>] " for the engine's lines and empty for the glue's,
 // `message` the escaped text. Called on the logging thread, one line at a
-// time; null restores standard error and the system log.
+// time; null restores standard error.
 using LogSink = std::function<void(const std::string &prefix, const std::string &message)>;
 void setLogSink(LogSink sink);
 
