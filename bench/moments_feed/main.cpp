@@ -9,7 +9,7 @@
 #include "app/social/moments/moment_images.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPosts = 500;
 
-class BenchSession : public MomentsSession
+class BenchSession : public MomentsPort
 {
 public:
     RestClient rest;

@@ -1,7 +1,7 @@
 #include "app/chat/contacts/contacts_list_model.h"
 #include "app/chat/contacts/contacts_page.h"
 #include "app/chat/contacts/contacts_rows.h"
-#include "app/chat/contacts/contacts_session.h"
+#include "app/chat/contacts/contacts_port.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_popup.h"
@@ -53,7 +53,7 @@ QList<FriendRequestEntity> requestsOf(int n)
     return out;
 }
 
-class FakeSession : public ContactsSession
+class FakeSession : public ContactsPort
 {
     Q_OBJECT
 public:

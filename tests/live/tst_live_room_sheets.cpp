@@ -3,7 +3,7 @@
 #include "app/live/common/live_avatar.h"
 #include "app/live/gifts/live_gift_sheet.h"
 #include "app/live/room/live_room_interaction.h"
-#include "app/live/room/room_session.h"
+#include "app/live/room/room_visit.h"
 #include "app/live/voice_room/voice_room_seat_dialog.h"
 #include "app/live/voice_room/voice_room_sheets.h"
 #include "app/ui/app_label.h"
@@ -71,7 +71,7 @@ public:
     std::optional<VoiceRoomSnapshot> m_snapshot;
 
 private:
-    RoomSession m_room;
+    RoomVisit m_room;
     QList<DesktopCatalogGift> m_catalog;
 };
 

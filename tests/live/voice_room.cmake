@@ -1,5 +1,5 @@
 # What both room models share: socket and polling, snapshot, gift catalogue, chat.
-qv_add_test(tst_room_session SOURCES tst_room_session.cpp LIBS qv_live qv_devserver_lib)
+qv_add_test(tst_room_visit SOURCES tst_room_visit.cpp LIBS qv_live qv_devserver_lib)
 # The voice room: audio connection, lifecycle and actions, layout rules, gift effects.
 if(TARGET qv_rtc)
   qv_add_test(tst_voice_room_rtc SOURCES tst_voice_room_rtc.cpp LIBS qv_live qv_fake_rtc)

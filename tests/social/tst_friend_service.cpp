@@ -1,6 +1,6 @@
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/moment_settings_service.h"
-#include "fake_profile_session.h"
+#include "fake_profile_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -49,7 +49,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeProfileSession> m_session;
+    std::unique_ptr<FakeProfilePort> m_session;
     std::unique_ptr<FriendService> m_friends;
 };
 
@@ -58,7 +58,7 @@ void TstFriendService::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeProfileSession>();
+    m_session = std::make_unique<FakeProfilePort>();
     m_session->signIn();
     m_friends = std::make_unique<FriendService>(*m_session);
 }

@@ -9,7 +9,7 @@
 #include "app/ui/app_switch.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
-#include "fake_group_session.h"
+#include "fake_group_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -93,7 +93,7 @@ public:
     int count(int job, int action) const { return int(m_rest->envelopes(1016, job, action).size()); }
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeGroupSession> m_session;
+    std::unique_ptr<FakeGroupPort> m_session;
     std::unique_ptr<QWidget> m_window;
     GroupInfoPanel *m_panel = nullptr;
     QList<Json> m_members;
@@ -111,7 +111,7 @@ void TstGroupInfoPanel::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeGroupSession>();
+    m_session = std::make_unique<FakeGroupPort>();
     m_session->rest.token = QStringLiteral("tok");
     m_session->roster = {friendOf(QStringLiteral("f1"), QStringLiteral("Fay")),
                          friendOf(QStringLiteral("m2"), QStringLiteral("M2"))};

@@ -1,5 +1,5 @@
 #include "app/social/groups/group_service.h"
-#include "fake_group_session.h"
+#include "fake_group_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -53,7 +53,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeGroupSession> m_session;
+    std::unique_ptr<FakeGroupPort> m_session;
     std::unique_ptr<GroupService> m_service;
 };
 
@@ -64,7 +64,7 @@ void TstGroupService::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeGroupSession>();
+    m_session = std::make_unique<FakeGroupPort>();
     m_session->rest.token = QStringLiteral("tok");
     m_service = std::make_unique<GroupService>(*m_session, QStringLiteral("g1"));
     for (const int action : {8, 9, 22, 23, 24, 25, 26, 27, 30, 31, 32})

@@ -1,7 +1,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_client.h"
 #include "app/im/rest/rest_endpoints.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 #include "app/social/groups/group_share_rules.h"
 #include "app/social/groups/group_share_service.h"
 #include "app/social/groups/group_share_views.h"
@@ -11,7 +11,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
-#include "fake_group_session.h"
+#include "fake_group_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -83,7 +83,7 @@ private:
     QString snack() const;
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeGroupSession> m_session;
+    std::unique_ptr<FakeGroupPort> m_session;
     std::unique_ptr<QWidget> m_window;
     GroupSharedMediaPage *m_page = nullptr;
     QList<Opened> m_opened;
@@ -103,7 +103,7 @@ void TstGroupShare::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeGroupSession>();
+    m_session = std::make_unique<FakeGroupPort>();
     m_session->rest.token = QStringLiteral("tok");
     m_window = std::make_unique<QWidget>();
     m_window->resize(700, 700);

@@ -1,7 +1,7 @@
 #include "app/im/rest/rest_client.h"
 #include "app/social/moments/moment_publisher.h"
 #include "app/social/moments/moments_controller.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "fakes/fake_rest_server.h"
 #include "platform/log.h"
 #include "testutil/test_main.h"
@@ -18,7 +18,7 @@ namespace tst_moments_controller {
 namespace {
 
 // A session whose user the test signs in and out.
-class FakeSession : public MomentsSession
+class FakeSession : public MomentsPort
 {
 public:
     std::optional<UserEntity> me;

@@ -6,7 +6,7 @@
 #include "app/social/moments/moment_shared_roster.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_page.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "app/social/moments/notifications_dialog.h"
 #include "app/core/theme/app_palette.h"
 #include "app/core/theme/app_theme.h"
@@ -34,7 +34,7 @@ namespace tst_moments_pages {
 
 namespace {
 
-class FakeSession : public MomentsSession
+class FakeSession : public MomentsPort
 {
 public:
     RestClient rest;

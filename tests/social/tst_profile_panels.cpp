@@ -11,7 +11,7 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
-#include "fake_profile_session.h"
+#include "fake_profile_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
@@ -81,7 +81,7 @@ private:
     AppConfirmDialog *confirmDialog() const;
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeProfileSession> m_session;
+    std::unique_ptr<FakeProfilePort> m_session;
     std::unique_ptr<QWidget> m_window;
 };
 
@@ -95,7 +95,7 @@ void TstProfilePanels::init()
     m_rest = std::make_unique<FakeRestServer>();
     QVERIFY(m_rest->listen());
     m_rest->pointConfigHere();
-    m_session = std::make_unique<FakeProfileSession>();
+    m_session = std::make_unique<FakeProfilePort>();
     m_session->signIn();
     m_window = std::make_unique<QWidget>();
     m_window->resize(900, 800);

@@ -4,7 +4,7 @@
 #include "app/core/db/chat_favorites_store.h"
 #include "app/chat/contacts/contacts_list_model.h"
 #include "app/chat/contacts/contacts_page.h"
-#include "app/chat/contacts/contacts_session.h"
+#include "app/chat/contacts/contacts_port.h"
 #include "app/chat/favorites/favorites_page.h"
 #include "platform/window_context.h"
 
@@ -73,7 +73,7 @@ FavoritesPage *favoritesPage(ShotContext &ctx, const QString &name, bool filled)
 }
 
 // A signed-in roster with requests; nothing is fetched.
-class FixtureContacts : public ContactsSession
+class FixtureContacts : public ContactsPort
 {
 public:
     QList<FriendEntity> roster;

@@ -10,7 +10,7 @@
 #include "app/social/groups/admin_switch_dialog.h"
 #include "app/social/groups/group_dialogs.h"
 #include "app/social/groups/group_info_panel.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_fill.h"
@@ -20,10 +20,10 @@
 namespace {
 
 // A signed-in user with friends and no server behind it.
-class ShotGroupSession : public GroupSession
+class ShotGroupPort : public GroupPort
 {
 public:
-    explicit ShotGroupSession(QObject *parent) : GroupSession(parent) {}
+    explicit ShotGroupPort(QObject *parent) : GroupPort(parent) {}
     std::optional<UserEntity> user() const override
     {
         UserEntity u;
@@ -99,7 +99,7 @@ GroupInfoPanel *fixturePanel(QWidget *parent, bool owner, bool dialog, bool edit
     args.presentedAsDialog = dialog;
     if (!dialog)
         args.onSendMessage = [] {};
-    auto *panel = new GroupInfoPanel(*new ShotGroupSession(parent), args, parent);
+    auto *panel = new GroupInfoPanel(*new ShotGroupPort(parent), args, parent);
     panel->applyDetails(fixtureInfo(owner ? QStringLiteral("100001") : QStringLiteral("100009"), !owner));
     panel->applyMembers(0, {fixtureMembers(), 45});
     panel->setEditMode(editMode);
@@ -134,7 +134,7 @@ QV_UISHOT(group_info_member_dialog, 720, 720)
 QV_UISHOT(group_invite_dialog, 640, 620)
 {
     QWidget *window = windowFill(640, 620);
-    ShotGroupSession session(nullptr);
+    ShotGroupPort session(nullptr);
     pickFriendsToInvite(window, session.friends(), QString());
     QTimer::singleShot(0, window, [window] {
         if (auto *row = window->findChild<QWidget *>(QStringLiteral("group-invite-check-100011")))
@@ -197,7 +197,7 @@ GroupSharedMediaPage *sharePage(QWidget *window, bool owner, const QString &noti
     request.isOwner = owner;
     if (!notice.isEmpty())
         request.notice = notice;
-    auto *page = new GroupSharedMediaPage(*new ShotGroupSession(window), request, {});
+    auto *page = new GroupSharedMediaPage(*new ShotGroupPort(window), request, {});
     const QString title = AppStrings::f(QStringLiteral("share.titleNamed"), {{QStringLiteral("name"), request.groupName}});
     ProfileChromeDialogFrame::open(window, title, page, 640, 620);
     return page;

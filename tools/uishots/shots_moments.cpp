@@ -12,7 +12,7 @@
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_launcher_page.h"
 #include "app/social/moments/moments_page.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "app/social/moments/notifications_dialog.h"
 #include "app/ui/theme_fill.h"
 
@@ -24,7 +24,7 @@
 namespace {
 
 // A signed-in user without a token: the controller never reaches a server.
-class ShotSession : public MomentsSession
+class ShotSession : public MomentsPort
 {
 public:
     RestClient rest;

@@ -14,7 +14,7 @@
 #include "app/social/profile/friend_remark_dialog.h"
 #include "app/social/profile/friend_requests_panel.h"
 #include "app/social/profile/my_profile_panel.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_text_dialog.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_image_cache.h"
@@ -43,10 +43,10 @@ FriendEntity friendFixture()
 
 // A session of fixtures: nothing reaches a network (the moments client has no
 // token, and the panels are given their data).
-class ShotProfileSession : public ProfileSession
+class ShotProfilePort : public ProfilePort
 {
 public:
-    explicit ShotProfileSession(bool signedIn = true) : m_moments(m_rest, [] { return std::optional<QString>(); })
+    explicit ShotProfilePort(bool signedIn = true) : m_moments(m_rest, [] { return std::optional<QString>(); })
     {
         if (!signedIn)
             return;
@@ -85,7 +85,7 @@ private:
     MomentsApi m_moments;
 };
 
-QWidget *shotWindow(ShotContext &, QSize size, ShotProfileSession *session)
+QWidget *shotWindow(ShotContext &, QSize size, ShotProfilePort *session)
 {
     auto *window = new ThemeFill(&AppTheme::pageGray);
     window->resize(size);
@@ -130,7 +130,7 @@ QStringList seededThumbs()
 
 QV_UISHOT(profile_my, 900, 760)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 760}, session);
     auto *panel = new MyProfilePanel(*session);
     panel->setSettingsFixture(0, 30);
@@ -140,7 +140,7 @@ QV_UISHOT(profile_my, 900, 760)
 
 QV_UISHOT(profile_my_loading, 900, 760)
 {
-    auto *session = new ShotProfileSession(false);
+    auto *session = new ShotProfilePort(false);
     QWidget *window = shotWindow(ctx, {900, 760}, session);
     auto *panel = new MyProfilePanel(*session);
     panel->setSettingsFixture(0, 0, true);
@@ -150,7 +150,7 @@ QV_UISHOT(profile_my_loading, 900, 760)
 
 QV_UISHOT(profile_text_dialog, 720, 420)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {720, 420}, session);
     ProfileTextDialog::open(window, AppStrings::s(QStringLiteral("profile.editNickname")), QStringLiteral("Ann Lee"),
                             AppStrings::s(QStringLiteral("profile.nicknameHint")), 20);
@@ -159,7 +159,7 @@ QV_UISHOT(profile_text_dialog, 720, 420)
 
 QV_UISHOT(profile_avatar_crop, 720, 620)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {720, 620}, session);
     AvatarCropDialog *dialog = AvatarCropDialog::open(window, png(shotsProfilesPicture({1000, 600}, QColor(0x5F27CD), QColor(0x48DBFB))));
     dialog->view()->applyScale(1.4, QPointF(60, 10));
@@ -168,7 +168,7 @@ QV_UISHOT(profile_avatar_crop, 720, 620)
 
 QV_UISHOT(profile_avatar_crop_error, 720, 620)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {720, 620}, session);
     AvatarCropDialog::open(window, QByteArray("not an image"));
     return window;
@@ -176,7 +176,7 @@ QV_UISHOT(profile_avatar_crop_error, 720, 620)
 
 QV_UISHOT(profile_remark, 720, 560)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {720, 560}, session);
     FriendRemarkEditDialog::open(window, *session, friendFixture());
     return window;
@@ -184,7 +184,7 @@ QV_UISHOT(profile_remark, 720, 560)
 
 QV_UISHOT(profile_friend, 900, 800)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 800}, session);
     auto *panel = new FriendProfilePanel(*session, friendFixture(), {});
     panel->actions().setFixture(seededThumbs(), false, true);
@@ -194,7 +194,7 @@ QV_UISHOT(profile_friend, 900, 800)
 
 QV_UISHOT(profile_friend_plain, 900, 800)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 800}, session);
     FriendEntity f;
     f.userUid = QStringLiteral("400077");
@@ -207,7 +207,7 @@ QV_UISHOT(profile_friend_plain, 900, 800)
 
 QV_UISHOT(profile_friend_detail, 640, 820)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {640, 820}, session);
     auto *detail = new FriendProfileDetail(*session, friendFixture(), {}, {}, window);
     detail->actions().setFixture(seededThumbs(), false, false);
@@ -218,7 +218,7 @@ QV_UISHOT(profile_friend_detail, 640, 820)
 
 QV_UISHOT(profile_requests, 900, 700)
 {
-    auto *session = new ShotProfileSession(false);
+    auto *session = new ShotProfilePort(false);
     QWidget *window = shotWindow(ctx, {900, 700}, session);
     auto *panel = new FriendRequestsPanel(*session);
     const qint64 now = QDateTime(QDate(2026, 3, 5), QTime(9, 7)).toMSecsSinceEpoch();
@@ -232,7 +232,7 @@ QV_UISHOT(profile_requests, 900, 700)
 
 QV_UISHOT(profile_requests_empty, 900, 700)
 {
-    auto *session = new ShotProfileSession(false);
+    auto *session = new ShotProfilePort(false);
     QWidget *window = shotWindow(ctx, {900, 700}, session);
     auto *panel = new FriendRequestsPanel(*session);
     panel->setFixture({}, 0);
@@ -242,7 +242,7 @@ QV_UISHOT(profile_requests_empty, 900, 700)
 
 QV_UISHOT(profile_requests_loading, 900, 700)
 {
-    auto *session = new ShotProfileSession(false);
+    auto *session = new ShotProfilePort(false);
     QWidget *window = shotWindow(ctx, {900, 700}, session);
     auto *panel = new FriendRequestsPanel(*session);
     panel->setFixture({}, 0, true);
@@ -252,7 +252,7 @@ QV_UISHOT(profile_requests_loading, 900, 700)
 
 QV_UISHOT(profile_add_friend, 900, 620)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 620}, session);
     ProfileChromeDialogFrame *frame = showAddFriendDialog(window, *session);
     UserEntity found;
@@ -264,7 +264,7 @@ QV_UISHOT(profile_add_friend, 900, 620)
 
 QV_UISHOT(profile_add_friend_states, 900, 620)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 620}, session);
     ProfileChromeDialogFrame *frame = showAddFriendDialog(window, *session);
     UserEntity found;
@@ -276,7 +276,7 @@ QV_UISHOT(profile_add_friend_states, 900, 620)
 
 QV_UISHOT(profile_add_friend_not_found, 900, 620)
 {
-    auto *session = new ShotProfileSession;
+    auto *session = new ShotProfilePort;
     QWidget *window = shotWindow(ctx, {900, 620}, session);
     ProfileChromeDialogFrame *frame = showAddFriendDialog(window, *session);
     frame->findChild<AddFriendDialog *>()->setFixture(QStringLiteral("nobody@example.org"), std::nullopt);

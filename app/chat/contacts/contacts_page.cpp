@@ -1,8 +1,8 @@
 #include "app/chat/contacts/contacts_page.h"
 
 #include "app/chat/contacts/contacts_list_model.h"
-#include "app/chat/contacts/contacts_session.h"
-#include "app/chat/contacts/session_contacts_session.h"
+#include "app/chat/contacts/contacts_port.h"
+#include "app/chat/contacts/session_contacts_port.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/session/session_services.h"
@@ -53,12 +53,12 @@ QWidget *dragStrip(QWidget *parent)
 namespace {
 
 // The window's contacts session, made once over its session controller.
-ContactsSession *windowSession(WindowContext *window)
+ContactsPort *windowSession(WindowContext *window)
 {
     if (!window)
         return nullptr;
-    return &window->ensure<SessionContactsSession>(
-        [window] { return std::make_unique<SessionContactsSession>(SessionServices::forWindow(*window)); });
+    return &window->ensure<SessionContactsPort>(
+        [window] { return std::make_unique<SessionContactsPort>(SessionServices::forWindow(*window)); });
 }
 
 } // namespace
@@ -73,20 +73,20 @@ ContactsPage::ContactsPage(WindowContext *window, std::unique_ptr<ContactsProfil
 {
 }
 
-ContactsPage::ContactsPage(ContactsSession *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent)
+ContactsPage::ContactsPage(ContactsPort *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_profiles(std::move(profiles))
 {
     setObjectName(QStringLiteral("contacts-page"));
     if (!m_profiles) {
-        QPointer<ContactsSession> s = m_session;
+        QPointer<ContactsPort> s = m_session;
         m_profiles = std::make_unique<BasicContactsProfiles>([s] { return s ? s->token() : QString(); });
     }
     build();
     if (m_session) {
-        connect(m_session, &ContactsSession::changed, this, &ContactsPage::rebuild);
-        connect(m_session, &ContactsSession::requestsChanged, this, [this] { refreshFriendReqUnread(); });
+        connect(m_session, &ContactsPort::changed, this, &ContactsPage::rebuild);
+        connect(m_session, &ContactsPort::requestsChanged, this, [this] { refreshFriendReqUnread(); });
     }
     ThemeLook::follow(this, [this] {
         rebuild();
@@ -120,7 +120,7 @@ void ContactsPage::build()
 
     m_leftBody = new QStackedWidget(left);
     m_model = new ContactsListModel(this);
-    QPointer<ContactsSession> s = m_session;
+    QPointer<ContactsPort> s = m_session;
     m_list = new QListView(m_leftBody);
     m_hover = new ContactsHover(m_list->viewport());
     m_delegate = new ContactsDelegate([s] { return s ? s->token() : QString(); }, m_hover, this);
@@ -453,7 +453,7 @@ QCoro::Task<void> ContactsPage::requestsFlow(QPointer<ContactsPage> page)
 {
     if (!page || !page->m_session)
         co_return;
-    QPointer<ContactsSession> session = page->m_session;
+    QPointer<ContactsPort> session = page->m_session;
     const QString uid = session->userUid();
     if (uid.isEmpty())
         co_return;

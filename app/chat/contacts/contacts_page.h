@@ -27,7 +27,7 @@
 class ContactsDelegate;
 class ContactsHover;
 class ContactsListModel;
-class ContactsSession;
+class ContactsPort;
 class EmptyState;
 class QLineEdit;
 class QListView;
@@ -43,7 +43,7 @@ public:
     // Over the window's session controller with these profile panels.
     ContactsPage(WindowContext *window, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
     // `session` must outlive the page; `profiles` null: the stand-in panels.
-    ContactsPage(ContactsSession *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
+    ContactsPage(ContactsPort *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
     ~ContactsPage() override;
 
     // --- state (tests and shots read it) ----------------------------------------------
@@ -104,7 +104,7 @@ private:
     static QCoro::Task<void> groupConversationFlow(QPointer<ContactsPage> page, GroupEntity group,
                                                    std::optional<QString> fingerprint);
 
-    QPointer<ContactsSession> m_session;
+    QPointer<ContactsPort> m_session;
     std::unique_ptr<ContactsProfiles> m_profiles;
 
     QString m_query;

@@ -193,7 +193,7 @@ private:
 
 DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QString cacheKind, QString ext,
                                                std::unique_ptr<VideoPlayerBackend> backend,
-                                               VideoPlayerSession::Fetch fetch, QWidget *parent)
+                                               VideoPlayerState::Fetch fetch, QWidget *parent)
     : FullWindowPage(parent)
     , m_title(std::move(title))
 {
@@ -208,7 +208,7 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
         update();
     });
     QPointer<DesktopVideoPlayerPage> self(this);
-    m_session = std::make_unique<VideoPlayerSession>(std::move(backend), std::move(fetch), [self](bool on) {
+    m_session = std::make_unique<VideoPlayerState>(std::move(backend), std::move(fetch), [self](bool on) {
         if (!self || !self->window())
             return;
         if (on)
@@ -308,8 +308,8 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     fail->addSpacing(12);
     fail->addWidget(leave, 0, Qt::AlignHCenter);
 
-    connect(m_session.get(), &VideoPlayerSession::changed, this, &DesktopVideoPlayerPage::sync);
-    connect(m_session.get(), &VideoPlayerSession::closeRequested, this, &FullWindowPage::closePage);
+    connect(m_session.get(), &VideoPlayerState::changed, this, &DesktopVideoPlayerPage::sync);
+    connect(m_session.get(), &VideoPlayerState::closeRequested, this, &FullWindowPage::closePage);
     sync();
 }
 
@@ -339,7 +339,7 @@ void DesktopVideoPlayerPage::start()
 
 void DesktopVideoPlayerPage::sync()
 {
-    const VideoPlayerSession &s = *m_session;
+    const VideoPlayerState &s = *m_session;
     const bool failed = s.error().has_value();
     m_failure->setVisible(failed);
     m_errorText->setText(elidedLines(s.error().value_or(QString()), m_errorText->font(), width() - 96, 2));
@@ -352,7 +352,7 @@ void DesktopVideoPlayerPage::sync()
     static_cast<AppIconButton *>(m_play)->setIcon(s.playing() ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
     static_cast<AppIconButton *>(m_full)->setIcon(s.fullscreen() ? QStringLiteral("fullscreen_exit")
                                                                    : QStringLiteral("fullscreen"));
-    m_speed->setText(VideoPlayerSession::rateText(s.rate()));
+    m_speed->setText(VideoPlayerState::rateText(s.rate()));
     m_speed->updateGeometry();
     update();
 }
@@ -360,8 +360,8 @@ void DesktopVideoPlayerPage::sync()
 void DesktopVideoPlayerPage::chooseSpeed()
 {
     QMenu menu(this);
-    for (double r : VideoPlayerSession::kRates) {
-        const QString label = r == 1.0 ? AppStrings::s(QStringLiteral("video.normalSpeed")) : VideoPlayerSession::rateText(r);
+    for (double r : VideoPlayerState::kRates) {
+        const QString label = r == 1.0 ? AppStrings::s(QStringLiteral("video.normalSpeed")) : VideoPlayerState::rateText(r);
         QAction *a = menu.addAction(label);
         QFont f = ThemeLook::font(13, r == m_session->rate() ? 600 : 400);
         a->setFont(f);

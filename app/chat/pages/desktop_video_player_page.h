@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/chat/pages/full_window_page.h"
-#include "app/chat/viewers/video_player_session.h"
+#include "app/chat/viewers/video_player_state.h"
 
 #include <QImage>
 
@@ -19,14 +19,14 @@ class DesktopVideoPlayerPage : public FullWindowPage
     Q_OBJECT
 public:
     DesktopVideoPlayerPage(QString url, QString title, QString cacheKind, QString ext,
-                           std::unique_ptr<VideoPlayerBackend> backend, VideoPlayerSession::Fetch fetch,
+                           std::unique_ptr<VideoPlayerBackend> backend, VideoPlayerState::Fetch fetch,
                            QWidget *parent = nullptr);
     ~DesktopVideoPlayerPage() override;
     // The program's page: Qt Multimedia and MediaCache::instance().
     static DesktopVideoPlayerPage *open(QWidget *context, const QString &url, const QString &title,
                                         const QString &ext = {});
 
-    VideoPlayerSession &session() { return *m_session; }
+    VideoPlayerState &session() { return *m_session; }
     void start();
 
 protected:
@@ -42,7 +42,7 @@ private:
     void chooseSpeed();
 
     QString m_title;
-    std::unique_ptr<VideoPlayerSession> m_session;
+    std::unique_ptr<VideoPlayerState> m_session;
     QImage m_frame;
     QWidget *m_top;
     QWidget *m_bottom;

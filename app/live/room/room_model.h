@@ -1,7 +1,7 @@
 #pragma once
 
 // What the voice room's and the video live room's models share: one
-// RoomSession (meeting service client, snapshot, socket and polling, gift
+// RoomVisit (meeting service client, snapshot, socket and polling, gift
 // catalogue, chat) whose state they show and whose changes, toasts, chat
 // growth and gift events they pass on; what the gift sheet and the audience
 // panel read of a room; the error shown over the page; and the disposed
@@ -13,7 +13,7 @@
 #include "app/live/room/live_gift_event.h"
 #include "app/live/room/live_room_interaction.h"
 #include "app/live/meeting/meeting_records.h"
-#include "app/live/room/room_session.h"
+#include "app/live/room/room_visit.h"
 
 #include <QObject>
 #include <QString>
@@ -54,7 +54,7 @@ public:
     QObject *roomObject() override { return this; }
     void giftSent() override { refreshSnapshot(); }
     // The socket, polling, catalogue and chat of this visit.
-    RoomSession &session() { return *m_session; }
+    RoomVisit &session() { return *m_session; }
     const std::optional<QString> &error() const { return m_error; }
     bool sendingChat() const { return m_session->sendingChat(); }
     bool wsConnected() const { return m_session->wsConnected(); }
@@ -77,7 +77,7 @@ signals:
 protected:
     bool alive() const { return !m_disposed; }
 
-    RoomSession *m_session; // child
+    RoomVisit *m_session; // child
     std::optional<QString> m_error;
     bool m_disposed = false;
 };

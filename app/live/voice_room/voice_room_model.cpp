@@ -17,7 +17,7 @@ VoiceRoomModel::VoiceRoomModel(MeetingSummary meeting, QString userId, QString n
                 QStringLiteral("【VoiceRoomV2/WS】"), parent) // untranslated: log tag
     , m_rtc(new VoiceRoomRtcService(std::move(rooms), this))
 {
-    connect(m_session, &RoomSession::giftCatalogChanged, this, &VoiceRoomModel::changed);
+    connect(m_session, &RoomVisit::giftCatalogChanged, this, &VoiceRoomModel::changed);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, [this]() {
         if (onSeat())
             api().heartbeatSeat(this->meeting().id, this->userId());

@@ -2,7 +2,7 @@
 
 #include "app/im/session/session_services.h"
 #include "app/social/groups/group_info_panel.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/shell/windows/desktop_windows.h"
 #include "platform/window_context.h"
@@ -16,10 +16,10 @@
 
 namespace GroupScreens {
 
-GroupSession &sessionOf(WindowContext &window)
+GroupPort &sessionOf(WindowContext &window)
 {
-    return window.ensure<SessionGroupSession>(
-        [&window] { return std::make_unique<SessionGroupSession>(SessionServices::forWindow(window)); });
+    return window.ensure<SessionGroupPort>(
+        [&window] { return std::make_unique<SessionGroupPort>(SessionServices::forWindow(window)); });
 }
 
 namespace {

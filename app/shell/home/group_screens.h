@@ -13,14 +13,14 @@
 #include <functional>
 #include <optional>
 
-class GroupSession;
+class GroupPort;
 class QWidget;
 class WindowContext;
 
 namespace GroupScreens {
 
 // The window's session as the group screens see it (made once).
-GroupSession &sessionOf(WindowContext &window);
+GroupPort &sessionOf(WindowContext &window);
 
 // How the window opens shared materials: pictures in the chat's image viewer,
 // videos in the player, DApp cards in their windows, files on the desktop.

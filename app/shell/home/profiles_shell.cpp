@@ -9,7 +9,7 @@
 #include "app/social/profile/friend_profile_panel.h"
 #include "app/social/profile/my_profile_panel.h"
 #include "app/social/profile/profile_hooks.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/ui/app_file_dialog.h"
 #include "app/ui/app_folders.h"
 #include "platform/window_context.h"
@@ -60,8 +60,8 @@ QCoro::Task<std::optional<PickedImage>> pickImage(QWidget *context)
 class ShellContactsProfiles : public BasicContactsProfiles
 {
 public:
-    ShellContactsProfiles(WindowContext &window, ProfileSession &session)
-        : BasicContactsProfiles([s = QPointer<ProfileSession>(&session)] {
+    ShellContactsProfiles(WindowContext &window, ProfilePort &session)
+        : BasicContactsProfiles([s = QPointer<ProfilePort>(&session)] {
             return s && s->user() ? s->user()->token : QString();
         })
         , m_window(&window)
@@ -109,7 +109,7 @@ public:
 
 private:
     QPointer<WindowContext> m_window;
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
 };
 #endif
 
@@ -122,10 +122,10 @@ std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window)
 }
 #endif
 
-ProfileSession &sessionFor(WindowContext &window)
+ProfilePort &sessionFor(WindowContext &window)
 {
-    return window.ensure<SessionProfileSession>([&window] {
-        return std::make_unique<SessionProfileSession>(SessionServices::forWindow(window),
+    return window.ensure<SessionProfilePort>([&window] {
+        return std::make_unique<SessionProfilePort>(SessionServices::forWindow(window),
                                                        MomentsController::instance(window).api());
     });
 }

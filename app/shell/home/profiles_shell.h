@@ -10,7 +10,7 @@
 #include <memory>
 
 class ContactsProfiles;
-class ProfileSession;
+class ProfilePort;
 class WindowContext;
 struct HomeShellHooks;
 struct ProfileHooks;
@@ -24,7 +24,7 @@ void addHomeHooks(HomeShellHooks &hooks);
 ProfileHooks profileHooks();
 // The window's profile session, made over its SessionServices and
 // MomentsController on first use.
-ProfileSession &sessionFor(WindowContext &window);
+ProfilePort &sessionFor(WindowContext &window);
 // The contacts page's profile panels: the friend pane and the two dialogs of
 // the profile screens, and the group screens' information panel.
 std::unique_ptr<ContactsProfiles> contactsProfiles(WindowContext &window);

@@ -25,7 +25,7 @@
 
 using namespace GroupPanelParts;
 
-GroupInfoPanel::GroupInfoPanel(GroupSession &session, Args args, QWidget *parent)
+GroupInfoPanel::GroupInfoPanel(GroupPort &session, Args args, QWidget *parent)
     : QWidget(parent)
 {
     m_data.args = std::move(args);
@@ -405,7 +405,7 @@ QWidget *GroupInfoPanel::buildContent()
 
 // --- dialog ------------------------------------------------------------------------------
 
-QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupSession &session, QString groupName, QString gid,
+QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupPort &session, QString groupName, QString gid,
                                       std::function<void(QString)> onLocateMessage,
                                       std::function<void(const GroupShareRequest &)> onOpenGroupShare)
 {

@@ -34,7 +34,7 @@
 class GroupAdminActions;
 class GroupMemberEdits;
 class GroupService;
-class GroupSession;
+class GroupPort;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -44,7 +44,7 @@ class GroupInfoPanel : public QWidget, private GroupPanelSteps
 public:
     using Args = GroupInfoPanelArgs;
 
-    GroupInfoPanel(GroupSession &session, Args args, QWidget *parent = nullptr);
+    GroupInfoPanel(GroupPort &session, Args args, QWidget *parent = nullptr);
     ~GroupInfoPanel() override;
 
     // --- state --------------------------------------------------------------------
@@ -118,6 +118,6 @@ private:
 
 // Shows the panel of `gid` in a 420 x 620 dialog over the window of
 // `context`, without the "Message" action. Completes when it closes.
-QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupSession &session, QString groupName, QString gid,
+QCoro::Task<void> showGroupInfoDialog(QWidget *context, GroupPort &session, QString groupName, QString gid,
                                       std::function<void(QString)> onLocateMessage,
                                       std::function<void(const GroupShareRequest &)> onOpenGroupShare);

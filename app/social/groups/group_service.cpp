@@ -2,7 +2,7 @@
 
 #include "app/im/api/group_api.h"
 #include "app/social/groups/group_rules.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 
 namespace {
 
@@ -13,11 +13,11 @@ GroupService::Reply replyOf(const GroupApi::TextResult &result)
 
 } // namespace
 
-GroupService::GroupService(GroupSession &session, QString gid, QObject *parent)
+GroupService::GroupService(GroupPort &session, QString gid, QObject *parent)
     : QObject(parent), m_session(&session), m_api(session.restClient()), m_gid(std::move(gid))
 {
-    connect(&session, &GroupSession::changed, this, &GroupService::sessionChanged);
-    connect(&session, &GroupSession::groupChanged, this, [this](const QString &groupId) {
+    connect(&session, &GroupPort::changed, this, &GroupService::sessionChanged);
+    connect(&session, &GroupPort::groupChanged, this, [this](const QString &groupId) {
         if (groupId == m_gid)
             Q_EMIT groupChanged();
     });

@@ -25,7 +25,7 @@
 
 #include <optional>
 
-class GroupSession;
+class GroupPort;
 
 class GroupService : public QObject
 {
@@ -33,7 +33,7 @@ class GroupService : public QObject
 public:
     using Reply = std::optional<QString>;
 
-    GroupService(GroupSession &session, QString gid, QObject *parent = nullptr);
+    GroupService(GroupPort &session, QString gid, QObject *parent = nullptr);
 
     const QString &gid() const { return m_gid; }
     QString myUid() const;
@@ -88,7 +88,7 @@ signals:
     void groupChanged();
 
 private:
-    QPointer<GroupSession> m_session;
+    QPointer<GroupPort> m_session;
     // Over the session's REST client; used only while the session is there.
     GroupApi m_api;
     QString m_gid;

@@ -1,7 +1,7 @@
 #include "app/social/groups/group_share_service.h"
 
 #include "app/im/api/group_share_api.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 #include "platform/log.h"
 
 using GroupShareRules::Tab;
@@ -12,7 +12,7 @@ constexpr QStringView kTag = u"[群共享] ";
 
 } // namespace
 
-GroupShareService::GroupShareService(GroupSession &session, QString gid, QObject *parent)
+GroupShareService::GroupShareService(GroupPort &session, QString gid, QObject *parent)
     : QObject(parent), m_session(&session), m_gid(std::move(gid))
 {
     const QList<int> types = GroupShareRules::tabTypes();

@@ -19,7 +19,7 @@
 
 #include <array>
 
-class GroupSession;
+class GroupPort;
 
 class GroupShareService : public QObject
 {
@@ -30,7 +30,7 @@ public:
     // answer, or no answer at all.
     enum class Removal { removed, ownerOnly, refused, networkError };
 
-    GroupShareService(GroupSession &session, QString gid, QObject *parent = nullptr);
+    GroupShareService(GroupPort &session, QString gid, QObject *parent = nullptr);
 
     const QString &gid() const { return m_gid; }
     QString myUid() const;
@@ -55,7 +55,7 @@ signals:
     void pageFailed(int index);
 
 private:
-    QPointer<GroupSession> m_session;
+    QPointer<GroupPort> m_session;
     QString m_gid;
     std::array<GroupShareRules::Tab, kTabs> m_tabs;
 };

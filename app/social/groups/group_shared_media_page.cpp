@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-GroupSharedMediaPage::GroupSharedMediaPage(GroupSession &session, GroupShareRequest request, GroupShareOpener opener,
+GroupSharedMediaPage::GroupSharedMediaPage(GroupPort &session, GroupShareRequest request, GroupShareOpener opener,
                                            QWidget *parent)
     : QWidget(parent), m_request(std::move(request)), m_opener(std::move(opener)),
       m_service(new GroupShareService(session, m_request.gid, this))
@@ -489,7 +489,7 @@ QCoro::Task<void> GroupSharedMediaPage::openFile(GroupShareItem item)
 
 // --- dialog --------------------------------------------------------------------------
 
-QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupSession &session, GroupShareRequest request,
+QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupPort &session, GroupShareRequest request,
                                              GroupShareOpener opener)
 {
     const QString title = request.groupName.isEmpty()

@@ -27,7 +27,7 @@
 #include <array>
 
 class AppButton;
-class GroupSession;
+class GroupPort;
 class QStackedWidget;
 
 class GroupSharedMediaPage : public QWidget
@@ -36,7 +36,7 @@ class GroupSharedMediaPage : public QWidget
 public:
     static constexpr int kTabs = 4;
 
-    GroupSharedMediaPage(GroupSession &session, GroupShareRequest request, GroupShareOpener opener,
+    GroupSharedMediaPage(GroupPort &session, GroupShareRequest request, GroupShareOpener opener,
                          QWidget *parent = nullptr);
 
     GroupShareService &service() { return *m_service; }
@@ -85,5 +85,5 @@ private:
 
 // Shows the page in a 640 x 620 dialog over the window of `context`.
 // Completes when it closes.
-QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupSession &session, GroupShareRequest request,
+QCoro::Task<void> showGroupSharedMediaDialog(QWidget *context, GroupPort &session, GroupShareRequest request,
                                              GroupShareOpener opener);

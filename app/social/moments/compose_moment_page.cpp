@@ -5,7 +5,7 @@
 #include "app/social/moments/moment_file_dialog.h"
 #include "app/social/moments/moment_publisher.h"
 #include "app/social/moments/moments_controller.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "app/social/moments/moments_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_folders.h"

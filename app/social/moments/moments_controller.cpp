@@ -2,7 +2,7 @@
 
 #include "app/im/session/session_services.h"
 #include "app/social/moments/moment_shared_roster.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/window_context.h"
@@ -53,7 +53,7 @@ QList<MomentsController *> &liveControllers()
 // Owns the window's session adapter next to its controller.
 struct WindowMoments
 {
-    std::unique_ptr<SessionMomentsSession> session;
+    std::unique_ptr<SessionMomentsPort> session;
     std::unique_ptr<MomentsController> controller;
     ~WindowMoments()
     {
@@ -63,10 +63,10 @@ struct WindowMoments
 
 } // namespace
 
-MomentsController::MomentsController(MomentsSession &session, int pollIntervalMs, QObject *parent)
+MomentsController::MomentsController(MomentsPort &session, int pollIntervalMs, QObject *parent)
     : QObject(parent), m_session(&session)
 {
-    QPointer<MomentsSession> source(&session);
+    QPointer<MomentsPort> source(&session);
     m_api = std::make_unique<MomentsApi>(session.restClient(), [source]() -> std::optional<QString> {
         if (!source)
             return std::nullopt;
@@ -77,7 +77,7 @@ MomentsController::MomentsController(MomentsSession &session, int pollIntervalMs
     });
     m_poll.setInterval(pollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, [this] { refreshUnreadCount(); });
-    connect(&session, &MomentsSession::changed, this, &MomentsController::onSessionChanged);
+    connect(&session, &MomentsPort::changed, this, &MomentsController::onSessionChanged);
     liveControllers().append(this);
     onSessionChanged();
 }
@@ -92,7 +92,7 @@ MomentsController &MomentsController::instance(WindowContext &window)
 {
     WindowMoments &moments = window.ensure<WindowMoments>([&window] {
         auto made = std::make_unique<WindowMoments>();
-        made->session = std::make_unique<SessionMomentsSession>(SessionServices::forWindow(window));
+        made->session = std::make_unique<SessionMomentsPort>(SessionServices::forWindow(window));
         // "moments.poll_ms" (QV_MOMENTS_POLL_MS) shortens the poll for flow tests.
         const int poll = AppConfig::instance().integer(QStringLiteral("moments.poll_ms"), kPollIntervalMs);
         made->controller = std::make_unique<MomentsController>(*made->session, poll > 0 ? poll : kPollIntervalMs);

@@ -21,7 +21,7 @@
 // Main thread. Results of requests started before a sign-out are dropped.
 
 #include "app/social/moments/moments_api.h"
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 
 #include <QHash>
 #include <QList>
@@ -42,7 +42,7 @@ public:
     static constexpr int kPollIntervalMs = 30'000;
 
     // Reacts to `session` at once (a signed-in user starts the feed).
-    explicit MomentsController(MomentsSession &session, int pollIntervalMs = kPollIntervalMs,
+    explicit MomentsController(MomentsPort &session, int pollIntervalMs = kPollIntervalMs,
                                QObject *parent = nullptr);
     ~MomentsController() override;
     Q_DISABLE_COPY(MomentsController)
@@ -53,7 +53,7 @@ public:
     static MomentsController *find(WindowContext &window);
 
     MomentsApi &api() { return *m_api; }
-    MomentsSession &session() { return *m_session; }
+    MomentsPort &session() { return *m_session; }
 
     // --- state ------------------------------------------------------------------
     const QList<MomentPostPtr> &posts() const { return m_posts; }
@@ -129,7 +129,7 @@ private:
     // Another window of the same user marked the notifications read.
     void readElsewhere();
 
-    QPointer<MomentsSession> m_session;
+    QPointer<MomentsPort> m_session;
     std::unique_ptr<MomentsApi> m_api;
     QList<MomentPostPtr> m_posts;
     QString m_cursor;

@@ -2,7 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -29,7 +29,7 @@ QString s(const char *key)
 
 } // namespace
 
-AddFriendDialog::AddFriendDialog(ProfileSession &session, QWidget *parent)
+AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     : QWidget(parent), m_session(&session), m_friends(new FriendService(session, this))
 {
     setObjectName(QStringLiteral("add-friend-dialog"));
@@ -206,7 +206,7 @@ QCoro::Task<void> AddFriendDialog::sendRequest()
     AppSnackBar::show(this, AppStrings::f(QStringLiteral("addFriend.sendFailed"), {{QStringLiteral("code"), QString::number(*code)}}));
 }
 
-ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfileSession &session)
+ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfilePort &session)
 {
     return ProfileWidgets::openPanel(context, new AddFriendDialog(session), 400, 0);
 }

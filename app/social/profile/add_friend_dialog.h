@@ -19,14 +19,14 @@
 class AppButton;
 class ProfileChromeDialogFrame;
 class FriendService;
-class ProfileSession;
+class ProfilePort;
 class QVBoxLayout;
 
 class AddFriendDialog : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AddFriendDialog(ProfileSession &session, QWidget *parent = nullptr);
+    explicit AddFriendDialog(ProfilePort &session, QWidget *parent = nullptr);
 
     AppTextField *searchField() const { return m_search; }
     AppTextField *greetingField() const { return m_greeting; }
@@ -49,7 +49,7 @@ signals:
 private:
     void rebuild();
 
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     FriendService *m_friends;
     AppTextField *m_search;
     AppButton *m_searchButton;
@@ -61,4 +61,4 @@ private:
     std::optional<UserEntity> m_found;
 };
 
-ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfileSession &session);
+ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfilePort &session);

@@ -5,7 +5,7 @@
 #include "app/core/window_hooks.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_hooks.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
@@ -23,7 +23,7 @@ int friendMomentsThumbFitCount(double width)
     return std::clamp(int(std::floor((width + 4) / 44)), 0, 4);
 }
 
-FriendProfileActions::FriendProfileActions(ProfileSession &session, FriendEntity friendEntity, QWidget *owner)
+FriendProfileActions::FriendProfileActions(ProfilePort &session, FriendEntity friendEntity, QWidget *owner)
     : QObject(owner)
     , m_session(&session)
     , m_friends(new FriendService(session, this))
@@ -34,7 +34,7 @@ FriendProfileActions::FriendProfileActions(ProfileSession &session, FriendEntity
     m_shownMuted = isMuted();
     // The session notifies for every message: only a change of this friend
     // (roster refresh) or of the mute rebuilds the views.
-    connect(&session, &ProfileSession::changed, this, [this] {
+    connect(&session, &ProfilePort::changed, this, [this] {
         const FriendEntity now = this->friendEntity();
         const bool muted = isMuted();
         if (now == m_shown && muted == m_shownMuted)

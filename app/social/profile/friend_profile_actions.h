@@ -23,7 +23,7 @@
 #include <optional>
 
 class FriendService;
-class ProfileSession;
+class ProfilePort;
 
 // How many 40 px thumbnails with 4 px gaps fit in `width`: 0 below 40 (and for
 // NaN), else floor((width + 4) / 44) clamped to 0..4.
@@ -36,7 +36,7 @@ public:
     static constexpr int kAlarmTypeFriend = 4;
 
     // `owner` shows the dialogs and snack bars; the actions live as its child.
-    FriendProfileActions(ProfileSession &session, FriendEntity friendEntity, QWidget *owner);
+    FriendProfileActions(ProfilePort &session, FriendEntity friendEntity, QWidget *owner);
 
     // The freshest copy: the roster's entry with the same uid, else the one given.
     FriendEntity friendEntity() const;
@@ -51,7 +51,7 @@ public:
     bool deleting() const { return m_deleting; }
     const QStringList &momentThumbs() const { return m_momentThumbs; }
     bool thumbsLoaded() const { return m_thumbsLoaded; }
-    ProfileSession *session() const { return m_session; }
+    ProfilePort *session() const { return m_session; }
     FriendService &friends() const { return *m_friends; }
 
     // Both loads, without waiting for either.
@@ -82,7 +82,7 @@ signals:
     void changed();
 
 private:
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     FriendService *m_friends;
     QPointer<QWidget> m_owner;
     FriendEntity m_friend;

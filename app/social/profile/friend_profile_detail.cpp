@@ -4,7 +4,7 @@
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/friend_profile_actions.h"
 #include "app/social/profile/friend_profile_parts.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -118,7 +118,7 @@ QWidget *relationRow(const QString &title, bool value, std::function<void(bool)>
 
 } // namespace
 
-FriendProfileDetail::FriendProfileDetail(ProfileSession &session, FriendEntity friendEntity,
+FriendProfileDetail::FriendProfileDetail(ProfilePort &session, FriendEntity friendEntity,
                                          std::function<void(const FriendEntity &)> onMessage,
                                          std::function<void()> onDeleted, QWidget *parent)
     : QWidget(parent)

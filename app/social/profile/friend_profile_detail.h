@@ -18,14 +18,14 @@
 #include <optional>
 
 class FriendProfileActions;
-class ProfileSession;
+class ProfilePort;
 class QVBoxLayout;
 
 class FriendProfileDetail : public QWidget
 {
     Q_OBJECT
 public:
-    FriendProfileDetail(ProfileSession &session, FriendEntity friendEntity,
+    FriendProfileDetail(ProfilePort &session, FriendEntity friendEntity,
                         std::function<void(const FriendEntity &)> onMessage, std::function<void()> onDeleted = {},
                         QWidget *parent = nullptr);
 

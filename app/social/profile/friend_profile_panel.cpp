@@ -4,7 +4,7 @@
 #include "app/social/profile/friend_profile_actions.h"
 #include "app/social/profile/friend_profile_parts.h"
 #include "app/social/profile/friend_service.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_switch.h"
@@ -120,7 +120,7 @@ void FriendMomentsThumbStrip::rebuild()
 
 // --- FriendProfilePanel --------------------------------------------------------------------
 
-FriendProfilePanel::FriendProfilePanel(ProfileSession &session, FriendEntity friendEntity,
+FriendProfilePanel::FriendProfilePanel(ProfilePort &session, FriendEntity friendEntity,
                                        std::function<void(const FriendEntity &)> onOpenChat, QWidget *parent)
     : QWidget(parent)
     , m_actions(new FriendProfileActions(session, std::move(friendEntity), this))
@@ -256,7 +256,7 @@ void FriendProfilePanel::rebuild()
     m_column->addStretch(1);
 }
 
-ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfileSession &session,
+ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfilePort &session,
                                                   const FriendEntity &friendEntity,
                                                   std::function<void(const FriendEntity &)> onOpenChat)
 {

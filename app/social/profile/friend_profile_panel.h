@@ -17,7 +17,7 @@
 
 class FriendProfileActions;
 class ProfileChromeDialogFrame;
-class ProfileSession;
+class ProfilePort;
 class QVBoxLayout;
 
 // The thumbnails row of the dialog: skeletons before the load, "No posts yet"
@@ -51,7 +51,7 @@ class FriendProfilePanel : public QWidget
 {
     Q_OBJECT
 public:
-    FriendProfilePanel(ProfileSession &session, FriendEntity friendEntity,
+    FriendProfilePanel(ProfilePort &session, FriendEntity friendEntity,
                        std::function<void(const FriendEntity &)> onOpenChat, QWidget *parent = nullptr);
 
     FriendProfileActions &actions() const { return *m_actions; }
@@ -66,6 +66,6 @@ private:
 };
 
 // The dialog: 400 wide and (window height × 0.74) clamped to 520..640 high.
-ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfileSession &session,
+ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfilePort &session,
                                                   const FriendEntity &friendEntity,
                                                   std::function<void(const FriendEntity &)> onOpenChat);

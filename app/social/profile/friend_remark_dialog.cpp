@@ -3,7 +3,7 @@
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
@@ -12,7 +12,7 @@
 #include <QCoroSignal>
 #include <QVBoxLayout>
 
-FriendRemarkEditDialog::FriendRemarkEditDialog(ProfileSession &session, FriendEntity friendEntity, QWidget *parent)
+FriendRemarkEditDialog::FriendRemarkEditDialog(ProfilePort &session, FriendEntity friendEntity, QWidget *parent)
     : QWidget(parent)
     , m_session(&session)
     , m_friends(new FriendService(session, this))
@@ -45,7 +45,7 @@ FriendRemarkEditDialog::FriendRemarkEditDialog(ProfileSession &session, FriendEn
     connect(m_save, &QAbstractButton::clicked, this, [this] { save(); });
 }
 
-FriendRemarkEditDialog *FriendRemarkEditDialog::open(QWidget *context, ProfileSession &session,
+FriendRemarkEditDialog *FriendRemarkEditDialog::open(QWidget *context, ProfilePort &session,
                                                      FriendEntity friendEntity)
 {
     const QString title =
@@ -107,7 +107,7 @@ QCoro::Task<void> FriendRemarkEditDialog::save()
                                                        {{QStringLiteral("error"), saved.error()}}));
 }
 
-QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, ProfileSession &session,
+QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, ProfilePort &session,
                                                             FriendEntity friendEntity)
 {
     QPointer<FriendRemarkEditDialog> dialog = FriendRemarkEditDialog::open(context, session, std::move(friendEntity));

@@ -22,16 +22,16 @@
 
 class AppButton;
 class FriendService;
-class ProfileSession;
+class ProfilePort;
 
 class FriendRemarkEditDialog : public QWidget
 {
     Q_OBJECT
 public:
-    FriendRemarkEditDialog(ProfileSession &session, FriendEntity friendEntity, QWidget *parent = nullptr);
+    FriendRemarkEditDialog(ProfilePort &session, FriendEntity friendEntity, QWidget *parent = nullptr);
 
     // In its frame over the window of `context`.
-    static FriendRemarkEditDialog *open(QWidget *context, ProfileSession &session, FriendEntity friendEntity);
+    static FriendRemarkEditDialog *open(QWidget *context, ProfilePort &session, FriendEntity friendEntity);
 
     AppTextField *remarkField() const { return m_remark; }
     AppTextField *mobileField() const { return m_mobile; }
@@ -51,7 +51,7 @@ private:
     void finish(std::optional<bool> result);
     void setSaving(bool saving);
 
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     FriendService *m_friends;
     FriendEntity m_friend;
     AppTextField *m_remark;
@@ -66,5 +66,5 @@ private:
 };
 
 // True only after a successful save; none when closed otherwise.
-QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, ProfileSession &session,
+QCoro::Task<std::optional<bool>> showFriendRemarkEditDialog(QWidget *context, ProfilePort &session,
                                                             FriendEntity friendEntity);

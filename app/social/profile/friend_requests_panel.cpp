@@ -2,7 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -96,7 +96,7 @@ QWidget *skeletonRow()
 
 } // namespace
 
-FriendRequestsPanel::FriendRequestsPanel(ProfileSession &session, QWidget *parent)
+FriendRequestsPanel::FriendRequestsPanel(ProfilePort &session, QWidget *parent)
     : QWidget(parent), m_session(&session), m_friends(new FriendService(session, this))
 {
     setObjectName(QStringLiteral("friend-requests-panel"));
@@ -290,7 +290,7 @@ void FriendRequestsPanel::rebuild()
     }
 }
 
-ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfileSession &session)
+ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfilePort &session)
 {
     return ProfileWidgets::openPanel(context, new FriendRequestsPanel(session), 400, 520);
 }

@@ -18,7 +18,7 @@
 
 class ProfileChromeDialogFrame;
 class FriendService;
-class ProfileSession;
+class ProfilePort;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -26,7 +26,7 @@ class FriendRequestsPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit FriendRequestsPanel(ProfileSession &session, QWidget *parent = nullptr);
+    explicit FriendRequestsPanel(ProfilePort &session, QWidget *parent = nullptr);
 
     const QList<FriendRequestEntity> &requests() const { return m_requests; }
     bool loading() const { return m_loading; }
@@ -52,7 +52,7 @@ signals:
 private:
     void rebuild();
 
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     FriendService *m_friends;
     QList<FriendRequestEntity> m_requests;
     bool m_loading = true;
@@ -62,4 +62,4 @@ private:
     QVBoxLayout *m_list = nullptr;
 };
 
-ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfileSession &session);
+ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfilePort &session);

@@ -3,14 +3,14 @@
 #include "app/core/json/json.h"
 #include "app/im/api/roster_api.h"
 #include "app/social/moments/moments_api.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 
 #include <QCoroTimer>
 
 #include <algorithm>
 #include <chrono>
 
-FriendService::FriendService(ProfileSession &session, QObject *parent) : QObject(parent), m_session(&session) {}
+FriendService::FriendService(ProfilePort &session, QObject *parent) : QObject(parent), m_session(&session) {}
 
 QCoro::Task<std::optional<UserEntity>> FriendService::searchUser(QString keyword)
 {
@@ -35,7 +35,7 @@ QCoro::Task<FriendService::Requests> FriendService::requests()
         co_return Requests{};
     Requests answer;
     answer.seenWatermark = m_session->readWatermark(uid);
-    QPointer<ProfileSession> session = m_session;
+    QPointer<ProfilePort> session = m_session;
     answer.requests = co_await RosterApi(session->restClient()).queryFriendRequests(uid);
     if (session && !answer.requests.isEmpty() && answer.requests.first().time > 0)
         session->markRead(uid, answer.requests.first().time);
@@ -66,7 +66,7 @@ QCoro::Task<bool> FriendService::deleteFriend(QString friendUid)
     const QString myUid = m_session ? m_session->myUid() : QString();
     if (myUid.isEmpty())
         co_return false;
-    QPointer<ProfileSession> session = m_session;
+    QPointer<ProfilePort> session = m_session;
     const ApiResult<bool> deleted = co_await RosterApi(session->restClient()).deleteFriend(myUid, friendUid);
     if (!deleted.ok() || !*deleted)
         co_return false;
@@ -77,7 +77,7 @@ QCoro::Task<bool> FriendService::deleteFriend(QString friendUid)
 
 QCoro::Task<void> FriendService::refreshRoster()
 {
-    QPointer<ProfileSession> session = m_session;
+    QPointer<ProfilePort> session = m_session;
     if (session)
         co_await session->refreshRosterAndOffline();
 }
@@ -85,7 +85,7 @@ QCoro::Task<void> FriendService::refreshRoster()
 QCoro::Task<void> FriendService::refreshRosterUntilFriend(QString friendUid)
 {
     constexpr int kReads = 6;
-    QPointer<ProfileSession> session = m_session;
+    QPointer<ProfilePort> session = m_session;
     for (int read = 0; read < kReads && session; ++read) {
         if (read > 0)
             co_await QCoro::sleepFor(std::chrono::milliseconds(500 * read));

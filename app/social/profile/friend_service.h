@@ -26,7 +26,7 @@
 
 #include <optional>
 
-class ProfileSession;
+class ProfilePort;
 
 class FriendService : public QObject
 {
@@ -47,7 +47,7 @@ public:
         bool hideTargetFromMe = false;
     };
 
-    explicit FriendService(ProfileSession &session, QObject *parent = nullptr);
+    explicit FriendService(ProfilePort &session, QObject *parent = nullptr);
 
     // The user found for `keyword`, none when nobody matches or signed out.
     QCoro::Task<std::optional<UserEntity>> searchUser(QString keyword);
@@ -80,5 +80,5 @@ public:
     QCoro::Task<MomentsResult<MomentsDone>> setRelation(QString friendUid, Relation relation);
 
 private:
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
 };

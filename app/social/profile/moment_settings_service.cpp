@@ -1,9 +1,9 @@
 #include "app/social/profile/moment_settings_service.h"
 
 #include "app/social/moments/moments_api.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 
-MomentSettingsService::MomentSettingsService(ProfileSession &session, QObject *parent)
+MomentSettingsService::MomentSettingsService(ProfilePort &session, QObject *parent)
     : QObject(parent), m_session(&session)
 {
 }

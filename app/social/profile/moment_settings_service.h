@@ -16,13 +16,13 @@
 
 #include <optional>
 
-class ProfileSession;
+class ProfilePort;
 
 class MomentSettingsService : public QObject
 {
     Q_OBJECT
 public:
-    explicit MomentSettingsService(ProfileSession &session, QObject *parent = nullptr);
+    explicit MomentSettingsService(ProfilePort &session, QObject *parent = nullptr);
 
     // A settings value: an integer, or a text read as one, else 0.
     static int settingValue(const Json &settings, const char *key);
@@ -46,7 +46,7 @@ signals:
     void changed();
 
 private:
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     int m_defaultVisibility = 0;
     int m_visibleDays = 0;
     bool m_loading = true;

@@ -6,7 +6,7 @@
 #include "app/social/profile/my_profile_widgets.h"
 #include "app/core/window_hooks.h"
 #include "app/social/profile/profile_hooks.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 #include "app/social/profile/profile_text_dialog.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -69,12 +69,12 @@ const QList<MyProfilePanel::SettingOption> &MyProfilePanel::settingOptions()
     return options;
 }
 
-MyProfilePanel::MyProfilePanel(ProfileSession &session, QWidget *parent)
+MyProfilePanel::MyProfilePanel(ProfilePort &session, QWidget *parent)
     : QWidget(parent), m_session(&session), m_settingsService(new MomentSettingsService(session, this))
 {
     setObjectName(QStringLiteral("my-profile-panel"));
     build();
-    connect(&session, &ProfileSession::changed, this, &MyProfilePanel::refresh);
+    connect(&session, &ProfilePort::changed, this, &MyProfilePanel::refresh);
     connect(m_settingsService, &MomentSettingsService::changed, this, &MyProfilePanel::refresh);
     refresh();
     m_settingsService->load();
@@ -338,7 +338,7 @@ QCoro::Task<void> MyProfilePanel::confirmLogout()
         ProfileWidgets::closeFrameOf(guard);
 }
 
-ProfileChromeDialogFrame *showMyProfileDialog(QWidget *context, ProfileSession &session)
+ProfileChromeDialogFrame *showMyProfileDialog(QWidget *context, ProfilePort &session)
 {
     return ProfileWidgets::openPanel(context, new MyProfilePanel(session), 400, 640);
 }

@@ -21,7 +21,7 @@ class ChromeText;
 class ProfileChromeDangerButton;
 class ProfileChromeDialogFrame;
 class ProfileChromeRow;
-class ProfileSession;
+class ProfilePort;
 class QStackedWidget;
 class UserAvatar;
 class AvatarBadge;
@@ -41,7 +41,7 @@ public:
     };
     static const QList<SettingOption> &settingOptions();
 
-    explicit MyProfilePanel(ProfileSession &session, QWidget *parent = nullptr);
+    explicit MyProfilePanel(ProfilePort &session, QWidget *parent = nullptr);
 
     MomentSettingsService &settings() { return *m_settingsService; }
     int defaultVisibility() const;
@@ -70,7 +70,7 @@ private:
     void refresh();
     QCoro::Task<void> editText(bool nickname);
 
-    QPointer<ProfileSession> m_session;
+    QPointer<ProfilePort> m_session;
     MomentSettingsService *m_settingsService;
     bool m_avatarUploading = false;
 
@@ -85,4 +85,4 @@ private:
 };
 
 // The panel in its dialog over the window of `context`.
-ProfileChromeDialogFrame *showMyProfileDialog(QWidget *context, ProfileSession &session);
+ProfileChromeDialogFrame *showMyProfileDialog(QWidget *context, ProfilePort &session);

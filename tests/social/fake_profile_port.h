@@ -1,21 +1,21 @@
 #pragma once
 
-// A ProfileSession for tests: a signed-in user and roster the test sets, the
+// A ProfilePort for tests: a signed-in user and roster the test sets, the
 // REST client and moments client pointed at the REST fake, and every session
 // call counted or scripted.
 
 #include "app/im/rest/rest_client.h"
 #include "app/social/moments/moments_api.h"
-#include "app/social/profile/profile_session.h"
+#include "app/social/profile/profile_port.h"
 
 #include <functional>
 #include <QHash>
 #include <QStringList>
 
-class FakeProfileSession : public ProfileSession
+class FakeProfilePort : public ProfilePort
 {
 public:
-    FakeProfileSession() : moments(rest, [this]() -> std::optional<QString> { return rest.token; }) {}
+    FakeProfilePort() : moments(rest, [this]() -> std::optional<QString> { return rest.token; }) {}
 
     std::optional<UserEntity> me;
     QList<FriendEntity> roster;

@@ -1,4 +1,4 @@
-#include "app/chat/contacts/session_contacts_session.h"
+#include "app/chat/contacts/session_contacts_port.h"
 
 #include "app/im/api/friend_req_unread_store.h"
 #include "app/im/api/roster_api.h"
@@ -7,58 +7,58 @@
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/roster_service.h"
 
-SessionContactsSession::SessionContactsSession(SessionServices &controller, QObject *parent)
-    : ContactsSession(parent)
+SessionContactsPort::SessionContactsPort(SessionServices &controller, QObject *parent)
+    : ContactsPort(parent)
     , m_controller(controller)
 {
     connect(&controller, &SessionServices::partsChanged, this, [this](unsigned what) {
         if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
-    connect(&controller.roster(), &RosterService::friendRequestsChanged, this, &ContactsSession::requestsChanged);
+    connect(&controller.roster(), &RosterService::friendRequestsChanged, this, &ContactsPort::requestsChanged);
 }
 
-QString SessionContactsSession::userUid() const
+QString SessionContactsPort::userUid() const
 {
     return m_controller.user() ? m_controller.user()->userUid : QString();
 }
 
-QString SessionContactsSession::token() const
+QString SessionContactsPort::token() const
 {
     return m_controller.user() ? m_controller.user()->token : QString();
 }
 
-QList<FriendEntity> SessionContactsSession::friends() const
+QList<FriendEntity> SessionContactsPort::friends() const
 {
     return m_controller.roster().friends();
 }
 
-QList<GroupEntity> SessionContactsSession::groups() const
+QList<GroupEntity> SessionContactsPort::groups() const
 {
     return m_controller.roster().groups();
 }
 
-QCoro::Task<void> SessionContactsSession::refreshRosterProfiles()
+QCoro::Task<void> SessionContactsPort::refreshRosterProfiles()
 {
     return m_controller.roster().refreshProfiles();
 }
 
-QCoro::Task<void> SessionContactsSession::refreshRosterAndOffline()
+QCoro::Task<void> SessionContactsPort::refreshRosterAndOffline()
 {
     return m_controller.lifecycle().refreshRosterAndOffline();
 }
 
-QCoro::Task<Conversation> SessionContactsSession::ensureFriendConversation(FriendEntity friendEntity)
+QCoro::Task<Conversation> SessionContactsPort::ensureFriendConversation(FriendEntity friendEntity)
 {
     return m_controller.conversations().ensureFriendConversation(std::move(friendEntity));
 }
 
-QCoro::Task<Conversation> SessionContactsSession::ensureGroupConversation(GroupEntity group)
+QCoro::Task<Conversation> SessionContactsPort::ensureGroupConversation(GroupEntity group)
 {
     return m_controller.conversations().ensureGroupConversation(std::move(group));
 }
 
-QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsSession::queryFriendRequests(QString uid)
+QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsPort::queryFriendRequests(QString uid)
 {
     RosterApi api(m_controller.restClient());
     QCoro::Task<QList<FriendRequestEntity>> query = api.queryFriendRequests(uid);
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<QList<FriendRequestEntity>>> SessionContactsSession::q
     co_return std::optional<QList<FriendRequestEntity>>(m_controller.roster().pendingRequests(std::move(requests)));
 }
 
-QCoro::Task<std::optional<qint64>> SessionContactsSession::readWatermark(QString uid)
+QCoro::Task<std::optional<qint64>> SessionContactsPort::readWatermark(QString uid)
 {
     const qint64 watermark = FriendReqUnreadStore(m_controller.environment().prefs).readWatermark(uid);
     co_return watermark;

@@ -1,4 +1,4 @@
-#include "app/chat/viewers/video_player_session.h"
+#include "app/chat/viewers/video_player_state.h"
 #include "testutil/test_main.h"
 #include "testutil/tone_wav.h"
 
@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotimer.h>
 
-namespace tst_video_player_session {
+namespace tst_video_player_state {
 
 namespace {
 
@@ -48,7 +48,7 @@ QCoro::Task<MediaFileResult> resultAfter(int delayMs, MediaFileResult result)
     co_return out;
 }
 
-VideoPlayerSession::Fetch fetchAfter(int delayMs, MediaFileResult result, int *calls)
+VideoPlayerState::Fetch fetchAfter(int delayMs, MediaFileResult result, int *calls)
 {
     return [=]() -> QCoro::Task<MediaFileResult> {
         ++*calls;
@@ -58,7 +58,7 @@ VideoPlayerSession::Fetch fetchAfter(int delayMs, MediaFileResult result, int *c
 
 } // namespace
 
-class TestVideoPlayerSession : public QObject
+class TestVideoPlayerState : public QObject
 {
     Q_OBJECT
 private slots:
@@ -77,15 +77,15 @@ private slots:
     {
         QFETCH(qint64, ms);
         QFETCH(QString, text);
-        QCOMPARE(VideoPlayerSession::formatTime(ms), text);
+        QCOMPARE(VideoPlayerState::formatTime(ms), text);
     }
 
     void rateText()
     {
-        QCOMPARE(VideoPlayerSession::rateText(1.0), "1.0x");
-        QCOMPARE(VideoPlayerSession::rateText(1.5), "1.5x");
-        QCOMPARE(VideoPlayerSession::rateText(0.5), "0.5x");
-        QCOMPARE(VideoPlayerSession::rateText(2.0), "2.0x");
+        QCOMPARE(VideoPlayerState::rateText(1.0), "1.0x");
+        QCOMPARE(VideoPlayerState::rateText(1.5), "1.5x");
+        QCOMPARE(VideoPlayerState::rateText(0.5), "0.5x");
+        QCOMPARE(VideoPlayerState::rateText(2.0), "2.0x");
     }
 
     void opensAfterDownloadAndSeeksOnRelease()
@@ -93,7 +93,7 @@ private slots:
         int calls = 0;
         auto backend = std::make_unique<FakeBackend>();
         auto *fake = backend.get();
-        VideoPlayerSession session(std::move(backend), fetchAfter(20, {"/tmp/v.mp4", {}}, &calls), {});
+        VideoPlayerState session(std::move(backend), fetchAfter(20, {"/tmp/v.mp4", {}}, &calls), {});
         session.start();
         QVERIFY(session.buffering());
         QVERIFY(fake->opened.isEmpty());
@@ -130,7 +130,7 @@ private slots:
         auto backend = std::make_unique<FakeBackend>();
         auto *fake = backend.get();
         MediaFileResult failed{{}, QStringLiteral("媒体下载失败 HTTP 404")};
-        VideoPlayerSession session(std::move(backend), fetchAfter(1, failed, &calls), {});
+        VideoPlayerState session(std::move(backend), fetchAfter(1, failed, &calls), {});
         session.start();
         QTRY_COMPARE(session.error(), std::optional<QString>("媒体下载失败 HTTP 404"));
         QVERIFY(fake->opened.isEmpty());
@@ -150,7 +150,7 @@ private slots:
         int calls = 0;
         auto backend = std::make_unique<FakeBackend>();
         auto *fake = backend.get();
-        VideoPlayerSession session(std::move(backend), fetchAfter(1, {"/tmp/v.mp4", {}}, &calls), {});
+        VideoPlayerState session(std::move(backend), fetchAfter(1, {"/tmp/v.mp4", {}}, &calls), {});
         session.hideDelayMs = 40;
         session.start();
         QTRY_VERIFY(session.playing());
@@ -177,9 +177,9 @@ private slots:
         auto backend = std::make_unique<FakeBackend>();
         auto *fake = backend.get();
         {
-            VideoPlayerSession session(std::move(backend), fetchAfter(1, {"/tmp/v.mp4", {}}, &calls),
+            VideoPlayerState session(std::move(backend), fetchAfter(1, {"/tmp/v.mp4", {}}, &calls),
                                        [&](bool v) { fullScreenCalls << v; });
-            QSignalSpy close(&session, &VideoPlayerSession::closeRequested);
+            QSignalSpy close(&session, &VideoPlayerState::closeRequested);
             QVERIFY(session.handleKey(Qt::Key_Space));
             QCOMPARE(fake->toggles, 1);
             QVERIFY(!session.handleKey(Qt::Key_A));
@@ -202,7 +202,7 @@ private slots:
     {
         int calls = 0;
         auto backend = std::make_unique<FakeBackend>();
-        auto *session = new VideoPlayerSession(std::move(backend), fetchAfter(30, {"/tmp/v.mp4", {}}, &calls), {});
+        auto *session = new VideoPlayerState(std::move(backend), fetchAfter(30, {"/tmp/v.mp4", {}}, &calls), {});
         session->start();
         delete session; // the page left before the download ended
         QTest::qWait(80);
@@ -217,7 +217,7 @@ private slots:
         const QString path = dir.filePath("clip.wav");
         QVERIFY(qv::testutil::writeToneWav(path, 1000));
         int calls = 0;
-        VideoPlayerSession session(std::make_unique<QtVideoPlayerBackend>(), fetchAfter(1, {path, {}}, &calls), {});
+        VideoPlayerState session(std::make_unique<QtVideoPlayerBackend>(), fetchAfter(1, {path, {}}, &calls), {});
         session.start();
         QTRY_VERIFY_WITH_TIMEOUT(session.position() > 0 || session.error().has_value(), 20000);
         if (session.error())
@@ -228,8 +228,8 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestVideoPlayerSession)
+QV_TEST_MAIN(TestVideoPlayerState)
 
-} // namespace tst_video_player_session
+} // namespace tst_video_player_state
 
-#include "tst_video_player_session.moc"
+#include "tst_video_player_state.moc"

@@ -1,13 +1,13 @@
 #include "im/session_harness.h"
 
-#include "app/chat/contacts/session_contacts_session.h"
+#include "app/chat/contacts/session_contacts_port.h"
 #include "app/im/api/friend_req_unread_store.h"
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-namespace tst_contacts_session {
+namespace tst_session_contacts_port {
 
 class TestContactsSession : public QObject
 {
@@ -23,13 +23,13 @@ private slots:
         saved.token = h.jwt(30 * 86400);
         h.seedSavedUser(saved);
         std::unique_ptr<SessionServices> controller = h.subWindowServices();
-        SessionContactsSession session(*controller);
+        SessionContactsPort session(*controller);
         QCOMPARE(session.userUid(), QString()); // nobody yet
         h.wait(controller->lifecycle().restoreForSubWindow());
         QCOMPARE(session.userUid(), QStringLiteral("u1"));
         QCOMPARE(session.token(), saved.token);
 
-        QSignalSpy changed(&session, &ContactsSession::changed);
+        QSignalSpy changed(&session, &ContactsPort::changed);
         FriendEntity alice;
         alice.userUid = QStringLiteral("u2");
         alice.nickname = QStringLiteral("alice");
@@ -63,6 +63,6 @@ private slots:
 
 QV_TEST_MAIN(TestContactsSession)
 
-} // namespace tst_contacts_session
+} // namespace tst_session_contacts_port
 
-#include "tst_contacts_session.moc"
+#include "tst_session_contacts_port.moc"

@@ -1,11 +1,11 @@
-#include "app/chat/viewers/video_player_session.h"
+#include "app/chat/viewers/video_player_state.h"
 
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
 
-VideoPlayerSession::VideoPlayerSession(std::unique_ptr<VideoPlayerBackend> backend, Fetch fetch,
+VideoPlayerState::VideoPlayerState(std::unique_ptr<VideoPlayerBackend> backend, Fetch fetch,
                                        SetFullScreen setFullScreen, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
@@ -34,7 +34,7 @@ VideoPlayerSession::VideoPlayerSession(std::unique_ptr<VideoPlayerBackend> backe
     });
 }
 
-VideoPlayerSession::~VideoPlayerSession()
+VideoPlayerState::~VideoPlayerState()
 {
     m_hideTimer.stop();
     // The backend's streams die with it; leave full screen with the page.
@@ -45,19 +45,19 @@ VideoPlayerSession::~VideoPlayerSession()
         m_setFullScreen(false);
 }
 
-void VideoPlayerSession::start()
+void VideoPlayerState::start()
 {
     openMedia();
     scheduleHide();
 }
 
-QCoro::Task<> VideoPlayerSession::openMedia()
+QCoro::Task<> VideoPlayerState::openMedia()
 {
     m_error.reset();
     m_buffering = true;
     emit changed();
     const quint64 generation = ++m_openGeneration;
-    QPointer<VideoPlayerSession> guard(this);
+    QPointer<VideoPlayerState> guard(this);
     QCoro::Task<MediaFileResult> fetching = m_fetch();
     MediaFileResult file = co_await fetching;
     if (!guard || generation != m_openGeneration)
@@ -70,12 +70,12 @@ QCoro::Task<> VideoPlayerSession::openMedia()
     m_backend->open(file.path);
 }
 
-void VideoPlayerSession::scheduleHide()
+void VideoPlayerState::scheduleHide()
 {
     m_hideTimer.start(hideDelayMs);
 }
 
-void VideoPlayerSession::pokeControls()
+void VideoPlayerState::pokeControls()
 {
     if (!m_controlsVisible) {
         m_controlsVisible = true;
@@ -84,13 +84,13 @@ void VideoPlayerSession::pokeControls()
     scheduleHide();
 }
 
-void VideoPlayerSession::togglePlay()
+void VideoPlayerState::togglePlay()
 {
     m_backend->playOrPause();
     pokeControls();
 }
 
-void VideoPlayerSession::toggleFullscreen()
+void VideoPlayerState::toggleFullscreen()
 {
     const bool v = !m_fullscreen;
     if (m_setFullScreen)
@@ -99,13 +99,13 @@ void VideoPlayerSession::toggleFullscreen()
     emit changed();
 }
 
-void VideoPlayerSession::dragSeek(double fraction)
+void VideoPlayerState::dragSeek(double fraction)
 {
     m_dragValue = std::clamp(fraction, 0.0, 1.0);
     emit changed();
 }
 
-void VideoPlayerSession::endSeek(double fraction)
+void VideoPlayerState::endSeek(double fraction)
 {
     const double f = std::clamp(fraction, 0.0, 1.0);
     m_backend->seek(std::llround(f * double(m_duration)));
@@ -114,19 +114,19 @@ void VideoPlayerSession::endSeek(double fraction)
     pokeControls();
 }
 
-void VideoPlayerSession::changeVolume(double fraction)
+void VideoPlayerState::changeVolume(double fraction)
 {
     m_backend->setVolume(std::clamp(fraction, 0.0, 1.0) * 100.0);
     pokeControls();
 }
 
-void VideoPlayerSession::chooseRate(double rate)
+void VideoPlayerState::chooseRate(double rate)
 {
     m_backend->setRate(rate);
     pokeControls();
 }
 
-bool VideoPlayerSession::handleKey(int key)
+bool VideoPlayerState::handleKey(int key)
 {
     if (key == Qt::Key_Space) {
         togglePlay();
@@ -142,7 +142,7 @@ bool VideoPlayerSession::handleKey(int key)
     return false;
 }
 
-double VideoPlayerSession::seekValue() const
+double VideoPlayerState::seekValue() const
 {
     if (m_dragValue)
         return std::clamp(*m_dragValue, 0.0, 1.0);
@@ -151,12 +151,12 @@ double VideoPlayerSession::seekValue() const
     return std::clamp(double(m_position) / double(m_duration), 0.0, 1.0);
 }
 
-QString VideoPlayerSession::timeText() const
+QString VideoPlayerState::timeText() const
 {
     return formatTime(m_position) + QStringLiteral(" / ") + formatTime(std::max<qint64>(0, m_duration));
 }
 
-QString VideoPlayerSession::formatTime(qint64 ms)
+QString VideoPlayerState::formatTime(qint64 ms)
 {
     const qint64 s = std::max<qint64>(0, ms) / 1000;
     const qint64 h = s / 3600, m = (s % 3600) / 60, sec = s % 60;
@@ -166,7 +166,7 @@ QString VideoPlayerSession::formatTime(qint64 ms)
     return two(m) + ':' + two(sec);
 }
 
-QString VideoPlayerSession::rateText(double rate)
+QString VideoPlayerState::rateText(double rate)
 {
     QString text = QString::number(rate, 'g', 6);
     if (!text.contains('.'))

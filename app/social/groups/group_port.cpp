@@ -1,70 +1,70 @@
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/roster_service.h"
 
-QString GroupSession::myUid() const
+QString GroupPort::myUid() const
 {
     const std::optional<UserEntity> u = user();
     return u ? u->userUid : QString();
 }
 
-QString GroupSession::myToken() const
+QString GroupPort::myToken() const
 {
     const std::optional<UserEntity> u = user();
     return u ? u->token : QString();
 }
 
-SessionGroupSession::SessionGroupSession(SessionServices &session, QObject *parent)
-    : GroupSession(parent), m_session(session)
+SessionGroupPort::SessionGroupPort(SessionServices &session, QObject *parent)
+    : GroupPort(parent), m_session(session)
 {
     // The user, the roster and the mutes.
     connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
         if (what & (SessionServices::Roster | SessionServices::SignIn))
             Q_EMIT changed();
     });
-    connect(&session.conversations(), &ConversationService::mutesChanged, this, &GroupSession::changed);
-    connect(&session.roster(), &RosterService::groupNoticed, this, &GroupSession::groupChanged);
+    connect(&session.conversations(), &ConversationService::mutesChanged, this, &GroupPort::changed);
+    connect(&session.roster(), &RosterService::groupNoticed, this, &GroupPort::groupChanged);
 }
 
-bool SessionGroupSession::hasLeftGroup(const QString &groupId) const
+bool SessionGroupPort::hasLeftGroup(const QString &groupId) const
 {
     return m_session.roster().hasLeftGroup(groupId);
 }
 
-std::optional<UserEntity> SessionGroupSession::user() const
+std::optional<UserEntity> SessionGroupPort::user() const
 {
     return m_session.user();
 }
 
-QList<FriendEntity> SessionGroupSession::friends() const
+QList<FriendEntity> SessionGroupPort::friends() const
 {
     return m_session.roster().friends();
 }
 
-RestClient &SessionGroupSession::restClient()
+RestClient &SessionGroupPort::restClient()
 {
     return m_session.restClient();
 }
 
-bool SessionGroupSession::isConversationMuted(int alarmType, const QString &id) const
+bool SessionGroupPort::isConversationMuted(int alarmType, const QString &id) const
 {
     return m_session.conversations().isConversationMuted(alarmType, id);
 }
 
-QCoro::Task<void> SessionGroupSession::setConversationMuted(int alarmType, QString id, bool muted)
+QCoro::Task<void> SessionGroupPort::setConversationMuted(int alarmType, QString id, bool muted)
 {
     co_await m_session.conversations().setConversationMuted(alarmType, std::move(id), muted);
 }
 
-void SessionGroupSession::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
+void SessionGroupPort::rememberMyGroupAdmin(const QString &groupId, bool isAdmin)
 {
     m_session.roster().rememberMyGroupAdmin(groupId, isAdmin);
 }
 
-QCoro::Task<void> SessionGroupSession::refreshRosterAndOffline()
+QCoro::Task<void> SessionGroupPort::refreshRosterAndOffline()
 {
     co_await m_session.lifecycle().refreshRosterAndOffline();
 }

@@ -15,16 +15,16 @@
 // streams, opening through the media cache, the hiding of the bars, the seek
 // drag, speed, full screen and the keys. The page paints from it and forwards
 // input to it; tests drive it with a fake backend.
-class VideoPlayerSession : public QObject
+class VideoPlayerState : public QObject
 {
     Q_OBJECT
 public:
     using Fetch = std::function<QCoro::Task<MediaFileResult>()>;
     using SetFullScreen = std::function<void(bool)>;
 
-    VideoPlayerSession(std::unique_ptr<VideoPlayerBackend> backend, Fetch fetch, SetFullScreen setFullScreen,
+    VideoPlayerState(std::unique_ptr<VideoPlayerBackend> backend, Fetch fetch, SetFullScreen setFullScreen,
                        QObject *parent = nullptr);
-    ~VideoPlayerSession() override;
+    ~VideoPlayerState() override;
 
     // Mirrors, as the player last reported them.
     bool playing() const { return m_playing; }

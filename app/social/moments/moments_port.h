@@ -3,7 +3,7 @@
 // What the moments feed needs of the window's session: the signed-in user
 // (read afresh each time), the friends offered as a post's audience, the
 // window's REST client, and a signal on every change. The window's
-// SessionServices provides it (SessionMomentsSession); tests give a fake.
+// SessionServices provides it (SessionMomentsPort); tests give a fake.
 //
 // Main thread.
 
@@ -18,7 +18,7 @@
 class RestClient;
 class SessionServices;
 
-class MomentsSession : public QObject
+class MomentsPort : public QObject
 {
     Q_OBJECT
 public:
@@ -32,12 +32,12 @@ signals:
     void changed();
 };
 
-// The window's SessionServices as a MomentsSession.
-class SessionMomentsSession : public MomentsSession
+// The window's SessionServices as a MomentsPort.
+class SessionMomentsPort : public MomentsPort
 {
     Q_OBJECT
 public:
-    explicit SessionMomentsSession(SessionServices &session, QObject *parent = nullptr);
+    explicit SessionMomentsPort(SessionServices &session, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;

@@ -6,18 +6,18 @@
 //
 // Main thread.
 
-#include "app/chat/contacts/contacts_session.h"
+#include "app/chat/contacts/contacts_port.h"
 
 #include <QPointer>
 
 class SessionServices;
 
-class SessionContactsSession : public ContactsSession
+class SessionContactsPort : public ContactsPort
 {
     Q_OBJECT
 public:
     // `controller` must outlive this object.
-    explicit SessionContactsSession(SessionServices &controller, QObject *parent = nullptr);
+    explicit SessionContactsPort(SessionServices &controller, QObject *parent = nullptr);
 
     QString userUid() const override;
     QString token() const override;

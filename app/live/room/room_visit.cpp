@@ -1,4 +1,4 @@
-#include "app/live/room/room_session.h"
+#include "app/live/room/room_visit.h"
 
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
@@ -6,7 +6,7 @@
 #include "app/live/room/voice_room_ws_service.h"
 #include "platform/log.h"
 
-RoomSession::RoomSession(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
+RoomVisit::RoomVisit(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
                          QString wsLogTag, QObject *parent)
     : QObject(parent)
     , m_meeting(std::move(meeting))
@@ -17,25 +17,25 @@ RoomSession::RoomSession(MeetingSummary meeting, QString userId, QString nicknam
     , m_api(std::make_unique<MeetingApi>(apiBase))
 {
     m_refreshDebounce.setSingleShot(true);
-    connect(&m_refreshDebounce, &QTimer::timeout, this, &RoomSession::refreshDue);
-    connect(&m_pollTimer, &QTimer::timeout, this, &RoomSession::refreshDue);
+    connect(&m_refreshDebounce, &QTimer::timeout, this, &RoomVisit::refreshDue);
+    connect(&m_pollTimer, &QTimer::timeout, this, &RoomVisit::refreshDue);
 }
 
-RoomSession::~RoomSession()
+RoomVisit::~RoomVisit()
 {
     dispose();
 }
 
 // --- the snapshot ----------------------------------------------------------------------
 
-void RoomSession::setSnapshot(std::optional<VoiceRoomSnapshot> snapshot, std::optional<int> seenMessages)
+void RoomVisit::setSnapshot(std::optional<VoiceRoomSnapshot> snapshot, std::optional<int> seenMessages)
 {
     m_snapshot = std::move(snapshot);
     if (seenMessages)
         m_seenMessages = *seenMessages;
 }
 
-void RoomSession::applySnapshot(VoiceRoomSnapshot next)
+void RoomVisit::applySnapshot(VoiceRoomSnapshot next)
 {
     const int count = int(next.messages.size());
     const int previous = m_seenMessages;
@@ -46,9 +46,9 @@ void RoomSession::applySnapshot(VoiceRoomSnapshot next)
         emit chatGrew();
 }
 
-QCoro::Task<std::optional<VoiceRoomSnapshot>> RoomSession::fetchSnapshot()
+QCoro::Task<std::optional<VoiceRoomSnapshot>> RoomVisit::fetchSnapshot()
 {
-    QPointer<RoomSession> self(this);
+    QPointer<RoomVisit> self(this);
     const auto fetched = co_await m_api->getVoiceRoomSnapshot(m_meeting.id, m_userId);
     if (!self || !alive() || !fetched.ok() || !fetched.value())
         co_return std::nullopt;
@@ -57,20 +57,20 @@ QCoro::Task<std::optional<VoiceRoomSnapshot>> RoomSession::fetchSnapshot()
 
 // --- the socket and polling ------------------------------------------------------------
 
-void RoomSession::startPolling()
+void RoomVisit::startPolling()
 {
     if (m_leaving || !alive())
         return;
     m_pollTimer.start(m_wsConnected ? timing.pollConnectedMs : timing.pollDisconnectedMs);
 }
 
-void RoomSession::stopPolling()
+void RoomVisit::stopPolling()
 {
     m_pollTimer.stop();
     m_refreshDebounce.stop();
 }
 
-void RoomSession::releaseSocket()
+void RoomVisit::releaseSocket()
 {
     if (!m_ws)
         return;
@@ -80,7 +80,7 @@ void RoomSession::releaseSocket()
     m_ws->deleteLater();
 }
 
-void RoomSession::connectSocket()
+void RoomVisit::connectSocket()
 {
     releaseSocket();
     auto *ws = new VoiceRoomRealtimeService(m_api->baseUrl(), m_meeting.id, m_userId, this);
@@ -99,7 +99,7 @@ void RoomSession::connectSocket()
     ws->connectSocket();
 }
 
-void RoomSession::onWsEvent(const QString &event, const Json *payload)
+void RoomVisit::onWsEvent(const QString &event, const Json *payload)
 {
     if (!alive())
         return;
@@ -111,7 +111,7 @@ void RoomSession::onWsEvent(const QString &event, const Json *payload)
     m_refreshDebounce.start(timing.refreshDebounceMs);
 }
 
-void RoomSession::beginLeaving()
+void RoomVisit::beginLeaving()
 {
     m_leaving = true;
     m_refreshDebounce.stop();
@@ -119,7 +119,7 @@ void RoomSession::beginLeaving()
         m_ws->close();
 }
 
-void RoomSession::dispose()
+void RoomVisit::dispose()
 {
     if (m_disposed)
         return;
@@ -131,7 +131,7 @@ void RoomSession::dispose()
 
 // --- gifts and chat ----------------------------------------------------------------------
 
-std::optional<DesktopCatalogGift> RoomSession::resolveCatalogGift(const QString &giftId) const
+std::optional<DesktopCatalogGift> RoomVisit::resolveCatalogGift(const QString &giftId) const
 {
     for (const DesktopCatalogGift &g : m_giftCatalog) {
         if (g.id == giftId)
@@ -140,9 +140,9 @@ std::optional<DesktopCatalogGift> RoomSession::resolveCatalogGift(const QString 
     return std::nullopt;
 }
 
-QCoro::Task<void> RoomSession::loadGiftCatalog()
+QCoro::Task<void> RoomVisit::loadGiftCatalog()
 {
-    QPointer<RoomSession> self(this);
+    QPointer<RoomVisit> self(this);
     const std::optional<VoiceRoomGiftCatalogPayload> catalog = co_await fetchGiftCatalog();
     if (!self || !alive() || !catalog)
         co_return;
@@ -150,9 +150,9 @@ QCoro::Task<void> RoomSession::loadGiftCatalog()
     emit giftCatalogChanged();
 }
 
-QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> RoomSession::fetchGiftCatalog()
+QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> RoomVisit::fetchGiftCatalog()
 {
-    QPointer<RoomSession> self(this);
+    QPointer<RoomVisit> self(this);
     const auto payload = co_await m_api->fetchVoiceRoomGiftCatalog();
     if (!self || !alive())
         co_return std::nullopt;
@@ -164,13 +164,13 @@ QCoro::Task<std::optional<VoiceRoomGiftCatalogPayload>> RoomSession::fetchGiftCa
     co_return VoiceRoomGiftCatalogPayload{desktopCatalogFromPrices(*prices), {}};
 }
 
-QCoro::Task<VoiceRoomGiftSendResult> RoomSession::sendGift(QString giftId, QString giftName, QString receiverId)
+QCoro::Task<VoiceRoomGiftSendResult> RoomVisit::sendGift(QString giftId, QString giftName, QString receiverId)
 {
     co_return co_await m_api->sendVoiceRoomGift(m_meeting.id, m_userId, m_nickname, m_avatar, giftId, giftName,
                                                 receiverId);
 }
 
-bool RoomSession::mayOpenGiftSheet()
+bool RoomVisit::mayOpenGiftSheet()
 {
     if (m_snapshot && !m_snapshot->giftsEnabled) {
         emit toast(AppStrings::s(QStringLiteral("live.giftsDisabled")));
@@ -179,7 +179,7 @@ bool RoomSession::mayOpenGiftSheet()
     return true;
 }
 
-QCoro::Task<bool> RoomSession::sendChat(QString text, bool asHost)
+QCoro::Task<bool> RoomVisit::sendChat(QString text, bool asHost)
 {
     text = text.trimmed();
     if (text.isEmpty() || m_sendingChat)
@@ -188,7 +188,7 @@ QCoro::Task<bool> RoomSession::sendChat(QString text, bool asHost)
         emit toast(AppStrings::s(QStringLiteral("live.chatMuted")));
         co_return false;
     }
-    QPointer<RoomSession> self(this);
+    QPointer<RoomVisit> self(this);
     m_sendingChat = true;
     emit changed();
     const bool ok = co_await m_api->sendVoiceRoomMessage(m_meeting.id, m_userId, m_nickname, m_avatar, text);

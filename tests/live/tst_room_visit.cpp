@@ -1,6 +1,6 @@
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
-#include "app/live/room/room_session.h"
+#include "app/live/room/room_visit.h"
 #include "room_test_world.h"
 #include "testutil/test_main.h"
 
@@ -8,7 +8,7 @@
 
 #include <QSignalSpy>
 
-namespace tst_room_session {
+namespace tst_room_visit {
 
 using namespace room_test;
 
@@ -30,15 +30,15 @@ VoiceRoomSnapshot withMessages(int count)
 // its room WebSocket on a scaled clock: polling that follows the socket, one
 // refresh per burst of room events, nothing after leaving, the snapshot's
 // chat growth, the gift catalogue and the chat rules.
-class TestRoomSession : public QObject
+class TestRoomVisit : public QObject
 {
     Q_OBJECT
 private:
     World m_world;
 
-    std::unique_ptr<RoomSession> session(const QString &uid)
+    std::unique_ptr<RoomVisit> session(const QString &uid)
     {
-        auto s = std::make_unique<RoomSession>(m_world.meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
+        auto s = std::make_unique<RoomVisit>(m_world.meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
                                                QString(), m_world.apiBase(),
                                                QStringLiteral("【RoomSessionTest/WS】"));
         s->timing = {5000, 100, 40};
@@ -55,7 +55,7 @@ private slots:
     void pollingFollowsTheSocket()
     {
         auto bob = session(kBob);
-        QSignalSpy due(bob.get(), &RoomSession::refreshDue);
+        QSignalSpy due(bob.get(), &RoomVisit::refreshDue);
         bob->startPolling();
         QCOMPARE(bob->pollIntervalMs(), 100);
         QTRY_VERIFY(due.count() >= 2); // polls
@@ -79,7 +79,7 @@ private slots:
         bob->startPolling();
         bob->connectSocket();
         QTRY_VERIFY(bob->wsConnected());
-        QSignalSpy due(bob.get(), &RoomSession::refreshDue);
+        QSignalSpy due(bob.get(), &RoomVisit::refreshDue);
         bob->stopPolling();
         bob->beginLeaving();
         QTRY_VERIFY(!bob->wsConnected());
@@ -99,8 +99,8 @@ private slots:
     void chatGrowthCountsSeenMessages()
     {
         auto bob = session(kBob);
-        QSignalSpy changed(bob.get(), &RoomSession::changed);
-        QSignalSpy grew(bob.get(), &RoomSession::chatGrew);
+        QSignalSpy changed(bob.get(), &RoomVisit::changed);
+        QSignalSpy grew(bob.get(), &RoomVisit::chatGrew);
         bob->setSnapshot(withMessages(2), 2);
         bob->applySnapshot(withMessages(2));
         QCOMPARE(grew.count(), 0);
@@ -123,7 +123,7 @@ private slots:
     void chatRules()
     {
         auto bob = session(kBob);
-        QSignalSpy toasts(bob.get(), &RoomSession::toast);
+        QSignalSpy toasts(bob.get(), &RoomVisit::toast);
         QVERIFY(!wait(bob->sendChat(QStringLiteral("  \n "), false)));
         QCOMPARE(count(messagesPath()), 0);
 
@@ -156,7 +156,7 @@ private slots:
     void giftCatalogue()
     {
         auto bob = session(kBob);
-        QSignalSpy loaded(bob.get(), &RoomSession::giftCatalogChanged);
+        QSignalSpy loaded(bob.get(), &RoomVisit::giftCatalogChanged);
         wait(bob->loadGiftCatalog());
         QCOMPARE(loaded.count(), 1);
         QVERIFY(!bob->giftCatalog().isEmpty());
@@ -178,7 +178,7 @@ private slots:
             ids << g.id;
         QCOMPARE(ids, (QStringList{"rose", "car"}));
 
-        QSignalSpy toasts(bob.get(), &RoomSession::toast);
+        QSignalSpy toasts(bob.get(), &RoomVisit::toast);
         QVERIFY(bob->mayOpenGiftSheet());
         VoiceRoomSnapshot off;
         off.giftsEnabled = false;
@@ -188,8 +188,8 @@ private slots:
     }
 };
 
-QV_TEST_GUILESS_MAIN(TestRoomSession)
+QV_TEST_GUILESS_MAIN(TestRoomVisit)
 
-} // namespace tst_room_session
+} // namespace tst_room_visit
 
-#include "tst_room_session.moc"
+#include "tst_room_visit.moc"

@@ -1,10 +1,10 @@
-#include "app/social/moments/moments_session.h"
+#include "app/social/moments/moments_port.h"
 
 #include "app/im/session/session_services.h"
 #include "app/im/session/roster_service.h"
 
-SessionMomentsSession::SessionMomentsSession(SessionServices &session, QObject *parent)
-    : MomentsSession(parent), m_session(session)
+SessionMomentsPort::SessionMomentsPort(SessionServices &session, QObject *parent)
+    : MomentsPort(parent), m_session(session)
 {
     connect(&session, &SessionServices::partsChanged, this, [this](unsigned what) {
         if (what & (SessionServices::Roster | SessionServices::SignIn))
@@ -12,17 +12,17 @@ SessionMomentsSession::SessionMomentsSession(SessionServices &session, QObject *
     });
 }
 
-std::optional<UserEntity> SessionMomentsSession::user() const
+std::optional<UserEntity> SessionMomentsPort::user() const
 {
     return m_session.user();
 }
 
-QList<FriendEntity> SessionMomentsSession::friends() const
+QList<FriendEntity> SessionMomentsPort::friends() const
 {
     return m_session.roster().friends();
 }
 
-RestClient &SessionMomentsSession::restClient()
+RestClient &SessionMomentsPort::restClient()
 {
     return m_session.restClient();
 }

@@ -3,7 +3,7 @@
 // What the group screens need of the window's session: the signed-in user
 // (read afresh each time), the friends list, the REST client, the local mute
 // of a conversation, the roster's admin flag and a roster refresh. The
-// window's SessionServices provides it (SessionGroupSession); tests give a
+// window's SessionServices provides it (SessionGroupPort); tests give a
 // fake over the REST fake.
 //
 // Main thread.
@@ -21,7 +21,7 @@
 class RestClient;
 class SessionServices;
 
-class GroupSession : public QObject
+class GroupPort : public QObject
 {
     Q_OBJECT
 public:
@@ -52,12 +52,12 @@ signals:
     void groupChanged(const QString &groupId);
 };
 
-// The window's SessionServices as a GroupSession.
-class SessionGroupSession : public GroupSession
+// The window's SessionServices as a GroupPort.
+class SessionGroupPort : public GroupPort
 {
     Q_OBJECT
 public:
-    explicit SessionGroupSession(SessionServices &session, QObject *parent = nullptr);
+    explicit SessionGroupPort(SessionServices &session, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;

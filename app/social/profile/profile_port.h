@@ -4,7 +4,7 @@
 // signed-in user, the roster, the REST client (roster requests), the moments
 // client (thumbnails, relations, settings), mutes, roster refreshes, the
 // user's own profile edits, sign-out, the friend-request watermark and the IM
-// friend commands. The window's implementation is SessionProfileSession (over
+// friend commands. The window's implementation is SessionProfilePort (over
 // its SessionServices and MomentsController); tests give a fake.
 //
 // Main thread.
@@ -26,7 +26,7 @@ class RestClient;
 class SessionServices;
 class PreferenceStore;
 
-class ProfileSession : public QObject
+class ProfilePort : public QObject
 {
     Q_OBJECT
 public:
@@ -67,12 +67,12 @@ signals:
     void changed();
 };
 
-// The window's SessionServices (and its moments client) as a ProfileSession.
-class SessionProfileSession : public ProfileSession
+// The window's SessionServices (and its moments client) as a ProfilePort.
+class SessionProfilePort : public ProfilePort
 {
     Q_OBJECT
 public:
-    SessionProfileSession(SessionServices &session, MomentsApi &moments, QObject *parent = nullptr);
+    SessionProfilePort(SessionServices &session, MomentsApi &moments, QObject *parent = nullptr);
 
     std::optional<UserEntity> user() const override;
     QList<FriendEntity> friends() const override;

@@ -1,17 +1,17 @@
 #pragma once
 
-// A GroupSession for tests: the signed-in user "u1" ("Me", token "tok") or
+// A GroupPort for tests: the signed-in user "u1" ("Me", token "tok") or
 // nobody, a roster the test sets, local mutes, the admin flags the group
 // reads leave, and roster refreshes counted, with the REST client the test
 // points at its fake.
 
 #include "app/im/rest/rest_client.h"
-#include "app/social/groups/group_session.h"
+#include "app/social/groups/group_port.h"
 
 #include <QHash>
 #include <QPair>
 
-class FakeGroupSession : public GroupSession
+class FakeGroupPort : public GroupPort
 {
 public:
     RestClient rest;

@@ -30,7 +30,7 @@
 class MeetingApi;
 class VoiceRoomRealtimeService;
 
-class RoomSession : public QObject
+class RoomVisit : public QObject
 {
     Q_OBJECT
 public:
@@ -43,9 +43,9 @@ public:
 
     // `apiBase`: the meeting service's REST base (empty: the configured one).
     // `wsLogTag`: the tag of the socket's log lines.
-    RoomSession(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
+    RoomVisit(MeetingSummary meeting, QString userId, QString nickname, QString avatarUrl, QString apiBase,
                 QString wsLogTag, QObject *parent = nullptr);
-    ~RoomSession() override;
+    ~RoomVisit() override;
 
     Timing timing;
 

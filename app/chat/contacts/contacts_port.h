@@ -3,7 +3,7 @@
 // What the contacts page needs of the window's session: the signed-in user,
 // the roster, its refreshes, the conversations of friends and groups, and the
 // friend requests with their read watermark. The window's implementation is
-// SessionContactsSession (over the SessionServices); tests give a fake.
+// SessionContactsPort (over the SessionServices); tests give a fake.
 //
 // Main thread.
 
@@ -20,7 +20,7 @@
 
 #include <optional>
 
-class ContactsSession : public QObject
+class ContactsPort : public QObject
 {
     Q_OBJECT
 public:
