@@ -7,9 +7,9 @@
 // and one refresh shortly after a burst of room events, the gift catalogue
 // (the price list when the catalogue is unavailable), and sending room chat.
 //
-// The room model owns one session, starts it, reads its state, and answers
+// The room model owns one visit, starts it, reads its state, and answers
 // refreshDue() with its own refresh (which fetches through fetchSnapshot()
-// and stores through applySnapshot()). After every wait the session checks
+// and stores through applySnapshot()). After every wait the visit checks
 // that it is still alive and not disposed.
 //
 // Main thread.
