@@ -10,9 +10,13 @@
 // - a lambda made inside the awaited expression, `co_await run([p] {...})`:
 //   its captures are destroyed twice (a worker's result was freed twice);
 // - a braced temporary among the arguments, `co_await f(id, {a, b})` or
-//   `co_await f(Rows{...})`: the heap was corrupted publishing a moment.
+//   `co_await f(Rows{...})`: the heap was corrupted publishing a moment;
+// - an await in a branch of a conditional, `c ? co_await f(x) : y`: the
+//   call's argument copies are destroyed twice (a wallet send released a
+//   token's symbol that its balance row still held).
 // Each becomes a named local first (`auto task = ...; co_await task;`), with
-// named arguments wherever the callee keeps a reference to one.
+// named arguments wherever the callee keeps a reference to one; a conditional
+// await becomes an if statement.
 
 namespace await_forms_test {
 
@@ -169,6 +173,35 @@ QString faultOf(const QString &operand)
     return {};
 }
 
+// Whether the co_await at `at` is a branch of a conditional (`c ? co_await
+// f() : y` or `c ? x : co_await f()`), not a case label or a range-for.
+bool inConditionalBranch(const QString &s, qsizetype at)
+{
+    qsizetype k = at - 1;
+    while (k >= 0 && s[k].isSpace())
+        --k;
+    if (k < 0)
+        return false;
+    if (s[k] == QLatin1Char('?'))
+        return true;
+    if (s[k] != QLatin1Char(':') || (k > 0 && s[k - 1] == QLatin1Char(':')))
+        return false;
+    int depth = 0;
+    for (qsizetype j = k - 1; j >= 0; --j) {
+        const QChar c = s[j];
+        if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
+            ++depth;
+        else if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+            if (--depth < 0)
+                return false;
+        } else if (depth == 0 && c == QLatin1Char(';'))
+            return false;
+        else if (depth == 0 && c == QLatin1Char('?'))
+            return true;
+    }
+    return false;
+}
+
 // "line: fault: operand" for each wrong form in a source text.
 QStringList findings(const QString &source)
 {
@@ -179,7 +212,7 @@ QStringList findings(const QString &source)
         if ((at > 0 && isWord(s[at - 1])) || (at + keyword.size() < s.size() && isWord(s[at + keyword.size()])))
             continue;
         const QString operand = operandAt(s, at + keyword.size());
-        const QString fault = faultOf(operand);
+        const QString fault = inConditionalBranch(s, at) ? QStringLiteral("branch") : faultOf(operand);
         if (!fault.isEmpty())
             out << QStringLiteral("%1: %2: co_await %3")
                        .arg(s.left(at).count(QLatin1Char('\n')) + 1)
@@ -208,7 +241,13 @@ private Q_SLOTS:
         row("named task", "auto task = f(c ? a : b); co_await task;", "");
         row("plain call", "std::optional<DappInfo> d = co_await api->getDetail(id);", "");
         row("template call", "co_await qCoro<QTimer>(timer).waitForTimeout();", "");
-        row("conditional around the await", "const int n = ok ? co_await a() : 0;", "");
+        row("await in the true branch", "const int n = ok ? co_await a() : 0;", "branch");
+        row("await in the false branch", "fee = native ? x\n : co_await s->fee(from, to);", "branch");
+        row("awaits in both branches", "r = v ? co_await s->write(k, *v) : co_await s->remove(k);", "branch");
+        row("conditional inside an argument", "co_await f(c ? x : y, z);", "");
+        row("range-for over an await", "for (const auto &r : co_await rows()) {}", "");
+        row("case label", "switch (k) { case 1: co_await f(); break; }", "");
+        row("conditional of an earlier statement", "x = c ? a : b; co_await f();", "");
         row("await then conditional", "if (co_await ready() ? x : y) {}", "");
         row("conditional in an argument", "co_await f(c ? x : y);", "");
         row("subscript call", "co_await steps[i](x);", "");
@@ -230,8 +269,9 @@ private Q_SLOTS:
         if (fault.isEmpty()) {
             QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         } else {
-            QCOMPARE(found.size(), 1);
-            QVERIFY2(found.first().contains(QStringLiteral(": %1: ").arg(fault)), qPrintable(found.first()));
+            QVERIFY(!found.isEmpty());
+            for (const QString &f : found)
+                QVERIFY2(f.contains(QStringLiteral(": %1: ").arg(fault)), qPrintable(f));
         }
     }
 

@@ -155,7 +155,11 @@ void AuthProviderGate::setCurrentProvider(const QString &id)
 QCoro::Task<bool> AuthProviderGate::store(QString key, std::optional<QString> value)
 {
     SecureStorage *secure = m_secure;
-    const SecureStorage::Result r = value ? co_await secure->write(key, *value) : co_await secure->remove(key);
+    SecureStorage::Result r;
+    if (value)
+        r = co_await secure->write(key, *value);
+    else
+        r = co_await secure->remove(key);
     if (!r.ok())
         qv::log::line(qv::log::im(), kAccountTag, QStringLiteral("secure storage did not take %1: %2").arg(key, r.errorString));
     co_return r.ok();

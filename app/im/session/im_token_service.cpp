@@ -26,7 +26,9 @@ QCoro::Task<void> discard(QCoro::Task<bool> task)
 QCoro::Task<void> runFlight(QPointer<ImTokenService> service, std::shared_ptr<SharedFlight> flight,
                             std::function<QCoro::Task<bool>()> refresh, std::function<void()> landed)
 {
-    const bool result = service ? co_await refresh() : false;
+    bool result = false;
+    if (service)
+        result = co_await refresh();
     if (service)
         landed();
     flight->finish(result);

@@ -108,7 +108,9 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
     if (m_approvals.value(*origin).contains(account.address))
         co_return QStringList{account.address.toLower()};
-    const bool consent = m_deps.sheets ? co_await m_deps.sheets->connect(account, *requester) : false;
+    bool consent = false;
+    if (m_deps.sheets)
+        consent = co_await m_deps.sheets->connect(account, *requester);
     if (!consent) {
         qv::log::line(qv::log::web3(), u"", QStringLiteral("用户拒绝连接: ") + *origin);
         throw ProviderRPCError::userRejectedRequest();
@@ -320,10 +322,12 @@ QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage reques
         co_return std::nullopt;
     }
     wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());
-    const auto signature = input->digest
-                               ? co_await m_deps.data->signWithPrivKey(account.address, account.chainType, account.chainid, bytes)
-                               : co_await m_deps.data->signPersonalMessageWithPrivKey(account.address, account.chainType,
-                                                                                      account.chainid, bytes);
+    std::optional<wallet::Signature65> signature;
+    if (input->digest)
+        signature = co_await m_deps.data->signWithPrivKey(account.address, account.chainType, account.chainid, bytes);
+    else
+        signature = co_await m_deps.data->signPersonalMessageWithPrivKey(account.address, account.chainType,
+                                                                         account.chainid, bytes);
     if (!signature)
         co_return std::nullopt;
     co_return hexOf(*signature);
