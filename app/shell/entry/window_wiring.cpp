@@ -2,7 +2,7 @@
 
 #include "app/core/window_hooks.h"
 #include "app/shell/entry/session_avatar_directory.h"
-#include "app/shell/entry/session_controller_port.h"
+#include "app/shell/entry/session_services_port.h"
 #include "app/shell/home/home_shell.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/shell/home/profiles_shell.h"
@@ -28,7 +28,7 @@ void setUnlessSet(WindowContext &window, Make make)
 
 void wire(WindowContext &window)
 {
-    setUnlessSet<SessionPortHooks>(window, [] { return SessionControllerPort::hooks(); });
+    setUnlessSet<SessionPortHooks>(window, [] { return SessionServicesPort::hooks(); });
     setUnlessSet<HomeShellHooks>(window, [] {
         HomeShellHooks hooks;
         MomentsShell::addHomeHooks(hooks);

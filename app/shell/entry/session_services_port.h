@@ -12,11 +12,11 @@
 
 class SessionServices;
 
-class SessionControllerPort : public SessionPort
+class SessionServicesPort : public SessionPort
 {
     Q_OBJECT
 public:
-    explicit SessionControllerPort(SessionServices &session);
+    explicit SessionServicesPort(SessionServices &session);
 
     static SessionPortHooks hooks();
 

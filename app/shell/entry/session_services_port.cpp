@@ -1,4 +1,4 @@
-#include "app/shell/entry/session_controller_port.h"
+#include "app/shell/entry/session_services_port.h"
 
 #include "app/im/account/halvento_auth_api.h"
 #include "app/im/session/companion_device_service.h"
@@ -18,7 +18,7 @@
 
 #include <stdexcept>
 
-SessionControllerPort::SessionControllerPort(SessionServices &session)
+SessionServicesPort::SessionServicesPort(SessionServices &session)
     : m_session(&session)
 {
     // Sign-in, the link, the unread total and the roster; not stored
@@ -31,7 +31,7 @@ SessionControllerPort::SessionControllerPort(SessionServices &session)
     connect(&session.companion(), &CompanionDeviceService::qrChanged, this, &SessionPort::qrChanged);
 }
 
-SessionPortHooks SessionControllerPort::hooks()
+SessionPortHooks SessionServicesPort::hooks()
 {
     SessionPortHooks hooks;
     hooks.make = [](WindowContext &window) -> std::unique_ptr<SessionPort> {
@@ -43,46 +43,46 @@ SessionPortHooks SessionControllerPort::hooks()
         session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
         // Every window's moments feed, right after its session.
         MomentsShell::attach(window);
-        return std::make_unique<SessionControllerPort>(session);
+        return std::make_unique<SessionServicesPort>(session);
     };
     return hooks;
 }
 
-QCoro::Task<void> SessionControllerPort::bootstrap()
+QCoro::Task<void> SessionServicesPort::bootstrap()
 {
     QPointer<SessionServices> session = m_session;
     if (session)
         co_await session->lifecycle().bootstrap();
 }
 
-QCoro::Task<void> SessionControllerPort::restoreForSubWindow()
+QCoro::Task<void> SessionServicesPort::restoreForSubWindow()
 {
     QPointer<SessionServices> session = m_session;
     if (session)
         co_await session->lifecycle().restoreForSubWindow();
 }
 
-bool SessionControllerPort::booting() const
+bool SessionServicesPort::booting() const
 {
     return m_session && m_session->signIn().booting();
 }
 
-bool SessionControllerPort::signedIn() const
+bool SessionServicesPort::signedIn() const
 {
     return m_session && m_session->user().has_value();
 }
 
-bool SessionControllerPort::hasSavedLogin() const
+bool SessionServicesPort::hasSavedLogin() const
 {
     return m_session && (m_session->user().has_value() || m_session->signIn().savedLoginEmail().has_value());
 }
 
-bool SessionControllerPort::isQvVizoSession() const
+bool SessionServicesPort::isQvVizoSession() const
 {
     return m_session && m_session->signIn().isQvVizoSession();
 }
 
-QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
+QCoro::Task<void> SessionServicesPort::clearAllLocalChatHistory()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -90,7 +90,7 @@ QCoro::Task<void> SessionControllerPort::clearAllLocalChatHistory()
     co_await session->conversations().clearAllLocalChatHistory();
 }
 
-QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoProfile()
+QCoro::Task<std::optional<HalventoProfile>> SessionServicesPort::fetchQvVizoProfile()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -99,7 +99,7 @@ QCoro::Task<std::optional<HalventoProfile>> SessionControllerPort::fetchQvVizoPr
     co_return profile;
 }
 
-QCoro::Task<HalventoBindReferralResult> SessionControllerPort::bindQvVizoReferral(QString code)
+QCoro::Task<HalventoBindReferralResult> SessionServicesPort::bindQvVizoReferral(QString code)
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -108,52 +108,52 @@ QCoro::Task<HalventoBindReferralResult> SessionControllerPort::bindQvVizoReferra
     co_return result;
 }
 
-QString SessionControllerPort::describeReferralBind(const HalventoBindReferralResult &result) const
+QString SessionServicesPort::describeReferralBind(const HalventoBindReferralResult &result) const
 {
     return EmailSignInService::describeReferralBind(result);
 }
 
-std::optional<QString> SessionControllerPort::lastError() const
+std::optional<QString> SessionServicesPort::lastError() const
 {
     return m_session ? m_session->signIn().lastError() : std::nullopt;
 }
 
-bool SessionControllerPort::sendingCode() const
+bool SessionServicesPort::sendingCode() const
 {
     return m_session && m_session->emailSignIn().sendingCode();
 }
 
-bool SessionControllerPort::signingIn() const
+bool SessionServicesPort::signingIn() const
 {
     return m_session && m_session->signIn().signingIn();
 }
 
-int SessionControllerPort::codeCooldownSeconds() const
+int SessionServicesPort::codeCooldownSeconds() const
 {
     return m_session ? m_session->emailSignIn().codeCooldownSeconds() : 60;
 }
 
-std::optional<QString> SessionControllerPort::savedLoginEmail() const
+std::optional<QString> SessionServicesPort::savedLoginEmail() const
 {
     return m_session ? m_session->signIn().savedLoginEmail() : std::nullopt;
 }
 
-QString SessionControllerPort::qrState() const
+QString SessionServicesPort::qrState() const
 {
     return m_session ? m_session->companion().qrState() : QString();
 }
 
-std::optional<QString> SessionControllerPort::qrPayload() const
+std::optional<QString> SessionServicesPort::qrPayload() const
 {
     return m_session ? m_session->companion().qrPayload() : std::nullopt;
 }
 
-std::optional<QString> SessionControllerPort::qrScannedNickname() const
+std::optional<QString> SessionServicesPort::qrScannedNickname() const
 {
     return m_session ? m_session->companion().qrScannedNickname() : std::nullopt;
 }
 
-void SessionControllerPort::startQrLogin()
+void SessionServicesPort::startQrLogin()
 {
     // The loop runs until it ends by itself or stopQrLogin(); its state is
     // read through qrState().
@@ -161,13 +161,13 @@ void SessionControllerPort::startQrLogin()
         m_session->companion().startQrLogin();
 }
 
-void SessionControllerPort::stopQrLogin()
+void SessionServicesPort::stopQrLogin()
 {
     if (m_session)
         m_session->companion().stopQrLogin();
 }
 
-QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString provider)
+QCoro::Task<bool> SessionServicesPort::sendEmailCode(QString email, QString provider)
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -177,7 +177,7 @@ QCoro::Task<bool> SessionControllerPort::sendEmailCode(QString email, QString pr
     co_return ok;
 }
 
-QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QString email,
+QCoro::Task<bool> SessionServicesPort::loginWithEmailCode(QString code, QString email,
                                                             std::optional<QString> referral, QString provider)
 {
     QPointer<SessionServices> session = m_session;
@@ -188,14 +188,14 @@ QCoro::Task<bool> SessionControllerPort::loginWithEmailCode(QString code, QStrin
     co_return ok;
 }
 
-QCoro::Task<LoginEntryConfig> SessionControllerPort::fetchLoginEntry()
+QCoro::Task<LoginEntryConfig> SessionServicesPort::fetchLoginEntry()
 {
     QCoro::Task<LoginEntryConfig> task = HalventoAuthApi::fetchLoginEntry();
     LoginEntryConfig entry = co_await task;
     co_return entry;
 }
 
-QCoro::Task<std::optional<bool>> SessionControllerPort::probeEmailLogin()
+QCoro::Task<std::optional<bool>> SessionServicesPort::probeEmailLogin()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -205,37 +205,37 @@ QCoro::Task<std::optional<bool>> SessionControllerPort::probeEmailLogin()
     co_return available;
 }
 
-std::optional<UserEntity> SessionControllerPort::user() const
+std::optional<UserEntity> SessionServicesPort::user() const
 {
     return m_session ? m_session->user() : std::nullopt;
 }
 
-QList<Conversation> SessionControllerPort::conversations() const
+QList<Conversation> SessionServicesPort::conversations() const
 {
     return m_session ? m_session->conversations().list() : QList<Conversation>{};
 }
 
-int SessionControllerPort::unreadFriendRequests() const
+int SessionServicesPort::unreadFriendRequests() const
 {
     return m_session ? m_session->roster().unreadFriendRequests() : 0;
 }
 
-bool SessionControllerPort::isConversationMuted(int alarmType, const QString &dataId) const
+bool SessionServicesPort::isConversationMuted(int alarmType, const QString &dataId) const
 {
     return m_session && m_session->conversations().isConversationMuted(alarmType, dataId);
 }
 
-bool SessionControllerPort::reconnecting() const
+bool SessionServicesPort::reconnecting() const
 {
     return m_session && m_session->link().reconnecting();
 }
 
-bool SessionControllerPort::imOnline() const
+bool SessionServicesPort::imOnline() const
 {
     return m_session && m_session->imOnline();
 }
 
-QCoro::Task<void> SessionControllerPort::refreshRosterAndOffline()
+QCoro::Task<void> SessionServicesPort::refreshRosterAndOffline()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -244,7 +244,7 @@ QCoro::Task<void> SessionControllerPort::refreshRosterAndOffline()
     co_await task;
 }
 
-QCoro::Task<bool> SessionControllerPort::reconnect()
+QCoro::Task<bool> SessionServicesPort::reconnect()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -254,7 +254,7 @@ QCoro::Task<bool> SessionControllerPort::reconnect()
     co_return ok;
 }
 
-QCoro::Task<void> SessionControllerPort::logout()
+QCoro::Task<void> SessionServicesPort::logout()
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
@@ -263,13 +263,13 @@ QCoro::Task<void> SessionControllerPort::logout()
     co_await task;
 }
 
-void SessionControllerPort::refreshRosterProfiles()
+void SessionServicesPort::refreshRosterProfiles()
 {
     if (m_session)
         m_session->roster().refreshProfiles();
 }
 
-QCoro::Task<std::optional<Conversation>> SessionControllerPort::ensureFriendConversation(FriendEntity friendEntity)
+QCoro::Task<std::optional<Conversation>> SessionServicesPort::ensureFriendConversation(FriendEntity friendEntity)
 {
     QPointer<SessionServices> session = m_session;
     if (!session)
