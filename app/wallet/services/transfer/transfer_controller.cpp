@@ -81,6 +81,42 @@ void saveSentTransfer(DataService *data, EventBus *bus, const AccountAddressData
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
 }
 
+// What a fee estimate is asked for: the sender, the recipient and amount when
+// known, the asset, and the coin's symbol and price for the fee's fiat value.
+struct FeeQuery
+{
+    QString from;
+    std::optional<QString> recipient;
+    QString tokenAddress;
+    std::optional<BigInt> value;
+    std::optional<QString> symbol;
+    std::optional<double> usdPrice;
+};
+
+void priceInCoin(FeeQuery &query, const std::optional<AddressBalanceData> &nativeToken)
+{
+    if (nativeToken) {
+        query.symbol = nativeToken->symbol;
+        query.usdPrice = nativeToken->usdPrice;
+    }
+}
+
+// The network's fee tiers for a transfer: of the coin itself, or a token
+// contract's transfer call.
+QCoro::Task<std::optional<NetworkFee>> estimateTransferFee(std::shared_ptr<EvmService> service, FeeQuery query)
+{
+    std::optional<NetworkFee> fee;
+    if (query.tokenAddress == u"native") {
+        const QString to = query.recipient.value_or(QString());
+        fee = co_await service->getNetworkFee(query.from, to, query.symbol, query.usdPrice, std::nullopt,
+                                              query.value.value_or(BigInt(0)));
+    } else {
+        fee = co_await service->getErc20TransferNetworkFee(query.from, query.recipient, query.tokenAddress,
+                                                           query.symbol, query.usdPrice, query.value);
+    }
+    co_return fee;
+}
+
 } // namespace
 
 TransferController::TransferController(Deps deps, QList<AddressBalanceData> tokens, AddressBalanceData token,
@@ -268,23 +304,10 @@ QCoro::Task<void> TransferController::loadGasInfo()
     const QString subject = feeSubject();
     const QString trimmed = m_recipient.trimmed();
     const std::optional<QString> recipient = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    const std::optional<BigInt> value =
-        TransferRules::estimateValue(m_amount, m_selectedToken.balance, int(m_selectedToken.decimals));
-    std::optional<QString> symbol;
-    std::optional<double> usdPrice;
-    if (m_nativeToken) {
-        symbol = m_nativeToken->symbol;
-        usdPrice = m_nativeToken->usdPrice;
-    }
-    const QString from = m_account->address;
-    std::optional<NetworkFee> fee;
-    if (isNative()) {
-        const QString to = recipient.value_or(QString());
-        fee = co_await m_service->getNetworkFee(from, to, symbol, usdPrice, std::nullopt, value.value_or(BigInt(0)));
-    } else {
-        const QString contract = m_selectedToken.tokenAddress;
-        fee = co_await m_service->getErc20TransferNetworkFee(from, recipient, contract, symbol, usdPrice, value);
-    }
+    FeeQuery query{m_account->address, recipient, m_selectedToken.tokenAddress,
+                   TransferRules::estimateValue(m_amount, m_selectedToken.balance, int(m_selectedToken.decimals))};
+    priceInCoin(query, m_nativeToken);
+    const std::optional<NetworkFee> fee = co_await estimateTransferFee(m_service, query);
     if (!self || !fee)
         co_return;
     applyFee(*fee);
@@ -426,12 +449,8 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     const NetworkFeeType tier = m_selectedFee->type;
     const QString subject = feeSubject();
     const bool estimated = m_feeSubject == subject;
-    std::optional<QString> coinSymbol;
-    std::optional<double> coinPrice;
-    if (m_nativeToken) {
-        coinSymbol = m_nativeToken->symbol;
-        coinPrice = m_nativeToken->usdPrice;
-    }
+    FeeQuery query{account.address, recipient, token.tokenAddress, *value};
+    priceInCoin(query, m_nativeToken);
     SubmitHooks hooks = submitHooks();
     // The tiers were estimated for what the fields held then (at first no
     // recipient and no amount); the gas a transfer needs depends on both (a
@@ -439,12 +458,7 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     // is estimated again, on the chosen tier. A transfer the node cannot
     // estimate is not sent.
     if (!estimated) {
-        std::optional<NetworkFee> fee;
-        if (native)
-            fee = co_await service->getNetworkFee(account.address, recipient, coinSymbol, coinPrice, std::nullopt, *value);
-        else
-            fee = co_await service->getErc20TransferNetworkFee(account.address, recipient, token.tokenAddress, coinSymbol,
-                                                               coinPrice, *value);
+        const std::optional<NetworkFee> fee = co_await estimateTransferFee(service, query);
         if (!fee)
             co_return Sent{std::nullopt, Notice::app(QStringLiteral("wallet.transferFailed"))};
         for (const NetworkFeeOptionSpeed &o : feeOptionsOf(*fee))
