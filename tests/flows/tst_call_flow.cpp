@@ -132,7 +132,7 @@ void TstCallFlow::cancelledByANewFriend()
     QV_FLOW(alice.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
     QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
     QVERIFY(!alice.sees(Target::byName(QStringLiteral("chat-deleted"))));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(alice, ui("voip.cancelled")), 1, patience(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(alice, ui("voip.record.videoCancelled")), 1, patience(kWaitMs));
     // So can the one "Message" opens from his profile.
     QV_FLOW(alice.clickByName(QStringLiteral("chat-header-peer")));
     QV_FLOW(alice.clickByName(QStringLiteral("friend-profile-message")));
@@ -148,14 +148,14 @@ void TstCallFlow::callEndings_data()
     QTest::addColumn<bool>("video");
     QTest::addColumn<QString>("ending"); // how Ann's call ends
     QTest::addColumn<QString>("record"); // a part of the record's text in both chats
-    const QString duration = ui("voip.duration").section(QStringLiteral("{time}"), 0, 0).trimmed();
-    QTest::newRow("voice, accepted") << false << "accept" << duration;
-    QTest::newRow("video, accepted") << true << "accept" << duration;
-    QTest::newRow("voice, declined") << false << "decline" << ui("voip.rejected");
-    QTest::newRow("video, declined") << true << "decline" << ui("voip.rejected");
-    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << ui("voip.cancelled");
-    QTest::newRow("voice, unanswered") << false << "none" << ui("voip.missed");
-    QTest::newRow("video, unanswered") << true << "none" << ui("voip.missed");
+    const auto lasted = [](const char *key) { return ui(key).section(QStringLiteral("{time}"), 0, 0).trimmed(); };
+    QTest::newRow("voice, accepted") << false << "accept" << lasted("voip.record.voiceDuration");
+    QTest::newRow("video, accepted") << true << "accept" << lasted("voip.record.videoDuration");
+    QTest::newRow("voice, declined") << false << "decline" << ui("voip.record.voiceRejected");
+    QTest::newRow("video, declined") << true << "decline" << ui("voip.record.videoRejected");
+    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << ui("voip.record.voiceCancelled");
+    QTest::newRow("voice, unanswered") << false << "none" << ui("voip.record.voiceMissed");
+    QTest::newRow("video, unanswered") << true << "none" << ui("voip.record.videoMissed");
 }
 
 void TstCallFlow::callEndings()

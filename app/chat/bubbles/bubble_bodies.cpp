@@ -322,9 +322,7 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
     case Kind::Call: {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
         m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
-        m_lines << (s(meta.voipType == 0 ? "bubble.voiceCall" : "bubble.videoCall") + QLatin1Char(' ')
-                    + meta.previewSuffix())
-                       .trimmed();
+        m_lines << meta.recordText();
         break;
     }
     case Kind::RedPacket: {

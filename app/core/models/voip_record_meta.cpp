@@ -15,6 +15,16 @@ VoipRecordMeta VoipRecordMeta::tryParse(const QString &content)
     return meta;
 }
 
+namespace {
+
+// Minutes and seconds, each at least two digits: 75 s reads "01:15".
+QString clockText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString VoipRecordMeta::previewSuffix() const
 {
     using namespace qv::models;
@@ -25,15 +35,32 @@ QString VoipRecordMeta::previewSuffix() const
         return text("voip.rejected");
     case Missed:
         return text("voip.missed");
-    case Ended: {
+    case Ended:
         if (duration <= 0)
             return text("voip.ended");
-        const QString time = QStringLiteral("%1:%2")
-                                 .arg(duration / 60, 2, 10, QLatin1Char('0'))
-                                 .arg(duration % 60, 2, 10, QLatin1Char('0'));
-        return format("voip.duration", {{QStringLiteral("time"), time}});
-    }
+        return format("voip.duration", {{QStringLiteral("time"), clockText(duration)}});
     default:
         return {};
+    }
+}
+
+QString VoipRecordMeta::recordText() const
+{
+    using namespace qv::models;
+    const bool voice = voipType == 0;
+    switch (recordType) {
+    case Cancelled:
+        return text(voice ? "voip.record.voiceCancelled" : "voip.record.videoCancelled");
+    case Rejected:
+        return text(voice ? "voip.record.voiceRejected" : "voip.record.videoRejected");
+    case Missed:
+        return text(voice ? "voip.record.voiceMissed" : "voip.record.videoMissed");
+    case Ended:
+        if (duration <= 0)
+            return text(voice ? "voip.record.voiceEnded" : "voip.record.videoEnded");
+        return format(voice ? "voip.record.voiceDuration" : "voip.record.videoDuration",
+                      {{QStringLiteral("time"), clockText(duration)}});
+    default:
+        return text(voice ? "bubble.voiceCall" : "bubble.videoCall");
     }
 }

@@ -16,4 +16,9 @@ struct VoipRecordMeta
 
     // "Cancelled", "Declined", "Missed", "Duration mm:ss", "Call ended" or "".
     QString previewSuffix() const;
+
+    // The record as one phrase of the current language, kind and outcome
+    // together: "Voice call declined", "Missed video call", "Video call · 01:15";
+    // an outcome it does not know reads as the kind alone.
+    QString recordText() const;
 };
