@@ -3,9 +3,11 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/keyboard_focus.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -57,6 +59,8 @@ public:
     {
         setFixedSize(32, 32);
         setCursor(Qt::PointingHandCursor);
+        KeyboardFocus::watchInput();
+        KeyboardFocus::clickOnEnter(this);
         setToolTip(AppStrings::s(QStringLiteral("common.close")));
         ThemeLook::follow(this, [this] {
             setToolTip(AppStrings::s(QStringLiteral("common.close")));
@@ -76,9 +80,30 @@ protected:
         }
         AppIcons::paintNamed(p, QRectF(7, 7, 18, 18), QStringLiteral("close"),
                              ThemeLook::color(&AppTheme::textSecondary));
+        if (m_keyboardFocus && hasFocus()) {
+            // The kit buttons' ring: 2 px of the accent round the mark.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
     }
     void enterEvent(QEnterEvent *) override { update(); }
     void leaveEvent(QEvent *) override { update(); }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = KeyboardFocus::shows(event);
+        update();
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        m_keyboardFocus = false;
+        update();
+        QAbstractButton::focusOutEvent(event);
+    }
+
+private:
+    bool m_keyboardFocus = false;
 };
 
 // A divider of a card: 1 high, a 0.5 line, indented 16.

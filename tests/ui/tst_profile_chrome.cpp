@@ -4,9 +4,12 @@
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace tst_profile_chrome {
 
@@ -19,6 +22,7 @@ private Q_SLOTS:
     void initTestCase();
     void frameShrinksOrFills();
     void closeControl();
+    void closeControlByKeyboard();
     void rowsAndButtons();
 };
 
@@ -105,6 +109,43 @@ void TstProfileChrome::closeControl()
     QSignalSpy closed(frame, &ProfileChromeDialogFrame::closed);
     QTest::mouseClick(inner->closeButton(), Qt::LeftButton);
     QCOMPARE(closed.size(), 1);
+}
+
+// Tab shows the close mark's ring, as on the kit's buttons, and Enter closes;
+// a click's focus shows no ring.
+void TstProfileChrome::closeControlByKeyboard()
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"));
+    column->addWidget(before);
+    int calls = 0;
+    auto *bar = new ProfileChromeTitleBar(QStringLiteral("Title"), [&calls] { ++calls; });
+    column->addWidget(bar);
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QAbstractButton *close = bar->closeButton();
+    const auto topOfRing = [close] {
+        QImage image(close->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        close->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return image.pixel(close->width() / 2, 1);
+    };
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), close);
+    QCOMPARE(topOfRing(), AppTheme::accent());
+    QTest::keyClick(close, Qt::Key_Return);
+    QCOMPARE(calls, 1);
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QCOMPARE(calls, 2);
+    QCOMPARE(QApplication::focusWidget(), close);
+    QVERIFY(topOfRing() != AppTheme::accent());
 }
 
 void TstProfileChrome::rowsAndButtons()
