@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/common/live_avatar.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace RoomLook = LiveStyle::VoiceRoom;
 
 QString formatLiveRankCoins(qint64 coins)
 {
@@ -68,13 +71,13 @@ QRgb liveAudienceInk(const ColorRef &color)
 LiveAudienceTag::LiveAudienceTag(const QString &key, ColorRef color, QWidget *parent)
     : QLabel(AppStrings::s(key), parent), m_color(std::move(color))
 {
-    setFont(ThemeLook::font(10, 600));
-    setContentsMargins(6, 1, 6, 1);
+    setFont(RoomLook::kTagText.font());
+    setContentsMargins(RoomLook::kTagPadding);
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a small pill, not the row's height
     ThemeLook::follow(this, [this, key]() {
         setText(AppStrings::s(key));
-        setFont(ThemeLook::font(10, 600));
+        setFont(RoomLook::kTagText.font());
         update();
     });
 }
@@ -86,7 +89,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
     QPainterPath pill;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(pill, liveAudienceAlpha(m_color, 0.18));
+    p.fillPath(pill, liveAudienceAlpha(m_color, RoomLook::kTagFillAlpha));
     p.setFont(font());
     p.setPen(QColor::fromRgb(liveAudienceInk(m_color)));
     p.drawText(contentsRect(), Qt::AlignCenter, text());
@@ -95,7 +98,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
 LiveRankBadge::LiveRankBadge(int rank, QWidget *parent) : QWidget(parent), m_rank(rank)
 {
     setObjectName(QStringLiteral("audience-rank"));
-    setFixedSize(24, 24);
+    setFixedSize(RoomLook::kRankBadge, RoomLook::kRankBadge);
     ThemeLook::follow(this, [this]() { update(); });
 }
 
@@ -106,7 +109,7 @@ void LiveRankBadge::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeLook::color(liveRankFill(m_rank)));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    p.setFont(ThemeLook::font(12, 700));
+    p.setFont(RoomLook::kRankText.font());
     p.setPen(ThemeLook::color(liveRankText(m_rank)));
     p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
 }
@@ -116,9 +119,11 @@ LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconNam
 {
     setObjectName(QStringLiteral("audience-coins"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8 + 12 + 4, 3, 8, 3);
-    m_label = AppLabel::plain(formatLiveRankCoins(amount), TextLook{12, 700, [color = m_color] { return liveAudienceInk(color); }},
-                              this);
+    row->setContentsMargins(RoomLook::kCoinInset + RoomLook::kCoinIcon + RoomLook::kCoinIconGap, RoomLook::kCoinPaddingY,
+                            RoomLook::kCoinInset, RoomLook::kCoinPaddingY);
+    TextLook look = RoomLook::kCoinText.look();
+    look.color = [color = m_color] { return liveAudienceInk(color); };
+    m_label = AppLabel::plain(formatLiveRankCoins(amount), look, this);
     row->addWidget(m_label);
 }
 
@@ -129,7 +134,9 @@ QString LiveCoinChip::text() const
 
 QSize LiveCoinChip::sizeHint() const
 {
-    return {m_label->sizeHint().width() + 8 + 12 + 4 + 8, std::max(22, m_label->sizeHint().height() + 6)};
+    return {m_label->sizeHint().width() + RoomLook::kCoinInset + RoomLook::kCoinIcon + RoomLook::kCoinIconGap
+                + RoomLook::kCoinInset,
+            std::max(RoomLook::kCoinMinHeight, m_label->sizeHint().height() + 2 * RoomLook::kCoinPaddingY)};
 }
 
 void LiveCoinChip::paintEvent(QPaintEvent *)
@@ -139,8 +146,10 @@ void LiveCoinChip::paintEvent(QPaintEvent *)
     QPainterPath pill;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(pill, liveAudienceAlpha(m_color, 0.14));
-    AppIcons::paintNamed(p, QRectF(8, (height() - 12) / 2.0, 12, 12), m_icon, ThemeLook::color(m_color));
+    p.fillPath(pill, liveAudienceAlpha(m_color, RoomLook::kCoinFillAlpha));
+    const qreal icon = RoomLook::kCoinIcon;
+    AppIcons::paintNamed(p, QRectF(RoomLook::kCoinInset, (height() - icon) / 2.0, icon, icon), m_icon,
+                         ThemeLook::color(m_color));
 }
 
 // --- row ------------------------------------------------------------------------------------
@@ -149,19 +158,18 @@ LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *p
 {
     setObjectName(QStringLiteral("audience-row"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(RoomLook::kRowPadding);
+    row->setSpacing(RoomLook::kRowSpacing);
     if (data.showRank)
         row->addWidget(new LiveRankBadge(data.rank, this));
-    m_avatar = new LiveAvatar(40, this);
+    m_avatar = new LiveAvatar(RoomLook::kRowAvatar, this);
     m_avatar->set(data.avatar, data.userId, displayName());
     row->addWidget(m_avatar);
     // One line with an ellipsis, then the tags.
-    auto *name = new ChromeText(displayName(), TextLook{14, 500, &AppTheme::textPrimary},
-                                Qt::AlignLeft | Qt::AlignVCenter, this);
+    auto *name = new ChromeText(displayName(), RoomLook::kRowName.look(), Qt::AlignLeft | Qt::AlignVCenter, this);
     name->setObjectName(QStringLiteral("audience-name"));
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(6);
+    nameRow->setSpacing(RoomLook::kRowNameSpacing);
     nameRow->addWidget(name);
     if (data.isMe) {
         auto *me = new LiveAudienceTag(QStringLiteral("common.me"), &AppTheme::accent, this);
@@ -189,10 +197,10 @@ void LiveAudienceRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kRowRadius, RoomLook::kRowRadius);
     const ColorRef tint = liveRankFill(m_data.rank);
-    p.fillPath(card, liveAudienceAlpha(tint, 0.12));
-    p.setPen(QPen(liveAudienceAlpha(tint, 0.45), 1));
+    p.fillPath(card, liveAudienceAlpha(tint, RoomLook::kRowFillAlpha));
+    p.setPen(QPen(liveAudienceAlpha(tint, RoomLook::kRowEdgeAlpha), 1));
     p.drawPath(card);
 }
 
@@ -205,10 +213,10 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
 {
     setObjectName(QStringLiteral("audience-panel-body"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 0, 12, 12);
-    column->setSpacing(6);
+    column->setContentsMargins(RoomLook::kAudiencePadding);
+    column->setSpacing(RoomLook::kAudienceSpacing);
     auto *tabs = new QHBoxLayout;
-    tabs->setSpacing(4);
+    tabs->setSpacing(RoomLook::kAudienceTabsSpacing);
     const QString online = AppStrings::f(QStringLiteral("live.audienceOnline"),
                                          {{QStringLiteral("n"), QString::number(listeners.size())}});
     const QStringList names{online, AppStrings::s(QStringLiteral("live.rankSent")),
@@ -221,7 +229,7 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
         tab->setText(name);
         tab->setAutoExclusive(true);
         tab->setFocusPolicy(Qt::NoFocus);
-        tab->setHorizontalPadding(12);
+        tab->setHorizontalPadding(RoomLook::kAudienceTabPadding);
         tab->setObjectName(QStringLiteral("audience-tab-") + keys[i]);
         connect(tab, &QAbstractButton::clicked, this, [this, i]() { setCurrentTab(i); });
         m_tabs.append(tab);
@@ -245,9 +253,9 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
                                          AppButton::Kind::Text,
                                          [] { return AppStrings::s(QStringLiteral("live.inviteSeat")); }, parent);
                                      invite->setObjectName(QStringLiteral("audience-invite"));
-                                     invite->setTextSize(13);
-                                     invite->setMinimumExtent({0, 30});
-                                     invite->setHorizontalPadding(10);
+                                     invite->setTextSize(RoomLook::kInviteTextSize);
+                                     invite->setMinimumExtent({0, RoomLook::kInviteHeight});
+                                     invite->setHorizontalPadding(RoomLook::kInvitePadding);
                                      QObject::connect(invite, &QAbstractButton::clicked, invite, [self, onInvite, listener]() {
                                          // The panel goes first, then the invitation.
                                          if (self && self->close)
@@ -280,7 +288,7 @@ QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QL
                                       const std::function<QWidget *(int, QWidget *)> &trailing)
 {
     if (rows.isEmpty()) {
-        auto *empty = AppLabel::key(emptyKey, TextLook{13, 400, &AppTheme::textSecondary});
+        auto *empty = AppLabel::key(emptyKey, RoomLook::kAudienceEmpty.look());
         empty->setObjectName(QStringLiteral("audience-empty"));
         empty->setAlignment(Qt::AlignCenter);
         return empty;
@@ -293,8 +301,8 @@ QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QL
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(6);
+    column->setContentsMargins(RoomLook::kAudienceListPadding);
+    column->setSpacing(RoomLook::kAudienceListSpacing);
     for (int i = 0; i < rows.size(); ++i) {
         auto *row = new LiveAudienceRow(rows[i], trailing(i, content), content);
         m_rows[tab].append(row);

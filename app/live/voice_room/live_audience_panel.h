@@ -1,7 +1,7 @@
 #pragma once
 
 // The audience panel's body: three tabs (online listeners, top senders, top
-// receivers) over their lists. A row shows the user's avatar (40, round; the
+// receivers) over their lists. A row shows the user's avatar (round; the
 // name's first letter while it is missing), the name with the "me" and "host"
 // tags, and in the rankings the rank badge and the coins. The host may invite
 // a listener to a seat: the panel closes first, then the invitation runs.
@@ -39,7 +39,7 @@ private:
     ColorRef m_color;
 };
 
-// The rank number in a 24 x 24 circle; 1, 2 and 3 in their medal colours.
+// The rank number in a circle; 1, 2 and 3 in their medal colours.
 class LiveRankBadge : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/voice_room/voice_room_layout.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 
 namespace P = RoomTone;
+namespace RoomLook = LiveStyle::VoiceRoom;
 
 QColor roomColor(QRgb rgba, qreal alpha)
 {
@@ -59,7 +61,7 @@ void RoomHeaderGhostButton::paintContent(QPainter &p)
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : AppTapArea(parent), m_spinner(new AppSpinner(16, 2, &P::text, this))
+    : AppTapArea(parent), m_spinner(new AppSpinner(RoomLook::kChatSendIcon, 2, &P::text, this))
 {
     AppTapArea::Style style;
     style.fill = &P::surface;
@@ -70,10 +72,11 @@ RoomChatSendButton::RoomChatSendButton(QWidget *parent)
     style.fadeMs = kRoomHoverFadeMs;
     setTapStyle(std::move(style));
     setObjectName(QStringLiteral("voice-room-chat-send"));
-    setFixedSize(36, 36);
+    setFixedSize(RoomLook::kChatSend, RoomLook::kChatSend);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    m_spinner->move(10, 10);
+    const int inset = (RoomLook::kChatSend - RoomLook::kChatSendIcon) / 2;
+    m_spinner->move(inset, inset);
     m_spinner->hide();
     ThemeLook::follow(this, [this]() { setToolTip(AppStrings::s(QStringLiteral("common.send"))); });
 }
@@ -91,7 +94,10 @@ void RoomChatSendButton::paintContent(QPainter &p)
 {
     const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
     if (!m_sending) // the spinner turns in its place while sending
-        AppIcons::paintNamed(p, QRectF(10, 10, 16, 16), QStringLiteral("send"), fg);
+    {
+        const qreal icon = RoomLook::kChatSendIcon;
+        AppIcons::paintNamed(p, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), QStringLiteral("send"), fg);
+    }
 }
 
 // --- host badge ---------------------------------------------------------------------------------
@@ -100,11 +106,10 @@ namespace {
 
 QSizeF voiceRoomControlsBadgeSize(bool compact)
 {
-    const QFont f = ThemeLook::font(compact ? 9 : 11, 600);
-    const QFontMetricsF m(f);
+    const QFontMetricsF m((compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge).font());
     const QString text = AppStrings::s(QStringLiteral("live.hostBadge"));
-    return compact ? QSizeF(m.horizontalAdvance(text) + 10, m.height() + 2)
-                   : QSizeF(m.horizontalAdvance(text) + 16, m.height() + 6);
+    return QSizeF(m.horizontalAdvance(text), m.height())
+           + (compact ? RoomLook::kHostBadgeCompactPadding : RoomLook::kHostBadgePadding);
 }
 
 } // namespace
@@ -134,13 +139,14 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    const qreal radius = compact ? 4 : box.height() / 2;
+    const qreal radius = compact ? RoomLook::kHostBadgeCompactRadius : box.height() / 2;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(path, roomColor(P::gold(), 0.14));
     painter.setPen(QPen(roomColor(P::gold(), 0.35), 1));
     painter.drawPath(path);
-    painter.setFont(ThemeLook::font(compact ? 9 : 11, 600));
-    painter.setPen(roomColor(P::gold()));
+    const TextEntry &look = compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge;
+    painter.setFont(look.font());
+    painter.setPen(look.ink());
     painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));
     painter.restore();
 }
@@ -157,7 +163,7 @@ void RoomHostBadge::paintEvent(QPaintEvent *)
 RoomIndeterminateBar::RoomIndeterminateBar(QWidget *parent) : QWidget(parent), m_ctrl(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("voice-room-entering-bar"));
-    setFixedSize(132, 2);
+    setFixedSize(RoomLook::kEnteringBar);
     m_ctrl->setDuration(1400);
     m_ctrl->setStartValue(0.0);
     m_ctrl->setEndValue(1.0);
@@ -213,18 +219,17 @@ void RoomIndeterminateBar::paintEvent(QPaintEvent *)
 // --- connection banner --------------------------------------------------------------------------
 
 namespace {
-constexpr int kBannerPadX = 12;
-constexpr int kBannerPadY = 6;
-constexpr int kBannerIcon = 13;
-constexpr int kBannerRing = 10;
-constexpr int kBannerGap = 8;
+using RoomLook::kBannerIcon;
+using RoomLook::kBannerPadX;
+using RoomLook::kBannerPadY;
+using RoomLook::kBannerRing;
 } // namespace
 
 RoomStatusBanner::RoomStatusBanner(QWidget *parent)
     : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, 1.6, [this] { return m_color; }, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFont(ThemeLook::font(11, 500));
+    setFont(RoomLook::kBannerText.font());
     m_spinner->hide();
 }
 
@@ -243,7 +248,7 @@ QSize RoomStatusBanner::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int content = std::max(kBannerIcon, fm.height());
-    return {kBannerPadX * 2 + kBannerIcon + kBannerGap + fm.horizontalAdvance(m_text), content + kBannerPadY * 2};
+    return {kBannerPadX * 2 + kBannerIcon + RoomLook::kBannerIconGap + fm.horizontalAdvance(m_text), content + kBannerPadY * 2};
 }
 
 void RoomStatusBanner::resizeEvent(QResizeEvent *)
@@ -267,6 +272,6 @@ void RoomStatusBanner::paintEvent(QPaintEvent *)
                              QStringLiteral("info_outline"), fg);
     p.setPen(fg);
     p.setFont(font());
-    const int left = kBannerPadX + kBannerIcon + kBannerGap;
+    const int left = kBannerPadX + kBannerIcon + RoomLook::kBannerIconGap;
     p.drawText(QRect(left, 0, width() - left - kBannerPadX + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

@@ -4,9 +4,9 @@
 // - kRoomHoverFadeMs: the hover fade the room's buttons share;
 // - RoomHeaderGhostButton: a round icon button that shows its surface and
 //   hairline only under the pointer;
-// - RoomChatSendButton: the 36 px send button, a spinner while sending;
+// - RoomChatSendButton: the chat's round send button, a spinner while sending;
 // - RoomHostBadge: the gold "host" label (compact on seat tiles);
-// - RoomIndeterminateBar: the 132 x 2 bar of the entering screen, sliding
+// - RoomIndeterminateBar: the thin bar of the entering screen, sliding
 //   left to right every 1.4 s (still with animations off);
 // - RoomStatusBanner: the connection banner, a pill with a turning ring or an
 //   info icon before its text.
@@ -106,9 +106,9 @@ private:
 };
 
 // The connection banner over the seats: a pill on the panel tone with a
-// hairline, holding a 10 px turning ring while something is under way
-// (connecting, reconnecting, buffering) or else a 13 px info icon, 8 px and the
-// 11 px text, ring, icon and text in the banner's colour.
+// hairline, holding a turning ring while something is under way (connecting,
+// reconnecting, buffering) or else an info icon, then the text; ring, icon and
+// text in the banner's colour (sizes in voice_room_style.h).
 class RoomStatusBanner : public QWidget
 {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "app/live/voice_room/voice_room_model.h"
 #include "app/live/voice_room/voice_room_seat_dialog.h"
 #include "app/live/voice_room/voice_room_sheets.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/live/voice_room/voice_room_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
@@ -25,6 +26,7 @@
 #include <QVariantAnimation>
 
 namespace P = RoomTone;
+namespace RoomLook = LiveStyle::VoiceRoom;
 
 namespace {
 
@@ -35,12 +37,12 @@ void setTextColor(QWidget *w, QRgb color)
     w->setPalette(pal);
 }
 
-QLabel *voiceRoomPageLabel(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
+QLabel *voiceRoomPageLabel(const QString &text, const TextEntry &look, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(ThemeLook::font(size, weight));
-    setTextColor(l, color);
+    l->setFont(look.font());
+    setTextColor(l, look.ink().rgba());
     return l;
 }
 
@@ -119,53 +121,11 @@ VoiceRoomPage::VoiceRoomPage(MeetingSummary meeting, QString userId, QString nic
     column->addWidget(buildHeader());
     m_states = new QStackedWidget(this);
     // 0 entering, 1 failed, 2 room
-    auto *entering = new QWidget(this);
-    auto *enteringColumn = new QVBoxLayout(entering);
-    enteringColumn->setSpacing(0);
-    enteringColumn->addStretch(1);
-    enteringColumn->addWidget(new RoomIndeterminateBar(entering), 0, Qt::AlignHCenter);
-    enteringColumn->addSpacing(12);
-    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), 12, 400, P::muted(), entering), 0,
-                              Qt::AlignHCenter);
-    enteringColumn->addStretch(1);
-    m_states->addWidget(entering);
-    auto *failed = new QWidget(this);
-    auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(24, 24, 24, 24);
-    failedColumn->addStretch(1);
-    auto *errorIcon = new AppIconView(QStringLiteral("error_outline"), 44, QColor::fromRgba(P::red()), failed);
-    errorIcon->setObjectName(QStringLiteral("voice-room-error-icon"));
-    failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    failedColumn->addSpacing(12);
-    m_error = voiceRoomPageLabel(QString(), 13, 400, P::textSoft(), failed);
-    m_error->setObjectName(QStringLiteral("voice-room-error"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    failedColumn->addWidget(m_error);
-    failedColumn->addSpacing(16);
-    auto *retry = new RoomPillButton(AppStrings::s(QStringLiteral("common.retry")), QStringLiteral("refresh"), failed);
-    retry->setObjectName(QStringLiteral("voice-room-retry"));
-    connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->enter(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_states->addWidget(failed);
+    m_states->addWidget(buildEntering());
+    m_states->addWidget(buildFailed());
     m_states->addWidget(buildRoom());
     column->addWidget(m_states, 1);
-
-    m_ended = new EndedOverlay(this);
-    auto *endedColumn = new QVBoxLayout(m_ended);
-    endedColumn->addStretch(1);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), 16, 600, P::text(), m_ended), 0,
-                           Qt::AlignHCenter);
-    endedColumn->addSpacing(8);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), 12, 400, P::muted(), m_ended), 0,
-                           Qt::AlignHCenter);
-    endedColumn->addSpacing(24);
-    m_endedBack = new RoomPillButton(AppStrings::s(QStringLiteral("common.back")), QString(), m_ended);
-    connect(m_endedBack, &QAbstractButton::clicked, this, [this]() { m_model->exit(); });
-    endedColumn->addWidget(m_endedBack, 0, Qt::AlignHCenter);
-    endedColumn->addStretch(1);
-    m_ended->hide();
+    buildEnded();
 
     connect(m_model, &VoiceRoomModel::changed, this, &VoiceRoomPage::refresh);
     connect(m_model, &VoiceRoomModel::toast, this, [this](const QString &text) { AppSnackBar::show(this, text); });
@@ -199,19 +159,79 @@ void VoiceRoomPage::start()
     m_model->start();
 }
 
+QWidget *VoiceRoomPage::buildEntering()
+{
+    auto *entering = new QWidget(this);
+    auto *enteringColumn = new QVBoxLayout(entering);
+    enteringColumn->setSpacing(0);
+    enteringColumn->addStretch(1);
+    enteringColumn->addWidget(new RoomIndeterminateBar(entering), 0, Qt::AlignHCenter);
+    enteringColumn->addSpacing(RoomLook::kEnteringGap);
+    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), RoomLook::kEnteringText,
+                                                 entering),
+                              0, Qt::AlignHCenter);
+    enteringColumn->addStretch(1);
+    return entering;
+}
+
+QWidget *VoiceRoomPage::buildFailed()
+{
+    auto *failed = new QWidget(this);
+    auto *failedColumn = new QVBoxLayout(failed);
+    failedColumn->setContentsMargins(RoomLook::kFailedPadding);
+    failedColumn->addStretch(1);
+    auto *errorIcon = new AppIconView(QStringLiteral("error_outline"), RoomLook::kErrorIcon, QColor::fromRgba(P::red()), failed);
+    errorIcon->setObjectName(QStringLiteral("voice-room-error-icon"));
+    failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
+    failedColumn->addSpacing(RoomLook::kErrorGap);
+    m_error = voiceRoomPageLabel(QString(), RoomLook::kErrorText, failed);
+    m_error->setObjectName(QStringLiteral("voice-room-error"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    failedColumn->addWidget(m_error);
+    failedColumn->addSpacing(RoomLook::kRetryGap);
+    auto *retry = new RoomPillButton(AppStrings::s(QStringLiteral("common.retry")), QStringLiteral("refresh"), failed);
+    retry->setObjectName(QStringLiteral("voice-room-retry"));
+    connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->enter(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    return failed;
+}
+
+void VoiceRoomPage::buildEnded()
+{
+    m_ended = new EndedOverlay(this);
+    auto *endedColumn = new QVBoxLayout(m_ended);
+    endedColumn->addStretch(1);
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), RoomLook::kEndedTitle, m_ended),
+                           0, Qt::AlignHCenter);
+    endedColumn->addSpacing(RoomLook::kEndedHintGap);
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), RoomLook::kEndedHint,
+                                              m_ended),
+                           0, Qt::AlignHCenter);
+    endedColumn->addSpacing(RoomLook::kEndedBackGap);
+    m_endedBack = new RoomPillButton(AppStrings::s(QStringLiteral("common.back")), QString(), m_ended);
+    connect(m_endedBack, &QAbstractButton::clicked, this, [this]() { m_model->exit(); });
+    endedColumn->addWidget(m_endedBack, 0, Qt::AlignHCenter);
+    endedColumn->addStretch(1);
+    m_ended->hide();
+}
+
 QWidget *VoiceRoomPage::buildHeader()
 {
-    auto *header = new BarPanel(0, false, this, 16);
+    auto *header = new BarPanel(0, false, this, RoomLook::kHeaderBlur);
     header->setObjectName(QStringLiteral("voice-room-header"));
     auto *row = new QHBoxLayout(header);
     // The desktop's own title bar holds the window's buttons: no room is
     // kept for them beside the close button.
-    row->setContentsMargins(12, 36, 12, 8);
-    row->setSpacing(8);
-    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), 32, 18, header);
+    row->setContentsMargins(RoomLook::kHeaderPadding);
+    row->setSpacing(RoomLook::kHeaderSpacing);
+    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), RoomLook::kHeaderButton,
+                                            RoomLook::kHeaderButtonIcon, header);
     close->setObjectName(QStringLiteral("voice-room-leave"));
     connect(close, &QAbstractButton::clicked, this, [this]() { confirmExit(); });
-    auto *minimize = new RoomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"), 32, 18, header);
+    auto *minimize = new RoomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"),
+                                               RoomLook::kHeaderButton, RoomLook::kHeaderButtonIcon, header);
     minimize->setObjectName(QStringLiteral("voice-room-minimize"));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)
@@ -221,8 +241,8 @@ QWidget *VoiceRoomPage::buildHeader()
     row->addWidget(minimize);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = voiceRoomPageLabel(QString(), 15, 600, P::text(), header);
-    m_subtitle = voiceRoomPageLabel(QString(), 11, 400, P::subtitle(), header);
+    m_title = voiceRoomPageLabel(QString(), RoomLook::kTitle, header);
+    m_subtitle = voiceRoomPageLabel(QString(), RoomLook::kSubtitle, header);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
@@ -241,30 +261,30 @@ QWidget *VoiceRoomPage::buildRoom()
     auto *room = new QWidget(this);
     auto *column = new QVBoxLayout(room);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(RoomLook::kRoomSpacing);
     m_chips = new QWidget(room);
     auto *chips = new QHBoxLayout(m_chips);
-    chips->setContentsMargins(20, 8, 20, 0);
-    chips->setSpacing(8);
+    chips->setContentsMargins(RoomLook::kChipsPadding);
+    chips->setSpacing(RoomLook::kChipsSpacing);
     for (int i = 0; i < 6; ++i) {
         auto *chip = new RoomChip(m_chips);
         m_chipList.append(chip);
         chips->addWidget(chip);
     }
     m_chipList[1]->onClick = [this]() { showListeners(); };
-    chips->addSpacing(8);
-    m_connected = voiceRoomPageLabel(QString(), 11, 400, P::muted(), m_chips);
+    chips->addSpacing(RoomLook::kConnectedGap);
+    m_connected = voiceRoomPageLabel(QString(), RoomLook::kConnectedText, m_chips);
     chips->addWidget(m_connected);
     chips->addStretch(1);
     column->addWidget(m_chips);
 
-    m_requests = new BarPanel(12, true, room);
+    m_requests = new BarPanel(RoomLook::kRequestsRadius, true, room);
     m_requests->setObjectName(QStringLiteral("voice-room-requests"));
-    m_requests->setFixedHeight(64);
+    m_requests->setFixedHeight(RoomLook::kRequestsHeight);
     m_requestRow = new QHBoxLayout(m_requests);
-    m_requestRow->setContentsMargins(12, 8, 12, 8);
+    m_requestRow->setContentsMargins(RoomLook::kRequestsPadding);
     auto *requestsWrap = new QHBoxLayout;
-    requestsWrap->setContentsMargins(12, 0, 12, 0);
+    requestsWrap->setContentsMargins(RoomLook::kRequestsInset);
     requestsWrap->addWidget(m_requests);
     column->addLayout(requestsWrap);
 
@@ -292,8 +312,8 @@ QWidget *VoiceRoomPage::buildBottomBar()
     m_bottom = new BarPanel(0, false, this);
     m_bottom->setObjectName(QStringLiteral("voice-room-bottom"));
     auto *row = new QHBoxLayout(m_bottom);
-    row->setContentsMargins(20, 12, 20, 20);
-    row->setSpacing(10);
+    row->setContentsMargins(RoomLook::kBottomPadding);
+    row->setSpacing(RoomLook::kBottomSpacing);
     m_mic = new RoomControlButton(QStringLiteral("mic"), QString(), RoomControlButton::Tone::Idle, m_bottom);
     m_mic->setObjectName(QStringLiteral("voice-room-mic"));
     connect(m_mic, &QAbstractButton::clicked, this, [this]() {
@@ -323,14 +343,14 @@ QWidget *VoiceRoomPage::buildBottomBar()
     row->addWidget(m_mic);
     row->addWidget(m_leaveSeat);
     auto *divider = new QWidget(m_bottom);
-    divider->setFixedSize(1, 28);
+    divider->setFixedSize(RoomLook::kBottomDivider);
     divider->setAutoFillBackground(true);
     QPalette pal = divider->palette();
     pal.setColor(QPalette::Window, QColor::fromRgba(P::divider()));
     divider->setPalette(pal);
-    row->addSpacing(6);
+    row->addSpacing(RoomLook::kBottomDividerGap);
     row->addWidget(divider, 0, Qt::AlignTop | Qt::AlignHCenter);
-    row->addSpacing(6);
+    row->addSpacing(RoomLook::kBottomDividerGap);
     row->addWidget(gift);
     row->addWidget(audience);
     row->addStretch(1);
@@ -387,21 +407,26 @@ void VoiceRoomPage::layoutMain()
     // The banner floats over the seat grid: while it shows, the grid starts
     // below it so that it hides no seat.
     const QSize banner = m_banner->sizeHint();
-    const int bannerTop = 8;
-    const int gridTop = m_banner->isVisibleTo(this) ? std::max(0, bannerTop + banner.height() + 8 - SeatGridView::kTopInset) : 0;
+    const int bannerTop = RoomLook::kBannerTop;
+    const int gridTop = m_banner->isVisibleTo(this)
+                            ? std::max(0, bannerTop + banner.height() + RoomLook::kBannerGap - RoomLook::kSeatGridTop)
+                            : 0;
     int gridWidth = w;
     if (wide) {
-        const int chatWidth = int(std::lround(340 + (56 - 340) * m_chatFoldValue));
-        const int gap = m_chatCollapsed ? 0 : 8;
-        gridWidth = w - chatWidth - gap - 12;
+        const int chatWidth = int(std::lround(RoomLook::kChatWidth
+                                              + (RoomLook::kChatStripWidth - RoomLook::kChatWidth) * m_chatFoldValue));
+        const int gap = m_chatCollapsed ? 0 : RoomLook::kChatGap;
+        gridWidth = w - chatWidth - gap - RoomLook::kChatInset;
         m_grid->setGeometry(0, gridTop, gridWidth, h - gridTop);
-        const QRect chat(w - chatWidth - 12, 8, chatWidth, h - 16);
+        const QRect chat(w - chatWidth - RoomLook::kChatInset, RoomLook::kChatTop, chatWidth, h - 2 * RoomLook::kChatTop);
         m_chat->setGeometry(chat);
         m_stripV->setGeometry(chat);
     } else {
-        const int chatHeight = int(std::lround(h * 0.4 + (48 - h * 0.4) * m_chatFoldValue));
+        const qreal open = h * RoomLook::kChatShare;
+        const int chatHeight = int(std::lround(open + (RoomLook::kChatStripHeight - open) * m_chatFoldValue));
         m_grid->setGeometry(0, gridTop, w, std::max(0, h - chatHeight - gridTop));
-        const QRect chat(12, h - chatHeight, w - 24, chatHeight - 4);
+        const QRect chat(RoomLook::kChatInset, h - chatHeight, w - 2 * RoomLook::kChatInset,
+                         chatHeight - RoomLook::kChatBottom);
         m_chat->setGeometry(chat);
         m_stripH->setGeometry(chat);
     }
@@ -479,16 +504,15 @@ void VoiceRoomPage::refresh()
     if (host && snap) {
         for (const SpeakerRequest &r : snap->pendingRequests) {
             const QString name = r.nickname.value_or(QString()).isEmpty() ? r.userId : *r.nickname;
-            auto *avatar = new LiveAvatar(32, m_requests);
+            auto *avatar = new LiveAvatar(RoomLook::kRequestAvatar, m_requests);
             avatar->setObjectName(QStringLiteral("voice-room-request-avatar"));
             avatar->setFallbackColors(fixedColor(P::surface()), fixedColor(P::muted()));
             avatar->set({}, r.userId, {}); // a person icon while the picture is missing
             m_requestRow->addWidget(avatar);
-            m_requestRow->addSpacing(8);
-            auto *label = voiceRoomPageLabel(name, 12, 500, P::text(), m_requests);
-            label->setTextFormat(Qt::PlainText);
+            m_requestRow->addSpacing(RoomLook::kRequestNameGap);
+            auto *label = voiceRoomPageLabel(name, RoomLook::kRequestName, m_requests);
             m_requestRow->addWidget(label);
-            m_requestRow->addSpacing(8);
+            m_requestRow->addSpacing(RoomLook::kRequestNameGap);
             auto *accept = new RoomPillButton(AppStrings::s(QStringLiteral("common.accept")), QString(), m_requests);
             accept->setObjectName(QStringLiteral("voice-room-request-accept"));
             accept->setCompact(true);
@@ -498,9 +522,9 @@ void VoiceRoomPage::refresh()
             reject->setGhost(true);
             connect(reject, &QAbstractButton::clicked, this, [this, id = r.userId]() { m_model->reject(id); });
             m_requestRow->addWidget(accept);
-            m_requestRow->addSpacing(4);
+            m_requestRow->addSpacing(RoomLook::kRequestButtonsGap);
             m_requestRow->addWidget(reject);
-            m_requestRow->addSpacing(12);
+            m_requestRow->addSpacing(RoomLook::kRequestsGap);
         }
         m_requestRow->addStretch(1);
     }

@@ -63,6 +63,9 @@ protected:
 
 private:
     QWidget *buildHeader();
+    QWidget *buildEntering();
+    QWidget *buildFailed();
+    void buildEnded();
     QWidget *buildRoom();
     QWidget *buildBottomBar();
     void layoutMain();

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/voice_room/voice_room_controls.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
@@ -11,6 +12,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace RoomLook = LiveStyle::VoiceRoom;
 
 namespace {
 
@@ -23,11 +26,11 @@ public:
     {
         Style style;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = 10;
+        style.radius = RoomLook::kSeatEntryRadius;
         style.fadeMs = kRoomHoverFadeMs;
         setTapStyle(std::move(style));
         setText(AppStrings::s(key));
-        setFixedHeight(48);
+        setFixedHeight(RoomLook::kSeatEntryHeight);
         setFocusPolicy(Qt::NoFocus);
         ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
     }
@@ -36,10 +39,13 @@ protected:
     void paintContent(QPainter &p) override
     {
         const QColor fg = ThemeLook::color(m_color);
-        AppIcons::paintNamed(p, QRectF(14, (height() - 22) / 2.0, 22, 22), m_icon, fg);
-        p.setFont(ThemeLook::font(15, 500));
+        const qreal icon = RoomLook::kSeatEntryIcon;
+        const qreal inset = RoomLook::kSeatEntryInset;
+        AppIcons::paintNamed(p, QRectF(inset, (height() - icon) / 2.0, icon, icon), m_icon, fg);
+        p.setFont(RoomLook::kSeatEntryText.font());
         p.setPen(fg);
-        p.drawText(QRectF(14 + 22 + 12, 0, width() - 60, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const qreal left = inset + icon + RoomLook::kSeatEntryIconGap;
+        p.drawText(QRectF(left, 0, width() - left - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
@@ -54,8 +60,8 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(12, 0, 12, 12);
-    column->setSpacing(4);
+    column->setContentsMargins(RoomLook::kSeatDialogPadding);
+    column->setSpacing(RoomLook::kSeatDialogSpacing);
     auto *mute = new SeatDialogEntry(seat.isMuted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
                                      seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
                                      &AppTheme::textPrimary, body);
@@ -65,7 +71,7 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
     column->addWidget(mute);
     column->addWidget(kick);
     const QString name = seat.nickname.value_or(QString()).isEmpty() ? seat.userId : *seat.nickname;
-    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(page, name, body, 360);
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(page, name, body, RoomLook::kSeatDialogWidth);
     frame->setObjectName(QStringLiteral("seat-manage-dialog"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     const auto entry = [guard](std::function<void()> action) {

@@ -4,6 +4,7 @@
 #include "app/live/voice_room/live_audience_panel.h"
 #include "app/live/gifts/live_gift_sheet.h"
 #include "app/live/room/live_room_interaction.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -12,10 +13,13 @@
 #include <QPointer>
 #include <QShortcut>
 
+namespace RoomLook = LiveStyle::VoiceRoom;
+
 ProfileChromeDialogFrame *openVoiceRoomSheetFrame(QWidget *page, const QString &title, QWidget *body, int maxHeight,
                                                   QList<QWidget *> headerActions)
 {
-    const int width = std::clamp(int(page->window()->width() * 0.82), 320, 560);
+    const int width = std::clamp(int(page->window()->width() * RoomLook::kSheetWidthShare), RoomLook::kSheetMinWidth,
+                                 RoomLook::kSheetMaxWidth);
     ProfileChromeDialogFrame *frame =
         ProfileChromeDialogFrame::open(page, title, body, width, maxHeight, {}, RoomSheetTone::barrier());
     // Escape closes the sheet, wherever the focus is in the window.
@@ -38,7 +42,7 @@ LiveGiftSheet *showLiveRoomGiftSheet(QWidget *page, LiveRoomInteraction *room, b
 {
     auto *sheet = new LiveGiftSheet(room, page);
     ProfileChromeDialogFrame *frame = openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.giftTitle")),
-                                                              sheet, 520, {sheet->refreshButton()});
+                                                              sheet, RoomLook::kGiftSheetMaxHeight, {sheet->refreshButton()});
     frame->setObjectName(QStringLiteral("gift-sheet"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     sheet->close = [guard]() {
@@ -65,7 +69,7 @@ LiveAudiencePanel *showLiveRoomAudiencePanel(QWidget *page, LiveRoomInteraction 
                                         snap ? snap->giftSentRankings : QList<GiftRanking>{},
                                         snap ? snap->listeners : QList<ListenerInfo>{}, std::move(invite));
     ProfileChromeDialogFrame *frame =
-        openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.audienceTitle")), panel, 460);
+        openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.audienceTitle")), panel, RoomLook::kAudienceSheetMaxHeight);
     frame->setObjectName(QStringLiteral("audience-panel"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     panel->close = [guard]() {

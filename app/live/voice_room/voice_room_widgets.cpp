@@ -5,6 +5,7 @@
 #include "app/live/room/room_gift_line.h"
 #include "app/live/voice_room/voice_room_controls.h"
 #include "app/live/voice_room/voice_room_layout.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_text_field.h"
 #include "app/ui/theme_look.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 namespace P = RoomTone;
+namespace RoomLook = LiveStyle::VoiceRoom;
 
 namespace {
 
@@ -131,12 +133,11 @@ void RoomPillButton::setCompact(bool compact)
 
 QSize RoomPillButton::sizeHint() const
 {
-    const QFont f = ThemeLook::font(m_compact ? 12 : 13, 600);
+    const RoomLook::PillEntry &look = m_compact ? RoomLook::kPillCompact : RoomLook::kPill;
+    const QFont f = look.text.font();
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
-    const int icon = m_icon.isEmpty() ? 0 : (m_compact ? 15 : 16) + 6;
-    const int padX = m_compact ? 12 : 16;
-    const int padY = m_compact ? 6 : 8;
-    return {textWidth + icon + 2 * padX, QFontMetrics(f).height() + 2 * padY};
+    const int icon = m_icon.isEmpty() ? 0 : look.icon + look.iconGap;
+    return {textWidth + icon + 2 * look.paddingX, QFontMetrics(f).height() + 2 * look.paddingY};
 }
 
 void RoomPillButton::paintContent(QPainter &p)
@@ -146,14 +147,15 @@ void RoomPillButton::paintContent(QPainter &p)
         fg = roomColor(P::onStage());
     else if (m_ghost || !isEnabled())
         fg = roomColor(P::muted());
-    const int iconSize = m_compact ? 15 : 16;
-    const QFont f = ThemeLook::font(m_compact ? 12 : 13, 600);
+    const RoomLook::PillEntry &look = m_compact ? RoomLook::kPillCompact : RoomLook::kPill;
+    const int iconSize = look.icon;
+    const QFont f = look.text.font();
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
-    const int total = textWidth + (m_icon.isEmpty() ? 0 : iconSize + 6);
+    const int total = textWidth + (m_icon.isEmpty() ? 0 : iconSize + look.iconGap);
     qreal x = (width() - total) / 2.0;
     if (!m_icon.isEmpty()) {
         AppIcons::paintNamed(p, QRectF(x, (height() - iconSize) / 2.0, iconSize, iconSize), m_icon, fg);
-        x += iconSize + 6;
+        x += iconSize + look.iconGap;
     }
     p.setFont(f);
     p.setPen(fg);
@@ -167,8 +169,8 @@ RoomControlButton::RoomControlButton(const QString &icon, const QString &label, 
 {
     setFocusPolicy(Qt::NoFocus);
     // The label's font is the button's own (its size and the look follow it).
-    setFont(ThemeLook::font(11));
-    ThemeLook::follow(this, [this] { setFont(ThemeLook::font(11)); });
+    setFont(RoomLook::kControlLabel.font());
+    ThemeLook::follow(this, [this] { setFont(RoomLook::kControlLabel.font()); });
     set(icon, label, tone);
 }
 
@@ -201,15 +203,15 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
 
 QSize RoomControlButton::sizeHint() const
 {
-    const int w = m_tone == Tone::Hangup ? 68 : 44;
-    const int label = QFontMetrics(font()).horizontalAdvance(text()) + 4;
-    return {std::max(w, label), 44 + 6 + QFontMetrics(font()).height()};
+    const int w = m_tone == Tone::Hangup ? RoomLook::kHangupBoxWidth : RoomLook::kControlBox;
+    const int label = QFontMetrics(font()).horizontalAdvance(text()) + RoomLook::kControlLabelPadding;
+    return {std::max(w, label), RoomLook::kControlBox + RoomLook::kControlLabelGap + QFontMetrics(font()).height()};
 }
 
 QRectF RoomControlButton::boxRect() const
 {
-    const int w = m_tone == Tone::Hangup ? 68 : 44;
-    return QRectF((width() - w) / 2.0, 0, w, 44);
+    const int w = m_tone == Tone::Hangup ? RoomLook::kHangupBoxWidth : RoomLook::kControlBox;
+    return QRectF((width() - w) / 2.0, 0, w, RoomLook::kControlBox);
 }
 
 void RoomControlButton::paintContent(QPainter &p)
@@ -222,10 +224,12 @@ void RoomControlButton::paintContent(QPainter &p)
     else if (!isEnabled())
         icon = roomColor(P::muted());
     const QRectF box = boxRect();
-    AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.center().y() - 10, 20, 20), m_icon, icon);
+    const qreal side = RoomLook::kControlIcon;
+    AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), m_icon, icon);
     p.setFont(font());
-    p.setPen(roomColor(P::muted()));
-    p.drawText(QRectF(0, 50, width(), height() - 50), Qt::AlignHCenter | Qt::AlignTop, text());
+    p.setPen(RoomLook::kControlLabel.ink());
+    const qreal labelTop = RoomLook::kControlBox + RoomLook::kControlLabelGap;
+    p.drawText(QRectF(0, labelTop, width(), height() - labelTop), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
 // --- chip -----------------------------------------------------------------------------
@@ -253,8 +257,10 @@ void RoomChip::set(const QString &icon, const QString &text, QRgb color, bool br
 
 QSize RoomChip::sizeHint() const
 {
-    const QFont f = ThemeLook::font(11, m_breathing ? 600 : 500);
-    return {QFontMetrics(f).horizontalAdvance(text()) + 8 + 11 + 4 + 8 + 2, QFontMetrics(f).height() + 10};
+    const QFont f = (m_breathing ? RoomLook::kChipLiveText : RoomLook::kChipText).font();
+    return {QFontMetrics(f).horizontalAdvance(text()) + RoomLook::kChipPadding + RoomLook::kChipIcon + RoomLook::kChipIconGap
+                + RoomLook::kChipPadding + RoomLook::kChipSlack,
+            QFontMetrics(f).height() + 2 * RoomLook::kChipPaddingY};
 }
 
 void RoomChip::paintContent(QPainter &p)
@@ -262,20 +268,24 @@ void RoomChip::paintContent(QPainter &p)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, roomColor(P::onStage(), 0.08));
+    p.fillPath(path, roomColor(P::onStage(), RoomLook::kChipFillAlpha));
     p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
     const QColor fg = roomColor(m_color);
     if (m_breathing) {
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
-        p.drawEllipse(QPointF(8 + 5.5, height() / 2.0), 3, 3);
+        p.drawEllipse(QPointF(RoomLook::kChipPadding + RoomLook::kChipIcon / 2.0, height() / 2.0), RoomLook::kChipDot,
+                      RoomLook::kChipDot);
     } else {
-        AppIcons::paintNamed(p, QRectF(8, (height() - 11) / 2.0, 11, 11), m_icon, fg);
+        AppIcons::paintNamed(p, QRectF(RoomLook::kChipPadding, (height() - RoomLook::kChipIcon) / 2.0, RoomLook::kChipIcon,
+                                       RoomLook::kChipIcon),
+                             m_icon, fg);
     }
-    p.setFont(ThemeLook::font(11, m_breathing ? 600 : 500));
+    p.setFont((m_breathing ? RoomLook::kChipLiveText : RoomLook::kChipText).font());
     p.setPen(fg);
-    p.drawText(QRectF(8 + 11 + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRectF(RoomLook::kChipPadding + RoomLook::kChipIcon + RoomLook::kChipIconGap, 0, width(), height()),
+               Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 // --- seat grid ----------------------------------------------------------------------------
@@ -311,7 +321,7 @@ void SeatGridView::setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QStr
 
 int SeatGridView::tileSize() const
 {
-    return VoiceRoomLayout::seatTileSize(width() - 20 - 12);
+    return VoiceRoomLayout::seatTileSize(width() - RoomLook::kSeatGridLeft - RoomLook::kSeatGridRight);
 }
 
 bool SeatGridView::manageable(const VoiceRoomSeat &seat) const
@@ -325,20 +335,21 @@ QList<QRectF> SeatGridView::tileRects() const
     // across the grid; the rows keep the columns of the first one, and a
     // block lower than the grid stands in its middle instead of at the top.
     const int s = tileSize();
-    const qreal h = s * 1.18;
-    const int inner = width() - 20 - 12;
-    const int perRow = std::clamp((inner + 12) / (s + 12), 1, 4);
+    const int gap = RoomLook::kSeatGap;
+    const qreal h = s * RoomLook::kSeatAspect;
+    const int inner = width() - RoomLook::kSeatGridLeft - RoomLook::kSeatGridRight;
+    const int perRow = std::clamp((inner + gap) / (s + gap), 1, 4);
     const int count = int(m_seats.size());
     const int columns = std::min(perRow, std::max(count, 1));
     const int rows = (count + perRow - 1) / perRow;
-    const qreal blockWidth = columns * s + (columns - 1) * 12;
-    const qreal blockHeight = rows > 0 ? rows * h + (rows - 1) * 12 : 0;
-    const qreal x0 = 20 + (inner - blockWidth) / 2;
-    const qreal room = height() - kTopInset - 8;
+    const qreal blockWidth = columns * s + (columns - 1) * gap;
+    const qreal blockHeight = rows > 0 ? rows * h + (rows - 1) * gap : 0;
+    const qreal x0 = RoomLook::kSeatGridLeft + (inner - blockWidth) / 2;
+    const qreal room = height() - kTopInset - RoomLook::kSeatGridBottom;
     const qreal y0 = kTopInset + std::max<qreal>(0, (room - blockHeight) / 2);
     QList<QRectF> out;
     for (int i = 0; i < count; ++i)
-        out.append(QRectF(x0 + (i % perRow) * (s + 12), y0 + (i / perRow) * (h + 12), s, h));
+        out.append(QRectF(x0 + (i % perRow) * (s + gap), y0 + (i / perRow) * (h + gap), s, h));
     return out;
 }
 
@@ -394,19 +405,23 @@ void SeatGridView::paintEvent(QPaintEvent *)
         const QRectF r = rects[i];
         const std::optional<VoiceRoomSeat> &seat = m_seats[i];
         QPainterPath card;
-        card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), 14, 14);
+        card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), RoomLook::kSeatRadius, RoomLook::kSeatRadius);
         if (!seat) {
             QPen dash(roomColor(P::onStage(), 0.10), 1.2);
             dash.setDashPattern({5 / 1.2, 4 / 1.2});
             p.setPen(dash);
             p.setBrush(Qt::NoBrush);
             p.drawPath(card);
-            const qreal icon = 0.24 * s;
-            AppIcons::paintNamed(p, QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - 8, icon, icon),
+            const qreal icon = RoomLook::kSeatEmptyIconRatio * s;
+            AppIcons::paintNamed(p,
+                                 QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - RoomLook::kSeatEmptyIconRise,
+                                        icon, icon),
                                  QStringLiteral("event_seat"), roomColor(P::onStage(), 0.30));
-            p.setFont(ThemeLook::font(11));
-            p.setPen(roomColor(P::muted()));
-            p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - 4, r.width(), 18), Qt::AlignHCenter,
+            p.setFont(RoomLook::kSeatEmptyText.font());
+            p.setPen(RoomLook::kSeatEmptyText.ink());
+            p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - RoomLook::kSeatEmptyTextRise, r.width(),
+                              RoomLook::kSeatEmptyTextHeight),
+                       Qt::AlignHCenter,
                        AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
             continue;
         }
@@ -415,32 +430,35 @@ void SeatGridView::paintEvent(QPaintEvent *)
         p.setPen(speaking ? QPen(roomColor(P::cyan()), 2) : QPen(roomColor(P::hairline()), 1));
         p.drawPath(card);
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
-        const qreal a = 0.42 * s;
+        const qreal a = RoomLook::kSeatAvatarRatio * s;
         const QRectF avatar(r.center().x() - a / 2, r.top() + (r.height() - a - 24) / 2, a, a);
         const QImage picture = m_pictures->image(avatarUrlOf(*seat));
         if (picture.isNull()) {
             QPainterPath ap;
-            ap.addRoundedRect(avatar, 10, 10);
+            ap.addRoundedRect(avatar, RoomLook::kSeatAvatarRadius, RoomLook::kSeatAvatarRadius);
             p.fillPath(ap, roomColor(P::panel()));
-            p.setFont(ThemeLook::font(0.18 * s, 600));
+            p.setFont(ThemeLook::font(RoomLook::kSeatInitialRatio * s, RoomLook::kSeatInitialWeight));
             p.setPen(roomColor(P::text()));
             p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
         } else {
-            LivePicture::paint(p, avatar, picture, 10);
+            LivePicture::paint(p, avatar, picture, RoomLook::kSeatAvatarRadius);
         }
-        const QRectF line(r.left() + 8, r.bottom() - 7 - 18, r.width() - 16, 18);
+        const qreal inset = RoomLook::kSeatNameInset;
+        const QRectF line(r.left() + inset, r.bottom() - RoomLook::kSeatNameBottom - RoomLook::kSeatNameLine,
+                          r.width() - 2 * inset, RoomLook::kSeatNameLine);
         const QString micIcon = seat->shownMuted() ? QStringLiteral("mic_off") : QStringLiteral("mic");
         const QColor micColor = seat->shownMuted() ? roomColor(P::red()) : speaking ? roomColor(P::speakingMic()) : roomColor(P::muted());
-        AppIcons::paintNamed(p, QRectF(line.right() - 13, line.center().y() - 6.5, 13, 13), micIcon, micColor);
-        p.setFont(ThemeLook::font(11, 500));
-        p.setPen(roomColor(P::text()));
+        const qreal mic = RoomLook::kSeatMicIcon;
+        AppIcons::paintNamed(p, QRectF(line.right() - mic, line.center().y() - mic / 2, mic, mic), micIcon, micColor);
+        p.setFont(RoomLook::kSeatName.font());
+        p.setPen(RoomLook::kSeatName.ink());
         p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
         if (seat->isHost())
-            RoomHostBadge::paint(p, r.topLeft() + QPointF(6, 6), true);
+            RoomHostBadge::paint(p, r.topLeft() + QPointF(RoomLook::kSeatBadgeInset, RoomLook::kSeatBadgeInset), true);
     }
     if (!rects.isEmpty())
-        setMinimumHeight(int(rects.last().bottom()) + 8);
+        setMinimumHeight(int(rects.last().bottom()) + RoomLook::kSeatGridBottom);
 }
 
 // --- chat -----------------------------------------------------------------------------------
@@ -452,21 +470,21 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(14, 12, 14, 8);
+    header->setContentsMargins(RoomLook::kChatHeaderPadding);
     auto *title = new QLabel(AppStrings::s(QStringLiteral("live.chatWall")), this);
-    title->setFont(ThemeLook::font(13, 600));
-    voiceRoomWidgetsSetTextColor(title, P::text());
+    title->setFont(RoomLook::kChatTitle.font());
+    voiceRoomWidgetsSetTextColor(title, RoomLook::kChatTitle.ink().rgba());
     m_count = new QLabel(QStringLiteral("0"), this);
     voiceRoomWidgetsSetTextColor(m_count, P::muted());
-    auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"), 28, 16,
-                                               this);
+    auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"),
+                                               RoomLook::kChatCollapse, RoomLook::kChatCollapseIcon, this);
     collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
     connect(collapse, &QAbstractButton::clicked, this, [this]() {
         if (onCollapse)
             onCollapse();
     });
     header->addWidget(title);
-    header->addSpacing(6);
+    header->addSpacing(RoomLook::kChatCountGap);
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(collapse);
@@ -491,13 +509,13 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     });
     column->addWidget(m_list, 1);
     auto *input = new QHBoxLayout;
-    input->setContentsMargins(10, 6, 10, 10);
+    input->setContentsMargins(RoomLook::kChatInputPadding);
     // No box of its own: it sits on the rounded field the panel paints.
     AppTextFieldLook look;
     look.fill = {};
     look.border = {};
     look.focusBorder = {};
-    look.padding = 14;
+    look.padding = RoomLook::kChatInputTextPadding;
     look.text = &P::text;
     look.hint = &P::muted;
     m_input = new AppTextField(look, this);
@@ -513,7 +531,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
             onSend();
     });
     input->addWidget(m_input, 1);
-    input->addSpacing(8);
+    input->addSpacing(RoomLook::kChatSendGap);
     input->addWidget(m_send);
     column->addLayout(input);
 }
@@ -583,8 +601,8 @@ void RoomChatPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    p.fillPath(path, roomColor(P::panel(), 0.88));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kChatRadius, RoomLook::kChatRadius);
+    p.fillPath(path, roomColor(P::panel(), RoomLook::kChatFillAlpha));
     p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
     // The input field's rounded fill.
@@ -609,19 +627,25 @@ RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : App
 void RoomChatStrip::paintContent(QPainter &p)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    p.fillPath(path, roomColor(P::panel(), 0.88));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kStripRadius, RoomLook::kStripRadius);
+    p.fillPath(path, roomColor(P::panel(), RoomLook::kChatFillAlpha));
     p.setPen(QPen(roomColor(P::hairline()), 1));
     p.drawPath(path);
+    const qreal icon = RoomLook::kStripIcon;
+    const qreal mark = RoomLook::kStripMark;
     if (m_orientation == Qt::Vertical) {
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 9, 14, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - 8, 40, 16, 16), QStringLiteral("unfold_more"), roomColor(P::muted()));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - icon / 2, RoomLook::kStripIconInset, icon, icon),
+                             QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - mark / 2, RoomLook::kStripMarkTop, mark, mark),
+                             QStringLiteral("unfold_more"), roomColor(P::muted()));
         return;
     }
-    AppIcons::paintNamed(p, QRectF(14, height() / 2.0 - 9, 18, 18), QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
-    p.setFont(ThemeLook::font(12, 600));
-    p.setPen(roomColor(P::text()));
-    p.drawText(QRectF(40, 0, 200, height()), Qt::AlignVCenter | Qt::AlignLeft,
+    AppIcons::paintNamed(p, QRectF(RoomLook::kStripIconInset, height() / 2.0 - icon / 2, icon, icon),
+                         QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
+    p.setFont(RoomLook::kStripText.font());
+    p.setPen(RoomLook::kStripText.ink());
+    p.drawText(QRectF(RoomLook::kStripTextLeft, 0, RoomLook::kStripTextWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
-    AppIcons::paintNamed(p, QRectF(width() - 32, height() / 2.0 - 9, 18, 18), QStringLiteral("unfold_more"), roomColor(P::muted()));
+    AppIcons::paintNamed(p, QRectF(width() - RoomLook::kStripMarkRight, height() / 2.0 - icon / 2, icon, icon),
+                         QStringLiteral("unfold_more"), roomColor(P::muted()));
 }

@@ -5,6 +5,7 @@
 // palette. They show what the page passes and report taps.
 
 #include "app/live/meeting/meeting_records.h"
+#include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/app_text_field.h"
 
@@ -87,14 +88,14 @@ private:
     bool m_breathing = false;
 };
 
-// The seats, by index, as tiles of S x 1.18 S in rows of four.
+// The seats, by index, as tiles of S x kSeatAspect S in rows of four.
 class SeatGridView : public QWidget
 {
     Q_OBJECT
 public:
     explicit SeatGridView(QWidget *parent = nullptr);
     // The space above the first row of tiles.
-    static constexpr int kTopInset = 16;
+    static constexpr int kTopInset = LiveStyle::VoiceRoom::kSeatGridTop;
     void setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QString> speaking, bool viewerIsHost,
                   const QString &viewerId);
     int tileSize() const;

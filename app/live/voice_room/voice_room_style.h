@@ -1,0 +1,223 @@
+#pragma once
+
+// The voice room's looks as data: the page (header, state screens, chips,
+// requests, seats, chat column, bottom bar), its small controls and the
+// sheets it opens (audience, seat management). The room's colours are the
+// room tones; the sheets' are the kit's and the room sheet tones
+// (page_tones.h).
+
+#include "app/ui/page_tones.h"
+#include "app/ui/style_entries.h"
+
+namespace LiveStyle::VoiceRoom {
+
+// The header: close and minimize, the titles, the live pill, the host badge;
+// what lies behind it shows through blurred.
+inline constexpr int kHeaderBlur = 16;
+inline constexpr QMargins kHeaderPadding{12, 36, 12, 8};
+inline constexpr int kHeaderSpacing = 8;
+inline constexpr int kHeaderButton = 32;
+inline constexpr int kHeaderButtonIcon = 18;
+inline constexpr TextEntry kTitle{15, 600, &RoomTone::text};
+inline constexpr TextEntry kSubtitle{11, 400, &RoomTone::subtitle};
+
+// Entering: the sliding bar over its text.
+inline constexpr QSize kEnteringBar{132, 2};
+inline constexpr int kEnteringGap = 12;
+inline constexpr TextEntry kEnteringText{12, 400, &RoomTone::muted};
+// Failed: the icon, the error, "Retry".
+inline constexpr QMargins kFailedPadding{24, 24, 24, 24};
+inline constexpr int kErrorIcon = 44;
+inline constexpr int kErrorGap = 12;
+inline constexpr TextEntry kErrorText{13, 400, &RoomTone::textSoft};
+inline constexpr int kRetryGap = 16;
+// Past the scheduled end: the veil's title, its hint and "Back".
+inline constexpr TextEntry kEndedTitle{16, 600, &RoomTone::text};
+inline constexpr int kEndedHintGap = 8;
+inline constexpr TextEntry kEndedHint{12, 400, &RoomTone::muted};
+inline constexpr int kEndedBackGap = 24;
+
+// The room: chips, the host's request strip, the seats and chat, the bottom bar.
+inline constexpr int kRoomSpacing = 8;
+inline constexpr QMargins kChipsPadding{20, 8, 20, 0};
+inline constexpr int kChipsSpacing = 8;
+inline constexpr int kConnectedGap = 8; // before the connection's text
+inline constexpr TextEntry kConnectedText{11, 400, &RoomTone::muted};
+// The request strip: per request the avatar, the name, accept and reject.
+inline constexpr qreal kRequestsRadius = 12;
+inline constexpr int kRequestsHeight = 64;
+inline constexpr QMargins kRequestsPadding{12, 8, 12, 8};
+inline constexpr QMargins kRequestsInset{12, 0, 12, 0};
+inline constexpr int kRequestAvatar = 32;
+inline constexpr int kRequestNameGap = 8; // both sides of the name
+inline constexpr TextEntry kRequestName{12, 500, &RoomTone::text};
+inline constexpr int kRequestButtonsGap = 4;
+inline constexpr int kRequestsGap = 12; // after each request
+// The bottom bar: mic and leave seat | gift and audience ... hang up.
+inline constexpr QMargins kBottomPadding{20, 12, 20, 20};
+inline constexpr int kBottomSpacing = 10;
+inline constexpr QSize kBottomDivider{1, 28};
+inline constexpr int kBottomDividerGap = 6; // both sides of the divider
+
+// The seats and the chat column: beside each other when wide, the chat under
+// the seats when narrow; folded, the chat is a strip.
+inline constexpr int kBannerTop = 8;      // the status banner over the seats
+inline constexpr int kBannerGap = 8;      // between the banner and the seats
+inline constexpr int kChatWidth = 340;    // wide
+inline constexpr int kChatStripWidth = 56;
+inline constexpr int kChatGap = 8;        // between the seats and the chat
+inline constexpr int kChatInset = 12;     // from the sides
+inline constexpr int kChatTop = 8;        // wide: above and below the column
+inline constexpr qreal kChatShare = 0.4;  // narrow: of the height
+inline constexpr int kChatStripHeight = 48;
+inline constexpr int kChatBottom = 4;     // narrow: under the chat
+
+// A pill button (retry, live, accept, reject): an optional icon and its text.
+struct PillEntry
+{
+    TextEntry text;
+    int icon = 0;
+    int iconGap = 0;
+    int paddingX = 0;
+    int paddingY = 0;
+};
+inline constexpr PillEntry kPill{{13, 600}, 16, 6, 16, 8};
+inline constexpr PillEntry kPillCompact{{12, 600}, 15, 6, 12, 6};
+
+// A bottom-bar control: a round box (wider for hang up), its label under it.
+inline constexpr TextEntry kControlLabel{11, 400, &RoomTone::muted};
+inline constexpr int kControlBox = 44;
+inline constexpr int kHangupBoxWidth = 68;
+inline constexpr int kControlIcon = 20;
+inline constexpr int kControlLabelGap = 6;
+inline constexpr int kControlLabelPadding = 4; // the label's width beyond its text
+
+// A chip: an icon (or the live dot) and its text on a pill.
+inline constexpr TextEntry kChipText{11, 500};
+inline constexpr TextEntry kChipLiveText{11, 600};
+inline constexpr int kChipPadding = 8;   // left and right
+inline constexpr int kChipIcon = 11;
+inline constexpr int kChipIconGap = 4;
+inline constexpr int kChipSlack = 2;       // beyond the text's advance
+inline constexpr int kChipPaddingY = 5;
+inline constexpr qreal kChipDot = 3;       // the live dot's radius
+inline constexpr qreal kChipFillAlpha = 0.08;
+
+// The seat grid: rows of tiles S x kSeatAspect S centred in the grid, each
+// with the avatar (or its initial), the name and the mic.
+inline constexpr int kSeatGridLeft = 20;
+inline constexpr int kSeatGridRight = 12;
+inline constexpr int kSeatGridTop = 16;
+inline constexpr int kSeatGridBottom = 8;
+inline constexpr int kSeatGap = 12;
+inline constexpr qreal kSeatAspect = 1.18;
+inline constexpr qreal kSeatRadius = 14;
+inline constexpr qreal kSeatEmptyIconRatio = 0.24;
+inline constexpr qreal kSeatEmptyIconRise = 8;
+inline constexpr TextEntry kSeatEmptyText{11, 400, &RoomTone::muted};
+inline constexpr qreal kSeatEmptyTextRise = 4; // into the icon's lower edge
+inline constexpr qreal kSeatEmptyTextHeight = 18;
+inline constexpr qreal kSeatAvatarRatio = 0.42;
+inline constexpr qreal kSeatAvatarRadius = 10;
+inline constexpr qreal kSeatInitialRatio = 0.18; // the initial's size, of the tile
+inline constexpr int kSeatInitialWeight = 600;
+inline constexpr qreal kSeatNameLine = 18;
+inline constexpr qreal kSeatNameInset = 8;    // left and right
+inline constexpr qreal kSeatNameBottom = 7;
+inline constexpr qreal kSeatMicIcon = 13;
+inline constexpr TextEntry kSeatName{11, 500, &RoomTone::text};
+inline constexpr qreal kSeatBadgeInset = 6;
+
+// The chat column: the title and count, the messages, the input and send.
+inline constexpr qreal kChatRadius = 16;
+inline constexpr qreal kChatFillAlpha = 0.88;
+inline constexpr QMargins kChatHeaderPadding{14, 12, 14, 8};
+inline constexpr TextEntry kChatTitle{13, 600, &RoomTone::text};
+inline constexpr int kChatCountGap = 6;
+inline constexpr int kChatCollapse = 28;
+inline constexpr int kChatCollapseIcon = 16;
+inline constexpr QMargins kChatInputPadding{10, 6, 10, 10};
+inline constexpr int kChatInputTextPadding = 14;
+inline constexpr int kChatSendGap = 8;
+inline constexpr int kChatSend = 36;
+inline constexpr int kChatSendIcon = 16;
+// The folded chat's strip: an icon, the count and the title, the unfold mark.
+inline constexpr qreal kStripRadius = 12;
+inline constexpr qreal kStripIcon = 18;
+inline constexpr qreal kStripMark = 16;
+inline constexpr qreal kStripIconInset = 14;
+inline constexpr qreal kStripMarkTop = 40;    // upright
+inline constexpr qreal kStripTextLeft = 40;   // lying
+inline constexpr qreal kStripTextWidth = 200;
+inline constexpr qreal kStripMarkRight = 32;  // lying: from the right edge
+inline constexpr TextEntry kStripText{12, 600, &RoomTone::text};
+
+// The host badge: gold text on its tint (compact on seat tiles).
+inline constexpr TextEntry kHostBadge{11, 600, &RoomTone::gold};
+inline constexpr TextEntry kHostBadgeCompact{9, 600, &RoomTone::gold};
+inline constexpr QSizeF kHostBadgePadding{16, 6};        // both sides together
+inline constexpr QSizeF kHostBadgeCompactPadding{10, 2};
+inline constexpr qreal kHostBadgeCompactRadius = 4;
+
+// The connection banner: a ring or an info icon, then the text, on a pill.
+inline constexpr TextEntry kBannerText{11, 500};
+inline constexpr int kBannerPadX = 12;
+inline constexpr int kBannerPadY = 6;
+inline constexpr int kBannerIcon = 13;
+inline constexpr int kBannerRing = 10;
+inline constexpr int kBannerIconGap = 8;
+
+// The sheets over the room: a share of the window's width between bounds.
+inline constexpr qreal kSheetWidthShare = 0.82;
+inline constexpr int kSheetMinWidth = 320;
+inline constexpr int kSheetMaxWidth = 560;
+inline constexpr int kGiftSheetMaxHeight = 520;
+inline constexpr int kAudienceSheetMaxHeight = 460;
+
+// A seat's management dialog: an entry per action, an icon and its text.
+inline constexpr int kSeatDialogWidth = 360;
+inline constexpr QMargins kSeatDialogPadding{12, 0, 12, 12};
+inline constexpr int kSeatDialogSpacing = 4;
+inline constexpr int kSeatEntryHeight = 48;
+inline constexpr qreal kSeatEntryRadius = 10;
+inline constexpr qreal kSeatEntryIcon = 22;
+inline constexpr qreal kSeatEntryInset = 14;
+inline constexpr qreal kSeatEntryIconGap = 12;
+inline constexpr TextEntry kSeatEntryText{15, 500};
+
+// The audience sheet: tabs, then rows of a rank, the avatar, the name with
+// its tags and a trailing invite or coin chip.
+inline constexpr QMargins kAudiencePadding{12, 0, 12, 12};
+inline constexpr int kAudienceSpacing = 6;
+inline constexpr int kAudienceTabsSpacing = 4;
+inline constexpr int kAudienceTabPadding = 12;
+inline constexpr TextEntry kAudienceEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr QMargins kAudienceListPadding{0, 4, 0, 4};
+inline constexpr int kAudienceListSpacing = 6;
+inline constexpr qreal kInviteTextSize = 13;
+inline constexpr int kInviteHeight = 30;
+inline constexpr int kInvitePadding = 10;
+inline constexpr QMargins kRowPadding{10, 8, 10, 8};
+inline constexpr int kRowSpacing = 10;
+inline constexpr int kRowAvatar = 40;
+inline constexpr TextEntry kRowName{14, 500, &AppTheme::textPrimary};
+inline constexpr int kRowNameSpacing = 6;
+inline constexpr qreal kRowRadius = 12;
+inline constexpr qreal kRowFillAlpha = 0.12;  // of the top three's rank colour
+inline constexpr qreal kRowEdgeAlpha = 0.45;
+inline constexpr int kRankBadge = 24;
+inline constexpr TextEntry kRankText{12, 700};
+// A tag ("Me", "Host"): its text on a tint of its colour.
+inline constexpr TextEntry kTagText{10, 600};
+inline constexpr QMargins kTagPadding{6, 1, 6, 1};
+inline constexpr qreal kTagFillAlpha = 0.18;
+// A coin chip: the icon, then the amount.
+inline constexpr TextEntry kCoinText{12, 700};
+inline constexpr int kCoinInset = 8;       // left of the icon, right of the amount
+inline constexpr int kCoinIcon = 12;
+inline constexpr int kCoinIconGap = 4;
+inline constexpr int kCoinPaddingY = 3;
+inline constexpr int kCoinMinHeight = 22;
+inline constexpr qreal kCoinFillAlpha = 0.14;
+
+} // namespace LiveStyle::VoiceRoom
