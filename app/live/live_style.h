@@ -1,9 +1,13 @@
 #pragma once
 
 // The live feature's looks as data: sizes, margins, text looks and colour
-// roles of the lobby's forms. The rooms' own colours are the room tones
-// (page_tones.h).
+// roles of the lobby (the create form, the meetings' pane, the join and
+// password dialogs, the friends picker) and of what the rooms share. The
+// rooms and the gifts have their own headers beside their pages
+// (voice_room_style.h, video_room_style.h, gifts_style.h); the rooms' colours
+// are the room tones (page_tones.h).
 
+#include "app/ui/page_tones.h"
 #include "app/ui/style_entries.h"
 
 #include <QColor>
@@ -86,4 +90,100 @@ inline constexpr int kChipExtra = 40;     // the chip's width beyond its name
 inline constexpr TextEntry kChipText{12, 500, &AppTheme::textPrimary};
 inline constexpr int kChipGap = 8;        // between chips and between rows
 
+// The create form's duration: room for its longest text beyond the advance.
+inline constexpr int kDurationSlack = 2;
+inline constexpr int kSwitchTextSpacing = 2; // a switch's title and its hint
+
 } // namespace LiveStyle
+
+// The lobby: the meetings' pane with its cards and filter tabs, the join and
+// password dialogs, the friends picker.
+namespace LiveStyle::Lobby {
+
+// The pane's header: the titles, then quick start, join, create and refresh.
+inline constexpr QMargins kHeaderPadding{24, 20, 20, 12};
+inline constexpr TextEntry kTitle{20, 700};
+inline constexpr TextEntry kSubtitle{12};
+inline constexpr QSize kRefreshButton{36, 36};
+// The list: the filter tabs over a grid of cards.
+inline constexpr QMargins kListPadding{20, 12, 20, 0};
+inline constexpr ButtonEntry kFilterTab{.foreground = &AppTheme::textSecondary, .radius = 16, .textSize = 13, .weight = 600};
+inline constexpr ButtonEntry kFilterTabCurrent{
+    .fill = &AppTheme::accent, .foreground = &RoomSheetTone::onAccent, .radius = 16, .textSize = 13, .weight = 600};
+inline constexpr int kFilterTabPadding = 14;
+inline constexpr int kFilterTabHeight = 32;
+inline constexpr QMargins kGridPadding{0, 8, 0, 20};
+inline constexpr int kGridSpacing = 14;
+inline constexpr int kGridSides = 40;     // the list's padding, both sides together
+inline constexpr int kGridMinWidth = 400; // the width columns are counted from at least
+// A meeting's card: a cover with the type and status badges, then the title,
+// the schedule and the host.
+inline constexpr QSize kCardMinimum{200, 148};
+inline constexpr int kCardMaxWidth = 340;
+inline constexpr qreal kCardAspect = 1.35; // width / height
+inline constexpr qreal kCardRadius = 14;
+inline constexpr qreal kCoverShare = 0.42; // of the card's height
+inline constexpr TextEntry kBadgeText{11, 600};
+inline constexpr qreal kBadgeHeight = 22;
+inline constexpr qreal kBadgeInset = 10;     // from the cover's edges
+inline constexpr qreal kBadgeIcon = 14;
+inline constexpr qreal kBadgeIconInset = 6;
+inline constexpr qreal kDeleteSide = 26;
+inline constexpr qreal kDeleteInset = 8;
+inline constexpr qreal kTextInset = 12;      // the texts from the card's sides
+inline constexpr qreal kTextGap = 10;        // under the cover
+inline constexpr TextEntry kCardTitle{14, 600, &AppTheme::textPrimary};
+inline constexpr qreal kCardTitleLine = 24;
+inline constexpr TextEntry kCardLine{12, 400, &AppTheme::textSecondary};
+inline constexpr qreal kCardLineHeight = 18;
+inline constexpr qreal kCardLineIcon = 14;
+inline constexpr qreal kScheduleLine = 22;
+inline constexpr qreal kHostAvatar = 18;
+// The join dialog: its hint, the number's label and field.
+inline constexpr int kJoinDialogWidth = 400;
+inline constexpr QMargins kJoinPadding{16, 4, 16, 8};
+inline constexpr int kJoinSpacing = 8;
+inline constexpr TextEntry kJoinHint{13, 400, &AppTheme::textSecondary};
+inline constexpr TextEntry kJoinLabel{12, 500, &AppTheme::textPrimary};
+// The room password dialog.
+inline constexpr QMargins kPasswordPadding{24, 4, 24, 8};
+// The friends picker: the search field over rows of avatar, name and mark.
+inline constexpr QMargins kPickerPadding{16, 0, 16, 0};
+inline constexpr int kPickerSpacing = 8;
+inline constexpr int kPickerSearchHeight = 34;
+inline constexpr int kPickerEmptyHeight = 120;
+inline constexpr int kInviteeRowHeight = 52;
+inline constexpr QMargins kInviteeRowPadding{12, 6, 12, 6};
+inline constexpr int kInviteeRowSpacing = 10;
+inline constexpr int kInviteeAvatar = 36;
+inline constexpr TextEntry kInviteeName{14, 500};
+inline constexpr int kInviteeMarkRoom = 28; // right of the name, for the mark
+inline constexpr qreal kInviteeMark = 22;
+inline constexpr qreal kInviteeMarkInset = 12; // from the row's right edge
+
+} // namespace LiveStyle::Lobby
+
+// What the rooms share: the minimized meeting's pill and the avatars.
+namespace LiveStyle::Common {
+
+// The pill: a shadowed capsule with the room's icon, the title over the
+// live status, and hang up.
+inline constexpr QMargins kPillPadding{52, 8, 8, 8};
+inline constexpr int kPillSpacing = 10;
+inline constexpr int kPillTextSpacing = 2;
+inline constexpr TextEntry kPillTitle{13, 600, &AppTheme::textPrimary};
+inline constexpr int kPillTitleWidth = 180;
+inline constexpr int kPillStatusSpacing = 6;
+inline constexpr int kPillDot = 6;
+inline constexpr TextEntry kPillStatus{11, 400, &AppTheme::textSecondary};
+inline constexpr int kPillHangup = 34;
+inline constexpr int kPillHeight = 56;
+inline constexpr qreal kPillShadow = 3;     // the shadow's rings around the capsule
+inline constexpr qreal kPillIcon = 34;      // the icon's circle
+inline constexpr qreal kPillIconInset = 8;
+// An avatar without its picture: the name's initial at a share of its side.
+inline constexpr qreal kAvatarInitialRatio = 0.42;
+inline constexpr int kAvatarInitialWeight = 600;
+inline constexpr qreal kAvatarIconRatio = 0.6;
+
+} // namespace LiveStyle::Common

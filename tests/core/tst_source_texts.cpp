@@ -275,7 +275,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/wallets"),
         QStringLiteral("app/wallet/pages/widgets"),
         QStringLiteral("app/shell/home"),           QStringLiteral("app/shell/login"),
-        QStringLiteral("app/live/voice_room"),
+        QStringLiteral("app/live"),
     };
     return folders;
 }

@@ -1,5 +1,6 @@
 #include "app/live/common/live_avatar.h"
 
+#include "app/live/live_style.h"
 #include "app/media/media_url_helper.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
@@ -49,11 +50,11 @@ void LiveAvatar::paintFallback(QPainter &p, const QRectF &box) const
     p.fillPath(clip, ThemeLook::color(m_background));
     const QColor fg = ThemeLook::color(m_foreground);
     if (m_name.isEmpty()) {
-        const qreal icon = box.width() * 0.6;
+        const qreal icon = box.width() * LiveStyle::Common::kAvatarIconRatio;
         AppIcons::paintNamed(p, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
                              QStringLiteral("person"), fg);
     } else {
-        p.setFont(ThemeLook::font(box.width() * 0.42, 600));
+        p.setFont(ThemeLook::font(box.width() * LiveStyle::Common::kAvatarInitialRatio, LiveStyle::Common::kAvatarInitialWeight));
         p.setPen(fg);
         p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(m_name));
     }

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/live/common/live_icon_button.h"
 #include "app/live/common/vr_breathing_dot.h"
+#include "app/live/live_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
@@ -83,6 +84,8 @@ QCoro::Task<void> MeetingRoomHostController::hangup()
 
 // --- pill ----------------------------------------------------------------------
 
+namespace PillLook = LiveStyle::Common;
+
 MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWidget *parent)
     : AppTapArea(parent), m_host(host)
 {
@@ -96,27 +99,27 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
     setToolTip(AppStrings::s(QStringLiteral("room.backToMeeting")));
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(52, 8, 8, 8);
-    row->setSpacing(10);
+    row->setContentsMargins(PillLook::kPillPadding);
+    row->setSpacing(PillLook::kPillSpacing);
     auto *column = new QVBoxLayout;
-    column->setSpacing(2);
+    column->setSpacing(PillLook::kPillTextSpacing);
     m_title = new QLabel(host ? host->title() : QString(), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("pill-title"));
-    m_title->setFont(ThemeLook::font(13, 600));
-    m_title->setMaximumWidth(180);
-    m_title->setText(m_title->fontMetrics().elidedText(m_title->text(), Qt::ElideRight, 180));
+    m_title->setFont(PillLook::kPillTitle.font());
+    m_title->setMaximumWidth(PillLook::kPillTitleWidth);
+    m_title->setText(m_title->fontMetrics().elidedText(m_title->text(), Qt::ElideRight, PillLook::kPillTitleWidth));
     column->addWidget(m_title);
     auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(6);
-    statusRow->addWidget(new VrBreathingDot(6, this), 0, Qt::AlignVCenter);
+    statusRow->setSpacing(PillLook::kPillStatusSpacing);
+    statusRow->addWidget(new VrBreathingDot(PillLook::kPillDot, this), 0, Qt::AlignVCenter);
     m_status = new QLabel(AppStrings::s(QStringLiteral("room.meetingLive")), this);
-    m_status->setFont(ThemeLook::font(11));
+    m_status->setFont(PillLook::kPillStatus.font());
     statusRow->addWidget(m_status);
     statusRow->addStretch(1);
     column->addLayout(statusRow);
     row->addLayout(column, 1);
-    m_hangup = liveIconButton(QStringLiteral("call_end"), 34, &RoomTone::hangup, &RoomTone::onStage, this);
+    m_hangup = liveIconButton(QStringLiteral("call_end"), PillLook::kPillHangup, &RoomTone::hangup, &RoomTone::onStage, this);
     m_hangup->setObjectName(QStringLiteral("pill-hangup"));
     m_hangup->setToolTip(AppStrings::s(QStringLiteral("call.hangup")));
     row->addWidget(m_hangup, 0, Qt::AlignVCenter);
@@ -124,9 +127,9 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
 
     ThemeLook::follow(this, [this]() {
         QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textPrimary));
+        pal.setColor(QPalette::WindowText, PillLook::kPillTitle.ink());
         m_title->setPalette(pal);
-        pal.setColor(QPalette::WindowText, ThemeLook::color(&AppTheme::textSecondary));
+        pal.setColor(QPalette::WindowText, PillLook::kPillStatus.ink());
         m_status->setPalette(pal);
         update();
     });
@@ -144,14 +147,15 @@ QString MinimizedMeetingPill::iconName() const
 
 QSize MinimizedMeetingPill::sizeHint() const
 {
-    return {AppTapArea::sizeHint().width(), 56};
+    return {AppTapArea::sizeHint().width(), PillLook::kPillHeight};
 }
 
 void MinimizedMeetingPill::paintContent(QPainter &p)
 {
-    const QRectF box = QRectF(rect()).adjusted(3, 3, -3, -3);
+    const qreal shadowRings = PillLook::kPillShadow;
+    const QRectF box = QRectF(rect()).adjusted(shadowRings, shadowRings, -shadowRings, -shadowRings);
     // A soft shadow, then the capsule with its thin border.
-    for (int i = 3; i >= 1; --i) {
+    for (int i = int(shadowRings); i >= 1; --i) {
         QPainterPath shadow;
         const QRectF s = box.adjusted(-i, -i + 1, i, i + 1);
         shadow.addRoundedRect(s, s.height() / 2, s.height() / 2);
@@ -163,7 +167,8 @@ void MinimizedMeetingPill::paintContent(QPainter &p)
     p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
     p.drawPath(capsule);
     const bool muted = iconName() == QLatin1String("mic_off");
-    const QRectF iconCircle(box.left() + 8, box.center().y() - 17, 34, 34);
+    const qreal circleSide = PillLook::kPillIcon;
+    const QRectF iconCircle(box.left() + PillLook::kPillIconInset, box.center().y() - circleSide / 2, circleSide, circleSide);
     QPainterPath circle;
     circle.addEllipse(iconCircle);
     QColor accent = muted ? QColor::fromRgba(RoomTone::red()) : ThemeLook::color(&AppTheme::accent);

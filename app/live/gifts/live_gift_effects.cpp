@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/live/common/live_avatar.h"
+#include "app/live/gifts/gifts_style.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/page_tones.h"
@@ -16,6 +17,8 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+
+namespace GiftLook = LiveStyle::Gifts;
 
 namespace {
 
@@ -271,7 +274,7 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     p.setOpacity(fade);
     p.fillRect(rect(), QColor::fromRgba(RoomTone::effectScrim()));
     const QPointF c = QRectF(rect()).center();
-    const qreal glow = 130 * (1 + 0.15 * std::sin(6 * M_PI * t));
+    const qreal glow = GiftLook::kGlowRadius * (1 + 0.15 * std::sin(6 * M_PI * t));
     QRadialGradient g(c, glow);
     g.setColorAt(0, QColor::fromRgba(RoomTone::giftGlow()));
     g.setColorAt(1, QColor::fromRgba(RoomTone::giftGlowEnd()));
@@ -280,14 +283,14 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     p.drawEllipse(c, glow, glow);
     for (int i = 0; i < 5; ++i) {
         const qreal angle = 2 * M_PI * i / 5;
-        const qreal r = 40 + 90 * enter;
+        const qreal r = GiftLook::kSparkStart + GiftLook::kSparkTravel * enter;
         p.setBrush(QColor::fromRgba(RoomTone::giftSpark()));
-        p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), 3, 3);
+        p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), GiftLook::kSparkRadius, GiftLook::kSparkRadius);
     }
-    // The gift's picture (128, contain), else a 96 px gift icon, rising and growing.
+    // The gift's picture (contained), else the gift icon, rising and growing.
     const QImage cover = m_pictures->image(coverUrl(e));
-    const qreal size = (cover.isNull() ? 96 : 128) * (0.2 + 0.8 * enter);
-    const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * 120, size, size);
+    const qreal size = (cover.isNull() ? GiftLook::kBurstIcon : GiftLook::kBurstCover) * (0.2 + 0.8 * enter);
+    const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * GiftLook::kBurstRise, size, size);
     if (cover.isNull())
         AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor::fromRgba(RoomTone::gold()));
     else
@@ -297,9 +300,10 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
                                                                             {QStringLiteral("gift"), e.giftLabel()}});
         if (e.count > 1)
             caption += QStringLiteral(" x") + QString::number(e.count);
-        p.setFont(ThemeLook::font(16, 700));
-        p.setPen(QColor::fromRgba(RoomTone::onStage()));
-        p.drawText(QRectF(0, icon.bottom() + 16, width(), 28), Qt::AlignHCenter, caption);
+        p.setFont(GiftLook::kCaption.font());
+        p.setPen(GiftLook::kCaption.ink());
+        p.drawText(QRectF(0, icon.bottom() + GiftLook::kCaptionGap, width(), GiftLook::kCaptionHeight), Qt::AlignHCenter,
+                   caption);
     }
     p.restore();
 }
@@ -307,56 +311,67 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
 void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
 {
     const qreal t = m_still ? 1.0 : valueOf(m_bannerDriver);
-    const qreal w = 300;
-    const qreal h = 56;
-    const qreal x = 12 - (1 - t) * 1.4 * w;
-    const QRectF box(x, height() - 24 - h, w, h);
+    const qreal w = GiftLook::kBanner.width();
+    const qreal h = GiftLook::kBanner.height();
+    const qreal x = GiftLook::kBannerLeft - (1 - t) * 1.4 * w;
+    const QRectF box(x, height() - GiftLook::kBannerBottom - h, w, h);
     QPainterPath pill;
-    pill.addRoundedRect(box, 28, 28);
+    pill.addRoundedRect(box, h / 2, h / 2);
     QLinearGradient fill(box.topLeft(), box.topRight());
     fill.setColorAt(0, QColor::fromRgba(RoomTone::giftBannerStart()));
     fill.setColorAt(1, QColor::fromRgba(RoomTone::giftBannerEnd()));
     p.fillPath(pill, fill);
     p.setPen(QPen(QColor::fromRgba(RoomTone::giftBannerEdge()), 1));
     p.drawPath(pill);
-    const QRectF avatar(box.left() + 10, box.top() + 10, 36, 36);
+    const qreal inset = GiftLook::kBannerAvatarInset;
+    const QRectF avatar(box.left() + inset, box.top() + inset, GiftLook::kBannerAvatar, GiftLook::kBannerAvatar);
     const QImage face = m_pictures->image(senderAvatarUrl(e));
     if (face.isNull()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(RoomTone::giftAvatar()));
         p.drawEllipse(avatar);
-        AppIcons::paintNamed(p, avatar.adjusted(7, 7, -7, -7), QStringLiteral("person"), QColor::fromRgba(RoomTone::onStage()));
+        const qreal person = GiftLook::kBannerPersonInset;
+        AppIcons::paintNamed(p, avatar.adjusted(person, person, -person, -person), QStringLiteral("person"),
+                             QColor::fromRgba(RoomTone::onStage()));
     } else {
         LivePicture::paint(p, avatar, face, -1);
     }
-    p.setPen(QColor::fromRgba(RoomTone::onStage()));
-    p.setFont(ThemeLook::font(13, 600));
-    p.drawText(QRectF(avatar.right() + 8, box.top() + 8, 150, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(e.senderLabel(), Qt::ElideRight, 150));
+    const qreal textLeft = avatar.right() + GiftLook::kBannerTextGap;
+    const qreal textWidth = GiftLook::kBannerTextWidth;
+    p.setPen(GiftLook::kBannerSender.ink());
+    p.setFont(GiftLook::kBannerSender.font());
+    p.drawText(QRectF(textLeft, box.top() + GiftLook::kBannerSenderTop, textWidth, GiftLook::kBannerSenderHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(e.senderLabel(), Qt::ElideRight, int(textWidth)));
     const QString subtitle =
         e.receiverNickname.isEmpty()
             ? AppStrings::f(QStringLiteral("live.giftSent"), {{QStringLiteral("name"), e.giftLabel()}})
             : AppStrings::f(QStringLiteral("live.giftSentTo"),
                             {{QStringLiteral("name"), e.receiverNickname}, {QStringLiteral("gift"), e.giftLabel()}});
-    p.setFont(ThemeLook::font(11));
-    p.setPen(QColor::fromRgba(RoomTone::giftSubtitle()));
-    p.drawText(QRectF(avatar.right() + 8, box.top() + 28, 150, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(subtitle, Qt::ElideRight, 150));
-    // The gift's picture (40), else a 30 px gift icon.
+    p.setFont(GiftLook::kBannerSubtitle.font());
+    p.setPen(GiftLook::kBannerSubtitle.ink());
+    p.drawText(QRectF(textLeft, box.top() + GiftLook::kBannerSubtitleTop, textWidth, GiftLook::kBannerSubtitleHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(subtitle, Qt::ElideRight, int(textWidth)));
+    // The gift's picture, else the gift icon, centred in the banner's height.
     const QImage cover = m_pictures->image(coverUrl(e));
-    if (cover.isNull())
-        AppIcons::paintNamed(p, QRectF(box.right() - 84, box.top() + 13, 30, 30), QStringLiteral("card_giftcard"),
-                             QColor::fromRgba(RoomTone::giftBannerIcon()));
-    else
-        LivePicture::paint(p, QRectF(box.right() - 89, box.top() + 8, 40, 40), cover, 0, true);
+    if (cover.isNull()) {
+        const qreal icon = GiftLook::kBannerIcon;
+        AppIcons::paintNamed(p, QRectF(box.right() - GiftLook::kBannerIconRight, box.top() + (h - icon) / 2, icon, icon),
+                             QStringLiteral("card_giftcard"), QColor::fromRgba(RoomTone::giftBannerIcon()));
+    } else {
+        const qreal side = GiftLook::kBannerCover;
+        LivePicture::paint(p, QRectF(box.right() - GiftLook::kBannerCoverRight, box.top() + (h - side) / 2, side, side), cover,
+                           0, true);
+    }
     if (e.count > 1) {
         const qreal scale = m_still ? 1.0 : 1.5 - 0.5 * valueOf(m_comboDriver);
         p.save();
-        p.translate(box.right() - 30, box.center().y());
+        p.translate(box.right() - GiftLook::kComboRight, box.center().y());
         p.scale(scale, scale);
-        p.setFont(ThemeLook::font(16, 800));
-        p.setPen(QColor::fromRgba(RoomTone::gold()));
-        p.drawText(QRectF(-28, -12, 56, 24), Qt::AlignCenter, QStringLiteral("x") + QString::number(e.count));
+        p.setFont(GiftLook::kCombo.font());
+        p.setPen(GiftLook::kCombo.ink());
+        const QSizeF combo = GiftLook::kComboBox;
+        p.drawText(QRectF(QPointF(-combo.width() / 2, -combo.height() / 2), combo), Qt::AlignCenter,
+                   QStringLiteral("x") + QString::number(e.count));
         p.restore();
     }
 }

@@ -1,6 +1,7 @@
 #include "app/live/gifts/live_gift_sheet.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/live/gifts/gifts_style.h"
 #include "app/live/room/live_room_interaction.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -20,33 +21,22 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace GiftLook = LiveStyle::Gifts;
+
 namespace {
 
 constexpr uint kRefreshIcon = 0xf00e9;
-constexpr int kColumns = 4;
-constexpr int kSpacing = 10;
-constexpr qreal kTileAspect = 0.82; // width / height
 
-// A category of the chip strip, 30 high; the selected one is filled with the accent.
+// A category of the chip strip; the selected one is filled with the accent.
 AppButton *liveGiftCategoryChip(const QString &name, QWidget *parent)
 {
-    AppButton::Style rest;
-    rest.fill = &AppTheme::searchFieldBg;
-    rest.foreground = &AppTheme::textPrimary;
-    rest.radius = 15;
-    rest.textSize = 13;
-    rest.weight = 500;
-    AppButton::Style chosen = rest;
-    chosen.fill = &AppTheme::accent;
-    chosen.foreground = &RoomSheetTone::onAccent;
-    chosen.weight = 600;
-    auto *chip = new AppButton(rest, [name] { return name; }, parent);
-    chip->setCheckedStyle(chosen);
+    auto *chip = new AppButton(GiftLook::kChip.style(), [name] { return name; }, parent);
+    chip->setCheckedStyle(GiftLook::kChipChosen.style());
     chip->setCheckable(true);
     chip->setFocusPolicy(Qt::NoFocus);
-    chip->setHorizontalPadding(14);
-    chip->setMinimumExtent(QSize(0, 30));
-    chip->setFixedHeight(30);
+    chip->setHorizontalPadding(GiftLook::kChipPadding);
+    chip->setMinimumExtent(QSize(0, GiftLook::kChipHeight));
+    chip->setFixedHeight(GiftLook::kChipHeight);
     return chip;
 }
 
@@ -70,11 +60,11 @@ AppTapArea::Style liveGiftTileStyle(bool premium)
     if (premium) {
         style.border = [] {
             QColor edge = QColor::fromRgba(RoomSheetTone::gold());
-            edge.setAlphaF(0.55);
+            edge.setAlphaF(GiftLook::kPremiumEdgeAlpha);
             return edge.rgba();
         };
     }
-    style.radius = 12;
+    style.radius = GiftLook::kTileRadius;
     return style;
 }
 
@@ -87,34 +77,34 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("<qt>") + liveGiftSheetName(gift).toHtmlEscaped() + QStringLiteral("</qt>")); // the service's name, never markup
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 10, 6, 8);
-    column->setSpacing(4);
-    m_cover = new CachedNetImage(gift.coverUrl, 52, 52, ImageFit::Contain, {}, 0, this);
+    column->setContentsMargins(GiftLook::kTilePadding);
+    column->setSpacing(GiftLook::kTileSpacing);
+    m_cover = new CachedNetImage(gift.coverUrl, GiftLook::kCover, GiftLook::kCover, ImageFit::Contain, {}, 0, this);
     m_cover->setObjectName(QStringLiteral("gift-cover"));
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     // No picture, or one that failed: the gift icon.
     m_cover->setFallbackPainter([](QPainter &p, const QRectF &box, CachedNetImage::State) {
-        AppIcons::paintNamed(p, QRectF(box.center().x() - 16, box.center().y() - 16, 32, 32),
+        const qreal icon = GiftLook::kCoverIcon;
+        AppIcons::paintNamed(p, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
                              QStringLiteral("card_giftcard"), QColor::fromRgba(RoomSheetTone::gold()));
     });
     column->addWidget(m_cover, 0, Qt::AlignHCenter);
     // One line with an ellipsis.
-    auto *name = new ChromeText(liveGiftSheetName(gift), TextLook{12, 500, &AppTheme::textPrimary}, Qt::AlignCenter,
-                                this);
+    auto *name = new ChromeText(liveGiftSheetName(gift), GiftLook::kName.look(), Qt::AlignCenter, this);
     name->setObjectName(QStringLiteral("gift-name"));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
     auto *priceRow = new QHBoxLayout;
-    priceRow->setSpacing(3);
+    priceRow->setSpacing(GiftLook::kPriceSpacing);
     priceRow->addStretch(1);
-    const ColorRef priceColor = gift.isPremium ? ColorRef(&RoomSheetTone::gold) : ColorRef(&AppTheme::textSecondary);
+    const TextEntry &price = gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
     // The coin's place; the tile draws it (by name: the code point table has no coin).
     auto *coinIcon = new QWidget(this);
-    coinIcon->setFixedSize(12, 12);
+    coinIcon->setFixedSize(GiftLook::kCoin, GiftLook::kCoin);
     coinIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     coinIcon->setObjectName(QStringLiteral("gift-coin"));
     priceRow->addWidget(coinIcon);
-    m_price = AppLabel::plain(QString::number(gift.price), TextLook{11, gift.isPremium ? 700 : 500, priceColor}, this);
+    m_price = AppLabel::plain(QString::number(gift.price), price.look(), this);
     m_price->setObjectName(QStringLiteral("gift-price"));
     m_price->setAttribute(Qt::WA_TransparentForMouseEvents);
     priceRow->addWidget(m_price);
@@ -126,8 +116,8 @@ void LiveGiftTile::paintContent(QPainter &p)
 {
     // The coin beside the price.
     if (QWidget *coin = findChild<QWidget *>(QStringLiteral("gift-coin"))) {
-        const ColorRef color = m_gift.isPremium ? ColorRef(&RoomSheetTone::gold) : ColorRef(&AppTheme::textSecondary);
-        AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), ThemeLook::color(color));
+        const TextEntry &price = m_gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
+        AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), price.ink());
     }
 }
 
@@ -138,26 +128,26 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
 {
     setObjectName(QStringLiteral("gift-sheet-body"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 16);
-    column->setSpacing(10);
+    column->setContentsMargins(GiftLook::kSheetPadding);
+    column->setSpacing(GiftLook::kSheetSpacing);
 
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("live.giftRefresh")); });
     refresh->setObjectName(QStringLiteral("gift-refresh"));
-    refresh->setIcon(kRefreshIcon, 16);
-    refresh->setTextSize(13);
-    refresh->setMinimumExtent({0, 32});
-    refresh->setHorizontalPadding(8);
+    refresh->setIcon(kRefreshIcon, GiftLook::kRefreshIcon);
+    refresh->setTextSize(GiftLook::kRefreshTextSize);
+    refresh->setMinimumExtent({0, GiftLook::kRefreshHeight});
+    refresh->setHorizontalPadding(GiftLook::kRefreshPadding);
     connect(refresh, &QAbstractButton::clicked, this, [this]() { loadCatalog(); });
     m_refresh = refresh;
 
-    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), TextLook{12, 400, &AppTheme::textSecondary}, this);
+    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), GiftLook::kHint.look(), this);
     hint->setObjectName(QStringLiteral("gift-hint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
 
     m_chipStrip = new QScrollArea(this);
     m_chipStrip->setObjectName(QStringLiteral("gift-categories"));
-    m_chipStrip->setFixedHeight(34);
+    m_chipStrip->setFixedHeight(GiftLook::kChipStripHeight);
     m_chipStrip->setFrameShape(QFrame::NoFrame);
     m_chipStrip->setWidgetResizable(true);
     m_chipStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -166,15 +156,15 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     auto *chips = new QWidget(m_chipStrip);
     chips->setAutoFillBackground(false);
     m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(0, 2, 0, 2);
-    m_chipRow->setSpacing(8);
+    m_chipRow->setContentsMargins(GiftLook::kChipRowPadding);
+    m_chipRow->setSpacing(GiftLook::kChipSpacing);
     m_chipStrip->setWidget(chips);
     chips->setAutoFillBackground(false); // setWidget() turned it on
     column->addWidget(m_chipStrip);
 
     m_receiver = new QComboBox(this);
     m_receiver->setObjectName(QStringLiteral("gift-receiver"));
-    m_receiver->setFont(ThemeLook::font(13));
+    m_receiver->setFont(GiftLook::kReceiver.font());
     m_receiver->addItem(AppStrings::s(QStringLiteral("live.hostBadge")), room->hostId());
     if (room->giftToSeats() && room->snapshot()) {
         for (const VoiceRoomSeat &seat : room->snapshot()->seats) {
@@ -190,7 +180,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     m_content = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(m_content);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    auto *spinner = new AppSpinner(28, 2.5, &AppTheme::accent, spinnerPage);
+    auto *spinner = new AppSpinner(GiftLook::kLoadingRing, GiftLook::kLoadingRingWidth, &AppTheme::accent, spinnerPage);
     spinner->setObjectName(QStringLiteral("gift-loading"));
     spinnerColumn->addStretch(1);
     spinnerColumn->addWidget(spinner, 0, Qt::AlignCenter);
@@ -200,7 +190,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     auto *emptyPage = new QWidget(m_content);
     auto *emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch(1);
-    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), TextLook{13, 400, &AppTheme::textSecondary}, emptyPage);
+    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), GiftLook::kEmpty.look(), emptyPage);
     empty->setObjectName(QStringLiteral("gift-empty"));
     empty->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(empty);
@@ -321,8 +311,10 @@ void LiveGiftSheet::resizeEvent(QResizeEvent *event)
 void LiveGiftSheet::layoutTiles()
 {
     const int width = std::max(0, m_gridScroll->viewport()->width());
-    const qreal tileWidth = std::max(40.0, (width - (kColumns - 1) * kSpacing) / qreal(kColumns));
-    const qreal tileHeight = tileWidth / kTileAspect;
+    using GiftLook::kColumns;
+    const int kSpacing = GiftLook::kGridSpacing;
+    const qreal tileWidth = std::max(GiftLook::kTileMinWidth, (width - (kColumns - 1) * kSpacing) / qreal(kColumns));
+    const qreal tileHeight = tileWidth / GiftLook::kTileAspect;
     for (int i = 0; i < m_tiles.size(); ++i) {
         const int row = i / kColumns;
         const int col = i % kColumns;

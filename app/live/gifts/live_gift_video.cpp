@@ -51,7 +51,7 @@ public:
     }
     void setVolume(int percent) override
     {
-        m_volume = double(std::clamp(percent, 0, 100)) / 100.0;
+        m_volume = std::clamp(percent / 100.0, 0.0, 1.0);
         if (m_player)
             m_player->setVolume(m_volume);
     }

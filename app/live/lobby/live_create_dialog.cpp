@@ -26,6 +26,9 @@
 
 namespace {
 
+// The duration with the longest text (hours and minutes of two digits).
+constexpr int kLongestDuration = 475;
+
 QString s(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
@@ -339,7 +342,8 @@ void LiveCreateDialog::buildTiming(QVBoxLayout &column, QWidget *content)
     m_durationText->setObjectName(QStringLiteral("live-create-duration-text"));
     // Room for the longest duration, so that no value is cut while the row
     // has not yet been laid out again for a new one.
-    m_durationText->setMinimumWidth(QFontMetrics(m_durationText->font()).horizontalAdvance(durationText(475)) + 2);
+    const QString longest = durationText(kLongestDuration);
+    m_durationText->setMinimumWidth(QFontMetrics(m_durationText->font()).horizontalAdvance(longest) + LiveStyle::kDurationSlack);
     durationRow->addWidget(m_durationText);
     column.addLayout(durationRow);
     m_duration = new QSlider(Qt::Horizontal, content);
@@ -373,7 +377,7 @@ void LiveCreateDialog::buildVisibility(QVBoxLayout &column, QWidget *content)
     addSection(column, content, "live.visibility");
     auto *visibility = new QHBoxLayout;
     auto *visibilityText = new QVBoxLayout;
-    visibilityText->setSpacing(2);
+    visibilityText->setSpacing(LiveStyle::kSwitchTextSpacing);
     visibilityText->addWidget(text(s("live.showPublic"), LiveStyle::kSwitchTitle, content));
     auto *hint = text(s("live.showPublicHint"), LiveStyle::kSwitchHint, content);
     hint->setWordWrap(true);

@@ -1,6 +1,7 @@
 #include "app/live/lobby/live_invitee_picker.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/live/live_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_search_field.h"
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+
+namespace PickerLook = LiveStyle::Lobby;
 
 namespace {
 
@@ -30,30 +33,31 @@ public:
         setObjectName(QStringLiteral("invitee-") + f.userId);
         setCheckable(true);
         setChecked(selected);
-        setFixedHeight(52);
+        setFixedHeight(PickerLook::kInviteeRowHeight);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 12, 6);
-        row->setSpacing(10);
+        row->setContentsMargins(PickerLook::kInviteeRowPadding);
+        row->setSpacing(PickerLook::kInviteeRowSpacing);
         UserAvatarInfo info;
         info.id = f.userId;
         info.name = displayName(f);
-        info.size = 36;
+        info.size = PickerLook::kInviteeAvatar;
         info.circle = true;
         auto *avatar = new UserAvatar(info, this);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *name = new QLabel(displayName(f), this);
         name->setTextFormat(Qt::PlainText);
-        name->setFont(ThemeLook::font(14, 500));
+        name->setFont(PickerLook::kInviteeName.font());
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(avatar);
         row->addWidget(name, 1);
-        row->addSpacing(28);
+        row->addSpacing(PickerLook::kInviteeMarkRoom);
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        const QRectF mark(width() - 34, height() / 2.0 - 11, 22, 22);
+        const qreal side = PickerLook::kInviteeMark;
+        const QRectF mark(width() - side - PickerLook::kInviteeMarkInset, (height() - side) / 2.0, side, side);
         if (isChecked())
             AppIcons::paintNamed(p, mark, QStringLiteral("check_circle"), ThemeLook::color(&AppTheme::accent));
         else
@@ -113,13 +117,13 @@ LiveInviteePicker::LiveInviteePicker(QList<MeetingInvitee> friends, QList<Meetin
 {
     setObjectName(QStringLiteral("live-invitee-picker"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 0, 16, 0);
-    column->setSpacing(8);
+    column->setContentsMargins(PickerLook::kPickerPadding);
+    column->setSpacing(PickerLook::kPickerSpacing);
     m_search = new AppSearchField(boxedSearchLook(), this);
     m_search->setObjectName(QStringLiteral("invitee-search"));
     m_search->setHint([] { return AppStrings::s(QStringLiteral("live.searchFriends")); });
     m_search->setClearButtonEnabled(true);
-    m_search->setFixedHeight(34);
+    m_search->setFixedHeight(PickerLook::kPickerSearchHeight);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -192,7 +196,7 @@ void LiveInviteePicker::rebuild()
     if (shown.isEmpty()) {
         auto *none = new QLabel(AppStrings::s(QStringLiteral("live.noFriends")), m_list);
         none->setAlignment(Qt::AlignCenter);
-        none->setMinimumHeight(120);
+        none->setMinimumHeight(PickerLook::kPickerEmptyHeight);
         m_rows->addWidget(none);
     }
     for (const MeetingInvitee &f : shown) {

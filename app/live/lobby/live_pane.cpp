@@ -1,6 +1,7 @@
 #include "app/live/lobby/live_pane.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/live/live_style.h"
 #include "app/live/lobby/live_create_dialog.h"
 #include "app/live/lobby/live_password_dialog.h"
 #include "app/live/common/meeting_room_host.h"
@@ -29,6 +30,8 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
+namespace PaneLook = LiveStyle::Lobby;
+
 namespace {
 
 QString livePaneText(const char *key)
@@ -51,16 +54,20 @@ public:
     {
         setObjectName(QStringLiteral("live-card-") + m_meeting.id);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumSize(200, 148);
+        setMinimumSize(PaneLook::kCardMinimum);
         connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         ThemeLook::follow(this, [this]() { update(); });
     }
     std::function<void()> onEnter;
     std::function<void()> onDelete;
     const MeetingSummary &meeting() const { return m_meeting; }
-    // Tiles are 1.35 times as wide as they are tall.
-    static int heightFor(int width) { return qRound(width / 1.35); }
-    QRectF deleteRect() const { return QRectF(width() - 34, 8, 26, 26); }
+    // Tiles are a fixed share wider than they are tall.
+    static int heightFor(int width) { return qRound(width / PaneLook::kCardAspect); }
+    QRectF deleteRect() const
+    {
+        const qreal side = PaneLook::kDeleteSide;
+        return QRectF(width() - side - PaneLook::kDeleteInset, PaneLook::kDeleteInset, side, side);
+    }
 
 protected:
     void resizeEvent(QResizeEvent *e) override
@@ -80,7 +87,7 @@ protected:
     {
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath card;
-        card.addRoundedRect(box, 14, 14);
+        card.addRoundedRect(box, PaneLook::kCardRadius, PaneLook::kCardRadius);
         QColor bg = ThemeLook::color(&AppTheme::cardBg);
         if (underMouse())
             bg = bg.lighter(AppTheme::isDark() ? 125 : 97);
@@ -91,19 +98,25 @@ protected:
         const QColor accent = QColor::fromRgba(video ? RoomTone::pink() : RoomTone::violet());
         // Cover.
         QPainterPath cover;
-        const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * 0.42);
-        cover.addRoundedRect(coverRect, 14, 14);
+        const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * PaneLook::kCoverShare);
+        cover.addRoundedRect(coverRect, PaneLook::kCardRadius, PaneLook::kCardRadius);
         QLinearGradient g(coverRect.topLeft(), coverRect.bottomRight());
         g.setColorAt(0, accent.darker(130));
         g.setColorAt(1, accent);
         p.fillPath(cover, g);
-        p.setFont(ThemeLook::font(11, 600));
+        p.setFont(PaneLook::kBadgeText.font());
+        const qreal badge = PaneLook::kBadgeHeight;
+        const qreal inset = PaneLook::kBadgeInset;
+        const qreal icon = PaneLook::kBadgeIcon;
+        const qreal iconInset = PaneLook::kBadgeIconInset;
+        const qreal iconTop = (badge - icon) / 2;
         const QString type = livePaneText(video ? "live.videoLive" : "live.voiceRoom");
-        const QRectF typeBadge(coverRect.left() + 10, coverRect.top() + 10, p.fontMetrics().horizontalAdvance(type) + 30, 22);
+        const QRectF typeBadge(coverRect.left() + inset, coverRect.top() + inset,
+                               p.fontMetrics().horizontalAdvance(type) + 30, badge);
         QPainterPath tb;
-        tb.addRoundedRect(typeBadge, 11, 11);
+        tb.addRoundedRect(typeBadge, badge / 2, badge / 2);
         p.fillPath(tb, QColor::fromRgba(RoomTone::coverBadge()));
-        AppIcons::paintNamed(p, QRectF(typeBadge.left() + 6, typeBadge.top() + 4, 14, 14),
+        AppIcons::paintNamed(p, QRectF(typeBadge.left() + iconInset, typeBadge.top() + iconTop, icon, icon),
                              video ? QStringLiteral("videocam") : QStringLiteral("mic"), QColor::fromRgba(RoomTone::onStage()));
         p.setPen(QColor::fromRgba(RoomTone::onStage()));
         p.drawText(typeBadge.adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, type);
@@ -112,16 +125,17 @@ protected:
                                      : status == MeetingSummary::Ended ? "live.ended"
                                                                         : "live.notStarted");
         const qreal sw = p.fontMetrics().horizontalAdvance(statusText) + 28;
-        const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? 44 : 10), coverRect.top() + 10, sw, 22);
+        const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? PaneLook::kDeleteSide + PaneLook::kDeleteInset + inset : inset), coverRect.top() + inset, sw,
+                                 badge);
         QPainterPath sb;
-        sb.addRoundedRect(statusBadge, 11, 11);
+        sb.addRoundedRect(statusBadge, badge / 2, badge / 2);
         p.fillPath(sb, QColor::fromRgba(RoomTone::coverStatus()));
         if (status == MeetingSummary::Ongoing) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgba(RoomTone::liveGreen()));
             p.drawEllipse(QPointF(statusBadge.left() + 12, statusBadge.center().y()), 3.5, 3.5);
         } else {
-            AppIcons::paintNamed(p, QRectF(statusBadge.left() + 6, statusBadge.top() + 4, 14, 14),
+            AppIcons::paintNamed(p, QRectF(statusBadge.left() + iconInset, statusBadge.top() + iconTop, icon, icon),
                                  status == MeetingSummary::Ended ? QStringLiteral("history") : QStringLiteral("schedule"),
                                  QColor::fromRgba(RoomTone::onStage()));
         }
@@ -134,32 +148,36 @@ protected:
             AppIcons::paintNamed(p, deleteRect().adjusted(5, 5, -5, -5), QStringLiteral("close"), QColor::fromRgba(RoomTone::onStage()));
         }
         // Texts.
-        qreal y = coverRect.bottom() + 10;
-        p.setFont(ThemeLook::font(14, 600));
-        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        const qreal left = box.left() + PaneLook::kTextInset;
+        const qreal line = PaneLook::kCardLineHeight;
+        qreal y = coverRect.bottom() + PaneLook::kTextGap;
+        p.setFont(PaneLook::kCardTitle.font());
+        p.setPen(PaneLook::kCardTitle.ink());
         const QString title = m_meeting.title.isEmpty() ? m_meeting.id : m_meeting.title;
-        p.drawText(QRectF(box.left() + 12, y, box.width() - 24, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(title, Qt::ElideRight, int(box.width() - 24)));
-        y += 24;
-        p.setFont(ThemeLook::font(12));
-        QColor dim = ThemeLook::color(&AppTheme::textSecondary);
+        const qreal titleWidth = box.width() - 2 * PaneLook::kTextInset;
+        p.drawText(QRectF(left, y, titleWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(title, Qt::ElideRight, int(titleWidth)));
+        y += PaneLook::kCardTitleLine;
+        p.setFont(PaneLook::kCardLine.font());
+        QColor dim = PaneLook::kCardLine.ink();
         if (status == MeetingSummary::Ended)
             dim.setAlphaF(0.6);
-        AppIcons::paintNamed(p, QRectF(box.left() + 12, y + 2, 14, 14), QStringLiteral("schedule"), dim);
+        const qreal lineIcon = PaneLook::kCardLineIcon;
+        AppIcons::paintNamed(p, QRectF(left, y + (line - lineIcon) / 2, lineIcon, lineIcon), QStringLiteral("schedule"), dim);
         p.setPen(dim);
-        p.drawText(QRectF(box.left() + 32, y, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(box.left() + 32, y, box.width() - 44, line), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(meetingScheduleLabel(m_meeting), Qt::ElideRight, int(box.width() - 44)));
-        y += 22;
-        const QRectF avatar(box.left() + 12, y, 18, 18);
+        y += PaneLook::kScheduleLine;
+        const QRectF avatar(left, y, PaneLook::kHostAvatar, PaneLook::kHostAvatar);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(&AppTheme::skeleton));
         p.drawEllipse(avatar);
         AppIcons::paintNamed(p, avatar.adjusted(3, 3, -3, -3), QStringLiteral("person"), dim);
-        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        p.setPen(PaneLook::kCardLine.ink());
         const QString host = AppStrings::f(QStringLiteral("live.host"),
                                            {{QStringLiteral("name"), m_meeting.hostName.isEmpty() ? m_meeting.hostId
                                                                                                    : m_meeting.hostName}});
-        p.drawText(QRectF(avatar.right() + 6, y, box.width() - 50, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        p.drawText(QRectF(avatar.right() + 6, y, box.width() - 50, line), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(host, Qt::ElideRight, int(box.width() - 50)));
     }
 
@@ -180,22 +198,14 @@ private:
     bool m_own;
 };
 
-// One of the two filter tabs, 32 high: the current one filled with the accent.
+// One of the two filter tabs: the current one filled with the accent.
 AppButton *liveFilterTab(const QString &text, QWidget *parent)
 {
-    AppButton::Style rest;
-    rest.foreground = &AppTheme::textSecondary;
-    rest.radius = 16;
-    rest.textSize = 13;
-    rest.weight = 600;
-    AppButton::Style current = rest;
-    current.fill = &AppTheme::accent;
-    current.foreground = &RoomSheetTone::onAccent;
-    auto *tab = new AppButton(rest, [text] { return text; }, parent);
-    tab->setCheckedStyle(current);
+    auto *tab = new AppButton(PaneLook::kFilterTab.style(), [text] { return text; }, parent);
+    tab->setCheckedStyle(PaneLook::kFilterTabCurrent.style());
     tab->setCheckable(true);
-    tab->setHorizontalPadding(14);
-    tab->setMinimumExtent(QSize(0, 32));
+    tab->setHorizontalPadding(PaneLook::kFilterTabPadding);
+    tab->setMinimumExtent(QSize(0, PaneLook::kFilterTabHeight));
     return tab;
 }
 
@@ -214,13 +224,27 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(buildHeader());
+    m_body = new QStackedWidget(this);
+    // 0 message (loading, error, empty), 1 list
+    m_body->addWidget(buildMessagePage());
+    m_body->addWidget(buildListPage());
+    column->addWidget(m_body, 1);
+    rebuild();
+    if (loadNow)
+        load();
+}
+
+// The titles, then quick start, join, create and refresh.
+QHBoxLayout *LivePane::buildHeader()
+{
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(24, 20, 20, 12);
+    header->setContentsMargins(PaneLook::kHeaderPadding);
     auto *titles = new QVBoxLayout;
     auto *title = new QLabel(livePaneText("live.title"), this);
-    title->setFont(ThemeLook::font(20, 700));
+    title->setFont(PaneLook::kTitle.font());
     auto *subtitle = new QLabel(livePaneText("live.subtitle"), this);
-    subtitle->setFont(ThemeLook::font(12));
+    subtitle->setFont(PaneLook::kSubtitle.font());
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -236,16 +260,18 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return QString(); }, this);
     refresh->setObjectName(QStringLiteral("live-refresh"));
     refresh->setIcon(0xf00e9);
-    refresh->setMinimumExtent({36, 36});
+    refresh->setMinimumExtent(PaneLook::kRefreshButton);
     refresh->setToolTip(livePaneText("live.refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this]() { load(); });
     for (QWidget *w : {static_cast<QWidget *>(quick), static_cast<QWidget *>(join), static_cast<QWidget *>(create),
                        static_cast<QWidget *>(refresh)})
         header->addWidget(w);
-    column->addLayout(header);
+    return header;
+}
 
-    m_body = new QStackedWidget(this);
-    // 0 message (loading, error, empty), 1 list
+// Loading, a failure with "Retry", or no meeting at all.
+QWidget *LivePane::buildMessagePage()
+{
     auto *messagePage = new QWidget(this);
     auto *mc = new QVBoxLayout(messagePage);
     mc->addStretch(1);
@@ -260,10 +286,15 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     connect(retry, &QAbstractButton::clicked, this, [this]() { load(); });
     mc->addWidget(retry, 0, Qt::AlignHCenter);
     mc->addStretch(1);
-    m_body->addWidget(messagePage);
+    return messagePage;
+}
+
+// The filter tabs over the grid of cards (or the filter's empty text).
+QWidget *LivePane::buildListPage()
+{
     auto *listPage = new QWidget(this);
     auto *lc = new QVBoxLayout(listPage);
-    lc->setContentsMargins(20, 12, 20, 0);
+    lc->setContentsMargins(PaneLook::kListPadding);
     m_filter = new QWidget(listPage);
     auto *fr = new QHBoxLayout(m_filter);
     fr->setContentsMargins(0, 0, 0, 0);
@@ -287,11 +318,7 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
     m_filterEmpty->setAlignment(Qt::AlignCenter);
     m_filterEmpty->setWordWrap(true);
     lc->addWidget(m_filterEmpty, 1);
-    m_body->addWidget(listPage);
-    column->addWidget(m_body, 1);
-    rebuild();
-    if (loadNow)
-        load();
+    return listPage;
 }
 
 void LivePane::showItemsForDisplay(QList<MeetingSummary> items)
@@ -361,7 +388,9 @@ QCoro::Task<void> LivePane::load()
 
 int LivePane::columnsFor(int width)
 {
-    return std::max(1, (std::max(width, 400) - 40 + 14) / (340 + 14) + 1);
+    const int gap = PaneLook::kGridSpacing;
+    return std::max(1, (std::max(width, PaneLook::kGridMinWidth) - PaneLook::kGridSides + gap) / (PaneLook::kCardMaxWidth + gap)
+                           + 1);
 }
 
 void LivePane::resizeEvent(QResizeEvent *event)
@@ -393,15 +422,18 @@ void LivePane::rebuild()
                                   : livePaneText("live.emptyPublic") + QStringLiteral("\n") + livePaneText("live.emptyPublicHint"));
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 8, 0, 20);
-    layout->setSpacing(14);
+    layout->setContentsMargins(PaneLook::kGridPadding);
+    layout->setSpacing(PaneLook::kGridSpacing);
     const int columns = columnsFor(width());
     m_columns = columns;
     // The tiles' width at the pane's width, until the grid gives them theirs.
-    const int tileWidth = std::clamp((std::max(width(), 400) - 40 - 14 * (columns - 1)) / columns, 200, 340);
+    const int tileWidth = std::clamp((std::max(width(), PaneLook::kGridMinWidth) - PaneLook::kGridSides
+                                      - PaneLook::kGridSpacing * (columns - 1))
+                                         / columns,
+                                     PaneLook::kCardMinimum.width(), PaneLook::kCardMaxWidth);
     for (int i = 0; i < visible.size(); ++i) {
         auto *card = new LiveCard(visible[i], visible[i].hostId == m_user.id, grid);
-        card->setMaximumWidth(340);
+        card->setMaximumWidth(PaneLook::kCardMaxWidth);
         card->setFixedHeight(LiveCard::heightFor(tileWidth));
         card->onEnter = [this, m = visible[i]]() { enterMeeting(m); };
         card->onDelete = [this, m = visible[i]]() { confirmDelete(m); };
@@ -456,10 +488,10 @@ void LivePane::showJoinDialog()
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("live-join-dialog"));
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 4, 16, 8);
-    column->setSpacing(8);
-    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), TextLook{13, 400, &AppTheme::textSecondary}));
-    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), TextLook{12, 500, &AppTheme::textPrimary}));
+    column->setContentsMargins(PaneLook::kJoinPadding);
+    column->setSpacing(PaneLook::kJoinSpacing);
+    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), PaneLook::kJoinHint.look()));
+    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), PaneLook::kJoinLabel.look()));
     auto *field = new AppTextField({}, body);
     field->setObjectName(QStringLiteral("live-join-field"));
     field->setPlaceholderText(livePaneText("live.meetingIdHint"));
@@ -469,7 +501,8 @@ void LivePane::showJoinDialog()
     auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"));
     join->setObjectName(QStringLiteral("live-join-confirm"));
     ProfileChromeDialogFrame *frame =
-        ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, 400, 0, {cancel, join});
+        ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, PaneLook::kJoinDialogWidth, 0,
+                                       {cancel, join});
     connect(cancel, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     // The dialog stays open while the number is looked up: a number that finds
     // no meeting can be corrected instead of typed again.

@@ -77,8 +77,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // As many columns of tiles at most 340 wide as fit in `width`.
+    // As many columns of tiles of at most the cards' width as fit in `width`.
     static int columnsFor(int width);
+    class QHBoxLayout *buildHeader();
+    QWidget *buildMessagePage();
+    QWidget *buildListPage();
     void rebuild();
     void showJoinDialog();
 

@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/live/live_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_text_field.h"
@@ -27,7 +28,7 @@ LivePasswordDialog::LivePasswordDialog(QString expected, QWidget *parent)
 {
     setObjectName(QStringLiteral("live-password-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 4, 24, 8);
+    column->setContentsMargins(LiveStyle::Lobby::kPasswordPadding);
     m_field = AppTextField::password({}, false, this);
     m_field->setObjectName(QStringLiteral("live-password-field"));
     // The obscuring character is a bullet, whatever the style would pick.

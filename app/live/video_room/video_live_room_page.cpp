@@ -1,5 +1,6 @@
 #include "app/live/video_room/video_live_room_page.h"
 
+#include "app/live/video_room/video_room_style.h"
 #include "app/rtc/rtc_video_view.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/live/gifts/live_gift_effects.h"
@@ -28,6 +29,7 @@
 #include <QVariantAnimation>
 
 namespace P = RoomTone;
+namespace VideoLook = LiveStyle::VideoRoom;
 
 namespace {
 
@@ -36,13 +38,13 @@ QString videoLiveRoomPageText(const char *key)
     return AppStrings::s(QString::fromLatin1(key));
 }
 
-QLabel *label(const QString &text, qreal size, int weight, QRgb color, QWidget *parent)
+QLabel *label(const QString &text, const TextEntry &look, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
-    l->setFont(ThemeLook::font(size, weight));
+    l->setFont(look.font());
     QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    pal.setColor(QPalette::WindowText, look.ink());
     l->setPalette(pal);
     return l;
 }
@@ -67,7 +69,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 16, 16);
+        path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), VideoLook::kStageRadius, VideoLook::kStageRadius);
         p.fillPath(path, QColor::fromRgba(P::stage()));
         if (live) {
             QLinearGradient g(rect().topLeft(), rect().bottomRight());
@@ -97,12 +99,15 @@ QImage blurred(const QImage &picture, int radius)
 class BufferingVeil : public QWidget
 {
 public:
-    explicit BufferingVeil(QWidget *parent) : QWidget(parent), m_ring(new AppSpinner(31, 3, &P::text, this)) {}
+    explicit BufferingVeil(QWidget *parent)
+        : QWidget(parent), m_ring(new AppSpinner(VideoLook::kVeilRing, 3, VideoLook::kVeilText.color, this))
+    {
+    }
     // What lies under the veil, read each time the veil appears.
     std::function<QImage()> backdrop;
 
 protected:
-    void showEvent(QShowEvent *) override { m_backdrop = backdrop ? blurred(backdrop(), 8) : QImage(); }
+    void showEvent(QShowEvent *) override { m_backdrop = backdrop ? blurred(backdrop(), VideoLook::kVeilBlur) : QImage(); }
     void resizeEvent(QResizeEvent *) override
     {
         const QRectF ring = ringBox().adjusted(0.5, 0.5, -0.5, -0.5);
@@ -113,20 +118,25 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 14, 14);
+        path.addRoundedRect(QRectF(rect()), VideoLook::kVeilRadius, VideoLook::kVeilRadius);
         p.setClipPath(path);
         p.fillPath(path, QColor::fromRgba(P::stage()));
         if (!m_backdrop.isNull())
             p.drawImage(rect(), m_backdrop);
         p.fillPath(path, QColor::fromRgba(P::stageVeil()));
-        p.setPen(QColor::fromRgba(P::text()));
-        p.setFont(ThemeLook::font(13, 500));
-        p.drawText(QRectF(0, ringBox().bottom() + 12, width(), 22), Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
+        p.setPen(VideoLook::kVeilText.ink());
+        p.setFont(VideoLook::kVeilText.font());
+        p.drawText(QRectF(0, ringBox().bottom() + VideoLook::kVeilTextGap, width(), VideoLook::kVeilTextHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
     }
 
 private:
     // Where the turning ring sits, the text below it.
-    QRectF ringBox() const { return QRectF(width() / 2.0 - 16, height() / 2.0 - 30, 32, 32); }
+    QRectF ringBox() const
+    {
+        const qreal side = VideoLook::kVeilRingBox;
+        return QRectF(width() / 2.0 - side / 2, height() / 2.0 - VideoLook::kVeilRingRise, side, side);
+    }
 
     QImage m_backdrop;
     AppSpinner *m_ring;
@@ -140,15 +150,15 @@ public:
     explicit HostBar(QWidget *parent) : QWidget(parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(4, 4, 14, 4);
-        row->setSpacing(8);
+        row->setContentsMargins(VideoLook::kHostBarPadding);
+        row->setSpacing(VideoLook::kHostBarSpacing);
         UserAvatarInfo info;
-        info.size = 26;
+        info.size = VideoLook::kHostAvatar;
         info.circle = true;
         m_avatar = new UserAvatar(info, this);
-        m_name = label(QString(), 12, 600, P::text(), this);
+        m_name = label(QString(), VideoLook::kHostName, this);
         m_name->setObjectName(QStringLiteral("video-live-host-name"));
-        m_count = label(QString(), 11, 400, P::muted(), this);
+        m_count = label(QString(), VideoLook::kWatching, this);
         row->addWidget(m_avatar);
         row->addWidget(m_name);
         row->addWidget(m_count);
@@ -171,7 +181,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        const qreal r = std::min(22.0, height() / 2.0);
+        const qreal r = std::min(VideoLook::kHostBarMaxRadius, height() / 2.0);
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
         p.fillPath(path, QColor::fromRgba(P::glassPanel()));
         p.setPen(QPen(QColor::fromRgba(P::glassEdge()), 1));
@@ -207,48 +217,13 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    m_states = new LiveFadeStack(200, this);
+    m_states = new LiveFadeStack(VideoLook::kStatesFadeMs, this);
     // 0 connecting, 1 error, 2 video
-    auto *connecting = new QWidget(this);
-    auto *connectingColumn = new QVBoxLayout(connecting);
-    connectingColumn->addStretch(1);
-    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), 13, 400, P::muted(), connecting), 0, Qt::AlignHCenter);
-    connectingColumn->addStretch(1);
-    m_states->addWidget(connecting);
-    auto *failed = new QWidget(this);
-    auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(24, 24, 24, 24);
-    failedColumn->addStretch(1);
-    m_error = label(QString(), 13, 400, P::textSoft(), failed);
-    m_error->setObjectName(QStringLiteral("video-live-error"));
-    m_error->setAlignment(Qt::AlignCenter);
-    m_error->setWordWrap(true);
-    failedColumn->addWidget(m_error);
-    failedColumn->addSpacing(16);
-    auto *retry = new RoomPillButton(videoLiveRoomPageText("videoLive.retry"), QStringLiteral("refresh"), failed);
-    retry->setObjectName(QStringLiteral("video-live-retry"));
-    connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->retryFromError(); });
-    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    failedColumn->addStretch(1);
-    m_states->addWidget(failed);
+    m_states->addWidget(buildConnecting());
+    m_states->addWidget(buildFailed());
     m_states->addWidget(buildVideoBody());
     column->addWidget(m_states, 1);
-
-    m_ended = new ThemeFill(&P::overlay, this);
-    m_ended->setObjectName(QStringLiteral("video-live-ended"));
-    auto *endedColumn = new QVBoxLayout(m_ended);
-    endedColumn->addStretch(1);
-    m_endedTitle = label(QString(), 16, 600, P::text(), m_ended);
-    endedColumn->addWidget(m_endedTitle, 0, Qt::AlignHCenter);
-    endedColumn->addSpacing(8);
-    m_endedHint = label(QString(), 12, 400, P::muted(), m_ended);
-    endedColumn->addWidget(m_endedHint, 0, Qt::AlignHCenter);
-    endedColumn->addSpacing(24);
-    auto *back = new RoomPillButton(videoLiveRoomPageText("common.back"), QString(), m_ended);
-    connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
-    endedColumn->addWidget(back, 0, Qt::AlignHCenter);
-    endedColumn->addStretch(1);
-    m_ended->hide();
+    buildEnded();
 
     connect(m_model, &VideoLiveRoomModel::changed, this, &VideoLiveRoomPage::refresh);
     connect(m_model, &VideoLiveRoomModel::toast, this, [this](const QString &text) { AppSnackBar::show(this, text); });
@@ -281,6 +256,56 @@ void VideoLiveRoomPage::start()
     m_model->start();
 }
 
+QWidget *VideoLiveRoomPage::buildConnecting()
+{
+    auto *connecting = new QWidget(this);
+    auto *connectingColumn = new QVBoxLayout(connecting);
+    connectingColumn->addStretch(1);
+    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), VideoLook::kConnectingText, connecting),
+                                0, Qt::AlignHCenter);
+    connectingColumn->addStretch(1);
+    return connecting;
+}
+
+QWidget *VideoLiveRoomPage::buildFailed()
+{
+    auto *failed = new QWidget(this);
+    auto *failedColumn = new QVBoxLayout(failed);
+    failedColumn->setContentsMargins(VideoLook::kFailedPadding);
+    failedColumn->addStretch(1);
+    m_error = label(QString(), VideoLook::kErrorText, failed);
+    m_error->setObjectName(QStringLiteral("video-live-error"));
+    m_error->setAlignment(Qt::AlignCenter);
+    m_error->setWordWrap(true);
+    failedColumn->addWidget(m_error);
+    failedColumn->addSpacing(VideoLook::kRetryGap);
+    auto *retry = new RoomPillButton(videoLiveRoomPageText("videoLive.retry"), QStringLiteral("refresh"), failed);
+    retry->setObjectName(QStringLiteral("video-live-retry"));
+    connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->retryFromError(); });
+    failedColumn->addWidget(retry, 0, Qt::AlignHCenter);
+    failedColumn->addStretch(1);
+    return failed;
+}
+
+void VideoLiveRoomPage::buildEnded()
+{
+    m_ended = new ThemeFill(&P::overlay, this);
+    m_ended->setObjectName(QStringLiteral("video-live-ended"));
+    auto *endedColumn = new QVBoxLayout(m_ended);
+    endedColumn->addStretch(1);
+    m_endedTitle = label(QString(), VideoLook::kEndedTitle, m_ended);
+    endedColumn->addWidget(m_endedTitle, 0, Qt::AlignHCenter);
+    endedColumn->addSpacing(VideoLook::kEndedHintGap);
+    m_endedHint = label(QString(), VideoLook::kEndedHint, m_ended);
+    endedColumn->addWidget(m_endedHint, 0, Qt::AlignHCenter);
+    endedColumn->addSpacing(VideoLook::kEndedBackGap);
+    auto *back = new RoomPillButton(videoLiveRoomPageText("common.back"), QString(), m_ended);
+    connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
+    endedColumn->addWidget(back, 0, Qt::AlignHCenter);
+    endedColumn->addStretch(1);
+    m_ended->hide();
+}
+
 QWidget *VideoLiveRoomPage::buildHeader()
 {
     auto *header = new QWidget(this);
@@ -288,13 +313,14 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *row = new QHBoxLayout(header);
     // The desktop's own title bar holds the window's buttons: no room is
     // kept for them left of the back button.
-    row->setContentsMargins(12, 36, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(VideoLook::kHeaderPadding);
+    row->setSpacing(VideoLook::kHeaderSpacing);
     const auto iconButton = [&](const char *icon, const char *name, const QString &tip, ColorRef fill = {},
                                 ColorRef foreground = &P::text) {
-        auto *b = liveIconButton(QString::fromLatin1(icon), 38, std::move(fill), std::move(foreground), header, 10);
+        auto *b = liveIconButton(QString::fromLatin1(icon), VideoLook::kHeaderButton, std::move(fill), std::move(foreground),
+                                 header, VideoLook::kHeaderButtonRadius);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIconSize(18);
+        b->setIconSize(VideoLook::kHeaderButtonIcon);
         b->setToolTip(tip);
         return b;
     };
@@ -310,10 +336,10 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(6);
-    m_title = label(videoLiveRoomPageText("videoLive.title"), 15, 600, P::text(), header);
+    titleRow->setSpacing(VideoLook::kTitleSpacing);
+    m_title = label(videoLiveRoomPageText("videoLive.title"), VideoLook::kTitle, header);
     m_title->setObjectName(QStringLiteral("video-live-title"));
-    m_liveBadge = label(QStringLiteral("● LIVE"), 10, 700, P::red(), header);
+    m_liveBadge = label(QStringLiteral("● LIVE"), VideoLook::kLiveBadge, header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
     m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid %1;border-radius:6px;background:%2;")
                                    .arg(QColor::fromRgba(P::red()).name(QColor::HexArgb),
@@ -325,14 +351,14 @@ QWidget *VideoLiveRoomPage::buildHeader()
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
     auto *subtitles = new QHBoxLayout;
-    subtitles->setSpacing(10);
-    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, 11, 400, P::muted(),
+    subtitles->setSpacing(VideoLook::kSubtitleSpacing);
+    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, VideoLook::kSubtitle,
                             header);
     m_meetingNumber->setObjectName(QStringLiteral("video-live-meeting-number"));
     m_meetingNumber->setTextFormat(Qt::PlainText);
     m_meetingNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
     subtitles->addWidget(m_meetingNumber);
-    m_schedule = label(QString(), 11, 400, P::muted(), header);
+    m_schedule = label(QString(), VideoLook::kSubtitle, header);
     m_schedule->setObjectName(QStringLiteral("video-live-schedule"));
     subtitles->addWidget(m_schedule);
     subtitles->addStretch(1);
@@ -372,16 +398,16 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_stage->installEventFilter(this);
     m_video = new RtcVideoView(m_stage);
     m_video->setBackground(QColor::fromRgba(P::stage()));
-    m_noVideo = label(QString(), 14, 500, P::muted(), m_stage);
+    m_noVideo = label(QString(), VideoLook::kNoVideoText, m_stage);
     m_noVideo->setAlignment(Qt::AlignCenter);
-    m_placeholder = new ThemeFill(&P::videoPlaceholder, 16, m_stage);
+    m_placeholder = new ThemeFill(&P::videoPlaceholder, VideoLook::kStageRadius, m_stage);
     m_placeholder->setObjectName(QStringLiteral("video-live-placeholder"));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     placeholderColumn->addStretch(1);
-    m_placeholderText = label(QString(), 15, 600, P::text(), m_placeholder);
-    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), 12, 400, P::muted(), m_placeholder);
+    m_placeholderText = label(QString(), VideoLook::kPlaceholderText, m_placeholder);
+    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), VideoLook::kPlaceholderHint, m_placeholder);
     placeholderColumn->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
-    placeholderColumn->addSpacing(6);
+    placeholderColumn->addSpacing(VideoLook::kPlaceholderHintGap);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
     placeholderColumn->addStretch(1);
     auto *veil = new BufferingVeil(m_stage);
@@ -400,7 +426,7 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_strip = new RoomChatStrip(Qt::Vertical, m_body);
     m_strip->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, {}, m_body);
-    m_pill = label(QString(), 12, 500, P::text(), m_body);
+    m_pill = label(QString(), VideoLook::kReconnectText, m_body);
     m_pill->setObjectName(QStringLiteral("video-live-reconnect"));
     m_pill->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;padding:6px 14px;")
                               .arg(QColor::fromRgba(P::pill()).name(QColor::HexArgb)));
@@ -410,7 +436,7 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
 void VideoLiveRoomPage::setChatCollapsed(bool collapsed)
 {
     m_chatCollapsed = collapsed;
-    const int target = collapsed ? 56 : 320;
+    const int target = collapsed ? VideoLook::kChatStripWidth : VideoLook::kChatWidth;
     m_chatWidthAnimation->stop();
     if (isVisible() && m_chatWidth != target) {
         m_chatWidthAnimation->setStartValue(m_chatWidth);
@@ -491,14 +517,15 @@ void VideoLiveRoomPage::layoutBody()
 {
     if (!m_body)
         return;
-    const QRect area = m_body->rect().adjusted(12, 12, -12, -12);
+    const int inset = VideoLook::kBodyInset;
+    const QRect area = m_body->rect().adjusted(inset, inset, -inset, -inset);
     const int chatWidth = m_chatWidth;
     const QRect chat(area.right() - chatWidth + 1, area.top(), chatWidth, area.height());
     m_chat->setVisible(!m_chatCollapsed);
     m_strip->setVisible(m_chatCollapsed);
     m_chat->setGeometry(chat);
     m_strip->setGeometry(chat);
-    const QRect room(area.left(), area.top(), std::max(0, area.width() - chatWidth - 12), area.height());
+    const QRect room(area.left(), area.top(), std::max(0, area.width() - chatWidth - inset), area.height());
     QSize stage(room.width(), room.width() * 9 / 16);
     if (stage.height() > room.height())
         stage = QSize(room.height() * 16 / 9, room.height());
@@ -506,16 +533,17 @@ void VideoLiveRoomPage::layoutBody()
                           stage.width(), stage.height());
     if (m_stage->geometry() != stageRect)
         m_stage->setGeometry(stageRect);
-    const QRect inner = m_stage->rect().adjusted(2, 2, -2, -2);
+    const int frame = VideoLook::kStageInset;
+    const QRect inner = m_stage->rect().adjusted(frame, frame, -frame, -frame);
     m_video->setGeometry(inner);
     m_noVideo->setGeometry(inner);
     m_placeholder->setGeometry(inner);
     m_buffering->setGeometry(inner);
     m_hostBar->resize(m_hostBar->sizeHint());
-    m_hostBar->move(12, m_stage->height() - m_hostBar->height() - 12);
+    m_hostBar->move(VideoLook::kHostBarInset, m_stage->height() - m_hostBar->height() - VideoLook::kHostBarInset);
     m_overlay->setGeometry(m_body->rect());
     m_pill->adjustSize();
-    m_pill->move((m_body->width() - m_pill->width()) / 2, 12);
+    m_pill->move((m_body->width() - m_pill->width()) / 2, VideoLook::kReconnectTop);
     m_overlay->raise();
     m_pill->raise();
 }

@@ -14,6 +14,7 @@
 
 #include "app/rtc/rtc_room.h"
 #include "app/live/meeting/meeting_records.h"
+#include "app/live/video_room/video_room_style.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -62,6 +63,9 @@ protected:
 
 private:
     QWidget *buildHeader();
+    QWidget *buildConnecting();
+    QWidget *buildFailed();
+    void buildEnded();
     QWidget *buildVideoBody();
     void layoutBody();
     void sendChat();
@@ -71,7 +75,7 @@ private:
     LiveGiftEffectController *m_gifts;
     QTimer m_ticker;
     bool m_chatCollapsed = false;
-    int m_chatWidth = 320; // animated towards 56 (collapsed) or 320
+    int m_chatWidth = LiveStyle::VideoRoom::kChatWidth; // animated between the strip's width and the column's
     QVariantAnimation *m_chatWidthAnimation = nullptr;
 
     QLabel *m_title = nullptr;
