@@ -188,13 +188,13 @@ void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
     auto *vis = new QHBoxLayout(visibilityRow);
     vis->setContentsMargins(ComposeLook::kVisibilityPadding);
     vis->addWidget(new AppIconView(0xE6BD, ComposeLook::kVisibilityIcon, &AppTheme::textPrimary));
-    vis->addSpacing(8);
+    vis->addSpacing(ComposeLook::kVisibilityIconGap);
     vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), ComposeLook::kVisibilityLabel.look()));
     vis->addStretch(1);
     m_visibilityValue = new AppLabel(ComposeLook::kVisibilityValue.look(),
                                      [this] { return AppStrings::s(visibilityKey(m_visibility)); });
     vis->addWidget(m_visibilityValue);
-    vis->addSpacing(4);
+    vis->addSpacing(ComposeLook::kVisibilityValueGap);
     vis->addWidget(new AppIconView(0xE15F, ComposeLook::kVisibilityChevron, &AppTheme::textSecondary));
     body.addWidget(visibilityRow);
 }
@@ -234,7 +234,7 @@ void ComposeMomentPage::buildBanner(QVBoxLayout &body)
     auto *bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(ComposeLook::kBannerPadding);
     bannerRow->addWidget(new AppIconView(0xE238, ComposeLook::kBannerIcon, &MomentsStyle::errorRed));
-    bannerRow->addSpacing(8);
+    bannerRow->addSpacing(ComposeLook::kBannerIconGap);
     m_bannerText = new AppLabel(ComposeLook::kBannerText.look(), [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/moment_time.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 
@@ -14,6 +15,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
+
+namespace ComposeLook = MomentsStyle::Compose;
 
 constexpr int kComposeMomentWidgetsGap = 8;
 
@@ -151,13 +154,13 @@ protected:
         p.setPen(dash);
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
-        const QFont font = ThemeLook::font(12);
+        const QFont font = ComposeLook::kAddTileText.font();
         const int textHeight = QFontMetrics(font).height();
         const qreal top = tile.center().y() - (26 + 4 + textHeight) / 2.0;
         AppIcons::paintNamed(p, QRectF(tile.center().x() - 13, top, 26, 26), QStringLiteral("add_photo_alternate"),
                              ThemeLook::color(&AppTheme::textSecondary));
         p.setFont(font);
-        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
+        p.setPen(ComposeLook::kAddTileText.ink());
         p.drawText(QRectF(tile.left(), top + 30, tile.width(), textHeight), Qt::AlignHCenter, text());
     }
 };
@@ -269,7 +272,7 @@ QRect ComposeImageGrid::removeRect(int index) const
 ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : AppTapArea(parent)
 {
     setObjectName(QStringLiteral("compose-video-preview"));
-    setFixedSize(180, 180);
+    setFixedSize(ComposeLook::kVideoPreview, ComposeLook::kVideoPreview);
     setCursor(Qt::ArrowCursor);
     connect(this, &QAbstractButton::clicked, this, &ComposeVideoPreview::removeClicked);
 }
@@ -285,14 +288,14 @@ void ComposeVideoPreview::paintContent(QPainter &p)
 {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     drawCovered(p, rect(), m_poster, 8);
-    const QRectF mark(90 - 18, 90 - 18, 36, 36);
+    const QRectF mark(ComposeLook::kVideoPreview / 2 - 18, ComposeLook::kVideoPreview / 2 - 18, 36, 36);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 110));
     p.drawEllipse(mark);
     AppIcons::paintNamed(p, mark.adjusted(5, 5, -5, -5), QStringLiteral("play_arrow"), Qt::white);
     if (m_durationMs > 0) {
-        p.setFont(ThemeLook::font(12, 600));
-        p.setPen(Qt::white);
+        p.setFont(ComposeLook::kVideoDuration.font());
+        p.setPen(ComposeLook::kVideoDuration.ink());
         p.drawText(rect().adjusted(8, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, formatMomentDuration(m_durationMs));
     }
     const QRectF close = removeRect();

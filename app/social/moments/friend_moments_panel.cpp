@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/moment_feed_view.h"
 #include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/empty_state.h"
@@ -15,6 +16,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+namespace FriendLook = MomentsStyle::Friend;
 
 constexpr uint kMomentsIcon = 0xEF1E;
 
@@ -42,7 +45,7 @@ protected:
     }
 };
 
-// The dialog's rounded box (dialog background, radius 12) of a fixed size.
+// The dialog's rounded box (dialog background) of a fixed size.
 class DialogBox : public QWidget
 {
 public:
@@ -56,10 +59,11 @@ public:
     void place()
     {
         if (QWidget *area = parentWidget()) {
-            const QSize s(std::min(m_size.width(), area->width() - 48), std::min(m_size.height(), area->height() - 48));
+            const QSize s(std::min(m_size.width(), area->width() - FriendLook::kDialogRoom),
+                          std::min(m_size.height(), area->height() - FriendLook::kDialogRoom));
             setGeometry(QRect(QPoint((area->width() - s.width()) / 2, (area->height() - s.height()) / 2), s));
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), 12, 12);
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), FriendLook::kDialogRadius, FriendLook::kDialogRadius);
             setMask(QRegion(path.toFillPolygon().toPolygon()));
         }
     }
@@ -82,7 +86,7 @@ FriendMomentsPanel *showFriendMomentsDialog(QWidget *context, MomentsController 
 {
     auto *overlay = new AppOverlay(context, 0x66000000);
     auto *panel = new FriendMomentsPanel(controller, uid, name);
-    auto *box = new DialogBox(panel, QSize(640, 720));
+    auto *box = new DialogBox(panel, FriendLook::kDialog);
     box->setParent(overlay);
     overlay->setContent(box);
     QObject::connect(overlay, &AppOverlay::dismissed, overlay, &QObject::deleteLater);

@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_text_field.h"
@@ -11,10 +12,12 @@
 
 namespace {
 
+namespace FeedLook = MomentsStyle::Feed;
+
 // The send control of the comment input: an icon, or a ring while sending.
 AppIconButton *sendControl(QWidget *parent)
 {
-    auto *button = new AppIconButton(QStringLiteral("send"), 18, QSize(32, 32), parent);
+    auto *button = new AppIconButton(QStringLiteral("send"), FeedLook::kSendIcon, QSize(FeedLook::kSend, FeedLook::kSend), parent);
     button->setObjectName(QStringLiteral("moment-comment-send"));
     button->setColor(&AppTheme::momentLink);
     button->setToolTipKey(QStringLiteral("common.send"));
@@ -37,7 +40,7 @@ MomentCommentBox::MomentCommentBox(MomentsController *controller, QWidget *host,
     look.fill = {};
     look.border = {};
     look.focusBorder = {};
-    look.padding = 4;
+    look.padding = FeedLook::kInputPadding;
     look.height = 0;
     m_input = new AppTextField(look, host);
     m_input->setObjectName(QStringLiteral("moment-comment-input"));
@@ -60,8 +63,8 @@ void MomentCommentBox::place(std::optional<QRect> box)
         m_send->hide();
         return;
     }
-    m_input->setGeometry(box->left(), box->top(), box->width() - 40, box->height());
-    m_send->move(box->right() - 31, box->top());
+    m_input->setGeometry(box->left(), box->top(), box->width() - FeedLook::kInputSendRoom, box->height());
+    m_send->move(box->right() - FeedLook::kSend + 1, box->top());
     m_input->show();
     m_send->show();
 }

@@ -6,6 +6,7 @@
 #include "app/social/moments/moment_time.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/theme_look.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr QRgb kHeartRed = 0xFFFA5151;
+namespace FeedLook = MomentsStyle::Feed;
 
 QColor token(QRgb (*read)())
 {
@@ -31,6 +32,12 @@ void roundedFill(QPainter &p, const QRectF &box, qreal radius, const QColor &col
     QPainterPath path;
     path.addRoundedRect(box, radius, radius);
     p.fillPath(path, color);
+}
+
+// A square of `size` around `centre`.
+QRectF centred(QPoint centre, int size)
+{
+    return QRectF(centre - QPointF(size / 2.0, size / 2.0), QSizeF(size, size));
 }
 
 void paintSpinner(QPainter &p, const QPointF &centre, qreal size)
@@ -91,7 +98,7 @@ void MomentFeedDelegate::paintAvatar(QPainter &p, const QRect &box, const QStrin
     info.size = box.width();
     const WindowContext *window = WindowContext::of(&m_view);
     const QString url = UserAvatar::urlFor(info, window ? window->find<AvatarDirectory>() : nullptr);
-    const qreal radius = circle ? box.width() / 2.0 : std::min(8.0, box.width() / 6.0);
+    const qreal radius = circle ? box.width() / 2.0 : std::min(FeedLook::kAvatarRadius, box.width() / 6.0);
     const QPixmap picture = url.isEmpty() ? QPixmap() : m_view.images().cover(url, box.size(), p.device()->devicePixelRatioF());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -103,7 +110,7 @@ void MomentFeedDelegate::paintAvatar(QPainter &p, const QRect &box, const QStrin
     } else {
         p.fillPath(clip, token(&AppTheme::placeholderBlue));
         p.setPen(token(&AppTheme::accent));
-        p.setFont(ThemeLook::font(box.height() * 0.42, 600));
+        p.setFont(ThemeLook::font(box.height() * FeedLook::kInitialRatio, FeedLook::kInitialWeight));
         p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(name));
     }
     p.restore();
@@ -123,7 +130,7 @@ void MomentFeedDelegate::paintPicture(QPainter &p, const QRect &box, const QStri
     } else {
         p.fillPath(clip, token(&AppTheme::placeholderBlue));
         if (m_view.images().failed(address))
-            AppIcons::paintNamed(p, QRectF(box.center() - QPointF(10, 10), QSizeF(20, 20)),
+            AppIcons::paintNamed(p, centred(box.center(), FeedLook::kBrokenIcon),
                                  QStringLiteral("broken_image"), token(&AppTheme::textSecondary));
     }
     p.restore();
@@ -142,7 +149,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     p.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(l.authorName, Qt::ElideRight, l.name.width()));
     if (!l.more.isEmpty())
-        AppIcons::paintNamed(p, QRectF(l.more.center() - QPointF(9, 9), QSizeF(18, 18)), QStringLiteral("more_horiz"),
+        AppIcons::paintNamed(p, centred(l.more.center(), FeedLook::kActionIcon), QStringLiteral("more_horiz"),
                              token(&AppTheme::textSecondary));
     if (l.contentLayout) {
         p.setPen(token(&AppTheme::textPrimary));
@@ -165,20 +172,20 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     case MomentTileLayout::MediaKind::Picture:
     case MomentTileLayout::MediaKind::Grid:
         for (int i = 0; i < l.media.size() && i < post.media.size(); ++i)
-            paintPicture(p, l.media[i], post.media[i].thumbUrl, 4);
+            paintPicture(p, l.media[i], post.media[i].thumbUrl, FeedLook::kMediaRadius);
         break;
     case MomentTileLayout::MediaKind::Video: {
         const QRect box = l.media.first();
         const MomentMedia &video = post.media.first();
-        paintPicture(p, box, video.thumbUrl, 4);
-        const QRectF mark(box.center() - QPointF(22, 22), QSizeF(44, 44));
+        paintPicture(p, box, video.thumbUrl, FeedLook::kMediaRadius);
+        const QRectF mark = centred(box.center(), FeedLook::kVideoMark);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 110));
         p.drawEllipse(mark);
         AppIcons::paintNamed(p, mark.adjusted(6, 6, -6, -6), QStringLiteral("play_arrow"), Qt::white);
         if (video.durationMs > 0) {
-            p.setFont(ThemeLook::font(12, 600));
-            p.setPen(Qt::white);
+            p.setFont(FeedLook::kVideoDuration.font());
+            p.setPen(FeedLook::kVideoDuration.ink());
             p.drawText(box.adjusted(8, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, formatMomentDuration(video.durationMs));
         }
         break;
@@ -191,23 +198,23 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     const QPoint mouse = m_view.viewport()->mapFromGlobal(QCursor::pos()) - origin;
     for (const QRect &button : {l.likeButton, l.commentButton}) {
         if (hovered && button.contains(mouse))
-            roundedFill(p, button, 4, token(&AppTheme::momentActionBg));
+            roundedFill(p, button, FeedLook::kActionRadius, token(&AppTheme::momentActionBg));
     }
-    const QRectF likeIcon(l.likeButton.center() - QPointF(9, 9), QSizeF(18, 18));
+    const QRectF likeIcon = centred(l.likeButton.center(), FeedLook::kActionIcon);
     if (post.likedByMe)
-        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite"), QColor::fromRgba(kHeartRed));
+        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite"), QColor::fromRgba(FeedLook::kHeartRed));
     else
         AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite_border"), token(&AppTheme::textSecondary));
-    AppIcons::paintNamed(p, QRectF(l.commentButton.center() - QPointF(9, 9), QSizeF(18, 18)),
+    AppIcons::paintNamed(p, centred(l.commentButton.center(), FeedLook::kActionIcon),
                          QStringLiteral("chat_bubble_outline"), token(&AppTheme::textSecondary));
 
     if (!l.block.isEmpty()) {
-        roundedFill(p, l.block, 4, token(&AppTheme::momentActionBg));
+        roundedFill(p, l.block, FeedLook::kBlockRadius, token(&AppTheme::momentActionBg));
         if (l.likesLayout) {
-            AppIcons::paintNamed(p, QRectF(l.likesRow.left(), l.likesRow.top() + 1, 13, 13),
+            AppIcons::paintNamed(p, QRectF(l.likesRow.left(), l.likesRow.top() + 1, FeedLook::kLikeIcon, FeedLook::kLikeIcon),
                                  QStringLiteral("favorite_border"), token(&AppTheme::momentLink));
             p.setPen(token(&AppTheme::momentLink));
-            l.likesLayout->draw(&p, l.likesRow.topLeft() + QPoint(17, 0));
+            l.likesLayout->draw(&p, l.likesRow.topLeft() + QPoint(FeedLook::kLikeIconRoom, 0));
         }
         if (l.dividerY >= 0)
             p.fillRect(QRect(l.block.left(), l.dividerY, l.block.width(), 1), token(&AppTheme::momentDivider));
@@ -221,7 +228,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
                 p.setPen(token(&AppTheme::momentLink));
                 p.drawText(row.reply, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.reply")));
                 if (!row.remove.isEmpty()) {
-                    p.setPen(QColor::fromRgba(kHeartRed));
+                    p.setPen(QColor::fromRgba(FeedLook::kHeartRed));
                     p.drawText(row.remove, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.delete")));
                 }
             }
@@ -242,54 +249,65 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
             p.fillRect(cover, token(&AppTheme::momentActionBg));
         else
             paintPicture(p, cover, h.coverUrl, 0);
-        const QRect avatar(row.right() - 16 - 72 + 1, row.bottom() - 72 + 1, 72, 72);
-        roundedFill(p, avatar.adjusted(-2, -2, 2, 2), 10, Qt::white);
+        const QRect avatar(row.right() - FeedLook::kHeaderAvatarInset - FeedLook::kMiniAvatar + 1,
+                           row.bottom() - FeedLook::kMiniAvatar + 1, FeedLook::kMiniAvatar, FeedLook::kMiniAvatar);
+        const int ring = FeedLook::kHeaderAvatarRing;
+        roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), FeedLook::kMiniAvatarRadius, Qt::white);
         paintAvatar(p, avatar, h.avatarUid, h.name, false);
         p.restore();
         return;
     }
-    const QRect cover(row.left(), row.top(), row.width(), 240);
+    const QRect cover(row.left(), row.top(), row.width(), FeedLook::kCoverHeight);
     if (h.coverUrl.isEmpty()) {
         p.fillRect(cover, token(&AppTheme::momentActionBg));
         const QString text = AppStrings::s(QStringLiteral("moments.setCover"));
-        const QFont font = ThemeLook::font(12);
+        const QFont font = FeedLook::kCoverText.font();
         const int textHeight = QFontMetrics(font).height();
-        const int top = cover.center().y() - (28 + 8 + textHeight) / 2;
-        AppIcons::paintNamed(p, QRectF(cover.center().x() - 14, top, 28, 28), QStringLiteral("image"),
+        const int icon = FeedLook::kCoverIcon;
+        const int top = cover.center().y() - (icon + FeedLook::kCoverIconGap + textHeight) / 2;
+        AppIcons::paintNamed(p, QRectF(cover.center().x() - icon / 2, top, icon, icon), QStringLiteral("image"),
                              token(&AppTheme::textSecondary));
         p.setFont(font);
-        p.setPen(token(&AppTheme::textSecondary));
-        p.drawText(QRect(cover.left(), top + 36, cover.width(), textHeight), Qt::AlignHCenter, text);
+        p.setPen(FeedLook::kCoverText.ink());
+        p.drawText(QRect(cover.left(), top + icon + FeedLook::kCoverIconGap, cover.width(), textHeight), Qt::AlignHCenter,
+                   text);
     } else {
         paintPicture(p, cover, h.coverUrl, 0);
     }
     if (h.coverHovered) {
         const QString text = AppStrings::s(QStringLiteral("moments.changeCover"));
-        const QFont font = ThemeLook::font(12);
-        const int w = 8 + 14 + 4 + QFontMetrics(font).horizontalAdvance(text) + 8;
-        const int hgt = std::max(14, QFontMetrics(font).height()) + 8;
-        const QRect label(cover.right() - 12 - w + 1, cover.top() + 12, w, hgt);
-        roundedFill(p, label, 4, QColor(0, 0, 0, 115));
-        AppIcons::paintNamed(p, QRectF(label.left() + 8, label.center().y() - 7, 14, 14), QStringLiteral("image"),
-                             Qt::white);
+        const QFont font = FeedLook::kCoverText.font();
+        const int pad = FeedLook::kCoverChipPadding;
+        const int icon = FeedLook::kCoverChipIcon;
+        const int textLeft = pad + icon + FeedLook::kCoverChipIconGap;
+        const int w = textLeft + QFontMetrics(font).horizontalAdvance(text) + pad;
+        const int hgt = std::max(icon, QFontMetrics(font).height()) + pad;
+        const QRect label(cover.right() - FeedLook::kCoverChipInset - w + 1, cover.top() + FeedLook::kCoverChipInset, w, hgt);
+        roundedFill(p, label, FeedLook::kCoverChipRadius, QColor(0, 0, 0, 115));
+        AppIcons::paintNamed(p, QRectF(label.left() + pad, label.center().y() - icon / 2, icon, icon),
+                             QStringLiteral("image"), Qt::white);
         p.setFont(font);
         p.setPen(Qt::white);
-        p.drawText(label.adjusted(8 + 14 + 4, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(label.adjusted(textLeft, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    const QRect avatar(row.right() - 16 - 56 + 1, row.top() + 280 - 56, 56, 56);
-    roundedFill(p, avatar.adjusted(-2, -2, 2, 2), 8, Qt::white);
+    const int size = FeedLook::kHeaderAvatar;
+    const QRect avatar(row.right() - FeedLook::kHeaderAvatarInset - size + 1, row.top() + FeedLook::kHeaderHeight - size, size,
+                       size);
+    const int ring = FeedLook::kHeaderAvatarRing;
+    roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), FeedLook::kHeaderAvatarRadius, Qt::white);
     paintAvatar(p, avatar, h.avatarUid, h.name, false);
-    const QFont nameFont = ThemeLook::font(15, 500);
+    const QFont nameFont = FeedLook::kHeaderName.font();
     p.setFont(nameFont);
     // Fractional advances: the rounded width alone can elide a short name whole.
     const int nameWidth = std::min(int(std::ceil(QFontMetricsF(nameFont).horizontalAdvance(h.name))) + 2,
                                    row.width() / 2);
-    const QRect name(avatar.left() - 12 - nameWidth, row.top() + 280 - 44 - QFontMetrics(nameFont).height(), nameWidth,
+    const QRect name(avatar.left() - FeedLook::kHeaderNameGap - nameWidth,
+                     row.top() + FeedLook::kHeaderHeight - FeedLook::kHeaderNameRise - QFontMetrics(nameFont).height(), nameWidth,
                      QFontMetrics(nameFont).height());
     const QString shown = QFontMetrics(nameFont).elidedText(h.name, Qt::ElideRight, nameWidth);
     if (h.coverUrl.isEmpty()) {
         // On the plain area without a cover, white is unreadable in the light theme.
-        p.setPen(token(&AppTheme::textPrimary));
+        p.setPen(FeedLook::kHeaderName.ink());
         p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
     } else {
         p.setPen(QColor(0, 0, 0, 140));
@@ -302,11 +320,11 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
 
 QRect MomentFeedDelegate::retryRect(const QRect &row)
 {
-    const int w1 = QFontMetrics(ThemeLook::font(12)).horizontalAdvance(AppStrings::s(QStringLiteral("moments.loadError")));
-    const int w2 =
-        QFontMetrics(ThemeLook::font(14, 500)).horizontalAdvance(AppStrings::s(QStringLiteral("common.retry"))) + 16;
-    const int left = row.center().x() - (w1 + 8 + w2) / 2;
-    return QRect(left + w1 + 8, row.center().y() - 18, w2, 36);
+    const int w1 = QFontMetrics(FeedLook::kFooterText.font()).horizontalAdvance(AppStrings::s(QStringLiteral("moments.loadError")));
+    const int w2 = QFontMetrics(FeedLook::kRetry.font()).horizontalAdvance(AppStrings::s(QStringLiteral("common.retry")))
+                   + FeedLook::kRetryPadding;
+    const int left = row.center().x() - (w1 + FeedLook::kRetryGap + w2) / 2;
+    return QRect(left + w1 + FeedLook::kRetryGap, row.center().y() - FeedLook::kRetryHeight / 2, w2, FeedLook::kRetryHeight);
 }
 
 void MomentFeedDelegate::paintFooter(QPainter &p, const QRect &row) const
@@ -316,37 +334,38 @@ void MomentFeedDelegate::paintFooter(QPainter &p, const QRect &row) const
     p.setRenderHint(QPainter::Antialiasing);
     const bool empty = m_view.feedModel().posts().isEmpty();
     if (f.loadingMore) {
-        paintSpinner(p, QRectF(row).center(), 20);
+        paintSpinner(p, QRectF(row).center(), FeedLook::kFooterSpinner);
     } else if (empty) {
         const QRect block = row;
         const QString title = AppStrings::s(f.friendPanel ? QStringLiteral("moments.emptyFriend")
                                                           : QStringLiteral("moments.empty"));
         const QString hint = f.friendPanel ? QString() : AppStrings::s(QStringLiteral("moments.emptyHint"));
-        const int top = block.center().y() - 48;
-        AppIcons::paintNamed(p, QRectF(block.center().x() - 24, top, 48, 48), QStringLiteral("photo_camera"),
+        const int icon = FeedLook::kEmptyIcon;
+        const int top = block.center().y() - icon;
+        AppIcons::paintNamed(p, QRectF(block.center().x() - icon / 2, top, icon, icon), QStringLiteral("photo_camera"),
                              token(&AppTheme::textPreview));
-        p.setFont(ThemeLook::font(15, 600));
-        p.setPen(token(&AppTheme::textPrimary));
+        p.setFont(FeedLook::kEmptyTitle.font());
+        p.setPen(FeedLook::kEmptyTitle.ink());
         p.drawText(QRect(block.left() + 16, top + 60, block.width() - 32, 24), Qt::AlignHCenter | Qt::AlignVCenter,
                    title);
         if (!hint.isEmpty()) {
-            p.setFont(ThemeLook::font(13));
-            p.setPen(token(&AppTheme::textSecondary));
+            p.setFont(FeedLook::kEmptyHint.font());
+            p.setPen(FeedLook::kEmptyHint.ink());
             p.drawText(QRect(block.left() + 16, top + 88, block.width() - 32, 40), Qt::AlignHCenter | Qt::TextWordWrap,
                        hint);
         }
     } else if (f.error) {
         const QRect retry = retryRect(row);
-        p.setFont(ThemeLook::font(12));
-        p.setPen(token(&AppTheme::textSecondary));
-        p.drawText(QRect(row.left(), row.top(), retry.left() - 8 - row.left(), row.height()),
+        p.setFont(FeedLook::kFooterText.font());
+        p.setPen(FeedLook::kFooterText.ink());
+        p.drawText(QRect(row.left(), row.top(), retry.left() - FeedLook::kRetryGap - row.left(), row.height()),
                    Qt::AlignRight | Qt::AlignVCenter, AppStrings::s(QStringLiteral("moments.loadError")));
-        p.setFont(ThemeLook::font(14, 500));
-        p.setPen(token(&AppTheme::textButtonFg));
+        p.setFont(FeedLook::kRetry.font());
+        p.setPen(FeedLook::kRetry.ink());
         p.drawText(retry, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.retry")));
     } else if (!f.hasMore) {
-        p.setFont(ThemeLook::font(12));
-        p.setPen(token(&AppTheme::textSecondary));
+        p.setFont(FeedLook::kFooterText.font());
+        p.setPen(FeedLook::kFooterText.ink());
         p.drawText(row, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.noMore")));
     }
     p.restore();

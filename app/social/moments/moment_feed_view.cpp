@@ -8,6 +8,7 @@
 #include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_api.h"
 #include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_popup.h"
@@ -18,6 +19,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+
+namespace {
+namespace FeedLook = MomentsStyle::Feed;
+} // namespace
 
 MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, QWidget *parent)
     : QListView(parent), m_controller(&controller)
@@ -128,21 +133,21 @@ int MomentFeedView::tileLeft() const
 int MomentFeedView::headerHeight() const
 {
     if (m_header.kind == MomentFeedHeader::Kind::MiniCover)
-        return viewport()->width() / 2 + 36;
-    return 280;
+        return viewport()->width() / 2 + FeedLook::kMiniHeaderExtra;
+    return FeedLook::kHeaderHeight;
 }
 
 int MomentFeedView::footerHeight() const
 {
     if (m_footer.loadingMore)
-        return 48;
+        return FeedLook::kFooterLoading;
     if (m_model->posts().isEmpty())
-        return m_footer.friendPanel ? 240 : 320;
+        return m_footer.friendPanel ? FeedLook::kFooterEmptyFriend : FeedLook::kFooterEmpty;
     if (m_footer.error && !m_footer.friendPanel)
-        return 48;
+        return FeedLook::kFooterLoading;
     if (!m_footer.hasMore)
-        return 16 + QFontMetrics(ThemeLook::font(12)).height() + 16;
-    return 16;
+        return FeedLook::kFooterPadding + QFontMetrics(FeedLook::kFooterText.font()).height() + FeedLook::kFooterPadding;
+    return FeedLook::kFooterPadding;
 }
 
 const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
@@ -224,7 +229,7 @@ void MomentFeedView::updateHover(QPoint point)
         const QRect row = visualRect(index);
         switch (m_model->kindAt(index.row())) {
         case MomentFeedModel::Kind::Header:
-            overCover = m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < 240;
+            overCover = m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < FeedLook::kCoverHeight;
             break;
         case MomentFeedModel::Kind::Post:
             if (const MomentPostPtr p = m_model->postAt(index.row())) {
@@ -355,7 +360,7 @@ void MomentFeedView::clickAt(QPoint point)
     const QRect row = visualRect(index);
     switch (m_model->kindAt(index.row())) {
     case MomentFeedModel::Kind::Header:
-        if (m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < 240)
+        if (m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < FeedLook::kCoverHeight)
             emit coverClicked();
         return;
     case MomentFeedModel::Kind::Footer:
@@ -395,10 +400,11 @@ QVariantList MomentFeedView::hitAreas() const
             if (m_header.kind == MomentFeedHeader::Kind::Cover) {
                 const QString cover = AppStrings::s(m_header.coverUrl.isEmpty() ? QStringLiteral("moments.setCover")
                                                                                 : QStringLiteral("moments.changeCover"));
-                add("moment-cover", cover, {}, QRect(rowRect.left(), rowRect.top(), rowRect.width(), 240));
-                const int nameHeight = QFontMetrics(ThemeLook::font(15, 500)).height();
+                add("moment-cover", cover, {}, QRect(rowRect.left(), rowRect.top(), rowRect.width(), FeedLook::kCoverHeight));
+                const int nameHeight = QFontMetrics(FeedLook::kHeaderName.font()).height();
                 add("moment-cover-name", m_header.name, {},
-                    QRect(rowRect.left(), rowRect.top() + 280 - 44 - nameHeight, rowRect.width() - 16 - 56 - 12,
+                    QRect(rowRect.left(), rowRect.top() + FeedLook::kHeaderHeight - FeedLook::kHeaderNameRise - nameHeight,
+                          rowRect.width() - FeedLook::kHeaderAvatarInset - FeedLook::kHeaderAvatar - FeedLook::kHeaderNameGap,
                           nameHeight));
             }
             break;

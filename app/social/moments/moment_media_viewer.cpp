@@ -1,6 +1,7 @@
 #include "app/social/moments/moment_media_viewer.h"
 
 #include "app/social/moments/moment_images.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_spinner.h"
@@ -9,6 +10,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+namespace {
+namespace ViewerLook = MomentsStyle::Viewer;
+} // namespace
 
 MomentMediaViewer *MomentMediaViewer::open(QWidget *context, QStringList urls, int index, MomentImages &images)
 {
@@ -39,7 +44,7 @@ MomentMediaViewer::MomentMediaViewer(QStringList urls, int index, MomentImages &
 void MomentMediaViewer::place()
 {
     if (QWidget *area = parentWidget())
-        setGeometry(area->rect().adjusted(24, 24, -24, -24));
+        setGeometry(area->rect().adjusted(ViewerLook::kInset, ViewerLook::kInset, -ViewerLook::kInset, -ViewerLook::kInset));
 }
 
 void MomentMediaViewer::close()
@@ -62,17 +67,20 @@ void MomentMediaViewer::showIndex(int index)
 
 QRect MomentMediaViewer::previousRect() const
 {
-    return m_index > 0 ? QRect(8, height() / 2 - 24, 48, 48) : QRect();
+    const int side = ViewerLook::kArrow;
+    return m_index > 0 ? QRect(ViewerLook::kArrowInset, height() / 2 - side / 2, side, side) : QRect();
 }
 
 QRect MomentMediaViewer::nextRect() const
 {
-    return m_index < m_urls.size() - 1 ? QRect(width() - 56, height() / 2 - 24, 48, 48) : QRect();
+    const int side = ViewerLook::kArrow;
+    return m_index < m_urls.size() - 1 ? QRect(width() - ViewerLook::kArrowInset - side, height() / 2 - side / 2, side, side)
+                                       : QRect();
 }
 
 QRect MomentMediaViewer::closeRect() const
 {
-    return QRect(width() - 48, 8, 40, 40);
+    return QRect(width() - ViewerLook::kCloseInset - ViewerLook::kClose, ViewerLook::kCloseInset, ViewerLook::kClose, ViewerLook::kClose);
 }
 
 void MomentMediaViewer::paintEvent(QPaintEvent *)
@@ -82,19 +90,22 @@ void MomentMediaViewer::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage image = m_images && m_index < m_urls.size() ? m_images->image(m_urls[m_index]) : QImage();
     if (image.isNull()) {
-        AppSpinner::paintRing(p, QRectF(width() / 2.0 - 13, height() / 2.0 - 13, 26, 26), 0, QColor(255, 255, 255, 179),
-                              2);
+        const qreal ring = ViewerLook::kSpinner;
+        AppSpinner::paintRing(p, QRectF(width() / 2.0 - ring / 2, height() / 2.0 - ring / 2, ring, ring), 0,
+                              QColor::fromRgba(ViewerLook::kMarks), 2);
     } else {
         const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * m_scale;
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2) + m_offset, fitted);
         p.drawImage(target, image);
     }
-    const QColor chevron(255, 255, 255, 179);
+    const QColor chevron = QColor::fromRgba(ViewerLook::kMarks);
+    const int a = ViewerLook::kArrowIconRoom;
     if (!previousRect().isEmpty())
-        AppIcons::paintNamed(p, QRectF(previousRect()).adjusted(6, 6, -6, -6), QStringLiteral("chevron_left"), chevron);
+        AppIcons::paintNamed(p, QRectF(previousRect()).adjusted(a, a, -a, -a), QStringLiteral("chevron_left"), chevron);
     if (!nextRect().isEmpty())
-        AppIcons::paintNamed(p, QRectF(nextRect()).adjusted(6, 6, -6, -6), QStringLiteral("chevron_right"), chevron);
-    AppIcons::paintNamed(p, QRectF(closeRect()).adjusted(8, 8, -8, -8), QStringLiteral("close"), Qt::white);
+        AppIcons::paintNamed(p, QRectF(nextRect()).adjusted(a, a, -a, -a), QStringLiteral("chevron_right"), chevron);
+    const int c = ViewerLook::kCloseIconRoom;
+    AppIcons::paintNamed(p, QRectF(closeRect()).adjusted(c, c, -c, -c), QStringLiteral("close"), Qt::white);
 }
 
 void MomentMediaViewer::wheelEvent(QWheelEvent *event)

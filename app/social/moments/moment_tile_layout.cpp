@@ -2,6 +2,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/app_theme.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/theme_look.h"
 
 #include <QFontMetrics>
@@ -75,6 +76,7 @@ QString videoExtension(const MomentMedia &media)
 
 namespace {
 
+namespace FeedLook = MomentsStyle::Feed;
 using Range = QTextLayout::FormatRange;
 
 std::shared_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, const QList<Range> &formats, int width,
@@ -114,22 +116,22 @@ Range bold(int start, int length)
 
 QFont MomentTileLayout::nameFont()
 {
-    return ThemeLook::font(13, 600);
+    return FeedLook::kName.font();
 }
 
 QFont MomentTileLayout::bodyFont()
 {
-    return ThemeLook::font(13);
+    return FeedLook::kBody.font();
 }
 
 QFont MomentTileLayout::smallFont()
 {
-    return ThemeLook::font(12);
+    return FeedLook::kSmall.font();
 }
 
 QFont MomentTileLayout::smallBoldFont()
 {
-    return ThemeLook::font(12, 600);
+    return FeedLook::kSmallBold.font();
 }
 
 MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString &myUid, int width, bool composing)
@@ -138,25 +140,25 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
     MomentTileLayout l;
     l.width = width;
     l.authorName = post.authorNickname;
-    const int left = 16 + 40 + 12;
-    const int columnWidth = std::max(60, width - left - 16);
-    l.avatar = QRect(16, 12, 40, 40);
-    int y = 12;
+    const int left = FeedLook::kTilePadding + FeedLook::kAvatar + FeedLook::kAvatarGap;
+    const int columnWidth = std::max(FeedLook::kColumnLeast, width - left - FeedLook::kTilePadding);
+    l.avatar = QRect(FeedLook::kTilePadding, FeedLook::kTileTop, FeedLook::kAvatar, FeedLook::kAvatar);
+    int y = FeedLook::kTileTop;
     const int nameHeight = QFontMetrics(nameFont()).height();
     const bool mine = !myUid.isEmpty() && post.authorUid == myUid;
-    l.name = QRect(left, y, columnWidth - (mine ? 28 : 0), std::max(nameHeight, 20));
+    l.name = QRect(left, y, columnWidth - (mine ? FeedLook::kMore + FeedLook::kMoreGap : 0), std::max(nameHeight, FeedLook::kNameLeast));
     if (mine)
-        l.more = QRect(left + columnWidth - 24, y - 2, 24, 24);
+        l.more = QRect(left + columnWidth - FeedLook::kMore, y - 2, FeedLook::kMore, FeedLook::kMore);
     y += l.name.height();
     if (!post.content.isEmpty()) {
-        y += 4;
+        y += FeedLook::kTextGap;
         int h = 0;
         l.contentLayout = wrapped(post.content, bodyFont(), {}, columnWidth, &h);
         l.content = QRect(left, y, columnWidth, h);
         y += h;
     }
     if (!post.media.isEmpty()) {
-        y += 8;
+        y += FeedLook::kMediaGap;
         if (post.media.size() == 1 && post.media[0].isVideo()) {
             l.mediaKind = MediaKind::Video;
             l.media = {QRect(QPoint(left, y), videoSize(post.media[0], columnWidth))};
@@ -173,35 +175,36 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
             bottom = std::max(bottom, r.bottom() + 1);
         y = bottom;
     }
-    y += 8;
-    const int rowHeight = 26;
+    y += FeedLook::kMediaGap;
+    const int rowHeight = FeedLook::kActionRow;
     l.commentButton = QRect(left + columnWidth - rowHeight, y, rowHeight, rowHeight);
-    l.likeButton = l.commentButton.translated(-rowHeight - 8, 0);
-    l.time = QRect(left, y, std::max(0, l.likeButton.left() - left - 8), rowHeight);
+    l.likeButton = l.commentButton.translated(-rowHeight - FeedLook::kActionGap, 0);
+    l.time = QRect(left, y, std::max(0, l.likeButton.left() - left - FeedLook::kActionGap), rowHeight);
     y += rowHeight;
 
     if (!post.likes.isEmpty() || !post.comments.isEmpty()) {
-        y += 8;
+        y += FeedLook::kBlockGap;
         const int blockTop = y;
-        const int inner = columnWidth - 16;
-        y += 4;
+        const int pad = FeedLook::kBlockPadding;
+        const int inner = columnWidth - 2 * pad;
+        y += pad / 2;
         if (!post.likes.isEmpty()) {
             QStringList names;
             for (const MomentLikeItem &like : post.likes)
                 names.append(like.nickname);
             const QString text = names.join(AppStrings::s(QStringLiteral("common.listComma")));
             int h = 0;
-            l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - 17, &h);
-            l.likesRow = QRect(left + 8, y + 4, inner, h);
-            y += h + 8;
+            l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - FeedLook::kLikeIconRoom, &h);
+            l.likesRow = QRect(left + pad, y + pad / 2, inner, h);
+            y += h + pad;
         }
         if (!post.likes.isEmpty() && !post.comments.isEmpty()) {
             l.dividerY = y;
             y += 1;
         }
         const QFontMetrics small(smallFont());
-        const int replyWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("moments.reply"))) + 8;
-        const int deleteWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("common.delete"))) + 8;
+        const int replyWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("moments.reply"))) + pad;
+        const int deleteWidth = small.horizontalAdvance(AppStrings::s(QStringLiteral("common.delete"))) + pad;
         for (int i = 0; i < post.comments.size(); ++i) {
             const MomentComment &c = post.comments[i];
             QString text = c.nickname;
@@ -216,25 +219,25 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
             row.index = i;
             int h = 0;
             row.layout = wrapped(text, smallFont(), formats, inner, &h);
-            row.rect = QRect(left, y, columnWidth, h + 8);
-            row.text = QRect(left + 8, y + 4, inner, h);
+            row.rect = QRect(left, y, columnWidth, h + pad);
+            row.text = QRect(left + pad, y + pad / 2, inner, h);
             const bool mayDelete = !myUid.isEmpty() && c.userUid == myUid;
-            const QRect actions(row.rect.right() - 8 - replyWidth - (mayDelete ? deleteWidth : 0), y + 4,
+            const QRect actions(row.rect.right() - pad - replyWidth - (mayDelete ? deleteWidth : 0), y + pad / 2,
                                 replyWidth + (mayDelete ? deleteWidth : 0), small.height());
             row.reply = QRect(actions.left(), actions.top(), replyWidth, actions.height());
             if (mayDelete)
                 row.remove = QRect(row.reply.right() + 1, actions.top(), deleteWidth, actions.height());
             l.comments.append(row);
-            y += h + 8;
+            y += h + pad;
         }
-        y += 4;
+        y += pad / 2;
         l.block = QRect(left, blockTop, columnWidth, y - blockTop);
     }
     if (composing) {
-        y += 8;
-        l.input = QRect(left, y, columnWidth, 32);
-        y += 32;
+        y += FeedLook::kInputGap;
+        l.input = QRect(left, y, columnWidth, FeedLook::kInputHeight);
+        y += FeedLook::kInputHeight;
     }
-    l.height = y + 12;
+    l.height = y + FeedLook::kTileTop;
     return l;
 }

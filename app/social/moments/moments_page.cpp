@@ -8,6 +8,7 @@
 #include "app/social/moments/moment_video_player.h"
 #include "app/social/moments/moments_controller.h"
 #include "app/social/moments/moments_port.h"
+#include "app/social/moments/moments_style.h"
 #include "app/social/moments/notifications_dialog.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -26,10 +27,12 @@
 
 namespace {
 
-constexpr uint kMomentsPageMomentsIcon = 0xEF1E;
-constexpr QRgb kBadgeRed = 0xFFFA5151;
+namespace PageLook = MomentsStyle::Page;
+namespace FeedLook = MomentsStyle::Feed;
 
-// The first-page placeholder: a 240 cover and three posts, not scrollable.
+constexpr uint kMomentsPageMomentsIcon = 0xEF1E;
+
+// The first-page placeholder: the cover and three posts, not scrollable.
 class FeedSkeleton : public QWidget
 {
 public:
@@ -46,17 +49,17 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), ThemeLook::color(&AppTheme::momentBg));
         const QColor bone = ThemeLook::color(&AppTheme::skeleton);
-        const int w = std::min(620, width());
+        const int w = std::min(MomentFeedView::kMaxTileWidth, width());
         const int left = (width() - w) / 2;
-        p.fillRect(QRect(left, 0, w, 240), bone);
+        p.fillRect(QRect(left, 0, w, FeedLook::kCoverHeight), bone);
         const auto box = [&](int x, int y, int bw, int bh) {
             QPainterPath path;
             path.addRoundedRect(QRectF(x, y, bw, bh), 4, 4);
             p.fillPath(path, bone);
         };
         for (int i = 0; i < 3; ++i) {
-            const int top = 280 + i * 150;
-            box(left + 16, top + 12, 40, 40);
+            const int top = FeedLook::kHeaderHeight + i * PageLook::kSkeletonPostPitch;
+            box(left + FeedLook::kTilePadding, top + FeedLook::kTileTop, FeedLook::kAvatar, FeedLook::kAvatar);
             box(left + 68, top + 14, 90, 12);
             box(left + 68, top + 36, w - 120, 12);
             box(left + 68, top + 56, (w - 120) * 2 / 3, 12);
@@ -87,10 +90,10 @@ MomentsBellButton::MomentsBellButton(QWidget *parent) : AppTapArea(parent)
     Style style;
     style.hoverFill = &AppTheme::momentActionBg;
     style.radius = -1;
-    style.margins = QMargins(2, 2, 2, 2);
+    style.margins = PageLook::kBellPadding;
     setTapStyle(style);
     setObjectName(QStringLiteral("moments-notifications"));
-    setFixedSize(40, 40);
+    setFixedSize(PageLook::kBell, PageLook::kBell);
     setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
     ThemeLook::follow(this, [this] {
         setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
@@ -114,19 +117,21 @@ QString MomentsBellButton::badge() const
 
 void MomentsBellButton::paintContent(QPainter &p)
 {
-    AppIcons::paintNamed(p, QRectF(9, 9, 22, 22), QStringLiteral("notifications_none"),
+    const qreal inset = (PageLook::kBell - PageLook::kBellIcon) / 2.0;
+    AppIcons::paintNamed(p, QRectF(inset, inset, PageLook::kBellIcon, PageLook::kBellIcon), QStringLiteral("notifications_none"),
                          ThemeLook::color(&AppTheme::textPrimary));
     const QString text = badge();
     if (text.isEmpty())
         return;
-    QFont font = ThemeLook::font(10, 600);
-    const int w = std::max(16, QFontMetrics(font).horizontalAdvance(text) + 8);
-    const QRectF box(width() - 4 - w, 4, w, 16);
+    const QFont font = PageLook::kBadge.font();
+    const int h = PageLook::kBadgeHeight;
+    const int w = std::max(h, QFontMetrics(font).horizontalAdvance(text) + PageLook::kBadgePadding);
+    const QRectF box(width() - PageLook::kBadgeInset - w, PageLook::kBadgeInset, w, h);
     QPainterPath path;
-    path.addRoundedRect(box, 8, 8);
-    p.fillPath(path, QColor::fromRgba(kBadgeRed));
+    path.addRoundedRect(box, h / 2.0, h / 2.0);
+    p.fillPath(path, QColor::fromRgba(PageLook::kBadgeRed));
     p.setFont(font);
-    p.setPen(Qt::white);
+    p.setPen(PageLook::kBadge.ink());
     p.drawText(box, Qt::AlignCenter, text);
 }
 
@@ -162,21 +167,21 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Top bar: 80 high, 28 of it left free for the window's buttons.
+    // The top bar, its top left free for the window's buttons.
     auto *bar = new QWidget;
-    bar->setFixedHeight(80);
+    bar->setFixedHeight(PageLook::kBarHeight);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 28, 16, 0);
+    row->setContentsMargins(PageLook::kBarPadding);
     row->setSpacing(0);
-    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), TextLook{17, 600, &AppTheme::textPrimary});
+    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), PageLook::kTitle.look());
     row->addWidget(title);
     row->addStretch(1);
     m_bell = new MomentsBellButton;
     row->addWidget(m_bell);
-    row->addSpacing(8);
+    row->addSpacing(PageLook::kBellGap);
     m_compose = tonalButton(QStringLiteral("moments.compose"));
     m_compose->setObjectName(QStringLiteral("moments-compose"));
-    m_compose->setIcon(0xE21A, 16);
+    m_compose->setIcon(0xE21A, PageLook::kComposeIcon);
     row->addWidget(m_compose);
     column->addWidget(WindowChrome::dragArea(bar));
     auto *divider = new ThemeFill(&AppTheme::momentDivider);

@@ -4,6 +4,7 @@
 #include "app/social/moments/moment_images.h"
 #include "app/social/moments/moment_time.h"
 #include "app/social/moments/moments_controller.h"
+#include "app/social/moments/moments_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/empty_state.h"
@@ -21,6 +22,8 @@
 
 namespace {
 
+namespace NoticeLook = MomentsStyle::Notifications;
+
 constexpr uint kNotificationsDialogMomentsIcon = 0xEF1E;
 
 class NotificationSkeleton : public QWidget
@@ -35,24 +38,27 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor bone = ThemeLook::color(&AppTheme::skeleton);
         for (int i = 0; i < 4; ++i) {
-            const int top = 12 + i * 68;
+            const int top = NoticeLook::kRowPadding.top() + i * NoticeLook::kSkeletonPitch;
+            const int left = NoticeLook::kRowPadding.left();
+            const int texts = left + NoticeLook::kAvatar + NoticeLook::kAvatarGap;
             QPainterPath path;
-            path.addRoundedRect(QRectF(16, top, 36, 36), 6, 6);
-            path.addRoundedRect(QRectF(64, top + 2, 100, 12), 4, 4);
-            path.addRoundedRect(QRectF(64, top + 22, width() - 140, 12), 4, 4);
-            path.addRoundedRect(QRectF(width() - 60, top, 44, 44), 4, 4);
+            path.addRoundedRect(QRectF(left, top, NoticeLook::kAvatar, NoticeLook::kAvatar), 6, 6);
+            path.addRoundedRect(QRectF(texts, top + 2, NoticeLook::kSkeletonName, 12), 4, 4);
+            path.addRoundedRect(QRectF(texts, top + 22, width() - 140, 12), 4, 4);
+            path.addRoundedRect(QRectF(width() - NoticeLook::kRowPadding.right() - NoticeLook::kThumb, top, NoticeLook::kThumb, NoticeLook::kThumb),
+                                NoticeLook::kThumbRadius, NoticeLook::kThumbRadius);
             p.fillPath(path, bone);
         }
     }
 };
 
-// A 44 x 44 picture of the post, painted from the dialog's images.
+// A small picture of the post, painted from the dialog's images.
 class PostThumb : public QWidget
 {
 public:
     PostThumb(MomentImages &images, QString url) : m_images(&images), m_url(std::move(url))
     {
-        setFixedSize(44, 44);
+        setFixedSize(NoticeLook::kThumb, NoticeLook::kThumb);
         connect(&images, &MomentImages::ready, this, [this](const QString &u) {
             if (u == m_url)
                 update();
@@ -65,7 +71,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), 4, 4);
+        clip.addRoundedRect(QRectF(rect()), NoticeLook::kThumbRadius, NoticeLook::kThumbRadius);
         const QPixmap picture = m_images ? m_images->cover(m_url, size(), devicePixelRatioF()) : QPixmap();
         if (picture.isNull()) {
             p.fillPath(clip, ThemeLook::color(&AppTheme::placeholderBlue));
@@ -96,7 +102,7 @@ NotificationsDialog *NotificationsDialog::open(QWidget *context, MomentsControll
 {
     auto *dialog = new NotificationsDialog(controller);
     dialog->m_frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("moments.notifications")),
-                                                     dialog, 440, 560);
+                                                     dialog, NoticeLook::kDialog.width(), NoticeLook::kDialog.height());
     return dialog;
 }
 
@@ -194,34 +200,34 @@ QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("moments-notification"));
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 12, 16, 12);
+    line->setContentsMargins(NoticeLook::kRowPadding);
     line->setSpacing(0);
     const QString actor = m_controller ? m_controller->shownName(n.actorUid, n.actorNickname) : n.actorNickname;
     UserAvatarInfo info;
     info.id = n.actorUid;
     info.name = actor;
-    info.size = 36;
+    info.size = NoticeLook::kAvatar;
     if (m_controller)
         info.authToken = m_controller->api().token();
     line->addWidget(new UserAvatar(info), 0, Qt::AlignTop);
-    line->addSpacing(12);
+    line->addSpacing(NoticeLook::kAvatarGap);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(new ChromeText(actor, TextLook{13, 600, &AppTheme::textPrimary}));
+    texts->setSpacing(NoticeLook::kTextSpacing);
+    texts->addWidget(new ChromeText(actor, NoticeLook::kActor.look()));
     auto *action = new ChromeText(actionText(n.type) + QStringLiteral("  ·  ") + formatMomentTime(n.createdTime),
-                                  TextLook{12, 400, &AppTheme::textSecondary});
+                                  NoticeLook::kAction.look());
     action->setObjectName(QStringLiteral("moments-notification-action"));
     texts->addWidget(action);
     if (!n.commentContent.isEmpty()) {
-        AppLabel *comment = AppLabel::plain(n.commentContent, TextLook{13, 400, &AppTheme::textPrimary});
+        AppLabel *comment = AppLabel::plain(n.commentContent, NoticeLook::kComment.look());
         comment->setWordWrap(true);
         texts->addWidget(comment);
     }
     if (!n.postContent.isEmpty())
-        texts->addWidget(new ChromeText(n.postContent, TextLook{12, 400, &AppTheme::textSecondary}));
+        texts->addWidget(new ChromeText(n.postContent, NoticeLook::kPost.look()));
     line->addLayout(texts, 1);
     if (!n.postThumbUrl.isEmpty()) {
-        line->addSpacing(8);
+        line->addSpacing(NoticeLook::kThumbGap);
         line->addWidget(new PostThumb(*m_images, MomentsApi::mediaUrl(n.postThumbUrl)), 0, Qt::AlignTop);
     }
     return row;
