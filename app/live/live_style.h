@@ -123,6 +123,10 @@ inline constexpr int kCardMaxWidth = 340;
 inline constexpr qreal kCardAspect = 1.35; // width / height
 inline constexpr qreal kCardRadius = 14;
 inline constexpr qreal kCoverShare = 0.42; // of the card's height
+inline constexpr int kCoverShade = 130;     // the cover gradient's darker end (QColor::darker)
+inline constexpr int kCardHoverLight = 97;  // the card hovered (QColor::lighter), light theme
+inline constexpr int kCardHoverDark = 125;  // and dark theme
+inline constexpr qreal kEndedLineAlpha = 0.6; // the lines of an ended meeting
 inline constexpr TextEntry kBadgeText{11, 600};
 inline constexpr qreal kBadgeHeight = 22;
 inline constexpr qreal kBadgeInset = 10;     // from the cover's edges
@@ -181,6 +185,7 @@ inline constexpr int kPillHeight = 56;
 inline constexpr qreal kPillShadow = 3;     // the shadow's rings around the capsule
 inline constexpr qreal kPillIcon = 34;      // the icon's circle
 inline constexpr qreal kPillIconInset = 8;
+inline constexpr int kPillIconTint = 40; // the circle: the icon's colour at this alpha (of 255)
 // An avatar without its picture: the name's initial at a share of its side.
 inline constexpr qreal kAvatarInitialRatio = 0.42;
 inline constexpr int kAvatarInitialWeight = 600;

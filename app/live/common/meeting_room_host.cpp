@@ -173,7 +173,7 @@ void MinimizedMeetingPill::paintContent(QPainter &p)
     circle.addEllipse(iconCircle);
     QColor accent = muted ? QColor::fromRgba(RoomTone::red()) : ThemeLook::color(&AppTheme::accent);
     const QColor icon = accent;
-    accent.setAlpha(40);
+    accent.setAlpha(PillLook::kPillIconTint);
     p.fillPath(circle, accent);
     AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), iconName(), icon);
 }

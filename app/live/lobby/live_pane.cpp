@@ -90,7 +90,7 @@ protected:
         card.addRoundedRect(box, PaneLook::kCardRadius, PaneLook::kCardRadius);
         QColor bg = ThemeLook::color(&AppTheme::cardBg);
         if (underMouse())
-            bg = bg.lighter(AppTheme::isDark() ? 125 : 97);
+            bg = bg.lighter(AppTheme::isDark() ? PaneLook::kCardHoverDark : PaneLook::kCardHoverLight);
         p.fillPath(card, bg);
         p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
         p.drawPath(card);
@@ -101,7 +101,7 @@ protected:
         const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * PaneLook::kCoverShare);
         cover.addRoundedRect(coverRect, PaneLook::kCardRadius, PaneLook::kCardRadius);
         QLinearGradient g(coverRect.topLeft(), coverRect.bottomRight());
-        g.setColorAt(0, accent.darker(130));
+        g.setColorAt(0, accent.darker(PaneLook::kCoverShade));
         g.setColorAt(1, accent);
         p.fillPath(cover, g);
         p.setFont(PaneLook::kBadgeText.font());
@@ -161,7 +161,7 @@ protected:
         p.setFont(PaneLook::kCardLine.font());
         QColor dim = PaneLook::kCardLine.ink();
         if (status == MeetingSummary::Ended)
-            dim.setAlphaF(0.6);
+            dim.setAlphaF(PaneLook::kEndedLineAlpha);
         const qreal lineIcon = PaneLook::kCardLineIcon;
         AppIcons::paintNamed(p, QRectF(left, y + (line - lineIcon) / 2, lineIcon, lineIcon), QStringLiteral("schedule"), dim);
         p.setPen(dim);

@@ -100,7 +100,7 @@ class BufferingVeil : public QWidget
 {
 public:
     explicit BufferingVeil(QWidget *parent)
-        : QWidget(parent), m_ring(new AppSpinner(VideoLook::kVeilRing, 3, VideoLook::kVeilText.color, this))
+        : QWidget(parent), m_ring(new AppSpinner(VideoLook::kVeilRing, VideoLook::kVeilRingStroke, VideoLook::kVeilText.color, this))
     {
     }
     // What lies under the veil, read each time the veil appears.
@@ -341,11 +341,13 @@ QWidget *VideoLiveRoomPage::buildHeader()
     m_title->setObjectName(QStringLiteral("video-live-title"));
     m_liveBadge = label(QStringLiteral("● LIVE"), VideoLook::kLiveBadge, header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
-    m_liveBadge->setStyleSheet(QStringLiteral("padding:1px 6px;border:1px solid %1;border-radius:6px;background:%2;")
+    m_liveBadge->setStyleSheet(QStringLiteral("padding:%3px %4px;border:1px solid %1;border-radius:%5px;background:%2;")
                                    .arg(QColor::fromRgba(P::red()).name(QColor::HexArgb),
                                         // laid over the page tone, so the glow behind the header cannot thin it
                                         roomLaidOver(QColor::fromRgba(P::page()), QColor::fromRgba(P::redSoft()))
-                                            .name(QColor::HexArgb)));
+                                            .name(QColor::HexArgb),
+                                        QString::number(VideoLook::kLiveBadgePadY), QString::number(VideoLook::kLiveBadgePadX),
+                                        QString::number(VideoLook::kLiveBadgeRadius)));
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_liveBadge);
     titleRow->addStretch(1);
@@ -428,8 +430,10 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_overlay = new LiveGiftEffectOverlay(m_gifts, {}, m_body);
     m_pill = label(QString(), VideoLook::kReconnectText, m_body);
     m_pill->setObjectName(QStringLiteral("video-live-reconnect"));
-    m_pill->setStyleSheet(QStringLiteral("background:%1;border-radius:14px;padding:6px 14px;")
-                              .arg(QColor::fromRgba(P::pill()).name(QColor::HexArgb)));
+    m_pill->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;padding:%3px %4px;")
+                              .arg(QColor::fromRgba(P::pill()).name(QColor::HexArgb),
+                                   QString::number(VideoLook::kReconnectRadius), QString::number(VideoLook::kReconnectPadY),
+                                   QString::number(VideoLook::kReconnectPadX)));
     return m_body;
 }
 

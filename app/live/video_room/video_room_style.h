@@ -20,6 +20,9 @@ inline constexpr int kHeaderButtonIcon = 18;
 inline constexpr int kTitleSpacing = 6; // the title and the live badge
 inline constexpr TextEntry kTitle{15, 600, &RoomTone::text};
 inline constexpr TextEntry kLiveBadge{10, 700, &RoomTone::red};
+inline constexpr int kLiveBadgePadX = 6;
+inline constexpr int kLiveBadgePadY = 1;
+inline constexpr int kLiveBadgeRadius = 6;
 inline constexpr int kSubtitleSpacing = 10;
 inline constexpr TextEntry kSubtitle{11, 400, &RoomTone::muted};
 
@@ -48,6 +51,7 @@ inline constexpr TextEntry kPlaceholderHint{12, 400, &RoomTone::muted};
 inline constexpr int kVeilBlur = 8;
 inline constexpr qreal kVeilRadius = 14;
 inline constexpr int kVeilRing = 31;
+inline constexpr qreal kVeilRingStroke = 3;
 inline constexpr qreal kVeilRingBox = 32;
 inline constexpr qreal kVeilRingRise = 30;  // the ring's top above the middle
 inline constexpr qreal kVeilTextGap = 12;
@@ -64,5 +68,8 @@ inline constexpr TextEntry kWatching{11, 400, &RoomTone::muted};
 // The reconnection pill over the body.
 inline constexpr TextEntry kReconnectText{12, 500, &RoomTone::text};
 inline constexpr int kReconnectTop = 12;
+inline constexpr int kReconnectRadius = 14;
+inline constexpr int kReconnectPadX = 14;
+inline constexpr int kReconnectPadY = 6;
 
 } // namespace LiveStyle::VideoRoom

@@ -59,7 +59,7 @@ QRgb liveAudienceInk(const ColorRef &color)
 {
     const QColor c = ThemeLook::color(color);
     const QColor toward = AppTheme::isDark() ? QColor(Qt::white) : QColor(Qt::black);
-    const qreal t = AppTheme::isDark() ? 0.4 : 0.25;
+    const qreal t = AppTheme::isDark() ? RoomLook::kInkShiftDark : RoomLook::kInkShiftLight;
     return qRgb(int(c.red() + (toward.red() - c.red()) * t), int(c.green() + (toward.green() - c.green()) * t),
                 int(c.blue() + (toward.blue() - c.blue()) * t));
 }

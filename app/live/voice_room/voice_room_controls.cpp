@@ -61,12 +61,14 @@ void RoomHeaderGhostButton::paintContent(QPainter &p)
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : AppTapArea(parent), m_spinner(new AppSpinner(RoomLook::kChatSendIcon, 2, &P::text, this))
+    : AppTapArea(parent), m_spinner(new AppSpinner(RoomLook::kChatSendIcon, RoomLook::kSendRingStroke, &P::text, this))
 {
     AppTapArea::Style style;
     style.fill = &P::surface;
-    style.hoverFill = [] { return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), 0.08)).rgba(); };
-    style.disabledFill = [] { return roomColor(P::surface(), 0.55).rgba(); };
+    style.hoverFill = [] {
+        return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), RoomLook::kSurfaceHoverTint)).rgba();
+    };
+    style.disabledFill = [] { return roomColor(P::surface(), RoomLook::kSendDisabledAlpha).rgba(); };
     style.border = &P::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
@@ -141,8 +143,8 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     QPainterPath path;
     const qreal radius = compact ? RoomLook::kHostBadgeCompactRadius : box.height() / 2;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, roomColor(P::gold(), 0.14));
-    painter.setPen(QPen(roomColor(P::gold(), 0.35), 1));
+    painter.fillPath(path, roomColor(P::gold(), RoomLook::kHostBadgeFillAlpha));
+    painter.setPen(QPen(roomColor(P::gold(), RoomLook::kHostBadgeEdgeAlpha), 1));
     painter.drawPath(path);
     const TextEntry &look = compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge;
     painter.setFont(look.font());
@@ -226,7 +228,7 @@ using RoomLook::kBannerRing;
 } // namespace
 
 RoomStatusBanner::RoomStatusBanner(QWidget *parent)
-    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, 1.6, [this] { return m_color; }, this))
+    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, RoomLook::kBannerRingStroke, [this] { return m_color; }, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(RoomLook::kBannerText.font());

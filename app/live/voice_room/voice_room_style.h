@@ -159,6 +159,30 @@ inline constexpr QSizeF kHostBadgePadding{16, 6};        // both sides together
 inline constexpr QSizeF kHostBadgeCompactPadding{10, 2};
 inline constexpr qreal kHostBadgeCompactRadius = 4;
 
+// The room's tints: the stage colour laid over a fill when hovered, the red's
+// own shades (disabled, behind a muted microphone), the seats' and the host
+// badge's tints.
+inline constexpr qreal kRedHoverTint = 0.16;     // the stage colour over the red
+inline constexpr qreal kRedDisabledAlpha = 0.45;
+inline constexpr qreal kSurfaceHoverTint = 0.08; // the stage colour over the surface
+inline constexpr qreal kSendDisabledAlpha = 0.55;
+inline constexpr qreal kMutedFillAlpha = 0.16;
+inline constexpr qreal kMutedHoverAlpha = 0.28;
+inline constexpr qreal kMutedEdgeAlpha = 0.35;
+inline constexpr qreal kHostBadgeFillAlpha = 0.14;
+inline constexpr qreal kHostBadgeEdgeAlpha = 0.35;
+inline constexpr qreal kEmptySeatEdgeAlpha = 0.10; // the dashed edge, of the stage colour
+inline constexpr qreal kEmptySeatIconAlpha = 0.30;
+inline constexpr qreal kSpeakingFillAlpha = 0.12;  // of the cyan
+
+// The chat's messages: a padded band each, gifts in gold, system lines small
+// and centred.
+inline constexpr int kMessageGap = 3; // above and below a message
+inline constexpr int kMessagePadding = 8;
+inline constexpr int kGiftLinePadding = 6;
+inline constexpr int kSystemLineSize = 11;
+inline constexpr qreal kSendRingStroke = 2;
+
 // The connection banner: a ring or an info icon, then the text, on a pill.
 inline constexpr TextEntry kBannerText{11, 500};
 inline constexpr int kBannerPadX = 12;
@@ -166,6 +190,7 @@ inline constexpr int kBannerPadY = 6;
 inline constexpr int kBannerIcon = 13;
 inline constexpr int kBannerRing = 10;
 inline constexpr int kBannerIconGap = 8;
+inline constexpr qreal kBannerRingStroke = 1.6;
 
 // The sheets over the room: a share of the window's width between bounds.
 inline constexpr qreal kSheetWidthShare = 0.82;
@@ -211,6 +236,10 @@ inline constexpr TextEntry kRankText{12, 700};
 inline constexpr TextEntry kTagText{10, 600};
 inline constexpr QMargins kTagPadding{6, 1, 6, 1};
 inline constexpr qreal kTagFillAlpha = 0.18;
+// The text of a tag or coin chip: its colour moved towards black on light
+// sheets, towards white on dark ones, by these shares.
+inline constexpr qreal kInkShiftLight = 0.25;
+inline constexpr qreal kInkShiftDark = 0.4;
 // A coin chip: the icon, then the amount.
 inline constexpr TextEntry kCoinText{12, 700};
 inline constexpr int kCoinInset = 8;       // left of the icon, right of the amount

@@ -63,8 +63,10 @@ AppTapArea::Style roomRedStyle()
 {
     AppTapArea::Style style;
     style.fill = &P::red;
-    style.hoverFill = [] { return roomLaidOver(roomColor(P::red()), roomColor(P::onStage(), 0.16)).rgba(); };
-    style.disabledFill = [] { return roomColor(P::red(), 0.45).rgba(); };
+    style.hoverFill = [] {
+        return roomLaidOver(roomColor(P::red()), roomColor(P::onStage(), RoomLook::kRedHoverTint)).rgba();
+    };
+    style.disabledFill = [] { return roomColor(P::red(), RoomLook::kRedDisabledAlpha).rgba(); };
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
     return style;
@@ -75,7 +77,9 @@ AppTapArea::Style roomSurfaceStyle()
 {
     AppTapArea::Style style;
     style.fill = &P::surface;
-    style.hoverFill = [] { return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), 0.08)).rgba(); };
+    style.hoverFill = [] {
+        return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), RoomLook::kSurfaceHoverTint)).rgba();
+    };
     style.border = &P::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
@@ -186,9 +190,9 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
         style = roomRedStyle();
         break;
     case Tone::Muted:
-        style.fill = [] { return roomColor(P::red(), 0.16).rgba(); };
-        style.hoverFill = [] { return roomColor(P::red(), 0.28).rgba(); };
-        style.border = [] { return roomColor(P::red(), 0.35).rgba(); };
+        style.fill = [] { return roomColor(P::red(), RoomLook::kMutedFillAlpha).rgba(); };
+        style.hoverFill = [] { return roomColor(P::red(), RoomLook::kMutedHoverAlpha).rgba(); };
+        style.border = [] { return roomColor(P::red(), RoomLook::kMutedEdgeAlpha).rgba(); };
         style.radius = -1;
         style.fadeMs = kRoomHoverFadeMs;
         break;
@@ -407,7 +411,7 @@ void SeatGridView::paintEvent(QPaintEvent *)
         QPainterPath card;
         card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), RoomLook::kSeatRadius, RoomLook::kSeatRadius);
         if (!seat) {
-            QPen dash(roomColor(P::onStage(), 0.10), 1.2);
+            QPen dash(roomColor(P::onStage(), RoomLook::kEmptySeatEdgeAlpha), 1.2);
             dash.setDashPattern({5 / 1.2, 4 / 1.2});
             p.setPen(dash);
             p.setBrush(Qt::NoBrush);
@@ -416,7 +420,7 @@ void SeatGridView::paintEvent(QPaintEvent *)
             AppIcons::paintNamed(p,
                                  QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - RoomLook::kSeatEmptyIconRise,
                                         icon, icon),
-                                 QStringLiteral("event_seat"), roomColor(P::onStage(), 0.30));
+                                 QStringLiteral("event_seat"), roomColor(P::onStage(), RoomLook::kEmptySeatIconAlpha));
             p.setFont(RoomLook::kSeatEmptyText.font());
             p.setPen(RoomLook::kSeatEmptyText.ink());
             p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - RoomLook::kSeatEmptyTextRise, r.width(),
@@ -426,7 +430,7 @@ void SeatGridView::paintEvent(QPaintEvent *)
             continue;
         }
         const bool speaking = !seat->shownMuted() && m_speaking.contains(seat->userId);
-        p.fillPath(card, speaking ? roomColor(P::cyan(), 0.12) : roomColor(P::surface()));
+        p.fillPath(card, speaking ? roomColor(P::cyan(), RoomLook::kSpeakingFillAlpha) : roomColor(P::surface()));
         p.setPen(speaking ? QPen(roomColor(P::cyan()), 2) : QPen(roomColor(P::hairline()), 1));
         p.drawPath(card);
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
@@ -548,20 +552,23 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
                           || (m.type == QLatin1String("system")
                               && m.content.contains(QStringLiteral("送出"))); // untranslated: the server's gift notice
         if (gift) {
-            html += QStringLiteral("<table width=100% cellpadding=6 style='background:%1;margin:3px 0'><tr><td "
+            html += QStringLiteral("<table width=100% cellpadding=%4 style='background:%1;margin:%5px 0'><tr><td "
                                    "style='color:%2'>🎁 %3</td></tr></table>")
-                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(roomGiftLineDisplay(m.content)));
+                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(roomGiftLineDisplay(m.content)),
+                             QString::number(RoomLook::kGiftLinePadding), QString::number(RoomLook::kMessageGap));
         } else if (m.type == QLatin1String("system")) {
-            html += QStringLiteral("<p align=center style='color:%1;font-size:11px;margin:3px 0'>%2</p>")
-                        .arg(cssColor(P::faint()), esc(m.content));
+            html += QStringLiteral("<p align=center style='color:%1;font-size:%3px;margin:%4px 0'>%2</p>")
+                        .arg(cssColor(P::faint()), esc(m.content), QString::number(RoomLook::kSystemLineSize),
+                             QString::number(RoomLook::kMessageGap));
         } else {
             const bool own = m.userId == ownId;
             const QString name = m.nickname.isEmpty() ? m.userId : m.nickname;
-            html += QStringLiteral("<table width=100% cellpadding=8 style='background:%1;margin:3px 0'><tr><td>"
+            html += QStringLiteral("<table width=100% cellpadding=%5 style='background:%1;margin:%6px 0'><tr><td>"
                                    "<span style='color:%2;font-weight:600'>%3</span>%4</td></tr></table>")
                         .arg(cssColor(own ? P::chatOwnBg() : P::chatOtherBg()),
                              cssColor(own ? P::chatOwnName() : P::chatOtherName()),
-                             esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content));
+                             esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content),
+                             QString::number(RoomLook::kMessagePadding), QString::number(RoomLook::kMessageGap));
         }
     }
     if (html == m_html)
