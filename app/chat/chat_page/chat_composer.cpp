@@ -1,5 +1,6 @@
 #include "app/chat/chat_page/chat_composer.h"
 
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/conversation_service.h"
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
+
+namespace PageLook = ChatStyle::Page;
 
 ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     : QWidget(parent), m_session(&session)
@@ -36,7 +39,7 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
 
     m_bar = new QWidget(this);
     auto *barLayout = new QVBoxLayout(m_bar);
-    barLayout->setContentsMargins(12, 9, 12, 12);
+    barLayout->setContentsMargins(PageLook::kComposerMargins);
     m_frame = new ComposerFrame(m_bar);
     barLayout->addWidget(m_frame);
     auto *frameLayout = new QVBoxLayout(m_frame);
@@ -50,10 +53,10 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     frameLayout->addWidget(m_field);
 
     auto *tools = new QHBoxLayout;
-    tools->setContentsMargins(4, 0, 8, 4);
+    tools->setContentsMargins(PageLook::kToolsMargins);
     tools->setSpacing(0);
     const auto addTool = [&](const QString &name, const QString &icon, const QString &key) {
-        auto *button = composerIconButton(icon, key, 22, m_frame);
+        auto *button = composerIconButton(icon, key, PageLook::kToolIcon, m_frame);
         button->setObjectName(name);
         tools->addWidget(button);
         return button;
@@ -85,17 +88,16 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
             onCall(true);
     });
     tools->addStretch(1);
-    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), TextLook{11, 400, &AppTheme::textSecondary},
-                               m_frame);
+    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), PageLook::kNewlineHint.look(), m_frame);
     tools->addWidget(hint);
-    tools->addSpacing(8);
+    tools->addSpacing(PageLook::kHintGap);
     auto *sendButton = new AppButton(AppButton::Kind::Filled,
                                      [] { return AppStrings::s(QStringLiteral("common.send")); }, m_frame);
     sendButton->setObjectName(QStringLiteral("composer-send"));
-    sendButton->setTextSize(13);
-    sendButton->setTextWeight(600);
-    sendButton->setMinimumExtent({64, 32});
-    sendButton->setHorizontalPadding(16);
+    sendButton->setTextSize(PageLook::kSendLabel.size);
+    sendButton->setTextWeight(PageLook::kSendLabel.weight);
+    sendButton->setMinimumExtent(PageLook::kSendMinimum);
+    sendButton->setHorizontalPadding(PageLook::kSendPadding);
     connect(sendButton, &QAbstractButton::clicked, this, [this] { send(); });
     tools->addWidget(sendButton);
     frameLayout->addLayout(tools);

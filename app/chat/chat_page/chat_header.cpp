@@ -1,5 +1,6 @@
 #include "app/chat/chat_page/chat_header.h"
 
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_label.h"
@@ -11,12 +12,16 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+namespace PageLook = ChatStyle::Page;
+} // namespace
+
 ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("chat-header"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 28, 12, 0);
+    row->setContentsMargins(PageLook::kHeaderMargins);
     row->setSpacing(0);
 
     // The clickable peer block (avatar and the two lines), no box of its own.
@@ -24,19 +29,19 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     m_peer->setObjectName(QStringLiteral("chat-header-peer"));
     auto *peer = new QHBoxLayout(m_peer);
     peer->setContentsMargins(0, 0, 0, 0);
-    peer->setSpacing(10);
+    peer->setSpacing(PageLook::kPeerSpacing);
     UserAvatarInfo info;
-    info.size = 36;
+    info.size = PageLook::kHeaderAvatar;
     m_avatar = new UserAvatar(info, m_peer);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     peer->addWidget(m_avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_title = new AppLabel(TextLook{14, 400, &AppTheme::textPrimary, 1.25}, [this] { return m_titleText; }, m_peer);
+    m_title = new AppLabel(PageLook::kHeaderTitle.look(), [this] { return m_titleText; }, m_peer);
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_title->setMaximumWidth(360);
-    m_kind = new AppLabel(TextLook{11, 400, &AppTheme::textSecondary, 0, 0.2}, [this] {
+    m_title->setMaximumWidth(PageLook::kHeaderTitleMaxWidth);
+    m_kind = new AppLabel(PageLook::kHeaderKind.look(), [this] {
         return AppStrings::s(m_group ? QStringLiteral("chat.group") : QStringLiteral("chat.friend"));
     }, m_peer);
     m_kind->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -94,7 +99,7 @@ void ChatHeader::setPeer(const Conversation &conversation, const QString &title,
     m_group = conversation.alarmType == AlarmType::Group;
     m_titleText = title;
     UserAvatarInfo info;
-    info.size = 36;
+    info.size = PageLook::kHeaderAvatar;
     info.id = conversation.dataId;
     info.name = title;
     info.isGroup = m_group;

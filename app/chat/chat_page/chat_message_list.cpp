@@ -1,6 +1,7 @@
 #include "app/chat/chat_page/chat_message_list.h"
 
 #include "app/chat/bubbles/message_bubble.h"
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/chat/chat_page/chat_time_separator.h"
 #include "app/ui/app_label.h"
 #include "app/ui/theme_look.h"
@@ -15,6 +16,8 @@
 
 namespace {
 
+namespace PageLook = ChatStyle::Page;
+
 // The centred pill of a time separator.
 class TimeCapsule : public QWidget
 {
@@ -23,10 +26,10 @@ public:
     {
         setObjectName(QStringLiteral("chat-time-capsule"));
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 8, 0, 8);
+        row->setContentsMargins(PageLook::kCapsuleMargins);
         row->addStretch(1);
-        m_label = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::sysTipText}, this);
-        m_label->setContentsMargins(12, 4, 12, 4);
+        m_label = AppLabel::plain(QString(), PageLook::kCapsuleText.look(), this);
+        m_label->setContentsMargins(PageLook::kCapsulePadding);
         row->addWidget(m_label);
         row->addStretch(1);
         ThemeLook::follow(this, [this] { update(); });
@@ -147,7 +150,7 @@ ChatMessageList::ChatMessageList(QWidget *parent) : QScrollArea(parent)
     m_content = new QWidget(this);
     m_content->setAutoFillBackground(false);
     m_layout = new QVBoxLayout(m_content);
-    m_layout->setContentsMargins(12, 12, 12, 8);
+    m_layout->setContentsMargins(ChatStyle::Page::kListMargins);
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
     setWidget(m_content);

@@ -3,6 +3,7 @@
 #include "app/chat/chat_composer_files.h"
 #include "app/chat/chat_media_files.h"
 #include "app/chat/chat_page/chat_dialog.h"
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/core/db/chat_favorites_store.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/message_service.h"
@@ -187,14 +188,15 @@ QCoro::Task<std::optional<bool>> ComposerAttachments::askMerge()
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 0, 24, 8);
+    column->setContentsMargins(ChatStyle::Page::kDialogMargins);
     auto *box = new QCheckBox(AppStrings::s(QStringLiteral("chat.imageMerge")), body);
     box->setObjectName(QStringLiteral("image-merge-check"));
-    box->setFont(ThemeLook::font(14));
+    box->setFont(ChatStyle::Page::kMergeCheck.font());
     box->setChecked(true);
     column->addWidget(box);
     QPointer<ChatDialog> dialog =
-        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("chat.imageMergeTitle")), body, 360);
+        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("chat.imageMergeTitle")), body,
+                         ChatStyle::Page::kMergeDialogWidth);
     dialog->setObjectName(QStringLiteral("image-merge-dialog"));
     dialog->addAction(QStringLiteral("image-merge-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);
@@ -301,11 +303,10 @@ QCoro::Task<void> ComposerAttachments::pickAndSendFavorite()
     const QList<ChatFavoriteItem> items = store ? store->items() : QList<ChatFavoriteItem>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(8, 0, 8, 0);
+    column->setContentsMargins(ChatStyle::Page::kFavoritesMargins);
     QListWidget *list = nullptr;
     if (items.isEmpty()) {
-        auto *empty = AppLabel::key(QStringLiteral("chat.noFavorites"), TextLook{13, 400, &AppTheme::textSecondary},
-                                    body);
+        auto *empty = AppLabel::key(QStringLiteral("chat.noFavorites"), ChatStyle::Page::kDialogHint.look(), body);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty, 1);
     } else {
@@ -319,12 +320,13 @@ QCoro::Task<void> ComposerAttachments::pickAndSendFavorite()
             const QString preview = ChatMessage::previewFor(ChatFavoritesStore::toForwardMessage(item), me);
             const QString where = item.conversationName.isEmpty() ? item.conversationId : item.conversationName;
             auto *row = new QListWidgetItem(preview.left(120) + QLatin1Char('\n') + where, list);
-            row->setFont(ThemeLook::font(13));
+            row->setFont(ChatStyle::Page::kFavoriteRow.font());
         }
         column->addWidget(list, 1);
     }
     QPointer<ChatDialog> dialog =
-        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("favorites.title")), body, 420, 480);
+        ChatDialog::open(&m_owner, AppStrings::s(QStringLiteral("favorites.title")), body,
+                         ChatStyle::Page::kFavoritesDialog.width(), ChatStyle::Page::kFavoritesDialog.height());
     dialog->setObjectName(QStringLiteral("favorite-dialog"));
     dialog->addAction(QStringLiteral("favorite-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);

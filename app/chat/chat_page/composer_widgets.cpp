@@ -1,5 +1,5 @@
 #include "app/chat/chat_page/composer_widgets.h"
-#include "app/chat/chat_style.h"
+#include "app/chat/chat_page/chat_page_style.h"
 
 #include "app/core/l10n/app_strings.h"
 #include "app/media/emoji_text.h"
@@ -25,6 +25,7 @@
 #include <cmath>
 
 namespace {
+namespace PageLook = ChatStyle::Page;
 constexpr QRgb kRecordRed = ChatStyle::kRed;
 constexpr int kMinLines = 4;
 constexpr int kMaxLines = 10;
@@ -42,7 +43,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
-    setViewportMargins(12, 10, 12, 4);
+    setViewportMargins(PageLook::kFieldPadding);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { m_changeEnd = position + added; });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -55,7 +56,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void ComposerTextEdit::applyLook()
 {
-    setFont(ThemeLook::font(14));
+    setFont(PageLook::kFieldText.font());
     QPalette pal = palette();
     pal.setColor(QPalette::Text, ThemeLook::color(AppTheme::textPrimary()));
     pal.setColor(QPalette::PlaceholderText, ThemeLook::color(AppTheme::textSecondary()));
@@ -70,7 +71,8 @@ void ComposerTextEdit::fitHeight()
     const int lineHeight = QFontMetrics(font()).lineSpacing();
     const int lines = std::clamp(int(std::ceil(document()->documentLayout()->documentSize().height())), kMinLines,
                                  kMaxLines);
-    setFixedHeight(lines * lineHeight + 10 + 4 + 2);
+    const QMargins &padding = PageLook::kFieldPadding;
+    setFixedHeight(lines * lineHeight + padding.top() + padding.bottom() + PageLook::kFieldFrame);
 }
 
 void ComposerTextEdit::limit()
@@ -193,8 +195,8 @@ void ComposerFrame::leaveEvent(QEvent *)
 
 namespace {
 
-// One member row: highlight tint, the 28-px avatar (or the everyone badge),
-// the name.
+// One member row: highlight tint, the avatar (or the everyone badge), the
+// name.
 class AtMemberRowWidget : public QWidget
 {
 public:
@@ -204,22 +206,23 @@ public:
         setFixedHeight(AtMemberPanel::kRowHeight);
         setCursor(Qt::PointingHandCursor);
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(8, 1, 8, 1);
-        line->setSpacing(10);
+        line->setContentsMargins(PageLook::kMentionRowMargins);
+        line->setSpacing(PageLook::kMentionRowSpacing);
         if (m_everyone) {
-            line->addSpacing(28 + 10); // the badge is painted; a spacer gets no layout spacing
+            // The badge is painted; a spacer gets no layout spacing.
+            line->addSpacing(PageLook::kMentionAvatar + PageLook::kMentionRowSpacing);
         } else {
             UserAvatarInfo info;
             info.id = row.uid;
             info.name = row.name;
-            info.size = 28;
+            info.size = PageLook::kMentionAvatar;
             info.authToken = token;
             info.avatarFileName = row.avatarFileName;
             auto *avatar = new UserAvatar(info, this);
             avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(avatar);
         }
-        auto *name = AppLabel::plain(row.name, TextLook{13, 400, &AppTheme::textPrimary}, this);
+        auto *name = AppLabel::plain(row.name, PageLook::kMentionName.look(), this);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
     }
@@ -290,15 +293,15 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new AppLabel(TextLook{12, 400, &AppTheme::textSecondary}, [this] {
+    m_header = new AppLabel(PageLook::kMentionHeader.look(), [this] {
         return m_query.isEmpty() ? AppStrings::s(QStringLiteral("at.panelTitle"))
                                  : AppStrings::f(QStringLiteral("at.matching"), {{QStringLiteral("name"), m_query}});
     }, this);
-    m_header->setContentsMargins(14, 10, 14, 4);
+    m_header->setContentsMargins(PageLook::kMentionHeaderPadding);
     column->addWidget(m_header);
     m_status = new SpinnerBox(this);
-    m_status->setFixedHeight(72);
-    m_statusText = AppLabel::key(QStringLiteral("at.empty"), TextLook{13, 400, &AppTheme::textSecondary}, m_status);
+    m_status->setFixedHeight(PageLook::kMentionStatusHeight);
+    m_statusText = AppLabel::key(QStringLiteral("at.empty"), PageLook::kMentionStatus.look(), m_status);
     m_statusText->setAlignment(Qt::AlignCenter);
     auto *statusLayout = new QVBoxLayout(m_status);
     statusLayout->addWidget(m_statusText);
@@ -310,7 +313,7 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
     m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(6, 0, 6, 8);
+    m_listLayout->setContentsMargins(PageLook::kMentionListMargins);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false); // setWidget turned it on
@@ -379,7 +382,10 @@ namespace {
 class LevelBars : public QWidget
 {
 public:
-    explicit LevelBars(QWidget *parent) : QWidget(parent) { setFixedSize(5 * 8, 20); }
+    explicit LevelBars(QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(PageLook::kLevelBars * PageLook::kLevelBarStep, PageLook::kLevelBarsHeight);
+    }
     void setLevel(double level)
     {
         m_level = std::clamp(level, 0.0, 1.0);
@@ -393,10 +399,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(AppTheme::accent()));
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < PageLook::kLevelBars; ++i) {
             const double w = i % 2 == 0 ? 1.0 : 0.6;
             const double h = 6 + 14 * w * (0.3 + 0.7 * m_level);
-            p.drawRoundedRect(QRectF(i * 8 + 2, (height() - h) / 2, 4, h), 2, 2);
+            p.drawRoundedRect(QRectF(i * PageLook::kLevelBarStep + 2, (height() - h) / 2, 4, h), 2, 2);
         }
     }
 
@@ -407,7 +413,7 @@ private:
 class MicIcon : public QWidget
 {
 public:
-    explicit MicIcon(QWidget *parent) : QWidget(parent) { setFixedSize(20, 20); }
+    explicit MicIcon(QWidget *parent) : QWidget(parent) { setFixedSize(PageLook::kRecordMark, PageLook::kRecordMark); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -423,14 +429,14 @@ VoiceRecordBar::VoiceRecordBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("voice-record-bar"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 13, 16, 12);
+    row->setContentsMargins(PageLook::kRecordMargins);
     row->setSpacing(0);
     row->addWidget(new MicIcon(this));
-    row->addSpacing(8);
-    m_time = new AppLabel(TextLook{13, 400, &AppTheme::textPrimary}, [this] { return elapsedText(); }, this);
+    row->addSpacing(PageLook::kRecordMarkGap);
+    m_time = new AppLabel(PageLook::kRecordTime.look(), [this] { return elapsedText(); }, this);
     m_time->setObjectName(QStringLiteral("voice-record-time"));
     row->addWidget(m_time);
-    row->addSpacing(12);
+    row->addSpacing(PageLook::kRecordBarsGap);
     m_bars = new LevelBars(this);
     row->addWidget(m_bars);
     row->addStretch(1);
@@ -439,7 +445,7 @@ VoiceRecordBar::VoiceRecordBar(QWidget *parent) : QWidget(parent)
     cancel->setObjectName(QStringLiteral("voice-record-cancel"));
     m_cancel = cancel;
     row->addWidget(cancel);
-    row->addSpacing(8);
+    row->addSpacing(PageLook::kRecordActionsGap);
     auto *send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); },
                                this);
     send->setObjectName(QStringLiteral("voice-record-send"));

@@ -1,6 +1,7 @@
 #include "app/chat/chat_page/forward_target_picker.h"
 
 #include "app/chat/chat_page/chat_dialog.h"
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/session_services.h"
@@ -23,6 +24,8 @@
 
 namespace {
 
+namespace PageLook = ChatStyle::Page;
+
 // The search field: dense, outlined with radius 8, a search icon in front.
 AppSearchLook forwardSearchLook()
 {
@@ -38,17 +41,17 @@ AppTapArea *forwardRow(const Conversation &conversation, const QString &title, c
 {
     AppTapArea::Style style;
     style.hoverFill = &AppTheme::listRowHover;
-    style.radius = 6;
+    style.radius = PageLook::kForwardRowRadius;
     auto *button = new AppTapArea(style, parent);
-    button->setFixedHeight(52);
+    button->setFixedHeight(PageLook::kForwardRowHeight);
     auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(12);
+    row->setContentsMargins(PageLook::kForwardRowPadding);
+    row->setSpacing(PageLook::kForwardRowSpacing);
     const bool group = conversation.alarmType == AlarmType::Group;
     UserAvatarInfo info;
     info.id = conversation.dataId;
     info.name = title;
-    info.size = 36;
+    info.size = PageLook::kForwardAvatar;
     info.isGroup = group;
     info.groupId = group ? conversation.dataId : QString();
     info.authToken = token;
@@ -56,11 +59,11 @@ AppTapArea *forwardRow(const Conversation &conversation, const QString &title, c
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *name = AppLabel::plain(title, TextLook{14, 400, &AppTheme::textPrimary}, button);
+    texts->setSpacing(PageLook::kForwardTextSpacing);
+    auto *name = AppLabel::plain(title, PageLook::kForwardName.look(), button);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
-                               TextLook{12, 400, &AppTheme::textSecondary}, button);
+                               PageLook::kForwardNote.look(), button);
     kind->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(name);
     texts->addWidget(kind);
@@ -88,13 +91,13 @@ ForwardTargetList::ForwardTargetList(SessionServices &session, Conversation curr
 {
     setObjectName(QStringLiteral("fwd-list"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 8);
-    column->setSpacing(8);
+    column->setContentsMargins(PageLook::kForwardMargins);
+    column->setSpacing(PageLook::kForwardSpacing);
     m_search = new AppSearchField(forwardSearchLook(), this);
     m_search->setObjectName(QStringLiteral("fwd-search"));
     m_search->setPlaceholderText(AppStrings::s(QStringLiteral("fwd.search")));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(36);
+    m_search->setMinimumHeight(PageLook::kForwardSearchHeight);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -133,10 +136,10 @@ void ForwardTargetList::rebuild()
     }
     if (m_items.isEmpty()) {
         const QString key = m_search->text().isEmpty() ? QStringLiteral("fwd.empty") : QStringLiteral("fwd.noMatch");
-        auto *empty = AppLabel::key(key, TextLook{12, 400, &AppTheme::textSecondary}, m_listHost);
+        auto *empty = AppLabel::key(key, PageLook::kForwardNote.look(), m_listHost);
         empty->setObjectName(QStringLiteral("fwd-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(120);
+        empty->setMinimumHeight(PageLook::kForwardEmptyHeight);
         m_list->addWidget(empty);
         m_list->addStretch(1);
         return;
@@ -147,9 +150,8 @@ void ForwardTargetList::rebuild()
         const ForwardTargetItem &item = m_items[i];
         if (section != item.section) {
             section = item.section;
-            auto *header = AppLabel::key(sectionKey(item.section), TextLook{12, 400, &AppTheme::textSecondary},
-                                         m_listHost);
-            header->setContentsMargins(8, 8, 8, 4);
+            auto *header = AppLabel::key(sectionKey(item.section), PageLook::kForwardNote.look(), m_listHost);
+            header->setContentsMargins(PageLook::kForwardSectionPadding);
             m_list->addWidget(header);
         }
         const QString title = m_session ? m_session->conversations().displayTitleOf(item.conversation)
@@ -169,7 +171,8 @@ QCoro::Task<std::optional<Conversation>> showForwardTargetPicker(QWidget *contex
         co_return std::nullopt;
     auto *list = new ForwardTargetList(*session, std::move(current));
     QPointer<ChatDialog> dialog =
-        ChatDialog::open(context, AppStrings::s(QStringLiteral("fwd.title")), list, 400, 520);
+        ChatDialog::open(context, AppStrings::s(QStringLiteral("fwd.title")), list,
+                         PageLook::kForwardDialog.width(), PageLook::kForwardDialog.height());
     dialog->setObjectName(QStringLiteral("fwd-dialog"));
     dialog->addAction(QStringLiteral("fwd-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);

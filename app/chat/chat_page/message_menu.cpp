@@ -1,5 +1,5 @@
 #include "app/chat/chat_page/message_menu.h"
-#include "app/chat/chat_style.h"
+#include "app/chat/chat_page/chat_page_style.h"
 
 #include "app/core/db/chat_favorites_store.h"
 #include "app/chat/chat_page/chat_dialog.h"
@@ -135,12 +135,13 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     const bool forAll = MessageMenuRules::canDeleteForAll(message, m_session->roster().groups(), myUid());
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 0, 24, 8);
-    auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), TextLook{13, 400, &AppTheme::textSecondary}, body);
+    column->setContentsMargins(ChatStyle::Page::kDialogMargins);
+    auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), ChatStyle::Page::kDialogHint.look(), body);
     hint->setWordWrap(true);
     column->addWidget(hint);
     // As high as the title bar, the wrapped hint and the action row.
-    QPointer<ChatDialog> dialog = ChatDialog::open(m_page, AppStrings::s(QStringLiteral("chat.deleteMsg")), body, 400);
+    QPointer<ChatDialog> dialog = ChatDialog::open(m_page, AppStrings::s(QStringLiteral("chat.deleteMsg")), body,
+                                                   ChatStyle::Page::kDeleteDialogWidth);
     dialog->setObjectName(QStringLiteral("chat-delete-dialog"));
     dialog->addAction(QStringLiteral("chat-delete-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);

@@ -1,5 +1,6 @@
 #include "app/chat/chat_page/quote_reader.h"
 
+#include "app/chat/chat_page/chat_page_style.h"
 #include "app/media/message_rich_text.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
@@ -62,7 +63,7 @@ QuoteReader::QuoteReader(QWidget *window, const QString &text, std::function<voi
     setObjectName(QStringLiteral("quote-reader"));
     setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 56, 40, 96);
+    column->setContentsMargins(ChatStyle::Page::kQuoteMargins);
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -78,7 +79,7 @@ QuoteReader::QuoteReader(QWidget *window, const QString &text, std::function<voi
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setTextFormat(Qt::RichText);
-    label->setFont(ThemeLook::font(20));
+    label->setFont(ChatStyle::Page::kQuoteText.font());
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textPrimary()));
     label->setPalette(pal);

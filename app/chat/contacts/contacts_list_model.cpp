@@ -1,6 +1,6 @@
-#include "app/chat/chat_style.h"
 #include "app/chat/contacts/contacts_list_model.h"
 
+#include "app/chat/contacts/contacts_style.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
@@ -139,7 +139,8 @@ qreal ContactsHover::amount(int row) const
 namespace {
 
 constexpr QRgb kBadgeRed = ChatStyle::kRed;
-constexpr QRgb kOnlineGreen = 0xFF07C160;
+namespace ContactsLook = ChatStyle::Contacts;
+constexpr QRgb kOnlineGreen = ContactsLook::kOnlineGreen;
 
 QColor c(QRgb (*token)())
 {
@@ -161,9 +162,9 @@ void drawElided(QPainter &p, const QRectF &box, const QString &text, const QFont
     p.drawText(box, align, fm.elidedText(text, Qt::ElideRight, box.width()));
 }
 
-qreal lineHeight(qreal size)
+qreal lineHeight(const TextEntry &text)
 {
-    return QFontMetricsF(ThemeLook::font(size)).height();
+    return QFontMetricsF(text.font()).height();
 }
 
 } // namespace
@@ -180,9 +181,9 @@ ContactsDelegate::ContactsDelegate(std::function<QString()> token, const Contact
 
 int ContactsDelegate::rowHeight(Row::Kind kind)
 {
-    const int text13 = qCeil(lineHeight(13) * 1.0);
-    const int text12 = qCeil(lineHeight(12));
-    const int text14 = qCeil(lineHeight(14));
+    const int text13 = qCeil(lineHeight(ContactsLook::kSectionTitle));
+    const int text12 = qCeil(lineHeight(ContactsLook::kNote));
+    const int text14 = qCeil(lineHeight(ContactsLook::kName));
     switch (kind) {
     case Row::SectionHeader: return 2 + 16 + qMax(18, text13);
     case Row::NoRequests: return 4 + text12 + 8;
@@ -262,16 +263,16 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                              c(&AppTheme::textSecondary));
         qreal right = content.right();
         if (row->count) {
-            const QFont font = ThemeLook::font(12);
+            const QFont font = ContactsLook::kSectionCount.font();
             const QString text = QString::number(*row->count);
             const qreal w = QFontMetricsF(font).horizontalAdvance(text);
             p.setFont(font);
-            p.setPen(c(&AppTheme::textPreview));
+            p.setPen(ContactsLook::kSectionCount.ink());
             p.drawText(QRectF(right - w, content.top(), w, content.height()), Qt::AlignRight | Qt::AlignVCenter, text);
             right -= w + 8;
         }
         if (row->badge > 0) {
-            const QFont font = ThemeLook::font(11);
+            const QFont font = ContactsLook::kBadgeText.font();
             const QString text = ContactsRows::badgeText(row->badge);
             const qreal w = qMax<qreal>(18, QFontMetricsF(font).horizontalAdvance(text) + 10);
             const QRectF pill(right - w, content.center().y() - 9, w, 18);
@@ -284,12 +285,12 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             right = pill.left() - 8;
         }
         const qreal x = chevron.right() + 4;
-        drawElided(p, QRectF(x, content.top(), right - x, content.height()), row->text, ThemeLook::font(13),
-                   c(&AppTheme::textPrimary));
+        drawElided(p, QRectF(x, content.top(), right - x, content.height()), row->text, ContactsLook::kSectionTitle.font(),
+                   ContactsLook::kSectionTitle.ink());
         break;
     }
     case Row::NoRequests:
-        drawElided(p, QRectF(cell).adjusted(40, 4, -16, -8), row->text, ThemeLook::font(12), c(&AppTheme::textSecondary));
+        drawElided(p, QRectF(cell).adjusted(40, 4, -16, -8), row->text, ContactsLook::kNote.font(), ContactsLook::kNote.ink());
         break;
     case Row::Request: {
         const QRectF box = rowBox(cell);
@@ -299,21 +300,21 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         paintAvatar(p, avatar, row->request.userUid, row->request.nickname, false, std::nullopt);
         const qreal x = avatar.right() + 12;
         const qreal w = content.right() - x;
-        const qreal h14 = lineHeight(14);
-        const qreal h12 = lineHeight(12);
+        const qreal h14 = lineHeight(ContactsLook::kName);
+        const qreal h12 = lineHeight(ContactsLook::kSubtitle);
         const bool hasMessage = !row->subtitle.isEmpty();
         const qreal total = hasMessage ? h14 + 2 + h12 : h14;
         const qreal y = content.center().y() - total / 2;
-        drawElided(p, QRectF(x, y, w, h14), row->text, ThemeLook::font(14), c(&AppTheme::textPrimary));
+        drawElided(p, QRectF(x, y, w, h14), row->text, ContactsLook::kName.font(), ContactsLook::kName.ink());
         if (hasMessage)
-            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ThemeLook::font(12),
-                       c(&AppTheme::textSecondary));
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ContactsLook::kSubtitle.font(),
+                       ContactsLook::kSubtitle.ink());
         break;
     }
     case Row::MoreRequests: {
         const QRectF box = rowBox(cell);
         fillBox(box, false);
-        drawElided(p, box.adjusted(24, 8, -24, -8), row->text, ThemeLook::font(12), c(&AppTheme::accent));
+        drawElided(p, box.adjusted(24, 8, -24, -8), row->text, ContactsLook::kMore.font(), ContactsLook::kMore.ink());
         break;
     }
     case Row::Friend:
@@ -335,14 +336,14 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
         const qreal x = avatar.right() + 12;
         qreal w = content.right() - x;
-        const qreal h14 = lineHeight(14);
-        const qreal h12 = lineHeight(12);
+        const qreal h14 = lineHeight(ContactsLook::kName);
+        const qreal h12 = lineHeight(ContactsLook::kSubtitle);
         const bool hasSubtitle = !row->subtitle.isEmpty();
         const qreal total = hasSubtitle ? h14 + 2 + h12 : h14;
         const qreal y = content.center().y() - total / 2;
-        const QFont nameFont = ThemeLook::font(14);
+        const QFont nameFont = ContactsLook::kName.font();
         if (row->owner) {
-            const QFont badgeFont = ThemeLook::font(10);
+            const QFont badgeFont = ContactsLook::kOwnerBadge.font();
             const QString badge = AppStrings::s(QStringLiteral("group.ownerBadge"));
             const QFontMetricsF bm(badgeFont);
             const qreal bw = bm.horizontalAdvance(badge) + 8;
@@ -363,22 +364,22 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             drawElided(p, QRectF(x, y, w, h14), row->text, nameFont, c(&AppTheme::textPrimary));
         }
         if (hasSubtitle)
-            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ThemeLook::font(12),
-                       c(&AppTheme::textSecondary));
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ContactsLook::kSubtitle.font(),
+                       ContactsLook::kSubtitle.ink());
         break;
     }
     case Row::LetterTitle:
     case Row::SearchTitle:
-        drawElided(p, QRectF(cell).adjusted(20, 12, -16, -4), row->text, ThemeLook::font(12),
-                   c(&AppTheme::textSecondary));
+        drawElided(p, QRectF(cell).adjusted(20, 12, -16, -4), row->text, ContactsLook::kNote.font(),
+                   ContactsLook::kNote.ink());
         break;
     case Row::NoMatch:
-        drawElided(p, QRectF(cell).adjusted(24, 24, -24, -24), row->text, ThemeLook::font(12),
-                   c(&AppTheme::textSecondary), Qt::AlignCenter);
+        drawElided(p, QRectF(cell).adjusted(24, 24, -24, -24), row->text, ContactsLook::kNote.font(),
+                   ContactsLook::kNote.ink(), Qt::AlignCenter);
         break;
     case Row::Footer:
-        drawElided(p, QRectF(cell).adjusted(16, 16, -16, 0), row->text, ThemeLook::font(12),
-                   c(&AppTheme::textSecondary), Qt::AlignCenter);
+        drawElided(p, QRectF(cell).adjusted(16, 16, -16, 0), row->text, ContactsLook::kNote.font(),
+                   ContactsLook::kNote.ink(), Qt::AlignCenter);
         break;
     case Row::BottomSpace: break;
     }

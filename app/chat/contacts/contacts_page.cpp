@@ -2,6 +2,7 @@
 
 #include "app/chat/contacts/contacts_list_model.h"
 #include "app/chat/contacts/contacts_port.h"
+#include "app/chat/contacts/contacts_style.h"
 #include "app/chat/contacts/session_contacts_port.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/api/friend_req_unread_store.h"
@@ -38,13 +39,14 @@ namespace {
 
 constexpr uint kIconContacts = 0xE2EB; // group
 constexpr uint kIconPick = 0xE491;     // person
-constexpr int kLeftWidth = 280;
+namespace ContactsLook = ChatStyle::Contacts;
+constexpr int kLeftWidth = ContactsLook::kListWidth;
 
 QWidget *dragStrip(QWidget *parent)
 {
     auto *strip = WindowChrome::dragArea();
     strip->setParent(parent);
-    strip->setFixedHeight(28);
+    strip->setFixedHeight(ContactsLook::kDragStrip);
     return strip;
 }
 
@@ -195,8 +197,8 @@ QWidget *ContactsPage::buildHeader()
 {
     auto *inner = new QWidget;
     auto *header = new QHBoxLayout(inner);
-    header->setContentsMargins(16, 36, 8, 8);
-    header->setSpacing(4);
+    header->setContentsMargins(ContactsLook::kHeaderMargins);
+    header->setSpacing(ContactsLook::kHeaderSpacing);
 
     AppSearchLook look;
     look.radius = 18;

@@ -1,5 +1,7 @@
 #include "app/chat/contacts/contacts_profiles.h"
 
+#include "app/chat/contacts/contacts_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -12,6 +14,8 @@
 
 namespace {
 
+namespace ContactsLook = ChatStyle::Contacts;
+
 // A column on the panel colour: avatar, name, fields, the message button.
 class ProfileColumn : public QWidget
 {
@@ -19,8 +23,8 @@ public:
     explicit ProfileColumn(QWidget *parent) : QWidget(parent)
     {
         m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(40, 48, 40, 24);
-        m_layout->setSpacing(8);
+        m_layout->setContentsMargins(ContactsLook::kProfileMargins);
+        m_layout->setSpacing(ContactsLook::kProfileSpacing);
     }
     QVBoxLayout *layout() const { return m_layout; }
 
@@ -28,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(lightDark(0xFFFFFFFF, 0xFF1C1C1C)));
+        p.fillRect(rect(), ThemeLook::color(ContactsLook::profileFill()));
     }
 
 private:
@@ -64,21 +68,21 @@ QWidget *BasicContactsProfiles::friendProfileDetail(const FriendEntity &friendEn
     UserAvatarInfo info;
     info.id = friendEntity.userUid;
     info.name = friendEntity.displayName();
-    info.size = 72;
+    info.size = ContactsLook::kProfileAvatar;
     info.avatarFileName = friendEntity.userAvatarFileName;
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
-    column->addSpacing(8);
-    column->addWidget(field(friendEntity.displayName(), TextLook{20, 600}, QStringLiteral("profile-name"), panel));
+    column->addSpacing(ContactsLook::kProfileNameGap);
+    column->addWidget(field(friendEntity.displayName(), ContactsLook::kProfileName.look(), QStringLiteral("profile-name"), panel));
     if (friendEntity.remark && !friendEntity.remark->isEmpty() && *friendEntity.remark != friendEntity.nickname)
         column->addWidget(field(AppStrings::f(QStringLiteral("contacts.nickname"),
                                               {{QStringLiteral("name"), friendEntity.nickname}}),
-                                TextLook{13, 400, &AppTheme::textSecondary}, QStringLiteral("profile-nickname"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), TextLook{13, 400, &AppTheme::textSecondary},
+                                ContactsLook::kProfileField.look(), QStringLiteral("profile-nickname"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), ContactsLook::kProfileField.look(),
                             QStringLiteral("profile-uid"), panel));
     if (friendEntity.whatsUp && !friendEntity.whatsUp->isEmpty())
-        column->addWidget(field(*friendEntity.whatsUp, TextLook{14, 400}, QStringLiteral("profile-signature"), panel));
-    column->addSpacing(16);
+        column->addWidget(field(*friendEntity.whatsUp, ContactsLook::kProfileSignature.look(), QStringLiteral("profile-signature"), panel));
+    column->addSpacing(ContactsLook::kProfileButtonGap);
     auto *button = messageButton(panel);
     QObject::connect(button, &AppButton::clicked, panel,
                      [onMessage, friendEntity] {
@@ -101,14 +105,14 @@ QWidget *BasicContactsProfiles::groupInfoPanel(const QString &groupId, const QSt
     info.groupId = groupId;
     info.name = groupName;
     info.isGroup = true;
-    info.size = 72;
+    info.size = ContactsLook::kProfileAvatar;
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
-    column->addSpacing(8);
-    column->addWidget(field(groupName, TextLook{20, 600}, QStringLiteral("profile-name"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), TextLook{13, 400, &AppTheme::textSecondary},
+    column->addSpacing(ContactsLook::kProfileNameGap);
+    column->addWidget(field(groupName, ContactsLook::kProfileName.look(), QStringLiteral("profile-name"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), ContactsLook::kProfileField.look(),
                             QStringLiteral("profile-uid"), panel));
-    column->addSpacing(16);
+    column->addSpacing(ContactsLook::kProfileButtonGap);
     auto *button = messageButton(panel);
     QObject::connect(button, &AppButton::clicked, panel, [onSendMessage] {
         if (onSendMessage)

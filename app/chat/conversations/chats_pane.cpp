@@ -4,6 +4,7 @@
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/conversations/conversation_list_model.h"
 #include "app/chat/conversations/conversation_tile.h"
+#include "app/chat/conversations/conversations_style.h"
 #include "app/chat/conversations/create_group_dialog.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
@@ -38,6 +39,8 @@ namespace {
 
 constexpr uint kChatIcon = 0xE155;
 
+namespace ListLook = ChatStyle::Conversations;
+
 QColor rgba(QRgb value)
 {
     return QColor::fromRgba(value);
@@ -60,32 +63,34 @@ AppTapArea *searchEntry(QWidget *parent)
         const QColor base = rgba(AppTheme::searchFieldBg());
         return AppTheme::isDark() ? blend(base, Qt::white, 0.08).rgba() : AppTheme::listRowHover();
     };
-    style.radius = 16;
+    style.radius = ListLook::kSearchRadius;
     style.fadeMs = 120;
     auto *entry = new AppTapArea(style, parent);
     entry->setObjectName(QStringLiteral("chatsSearchEntry"));
-    entry->setFixedHeight(32);
+    entry->setFixedHeight(ListLook::kSearchHeight);
     entry->setContent([entry](QPainter &p) {
         const QRectF box = entry->boxRect();
         // The search field's icon over the tap area's box (which fills it).
         AppSearchLook look;
-        look.radius = 16;
-        look.iconSize = 16;
-        look.iconLeft = 10;
+        look.radius = ListLook::kSearchRadius;
+        look.iconSize = ListLook::kSearchIcon;
+        look.iconLeft = ListLook::kSearchIconLeft;
         AppSearchField::paintFrame(p, box, look, false);
-        p.setFont(ThemeLook::font(12));
-        p.setPen(rgba(AppTheme::textSecondary()));
-        p.drawText(QRectF(box.left() + 32, box.top(), box.width() - 42, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p.setFont(ListLook::kSearchText.font());
+        p.setPen(ListLook::kSearchText.ink());
+        const qreal left = ListLook::kSearchTextLeft;
+        p.drawText(QRectF(box.left() + left, box.top(), box.width() - left - ListLook::kSearchTextRight, box.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
                    AppStrings::s(QStringLiteral("common.search")));
     });
     return entry;
 }
 
-// A header icon button: the icon at 20 px, the label as tooltip.
+// A header icon button, the label as tooltip.
 AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QWidget *parent)
 {
-    auto *button = new AppIconButton(icon, 20, QSize(32, 32), parent);
-    button->setHoverFill(&AppTheme::listRowHover, 6);
+    auto *button = new AppIconButton(icon, ListLook::kHeaderIcon, ListLook::kHeaderButton, parent);
+    button->setHoverFill(&AppTheme::listRowHover, ListLook::kHeaderButtonRadius);
     button->setToolTipKey(labelKey);
     button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was
     return button;
@@ -101,11 +106,15 @@ AppTapArea *offlineBanner(QWidget *parent)
     banner->setObjectName(QStringLiteral("chatsBanner"));
     banner->setContent([banner](QPainter &p) {
         const QRectF box = banner->boxRect();
-        p.setFont(ThemeLook::font(12));
-        p.setPen(rgba(AppTheme::warnBannerText()));
-        p.drawText(box.adjusted(14, 8, -14, -8), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, banner->text());
+        p.setFont(ListLook::kBannerText.font());
+        p.setPen(ListLook::kBannerText.ink());
+        p.drawText(box.marginsRemoved(ListLook::kBannerPadding), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                   banner->text());
     });
-    followLook(banner, [banner] { banner->setFixedHeight(int(QFontMetricsF(ThemeLook::font(12)).height()) + 16); });
+    followLook(banner, [banner] {
+        const QMargins &pad = ListLook::kBannerPadding;
+        banner->setFixedHeight(int(QFontMetricsF(ListLook::kBannerText.font()).height()) + pad.top() + pad.bottom());
+    });
     return banner;
 }
 
@@ -265,8 +274,8 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     // Header: part of the window's drag area.
     auto *headerContent = new QWidget;
     auto *header = new QHBoxLayout(headerContent);
-    header->setContentsMargins(12, 28, 12, 0);
-    header->setSpacing(4);
+    header->setContentsMargins(ListLook::kHeaderMargins);
+    header->setSpacing(ListLook::kHeaderSpacing);
     auto *search = searchEntry(headerContent);
     header->addWidget(search, 1);
     auto *newGroup = headerIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
@@ -277,7 +286,7 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     header->addWidget(refresh);
     DragArea *drag = WindowChrome::dragArea(headerContent);
     drag->setParent(this);
-    drag->setFixedHeight(84);
+    drag->setFixedHeight(ListLook::kHeaderHeight);
     column->addWidget(drag);
 
     auto *banner = offlineBanner(this);

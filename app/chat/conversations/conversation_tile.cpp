@@ -1,5 +1,6 @@
 #include "app/chat/conversations/conversation_tile.h"
 
+#include "app/chat/conversations/conversations_style.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/l10n/chat_text.h"
@@ -17,8 +18,9 @@
 namespace ConversationTile {
 
 namespace {
-constexpr int kPadding = 12;
-constexpr int kAvatar = 40;
+namespace ListLook = ChatStyle::Conversations;
+using ListLook::kAvatar;
+constexpr int kPadding = ListLook::kRowPadding;
 const QString kBellOff = QStringLiteral("notifications_off");
 
 QColor conversationTileRgba(QRgb value)
@@ -143,19 +145,19 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         avatars->paint(p, avatarBox, info);
     }
 
-    // Text column: line 1 title and time, 4 px, line 2 preview and badges.
-    const qreal left = avatarBox.right() + 12;
+    // Text column: line 1 title and time, a gap, line 2 preview and badges.
+    const qreal left = avatarBox.right() + ListLook::kAvatarGap;
     const qreal right = rect.right() + 1 - kPadding;
     const qreal width = right - left;
     // Line boxes grow with the font scale: a large font is never clipped.
-    const QFont titleFont = ThemeLook::font(14);
-    const QFont previewFont = ThemeLook::font(12);
-    const qreal line1 = std::max<qreal>(14 * 1.2, QFontMetricsF(titleFont).height());
+    const QFont titleFont = ListLook::kTitle.font();
+    const QFont previewFont = ListLook::kPreview.font();
+    const qreal line1 = std::max<qreal>(ListLook::kTitle.size * ListLook::kTitleLine, QFontMetricsF(titleFont).height());
     // The count badge is the tallest part of the line at the normal scale.
-    const qreal line2 = std::max<qreal>(18, QFontMetricsF(previewFont).height());
-    const qreal top = rect.top() + (rect.height() - (line1 + 4 + line2)) / 2.0;
+    const qreal line2 = std::max<qreal>(ListLook::kBadgeHeight, QFontMetricsF(previewFont).height());
+    const qreal top = rect.top() + (rect.height() - (line1 + ListLook::kLineGap + line2)) / 2.0;
 
-    const QFont timeFont = ThemeLook::font(12);
+    const QFont timeFont = ListLook::kTime.font();
     const QString time = formatTime(c.updatedAt, now);
     qreal timeWidth = 0;
     if (!time.isEmpty()) {
@@ -164,35 +166,36 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         p.setPen(secondary);
         p.drawText(QRectF(right - timeWidth, top, timeWidth + 1, line1), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + 8 : 0), titleFont, titleColor, texts);
+    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + ListLook::kTimeGap : 0), titleFont, titleColor, texts);
 
     // Badges, from the right end.
-    const qreal y2 = top + line1 + 4;
+    const qreal y2 = top + line1 + ListLook::kLineGap;
     const Badges badges = badgesOf(c, tile.muted);
     qreal end = right;
     if (!badges.count.isEmpty()) {
-        const QFont badgeFont = ThemeLook::font(11);
-        const qreal w = std::max<qreal>(18, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + 10);
-        const QRectF pill(end - w, y2, w, 18);
+        const QFont badgeFont = ListLook::kBadgeText.font();
+        const qreal h = ListLook::kBadgeHeight;
+        const qreal w = std::max<qreal>(h, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + ListLook::kBadgePadding);
+        const QRectF pill(end - w, y2, w, h);
         p.setPen(Qt::NoPen);
         p.setBrush(conversationTileRgba(kBadgeRed));
-        p.drawRoundedRect(pill, 9, 9);
+        p.drawRoundedRect(pill, h / 2, h / 2);
         p.setFont(badgeFont);
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, badges.count);
-        end = pill.left() - 8;
+        end = pill.left() - ListLook::kBadgeGap;
     }
     if (badges.dot) {
-        const QRectF dot(end - 8, y2 + 5, 8, 8);
+        const QRectF dot(end - ListLook::kDot, y2 + ListLook::kDotTop, ListLook::kDot, ListLook::kDot);
         p.setPen(Qt::NoPen);
         p.setBrush(conversationTileRgba(kBadgeRed));
         p.drawEllipse(dot);
-        end = dot.left() - 4;
+        end = dot.left() - ListLook::kDotGap;
     }
     if (badges.bell) {
-        const QRectF bell(end - 14, y2 + 2, 14, 14);
+        const QRectF bell(end - ListLook::kBell, y2 + ListLook::kBellTop, ListLook::kBell, ListLook::kBell);
         AppIcons::paintNamed(p, bell, kBellOff, secondary);
-        end = bell.left() - 8;
+        end = bell.left() - ListLook::kBellGap;
     }
 
     // Preview.

@@ -1,6 +1,7 @@
 #include "app/chat/conversations/create_group_dialog.h"
 #include "app/chat/conversations/follow_look.h"
 
+#include "app/chat/conversations/conversations_style.h"
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+namespace ListLook = ChatStyle::Conversations;
 
 constexpr int kRowHeight = 48;
 
@@ -92,9 +95,9 @@ public:
         const bool on = m_panel->isSelected(f.userUid);
         AppIcons::paintNamed(*p, check, on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
                              QColor::fromRgba(on ? AppTheme::accent() : AppTheme::textSecondary()));
-        const QFont font = ThemeLook::font(13);
+        const QFont font = ListLook::kFriendName.font();
         p->setFont(font);
-        p->setPen(QColor::fromRgba(AppTheme::textPrimary()));
+        p->setPen(ListLook::kFriendName.ink());
         const QRectF text(avatar.right() + 16, r.top(), check.left() - 16 - (avatar.right() + 16), r.height());
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(font).elidedText(f.displayName(), Qt::ElideRight, text.width()));
@@ -106,16 +109,16 @@ private:
     ListAvatarPainter *m_avatars;
 };
 
-// The outlined search field with the 18 px icon in front.
+// The outlined search field with its icon in front.
 AppSearchField *friendSearchField(QWidget *parent)
 {
     AppSearchLook look;
     look.border = &AppTheme::inputBorder;
     look.focusBorder = &AppTheme::inputFocus;
-    look.iconSize = 18;
-    look.textRight = 8;
+    look.iconSize = ListLook::kFriendFieldIcon;
+    look.textRight = ListLook::kFriendFieldTextRight;
     auto *field = new AppSearchField(look, parent);
-    field->setFixedHeight(36);
+    field->setFixedHeight(ListLook::kFriendFieldHeight);
     field->setHint([] { return AppStrings::s(QStringLiteral("createGroup.search")); });
     return field;
 }
@@ -131,8 +134,8 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
             m_friends.append(std::move(f));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 0, 20, 8);
-    column->setSpacing(8);
+    column->setContentsMargins(ListLook::kGroupMargins);
+    column->setSpacing(ListLook::kGroupSpacing);
     m_search = friendSearchField(this);
     m_search->setObjectName(QStringLiteral("createGroupSearch"));
     column->addWidget(m_search);
@@ -155,7 +158,7 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     m_list->setItemDelegate(new FriendRowDelegate(this, avatars));
     column->addWidget(m_list, 1);
 
-    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), TextLook{12, 400, &AppTheme::textSecondary}, this);
+    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty.look(), this);
     m_empty->setObjectName(QStringLiteral("createGroupEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -243,8 +246,8 @@ QCoro::Task<std::optional<QList<FriendEntity>>> showCreateGroupDialog(QWidget *c
     QPointer<CreateGroupPanel> panel = new CreateGroupPanel(std::move(friends), std::move(myUid), body);
     column->addWidget(panel, 1);
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(16, 8, 16, 16);
-    actions->setSpacing(8);
+    actions->setContentsMargins(ListLook::kGroupActionsMargins);
+    actions->setSpacing(ListLook::kGroupActionsSpacing);
     actions->addStretch(1);
     actions->addWidget(panel->cancelButton());
     actions->addWidget(panel->confirmButton());

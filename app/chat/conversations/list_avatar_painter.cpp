@@ -1,5 +1,6 @@
 #include "app/chat/conversations/list_avatar_painter.h"
 
+#include "app/chat/conversations/conversations_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
@@ -8,6 +9,9 @@
 #include <QPainterPath>
 
 namespace {
+
+namespace ListLook = ChatStyle::Conversations;
+
 constexpr uint kGroupIcon = 0xE2EB;
 constexpr uint kPersonIcon = 0xE491;
 // Pictures kept for painting; the cache keeps the files.
@@ -77,8 +81,9 @@ void ListAvatarPainter::paintFallback(QPainter &p, const QRectF &box, const User
         AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
                         info.isGroup ? kGroupIcon : kPersonIcon, ink);
     } else {
-        QFont font = ThemeLook::font(box.width() * 0.38, 600);
-        font.setPixelSize(std::max(1, qRound(box.width() * 0.38)));
+        const qreal size = box.width() * ListLook::kInitialRatio;
+        QFont font = ThemeLook::font(size, ListLook::kInitialWeight);
+        font.setPixelSize(std::max(1, qRound(size)));
         p.setFont(font);
         p.setPen(ink);
         p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(info.name));

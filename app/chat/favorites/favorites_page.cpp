@@ -1,6 +1,7 @@
 #include "app/chat/favorites/favorites_page.h"
 
 #include "app/chat/favorites/favorites_filter.h"
+#include "app/chat/favorites/favorites_style.h"
 #include "app/chat/chat_media_files.h"
 #include "app/media/emoji_text.h"
 #include "app/media/media_cache.h"
@@ -35,30 +36,16 @@ namespace {
 // Favorites icon of the empty page (Material "star_border").
 constexpr uint kIconFavorites = 0xE83A;
 
-constexpr int kCardPadding = 12;
-constexpr int kCardGap = 8; // below each card
-constexpr int kIconSize = 22;
-constexpr int kIconGap = 12;
-constexpr int kLineGap = 4;
-
-ColorRef cardColor()
-{
-    return lightDark(0xFFFFFFFF, 0xFF1C1C1C);
-}
-
-ColorRef accentBlue()
-{
-    return lightDark(0xFF007AFF, 0xFF0A84FF);
-}
+namespace FavoritesLook = ChatStyle::Favorites;
 
 QFont previewFont()
 {
-    return ThemeLook::font(13);
+    return FavoritesLook::kPreview.font();
 }
 
 QFont sourceFont()
 {
-    return ThemeLook::font(12);
+    return FavoritesLook::kSource.font();
 }
 
 } // namespace
@@ -128,11 +115,11 @@ void FavoritesPage::build()
 
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 18, 24, 8);
-    headerRow->setSpacing(8);
-    auto *title = AppLabel::key(QStringLiteral("favorites.title"), TextLook{16, 600, &AppTheme::textPrimary}, header);
+    headerRow->setContentsMargins(FavoritesLook::kHeaderMargins);
+    headerRow->setSpacing(FavoritesLook::kHeaderSpacing);
+    auto *title = AppLabel::key(QStringLiteral("favorites.title"), FavoritesLook::kTitle.look(), header);
     title->setObjectName(QStringLiteral("favorites-title"));
-    m_count = new AppLabel(TextLook{12, 400, &AppTheme::textSecondary}, [this] { return countText(); }, header);
+    m_count = new AppLabel(FavoritesLook::kCount.look(), [this] { return countText(); }, header);
     m_count->setObjectName(QStringLiteral("favorites-count"));
     headerRow->addWidget(title, 0, Qt::AlignBottom);
     headerRow->addWidget(m_count, 0, Qt::AlignBottom);
@@ -140,10 +127,10 @@ void FavoritesPage::build()
     outer->addWidget(header);
 
     auto *bar = new QWidget(this);
-    bar->setFixedHeight(48);
+    bar->setFixedHeight(FavoritesLook::kChipBarHeight);
     auto *chips = new QHBoxLayout(bar);
-    chips->setContentsMargins(20, 8, 20, 8);
-    chips->setSpacing(8);
+    chips->setContentsMargins(FavoritesLook::kChipBarMargins);
+    chips->setSpacing(FavoritesLook::kChipSpacing);
     for (int category = 0; category < FavoritesFilter::kCategoryCount; ++category) {
         auto *chip = new FavoriteChip(category, bar);
         connect(chip, &FavoriteChip::chosen, this, &FavoritesPage::setCategory);
@@ -163,7 +150,7 @@ void FavoritesPage::build()
     m_listHolder = new QWidget;
     m_listHolder->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHolder);
-    m_list->setContentsMargins(16, 16, 16, 16 - kCardGap);
+    m_list->setContentsMargins(FavoritesLook::kListMargins);
     m_list->setSpacing(0);
     m_scroll->setWidget(m_listHolder);
     m_body->addWidget(m_scroll);
@@ -319,16 +306,16 @@ void FavoriteChip::setSelected(bool selected)
 
 QSize FavoriteChip::sizeHint() const
 {
-    const QFontMetricsF fm(ThemeLook::font(13, 600));
-    return QSize(qCeil(fm.horizontalAdvance(label())) + 28, qCeil(fm.height()) + 12);
+    const QFontMetricsF fm(FavoritesLook::kChipChosen.font());
+    return QSize(qCeil(fm.horizontalAdvance(label())) + FavoritesLook::kChipPadding.width(), qCeil(fm.height()) + FavoritesLook::kChipPadding.height());
 }
 
 void FavoriteChip::paintContent(QPainter &p)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(m_selected ? ThemeLook::color(&AppTheme::listRowSelected) : ThemeLook::color(cardColor()));
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
-    p.setFont(ThemeLook::font(13, m_selected ? 600 : 500));
+    p.setBrush(m_selected ? ThemeLook::color(&AppTheme::listRowSelected) : ThemeLook::color(FavoritesLook::cardColor()));
+    p.drawRoundedRect(QRectF(rect()), FavoritesLook::kChipRadius, FavoritesLook::kChipRadius);
+    p.setFont((m_selected ? FavoritesLook::kChipChosen : FavoritesLook::kChip).font());
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
     p.drawText(rect(), Qt::AlignCenter, label());
 }
@@ -394,11 +381,11 @@ QStringList FavoriteCard::previewLines(int textWidth) const
 
 int FavoriteCard::heightForWidth(int width) const
 {
-    const int textWidth = qMax(1, width - 2 * kCardPadding - kIconSize - kIconGap);
+    const int textWidth = qMax(1, width - 2 * FavoritesLook::kCardPadding - FavoritesLook::kIconSize - FavoritesLook::kIconGap);
     const qreal previewHeight = previewLines(textWidth).size() * QFontMetricsF(previewFont()).height();
     const qreal sourceHeight = QFontMetricsF(sourceFont()).height();
-    const qreal content = qMax<qreal>(kIconSize, previewHeight + kLineGap + sourceHeight);
-    return qCeil(content) + 2 * kCardPadding + kCardGap;
+    const qreal content = qMax<qreal>(FavoritesLook::kIconSize, previewHeight + FavoritesLook::kLineGap + sourceHeight);
+    return qCeil(content) + 2 * FavoritesLook::kCardPadding + FavoritesLook::kCardGap;
 }
 
 QSize FavoriteCard::sizeHint() const
@@ -408,25 +395,25 @@ QSize FavoriteCard::sizeHint() const
 
 void FavoriteCard::paintContent(QPainter &p)
 {
-    const QRectF card(0, 0, width(), height() - kCardGap);
+    const QRectF card(0, 0, width(), height() - FavoritesLook::kCardGap);
     p.setPen(Qt::NoPen);
-    p.setBrush(ThemeLook::color(cardColor()));
-    p.drawRoundedRect(card, 12, 12);
+    p.setBrush(ThemeLook::color(FavoritesLook::cardColor()));
+    p.drawRoundedRect(card, FavoritesLook::kCardRadius, FavoritesLook::kCardRadius);
 
-    const QRectF icon(kCardPadding, kCardPadding, kIconSize, kIconSize);
-    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(accentBlue()));
+    const QRectF icon(FavoritesLook::kCardPadding, FavoritesLook::kCardPadding, FavoritesLook::kIconSize, FavoritesLook::kIconSize);
+    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(FavoritesLook::accentBlue()));
 
-    const qreal x = kCardPadding + kIconSize + kIconGap;
-    const int textWidth = qMax(1, int(width() - x - kCardPadding));
+    const qreal x = FavoritesLook::kCardPadding + FavoritesLook::kIconSize + FavoritesLook::kIconGap;
+    const int textWidth = qMax(1, int(width() - x - FavoritesLook::kCardPadding));
     const QFontMetricsF previewMetrics(previewFont());
-    qreal y = kCardPadding;
+    qreal y = FavoritesLook::kCardPadding;
     p.setFont(previewFont());
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
     for (const QString &line : previewLines(textWidth)) {
         p.drawText(QRectF(x, y, textWidth, previewMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += previewMetrics.height();
     }
-    y += kLineGap;
+    y += FavoritesLook::kLineGap;
     const QFontMetricsF sourceMetrics(sourceFont());
     p.setFont(sourceFont());
     p.setPen(ThemeLook::color(&AppTheme::textSecondary));

@@ -1,6 +1,7 @@
 #include "app/chat/pages/avatar_preview_page.h"
 
 #include "app/chat/chat_media_files.h"
+#include "app/chat/pages/pages_style.h"
 #include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
@@ -18,6 +19,9 @@
 #include <cmath>
 
 namespace {
+
+namespace PagesLook = ChatStyle::Pages;
+
 constexpr double kMinScale = 0.4;
 constexpr double kMaxScale = 6.0;
 }
@@ -33,9 +37,9 @@ AvatarPreviewPage::AvatarPreviewPage(QString uid, QString title, QString token, 
     setObjectName(QStringLiteral("avatar-preview"));
     auto *close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("media.close")); }, this);
     close->setObjectName(QStringLiteral("avatar-preview-close"));
-    close->setIcon(0xe16a, 18);
-    close->setForeground(fixedColor(0xFFFFFFFF));
-    close->setTextSize(13);
+    close->setIcon(0xe16a, PagesLook::kCloseIcon);
+    close->setForeground(&PagesLook::white);
+    close->setTextSize(PagesLook::kCloseText);
     connect(close, &AppButton::clicked, this, &FullWindowPage::closePage);
     m_close = close;
     load(images);
@@ -114,8 +118,8 @@ void AvatarPreviewPage::paintEvent(QPaintEvent *)
                              QStringLiteral("account_circle"), QColor(255, 255, 255, 61));
     }
     if (!m_title.isEmpty()) {
-        p.setFont(ThemeLook::font(14));
-        p.setPen(QColor(255, 255, 255, 179));
+        p.setFont(PagesLook::kPreviewTitle.font());
+        p.setPen(PagesLook::kPreviewTitle.ink());
         p.drawText(QRectF(0, 20, width(), 24), Qt::AlignHCenter | Qt::AlignTop, m_title);
     }
 }

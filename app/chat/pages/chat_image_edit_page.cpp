@@ -2,6 +2,7 @@
 
 #include "app/chat/editor/chat_image_crop_math.h"
 #include "app/chat/editor/chat_image_pixel_ops.h"
+#include "app/chat/pages/pages_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/media/chat_image_encode.h"
 #include "app/ui/app_button.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+namespace PagesLook = ChatStyle::Pages;
+
 QColor accentBlue()
 {
     return ThemeLook::instance().isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
@@ -38,11 +41,11 @@ QColor accentBlue()
 const QList<QColor> kSwatches{QColor(0xFF, 0x38, 0x2E), QColor(0xFF, 0xD6, 0x00), QColor(0xFF, 0xFF, 0xFF),
                                QColor(0x1F, 0xC7, 0x5C), QColor(0x30, 0x8C, 0xFF)};
 
-// A pen colour: a 22 px disc, ringed in the accent blue while chosen.
+// A pen colour: a disc, ringed in the accent blue while chosen.
 AppTapArea *swatch(QColor colour, std::function<bool()> selected)
 {
     auto *area = new AppTapArea;
-    area->setFixedSize(22, 22);
+    area->setFixedSize(PagesLook::kSwatch, PagesLook::kSwatch);
     area->setContent([area, colour, selected = std::move(selected)](QPainter &p) {
         const QRectF box = area->boxRect();
         const bool on = selected();
@@ -53,22 +56,25 @@ AppTapArea *swatch(QColor colour, std::function<bool()> selected)
     return area;
 }
 
-// A tool button: icon (20) above a label (11), accent blue when active.
+// A tool button: icon above a label, accent blue when active.
 AppTapArea *toolButton(QString icon, QString key, std::function<bool()> active)
 {
     auto *area = new AppTapArea;
     area->setObjectName(QStringLiteral("edit-tool-") + key.section('.', 1));
-    area->setFixedSize(64, 44);
+    area->setFixedSize(PagesLook::kEditTool);
     area->setContent([area, icon = std::move(icon), key = std::move(key), active = std::move(active)](QPainter &p) {
         const QRectF box = area->boxRect();
         const bool on = active && active();
         const bool enabled = area->isEnabled();
         const QColor iconInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(Qt::white);
         const QColor textInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(255, 255, 255, 179);
-        AppIcons::paintNamed(p, QRectF(box.center().x() - 10, box.top() + 4, 20, 20), icon, iconInk);
-        p.setFont(ThemeLook::font(11));
+        const qreal side = PagesLook::kEditToolIcon;
+        AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.top() + PagesLook::kEditToolIconTop, side, side),
+                             icon, iconInk);
+        p.setFont(PagesLook::kEditToolLabel.font());
         p.setPen(textInk);
-        p.drawText(QRectF(box.left(), box.top() + 26, box.width(), 16), Qt::AlignHCenter | Qt::AlignTop,
+        p.drawText(QRectF(box.left(), box.top() + PagesLook::kEditToolLabelTop, box.width(), PagesLook::kEditToolLabelHeight),
+                   Qt::AlignHCenter | Qt::AlignTop,
                    AppStrings::s(key));
     });
     return area;
@@ -171,8 +177,8 @@ protected:
         QPainter p(this);
         auto &s = m_page->m_state;
         if (s.error()) {
-            p.setFont(ThemeLook::font(14));
-            p.setPen(QColor(255, 255, 255, 179));
+            p.setFont(PagesLook::kEditFailure.font());
+            p.setPen(PagesLook::kEditFailure.ink());
             p.drawText(rect(), Qt::AlignCenter, AppStrings::s(QStringLiteral("edit.cannotRead")));
             return;
         }
@@ -257,36 +263,47 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addLayout(buildTopBar());
+    m_canvas = new EditCanvas(this);
+    column->addWidget(m_canvas, 1);
+    column->addWidget(buildColourBar());
+    column->addWidget(buildCropBar());
+    column->addWidget(buildToolBar());
+    refresh();
+}
 
+// Cancel, the title and Send.
+QHBoxLayout *ChatImageEditPage::buildTopBar()
+{
     auto *top = new QHBoxLayout;
-    top->setContentsMargins(8, 6, 8, 6);
-    top->setSpacing(8);
+    top->setContentsMargins(PagesLook::kEditTopMargins);
+    top->setSpacing(PagesLook::kEditTopSpacing);
     auto *cancelButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
     cancelButton->setObjectName(QStringLiteral("edit-cancel"));
-    cancelButton->setForeground(fixedColor(0xB3FFFFFF));
+    cancelButton->setForeground(&PagesLook::whiteText);
     connect(cancelButton, &AppButton::clicked, this, &ChatImageEditPage::cancel);
     top->addWidget(cancelButton);
     top->addStretch(1);
-    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), TextLook{16, 500, fixedColor(0xFFFFFFFF)}));
+    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), PagesLook::kEditTitle.look()));
     top->addStretch(1);
     m_send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); });
     m_send->setObjectName(QStringLiteral("edit-send"));
     m_send->setBackground([] { return accentBlue().rgba(); });
     connect(m_send, &AppButton::clicked, this, &ChatImageEditPage::send);
     top->addWidget(m_send);
-    column->addLayout(top);
+    return top;
+}
 
-    m_canvas = new EditCanvas(this);
-    column->addWidget(m_canvas, 1);
-
-    // Colour bar (pen only).
+// The pen's colours on a pill (shown with the pen).
+QWidget *ChatImageEditPage::buildColourBar()
+{
     m_colourBar = new QWidget;
     auto *colourRow = new QHBoxLayout(m_colourBar);
-    colourRow->setContentsMargins(0, 0, 0, 8);
-    auto *pill = new ThemeFill(fixedColor(qRgba(0, 0, 0, 138)), 20);
+    colourRow->setContentsMargins(PagesLook::kColourBarMargins);
+    auto *pill = new ThemeFill(&PagesLook::scrim, PagesLook::kSwatchPillRadius);
     auto *swatches = new QHBoxLayout(pill);
-    swatches->setContentsMargins(16, 8, 16, 8);
-    swatches->setSpacing(12);
+    swatches->setContentsMargins(PagesLook::kSwatchPillMargins);
+    swatches->setSpacing(PagesLook::kSwatchSpacing);
     for (const QColor &c : kSwatches) {
         auto *sw = swatch(c, [this, c]() { return m_state.penColor() == c; });
         connect(sw, &QAbstractButton::clicked, this, [this, c]() {
@@ -300,28 +317,31 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     colourRow->addStretch(1);
     colourRow->addWidget(pill);
     colourRow->addStretch(1);
-    column->addWidget(m_colourBar);
+    return m_colourBar;
+}
 
-    // Crop bar (crop only).
+// The crop's hint over its actions (shown with the crop tool).
+QWidget *ChatImageEditPage::buildCropBar()
+{
     m_cropBar = new QWidget;
     auto *cropColumn = new QVBoxLayout(m_cropBar);
-    cropColumn->setContentsMargins(12, 0, 12, 8);
-    cropColumn->setSpacing(6);
-    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), TextLook{12, 400, fixedColor(0x8AFFFFFF)});
+    cropColumn->setContentsMargins(PagesLook::kCropBarMargins);
+    cropColumn->setSpacing(PagesLook::kCropBarSpacing);
+    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), PagesLook::kCropHint.look());
     hint->setAlignment(Qt::AlignCenter);
     cropColumn->addWidget(hint);
     auto *cropRow = new QHBoxLayout;
-    cropRow->setSpacing(8);
+    cropRow->setSpacing(PagesLook::kCropButtonSpacing);
     cropRow->addStretch(1);
     auto *resetBox = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.resetBox")); });
-    resetBox->setForeground(fixedColor(0xE6FFFFFF)); // the editor is dark in both themes
+    resetBox->setForeground(&PagesLook::whiteStrong); // the editor is dark in both themes
     connect(resetBox, &AppButton::clicked, this, [this]() { m_state.resetCropBox(); m_canvas->update(); });
     auto *square = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.square")); });
-    square->setForeground(fixedColor(0xE6FFFFFF));
+    square->setForeground(&PagesLook::whiteStrong);
     connect(square, &AppButton::clicked, this, [this]() { m_state.squareCropBox(); m_canvas->update(); });
     auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("edit.doneCrop")); });
     done->setObjectName(QStringLiteral("edit-done-crop"));
-    done->setBackground(fixedColor(0xFF23863C)); // deep enough for its white label
+    done->setBackground(&PagesLook::cropDone); // deep enough for its white label
     connect(done, &AppButton::clicked, this, [this]() {
         if (m_state.commitCrop())
             refresh();
@@ -331,26 +351,29 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     cropRow->addWidget(done);
     cropRow->addStretch(1);
     cropColumn->addLayout(cropRow);
-    column->addWidget(m_cropBar);
+    return m_cropBar;
+}
 
-    // Tool bar: a strip whose row scrolls sideways when the window is narrow.
-    auto *tools = new ThemeFill(fixedColor(qRgba(0x11, 0x11, 0x11, 204)));
+// The tools: a strip whose row scrolls sideways when the window is narrow.
+QWidget *ChatImageEditPage::buildToolBar()
+{
+    auto *tools = new ThemeFill(&PagesLook::toolStrip);
     auto *strip = new QHBoxLayout(tools);
-    strip->setContentsMargins(0, 6, 0, 6);
+    strip->setContentsMargins(PagesLook::kToolStripMargins);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFixedHeight(44);
+    scroll->setFixedHeight(PagesLook::kEditTool.height());
     auto *rowHost = new QWidget;
     scroll->setWidget(rowHost);
     rowHost->setAutoFillBackground(false); // after setWidget, which turns it on
     strip->addWidget(scroll);
     auto *toolRow = new QHBoxLayout(rowHost);
-    toolRow->setContentsMargins(8, 0, 8, 0);
-    toolRow->setSpacing(4);
+    toolRow->setContentsMargins(PagesLook::kToolRowMargins);
+    toolRow->setSpacing(PagesLook::kToolRowSpacing);
     toolRow->addStretch(1);
     auto addTool = [&](const char *icon, const char *key, std::function<bool()> active, std::function<void()> act) {
         auto *b = toolButton(QString::fromLatin1(icon), QString::fromLatin1(key), std::move(active));
@@ -367,9 +390,7 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
     addTool("undo", "edit.undo", {}, [this]() { undo(); });
     addTool("restart_alt", "edit.reset", {}, [this]() { reset(); });
     toolRow->addStretch(1);
-    column->addWidget(tools);
-
-    refresh();
+    return tools;
 }
 
 QRectF ChatImageEditPage::pictureRect() const
@@ -445,11 +466,11 @@ void ChatImageEditPage::askCaption()
         return;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 0, 24, 8);
+    column->setContentsMargins(PagesLook::kCaptionMargins);
     auto *field = new AppTextArea;
     field->setObjectName(QStringLiteral("edit-caption-field"));
     field->setPlaceholderText(AppStrings::s(QStringLiteral("edit.addTextHint")));
-    field->setLines(3);
+    field->setLines(PagesLook::kCaptionLines);
     column->addWidget(field);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -459,7 +480,8 @@ void ChatImageEditPage::askCaption()
     actions->addWidget(cancelButton);
     actions->addWidget(ok);
     column->addLayout(actions);
-    auto *frame = ProfileChromeDialogFrame::open(this, AppStrings::s(QStringLiteral("edit.addText")), body, 400);
+    auto *frame = ProfileChromeDialogFrame::open(this, AppStrings::s(QStringLiteral("edit.addText")), body,
+                                                 PagesLook::kCaptionDialogWidth);
     frame->setObjectName(QStringLiteral("edit-caption-dialog"));
     connect(cancelButton, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     QPointer<ChatImageEditPage> self(this);

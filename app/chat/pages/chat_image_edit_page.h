@@ -12,6 +12,7 @@
 
 class AppButton;
 class QAbstractButton;
+class QHBoxLayout;
 
 // The image editor page: pen, mosaic, crop frame, quarter turn, caption,
 // undo and reset on a working JPEG, then Send (JPEG, quality 88) or Cancel.
@@ -48,6 +49,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QHBoxLayout *buildTopBar();
+    QWidget *buildColourBar();
+    QWidget *buildCropBar();
+    QWidget *buildToolBar();
     friend class EditCanvas;
     void refresh();
 

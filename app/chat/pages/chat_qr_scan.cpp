@@ -2,6 +2,7 @@
 
 #include "app/chat/chat_media_files.h"
 #include "app/chat/pages/full_window_page.h"
+#include "app/chat/pages/pages_style.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/chat/viewers/chat_qr_decode.h"
 #include "app/core/l10n/app_strings.h"
@@ -49,7 +50,8 @@ QCoro::Task<> ChatQrScan::scanChatImageQr(QString token, QPointer<QWidget> conte
 QrScanResultDialog *QrScanResultDialog::open(QWidget *context, const QString &text)
 {
     auto *dialog = new QrScanResultDialog(text);
-    auto *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("qr.title")), dialog, 420);
+    auto *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("qr.title")), dialog,
+                                                 ChatStyle::Pages::kQrDialogWidth);
     connect(dialog, &QrScanResultDialog::closeRequested, frame, &ProfileChromeDialogFrame::closeDialog);
     frame->setObjectName(QStringLiteral("qr-result-dialog"));
     return dialog;
@@ -59,9 +61,10 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_link(ChatQrDecode::isWebLink(text))
 {
+    namespace PagesLook = ChatStyle::Pages;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 8);
-    auto *label = AppLabel::plain(text, TextLook{13, 400, &AppTheme::textPrimary});
+    column->setContentsMargins(PagesLook::kQrMargins);
+    auto *label = AppLabel::plain(text, PagesLook::kQrText.look());
     label->setObjectName(QStringLiteral("qr-result-text"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -70,15 +73,17 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(280);
-    scroll->setMinimumHeight(std::min(280, label->heightForWidth(372) + 4));
+    // The text's width in the dialog: its width less the margins.
+    const int textWidth = PagesLook::kQrDialogWidth - PagesLook::kQrMargins.left() - PagesLook::kQrMargins.right();
+    scroll->setMaximumHeight(PagesLook::kQrTextMaxHeight);
+    scroll->setMinimumHeight(std::min(PagesLook::kQrTextMaxHeight, label->heightForWidth(textWidth) + PagesLook::kQrTextSpare));
     scroll->viewport()->setAutoFillBackground(false);
     label->setAutoFillBackground(false);
     column->addWidget(scroll);
 
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 8, 0, 8);
-    actions->setSpacing(8);
+    actions->setContentsMargins(PagesLook::kQrActionsMargins);
+    actions->setSpacing(PagesLook::kQrActionsSpacing);
     actions->addStretch(1);
     auto *copy = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.copy")); });
     copy->setObjectName(QStringLiteral("qr-copy"));

@@ -1,5 +1,7 @@
 #include "app/chat/pages/desktop_video_player_page.h"
 
+#include "app/chat/pages/pages_style.h"
+
 #include "app/core/l10n/app_strings.h"
 #include "app/media/media_cache.h"
 #include "app/ui/app_button.h"
@@ -27,7 +29,8 @@ public:
         : QWidget(parent)
         , m_thumb(thumb)
     {
-        setFixedHeight(2 * thumb + 8);
+        const int diameter = 2 * thumb;
+        setFixedHeight(diameter + ChatStyle::Pages::kSliderPadding);
         setCursor(Qt::PointingHandCursor);
     }
     void setValue(double v)
@@ -90,10 +93,13 @@ private:
 
 namespace {
 
-// A white icon with 8 px around it.
+namespace PagesLook = ChatStyle::Pages;
+
+// A white icon with room around it.
 AppIconButton *iconButton(const QString &icon, int size)
 {
-    auto *button = new AppIconButton(icon, size, QSize(size + 16, size + 16));
+    const int side = size + 2 * PagesLook::kVideoIconPadding;
+    auto *button = new AppIconButton(icon, size, QSize(side, side));
     button->setColor(fixedColor(0xFFFFFFFF));
     return button;
 }
@@ -145,28 +151,28 @@ private:
     bool m_top;
 };
 
-// The playback rate ("1.0x"), white on the dark bar, 30 high.
+// The playback rate ("1.0x"), white on the dark bar.
 AppButton *speedButton()
 {
     AppButton::Style style;
     style.foreground = fixedColor(0xFFFFFFFF); // the player is dark in both themes
-    style.textSize = 13;
+    style.textSize = PagesLook::kSpeedText;
     style.weight = 400;
     auto *button = new AppButton(style, {});
     button->setLabel([button] { return button->text(); });
-    button->setHorizontalPadding(8);
-    button->setMinimumExtent(QSize(0, 30));
-    button->setFixedHeight(30);
+    button->setHorizontalPadding(PagesLook::kSpeedPadding);
+    button->setMinimumExtent(QSize(0, PagesLook::kSpeedHeight));
+    button->setFixedHeight(PagesLook::kSpeedHeight);
     return button;
 }
 
-QLabel *whiteLabel(const QString &text, int size, int alpha)
+QLabel *whiteLabel(const QString &text, const TextEntry &look)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(ThemeLook::font(size));
+    label->setFont(look.font());
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, QColor(255, 255, 255, alpha));
+    pal.setColor(QPalette::WindowText, look.ink());
     label->setPalette(pal);
     return label;
 }
@@ -218,21 +224,32 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     });
     m_session->hideDelayMs = 3000;
 
-    // Top bar: back and title, room on the left for the window's own buttons;
-    // the whole bar moves the frameless window.
+    buildTopBar();
+    buildBottomBar();
+    buildFailure();
+
+    connect(m_session.get(), &VideoPlayerState::changed, this, &DesktopVideoPlayerPage::sync);
+    connect(m_session.get(), &VideoPlayerState::closeRequested, this, &FullWindowPage::closePage);
+    sync();
+}
+
+// Back and the title, room on the left for the window's own buttons; the
+// whole bar moves the frameless window.
+void DesktopVideoPlayerPage::buildTopBar()
+{
     m_top = new GradientBar(true, this);
     m_dragArea = WindowChrome::dragArea();
     m_dragArea->setParent(m_top);
     m_dragArea->lower();
     auto *topRow = new QHBoxLayout(m_top);
-    topRow->setContentsMargins(80, 36, 8, 8);
-    topRow->setSpacing(4);
-    auto *back = iconButton(QStringLiteral("arrow_back"), 24);
+    topRow->setContentsMargins(PagesLook::kVideoTopMargins);
+    topRow->setSpacing(PagesLook::kVideoTopSpacing);
+    auto *back = iconButton(QStringLiteral("arrow_back"), PagesLook::kVideoIcon);
     back->setObjectName(QStringLiteral("video-back"));
     connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
     topRow->addWidget(back);
     m_titleLabel = new ElidedTitle(m_title);
-    m_titleLabel->setFont(ThemeLook::font(15));
+    m_titleLabel->setFont(PagesLook::kVideoTitle.font());
     QPalette titlePalette = m_titleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     m_titleLabel->setPalette(titlePalette);
@@ -240,34 +257,37 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     m_titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents); // presses reach the drag area
     topRow->addWidget(m_titleLabel, 1);
+}
 
-    // Bottom bar: seek bar over a row of controls.
+// The seek bar over a row of controls.
+void DesktopVideoPlayerPage::buildBottomBar()
+{
     m_bottom = new GradientBar(false, this);
     auto *column = new QVBoxLayout(m_bottom);
-    column->setContentsMargins(12, 24, 12, 8);
+    column->setContentsMargins(PagesLook::kVideoBottomMargins);
     column->setSpacing(0);
-    m_seek = new VideoSlider(6);
+    m_seek = new VideoSlider(PagesLook::kSeekThumb);
     m_seek->setObjectName(QStringLiteral("video-seek"));
     connect(m_seek, &VideoSlider::dragged, this, [this](double v) { m_session->dragSeek(v); });
     connect(m_seek, &VideoSlider::released, this, [this](double v) { m_session->endSeek(v); });
     column->addWidget(m_seek);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_play = iconButton(QStringLiteral("play_arrow"), 24);
+    m_play = iconButton(QStringLiteral("play_arrow"), PagesLook::kVideoIcon);
     m_play->setObjectName(QStringLiteral("video-play"));
     connect(m_play, &QAbstractButton::clicked, this, [this]() { m_session->togglePlay(); });
     row->addWidget(m_play);
-    // The volume mark beside the slider is not a control: full white, 8 px around it.
-    row->addSpacing(8);
-    row->addWidget(new NamedIcon(QStringLiteral("volume_up"), 20, Qt::white));
-    row->addSpacing(8);
-    m_volume = new VideoSlider(5);
-    m_volume->setFixedWidth(90);
+    // The volume mark beside the slider is not a control: full white, room around it.
+    row->addSpacing(PagesLook::kVolumeGap);
+    row->addWidget(new NamedIcon(QStringLiteral("volume_up"), PagesLook::kVolumeIcon, Qt::white));
+    row->addSpacing(PagesLook::kVolumeGap);
+    m_volume = new VideoSlider(PagesLook::kVolumeThumb);
+    m_volume->setFixedWidth(PagesLook::kVolumeWidth);
     m_volume->setObjectName(QStringLiteral("video-volume"));
     connect(m_volume, &VideoSlider::dragged, this, [this](double v) { m_session->changeVolume(v); });
     row->addWidget(m_volume);
-    row->addSpacing(8);
-    m_time = whiteLabel(QString(), 12, 179);
+    row->addSpacing(PagesLook::kVolumeGap);
+    m_time = whiteLabel(QString(), PagesLook::kVideoTime);
     m_time->setObjectName(QStringLiteral("video-time"));
     row->addWidget(m_time);
     row->addStretch(1);
@@ -276,41 +296,40 @@ DesktopVideoPlayerPage::DesktopVideoPlayerPage(QString url, QString title, QStri
     m_speed->setToolTip(AppStrings::s(QStringLiteral("video.speed")));
     connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);
     row->addWidget(m_speed);
-    m_full = iconButton(QStringLiteral("fullscreen"), 24);
+    m_full = iconButton(QStringLiteral("fullscreen"), PagesLook::kVideoIcon);
     m_full->setObjectName(QStringLiteral("video-fullscreen"));
     connect(m_full, &QAbstractButton::clicked, this, [this]() { m_session->toggleFullscreen(); });
     row->addWidget(m_full);
     column->addLayout(row);
+}
 
-    // Failure view.
+// What shows when the video cannot be played: the error, Retry and Back.
+void DesktopVideoPlayerPage::buildFailure()
+{
     m_failure = new QWidget(this);
     auto *fail = new QVBoxLayout(m_failure);
     fail->setAlignment(Qt::AlignCenter);
-    auto *icon = new NamedIcon(QStringLiteral("error"), 48, QColor(255, 255, 255, 138));
-    auto *headline = whiteLabel(AppStrings::s(QStringLiteral("video.loadFailed")), 15, 255);
+    auto *icon = new NamedIcon(QStringLiteral("error"), PagesLook::kFailureIcon, QColor::fromRgba(PagesLook::whiteMuted()));
+    auto *headline = whiteLabel(AppStrings::s(QStringLiteral("video.loadFailed")), PagesLook::kFailureTitle);
     headline->setAlignment(Qt::AlignCenter);
-    m_errorText = whiteLabel(QString(), 12, 138);
+    m_errorText = whiteLabel(QString(), PagesLook::kFailureText);
     m_errorText->setObjectName(QStringLiteral("video-error"));
     m_errorText->setAlignment(Qt::AlignCenter);
     auto *retry = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("video.retry")); });
     retry->setObjectName(QStringLiteral("video-retry"));
     connect(retry, &AppButton::clicked, this, [this]() { m_session->openMedia(); });
     auto *leave = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("video.back")); });
-    leave->setForeground(fixedColor(0xB3FFFFFF));
+    leave->setForeground(&PagesLook::whiteText);
     connect(leave, &AppButton::clicked, this, &FullWindowPage::closePage);
     fail->addWidget(icon, 0, Qt::AlignHCenter);
-    fail->addSpacing(12);
+    fail->addSpacing(PagesLook::kFailureIconGap);
     fail->addWidget(headline);
-    fail->addSpacing(6);
+    fail->addSpacing(PagesLook::kFailureTitleGap);
     fail->addWidget(m_errorText);
-    fail->addSpacing(16);
+    fail->addSpacing(PagesLook::kFailureRetryGap);
     fail->addWidget(retry, 0, Qt::AlignHCenter);
-    fail->addSpacing(12);
+    fail->addSpacing(PagesLook::kFailureBackGap);
     fail->addWidget(leave, 0, Qt::AlignHCenter);
-
-    connect(m_session.get(), &VideoPlayerState::changed, this, &DesktopVideoPlayerPage::sync);
-    connect(m_session.get(), &VideoPlayerState::closeRequested, this, &FullWindowPage::closePage);
-    sync();
 }
 
 DesktopVideoPlayerPage::~DesktopVideoPlayerPage()
@@ -363,7 +382,7 @@ void DesktopVideoPlayerPage::chooseSpeed()
     for (double r : VideoPlayerState::kRates) {
         const QString label = r == 1.0 ? AppStrings::s(QStringLiteral("video.normalSpeed")) : VideoPlayerState::rateText(r);
         QAction *a = menu.addAction(label);
-        QFont f = ThemeLook::font(13, r == m_session->rate() ? 600 : 400);
+        QFont f = (r == m_session->rate() ? PagesLook::kSpeedItemChosen : PagesLook::kSpeedItem).font();
         a->setFont(f);
         connect(a, &QAction::triggered, this, [this, r]() { m_session->chooseRate(r); });
     }

@@ -37,6 +37,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    void buildTopBar();
+    void buildBottomBar();
+    void buildFailure();
     void sync();
     void layoutBars();
     void chooseSpeed();

@@ -2,6 +2,7 @@
 
 #include "app/chat/chat_media_files.h"
 #include "app/chat/pages/chat_qr_scan.h"
+#include "app/chat/pages/pages_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
@@ -25,6 +26,9 @@
 
 namespace {
 
+namespace PagesLook = ChatStyle::Pages;
+
+
 const QColor kBackground(0x05, 0x05, 0x08);
 const QColor kSpinner(0x06, 0xB6, 0xD4);
 
@@ -46,7 +50,7 @@ class Divider : public QWidget
 public:
     Divider()
     {
-        setFixedSize(16, 20);
+        setFixedSize(PagesLook::kToolbarDivider);
     }
 
 protected:
@@ -76,19 +80,19 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
 {
     setObjectName(QStringLiteral("image-viewer"));
     setMouseTracking(true);
-    m_prev = viewerIconButton(QStringLiteral("chevron_left"), 34, 48, true, QStringLiteral("viewer.prev"), this);
-    m_next = viewerIconButton(QStringLiteral("chevron_right"), 34, 48, true, QStringLiteral("viewer.next"), this);
+    m_prev = viewerIconButton(QStringLiteral("chevron_left"), PagesLook::kPagingIcon, PagesLook::kPagingButton, true, QStringLiteral("viewer.prev"), this);
+    m_next = viewerIconButton(QStringLiteral("chevron_right"), PagesLook::kPagingIcon, PagesLook::kPagingButton, true, QStringLiteral("viewer.next"), this);
     m_prev->setObjectName(QStringLiteral("image-viewer-prev"));
     m_next->setObjectName(QStringLiteral("image-viewer-next"));
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { page(1); });
 
-    m_toolbar = new ThemeFill(fixedColor(0x8A000000), 8, this);
+    m_toolbar = new ThemeFill(&PagesLook::scrim, PagesLook::kToolbarRadius, this);
     auto *row = new QHBoxLayout(m_toolbar);
-    row->setContentsMargins(8, 4, 8, 4);
+    row->setContentsMargins(PagesLook::kToolbarMargins);
     row->setSpacing(0);
     auto add = [&](const char *icon, const char *tip, auto slot) {
-        auto *b = viewerIconButton(QString::fromLatin1(icon), 20, 36, false, QString::fromLatin1(tip));
+        auto *b = viewerIconButton(QString::fromLatin1(icon), PagesLook::kToolIcon, PagesLook::kToolButton, false, QString::fromLatin1(tip));
         connect(b, &QAbstractButton::clicked, this, slot);
         row->addWidget(b);
         return b;
@@ -102,9 +106,9 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     row->addWidget(new Divider);
     auto *close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.close")); });
     close->setObjectName(QStringLiteral("image-viewer-close"));
-    close->setIcon(0xe16a, 18);
-    close->setForeground(fixedColor(0xFFFFFFFF));
-    close->setTextSize(13);
+    close->setIcon(0xe16a, PagesLook::kCloseIcon);
+    close->setForeground(&PagesLook::white);
+    close->setTextSize(PagesLook::kCloseText);
     connect(close, &AppButton::clicked, this, &FullWindowPage::closePage);
     row->addWidget(close);
 
@@ -284,8 +288,8 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
     } else if (!pictureShown()) {
         AppIcons::paintNamed(p, QRectF(c.x() - 24, c.y() - 60, 48, 48), QStringLiteral("broken_image"),
                              QColor(255, 255, 255, 138));
-        p.setFont(ThemeLook::font(12));
-        p.setPen(QColor(255, 255, 255, 138));
+        p.setFont(PagesLook::kViewerFailure.font());
+        p.setPen(PagesLook::kViewerFailure.ink());
         const QString text = m_error.value_or(AppStrings::s(QStringLiteral("viewer.loadFailed")));
         p.drawText(QRectF(48, c.y(), width() - 96, 40), Qt::AlignHCenter | Qt::AlignTop,
                    elidedLines(text, p.font(), width() - 96, 2));
@@ -299,9 +303,10 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
         p.drawImage(QRectF(-shown.width() / 2, -shown.height() / 2, shown.width(), shown.height()), m_image);
         p.restore();
     }
-    p.setFont(ThemeLook::font(13));
-    p.setPen(QColor(255, 255, 255, 179));
-    p.drawText(QPointF(88, 14 + QFontMetricsF(p.font()).ascent()), counterText());
+    p.setFont(PagesLook::kCounter.font());
+    p.setPen(PagesLook::kCounter.ink());
+    const QPointF counter = PagesLook::kCounterAt;
+    p.drawText(QPointF(counter.x(), counter.y() + QFontMetricsF(p.font()).ascent()), counterText());
 }
 
 void ImageViewerPage::keyPressEvent(QKeyEvent *event)

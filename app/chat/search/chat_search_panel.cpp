@@ -5,6 +5,7 @@
 #include "app/chat/conversations/list_avatar_painter.h"
 #include "app/chat/search/chat_search_results.h"
 #include "app/chat/search/recent_searches.h"
+#include "app/chat/search/search_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_icons.h"
@@ -29,12 +30,14 @@ namespace {
 
 constexpr uint kSearchIcon = 0xE567;
 
+namespace SearchLook = ChatStyle::Search;
+
 QColor rgba(QRgb value)
 {
     return QColor::fromRgba(value);
 }
 
-// The query field: outlined (radius 8) on searchFieldBg, the search icon or a
+// The query field: outlined on searchFieldBg, the search icon or a
 // spinner in front, the clear button behind while there is text.
 AppSearchField *queryField(QWidget *parent)
 {
@@ -42,9 +45,9 @@ AppSearchField *queryField(QWidget *parent)
     look.fill = &AppTheme::searchFieldBg;
     look.border = &AppTheme::inputBorder;
     look.focusBorder = &AppTheme::inputFocus;
-    look.textRight = 30;
+    look.textRight = SearchLook::kFieldTextRight;
     auto *field = new AppSearchField(look, parent);
-    field->setFixedHeight(38);
+    field->setFixedHeight(SearchLook::kFieldHeight);
     auto *clear = new AppIconButton(QStringLiteral("close"), 18, QSize(26, 26));
     clear->setObjectName(QStringLiteral("chatSearchClear"));
     field->setClearButton(clear);
@@ -62,7 +65,7 @@ public:
     {
         setObjectName(QStringLiteral("chatSearchRecentRow"));
         setText(term);
-        setFixedHeight(36);
+        setFixedHeight(SearchLook::kRecentRowHeight);
         m_close->setObjectName(QStringLiteral("chatSearchRecentRemove"));
         m_close->setFocusPolicy(Qt::NoFocus);
         m_close->setContent([](QPainter &p) {
@@ -97,7 +100,7 @@ protected:
     {
         const QColor ink = rgba(AppTheme::textSecondary());
         AppIcons::paintNamed(p, QRectF(8, (height() - 16) / 2.0, 16, 16), QStringLiteral("history"), ink);
-        const QFont font = ThemeLook::font(13);
+        const QFont font = SearchLook::kRecentText.font();
         p.setFont(font);
         p.setPen(rgba(AppTheme::textPrimary()));
         const qreal right = underMouse() ? closeRect().left() - 4 : width() - 8;
@@ -111,7 +114,7 @@ private:
     {
         Style style;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = 6;
+        style.radius = SearchLook::kRecentRowRadius;
         style.fadeMs = 120;
         return style;
     }
@@ -133,15 +136,15 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(12, 8, 8, 8);
+    header->setContentsMargins(SearchLook::kHeaderMargins);
     m_field = queryField(this);
     m_field->setObjectName(QStringLiteral("chatSearchField"));
     header->addWidget(m_field);
     column->addLayout(header);
 
-    m_indexing = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary}, this);
+    m_indexing = AppLabel::plain(QString(), SearchLook::kNote.look(), this);
     m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
-    m_indexing->setContentsMargins(16, 8, 16, 0);
+    m_indexing->setContentsMargins(SearchLook::kIndexingMargins);
     m_indexing->setWordWrap(true);
     m_indexing->hide();
     column->addWidget(m_indexing);
@@ -159,10 +162,10 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     m_recentPage = new QWidget;
     m_recentPage->setObjectName(QStringLiteral("chatSearchRecent"));
     auto *recentColumn = new QVBoxLayout(m_recentPage);
-    recentColumn->setContentsMargins(16, 16, 16, 16);
-    recentColumn->setSpacing(4);
+    recentColumn->setContentsMargins(SearchLook::kRecentMargins);
+    recentColumn->setSpacing(SearchLook::kRecentSpacing);
     auto *recentHead = new QHBoxLayout;
-    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), TextLook{12, 400, &AppTheme::textSecondary}));
+    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), SearchLook::kNote.look()));
     recentHead->addStretch(1);
     auto *clearAll = new AppIconButton(QStringLiteral("delete_outline"), 18, QSize(26, 26), m_recentPage);
     clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
@@ -182,11 +185,11 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
 
     m_resultsPage = new QWidget;
     auto *resultsColumn = new QVBoxLayout(m_resultsPage);
-    resultsColumn->setContentsMargins(0, 0, 0, 16);
+    resultsColumn->setContentsMargins(SearchLook::kResultsMargins);
     resultsColumn->setSpacing(0);
-    m_count = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary}, m_resultsPage);
+    m_count = AppLabel::plain(QString(), SearchLook::kNote.look(), m_resultsPage);
     m_count->setObjectName(QStringLiteral("chatSearchCount"));
-    m_count->setContentsMargins(16, 12, 16, 4);
+    m_count->setContentsMargins(SearchLook::kCountMargins);
     resultsColumn->addWidget(m_count);
     m_results = new QListView(m_resultsPage);
     m_results->setObjectName(QStringLiteral("chatSearchResults"));
@@ -374,13 +377,14 @@ void ChatSearchPanel::rebuildRecent()
 
 void ChatSearchPanel::paintEvent(QPaintEvent *)
 {
-    // The dialog card's bottom corners are rounded (radius 12); the title
-    // bar covers the top ones.
+    // The dialog card's bottom corners are rounded; the title bar covers the
+    // top ones.
+    const qreal radius = SearchLook::kCardRadius;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(rgba(AppTheme::pageGray()));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0, -12, 0, 0), 12, 12);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0, -radius, 0, 0), radius, radius);
 }
 
 void ChatSearchPanel::showIndexing()

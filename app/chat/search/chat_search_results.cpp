@@ -1,6 +1,7 @@
 #include "app/chat/search/chat_search_results.h"
 
 #include "app/chat/conversations/list_avatar_painter.h"
+#include "app/chat/search/search_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/media/emoji_text.h"
 #include "app/ui/theme_look.h"
@@ -10,21 +11,21 @@
 #include <QTextLayout>
 
 namespace {
-constexpr QRgb kHighlight = 0xFF34C759;
-constexpr qreal kContentSize = 14;
-constexpr qreal kContentLine = kContentSize * 1.35;
-constexpr int kHeaderPadding = 8;
-constexpr int kHitPadding = 12;
-constexpr int kSide = 16;
-constexpr int kAvatar = 40;
+namespace SearchLook = ChatStyle::Search;
+using SearchLook::kAvatar;
+using SearchLook::kHeaderPadding;
+using SearchLook::kHitPadding;
+using SearchLook::kSide;
+
+constexpr qreal kContentLine = SearchLook::kContent.size * SearchLook::kContentLine;
 
 qreal headerHeight()
 {
-    return kHeaderPadding * 2 + QFontMetricsF(ThemeLook::font(12, 600)).height();
+    return kHeaderPadding * 2 + QFontMetricsF(SearchLook::kGroupHeader.font()).height();
 }
 qreal titleLine()
 {
-    return 15 * 1.2;
+    return SearchLook::kTitle.size * SearchLook::kTitleLine;
 }
 } // namespace
 
@@ -75,10 +76,10 @@ ChatSearchResultsDelegate::ChatSearchResultsDelegate(ChatSearchResultsModel *mod
 int ChatSearchResultsDelegate::paintHighlighted(QPainter *painter, const QRectF &box, const QString &content,
                                                 const QList<std::pair<int, int>> &ranges, int maxLines)
 {
-    const QFont base = ThemeLook::font(kContentSize);
+    const QFont base = SearchLook::kContent.font();
     QTextCharFormat found;
-    found.setForeground(QColor::fromRgba(kHighlight));
-    found.setFontWeight(600);
+    found.setForeground(QColor::fromRgba(SearchLook::kHighlight));
+    found.setFontWeight(SearchLook::kFoundWeight);
 
     QString text = content;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -145,10 +146,10 @@ QSize ChatSearchResultsDelegate::sizeHint(const QStyleOptionViewItem &option, co
     const auto &row = m_model->rowAt(index.row());
     if (row.header)
         return {width, int(std::ceil(headerHeight()))};
-    const qreal textWidth = width - kSide * 2 - kAvatar - 12;
+    const qreal textWidth = width - kSide * 2 - kAvatar - SearchLook::kAvatarGap;
     const int lines =
         std::max(1, paintHighlighted(nullptr, QRectF(0, 0, textWidth, 100), EmojiText::replace(row.hit.message.content), {}));
-    const qreal column = titleLine() + 4 + lines * kContentLine;
+    const qreal column = titleLine() + SearchLook::kContentGap + lines * kContentLine;
     return {width, int(std::ceil(kHitPadding * 2 + std::max<qreal>(kAvatar, column)))};
 }
 
@@ -162,9 +163,9 @@ void ChatSearchResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
     p->setRenderHint(QPainter::Antialiasing);
     if (row.header) {
         p->fillRect(r, QColor::fromRgba(AppTheme::pageGray()));
-        const QFont font = ThemeLook::font(12, 600);
+        const QFont font = SearchLook::kGroupHeader.font();
         p->setFont(font);
-        p->setPen(QColor::fromRgba(AppTheme::textSecondary()));
+        p->setPen(SearchLook::kGroupHeader.ink());
         const QRectF text = QRectF(r).adjusted(kSide, kHeaderPadding, -kSide, -kHeaderPadding);
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(font).elidedText(row.text, Qt::ElideRight, text.width()));
@@ -183,28 +184,28 @@ void ChatSearchResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
         info.isGroup = hit.alarmType == AlarmType::Group;
         m_avatars->paint(*p, avatar, info);
     }
-    const qreal left = avatar.right() + 12;
+    const qreal left = avatar.right() + SearchLook::kAvatarGap;
     const qreal right = r.right() + 1 - kSide;
     const qreal top = r.top() + kHitPadding;
 
-    const QFont timeFont = ThemeLook::font(12);
+    const QFont timeFont = SearchLook::kTime.font();
     const QString time = ChatSearchText::formatTime(hit.message.time, QDateTime::currentDateTime());
     qreal timeWidth = 0;
     if (!time.isEmpty()) {
         timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
         p->setFont(timeFont);
-        p->setPen(QColor::fromRgba(AppTheme::textSecondary()));
+        p->setPen(SearchLook::kTime.ink());
         p->drawText(QRectF(right - timeWidth, top, timeWidth + 1, titleLine()), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    const QFont titleFont = ThemeLook::font(15, 500);
-    const qreal titleWidth = right - left - (timeWidth > 0 ? timeWidth + 8 : 0);
+    const QFont titleFont = SearchLook::kTitle.font();
+    const qreal titleWidth = right - left - (timeWidth > 0 ? timeWidth + SearchLook::kTitleGap : 0);
     p->setFont(titleFont);
-    p->setPen(QColor::fromRgba(AppTheme::textPrimary()));
+    p->setPen(SearchLook::kTitle.ink());
     p->drawText(QRectF(left, top, titleWidth, titleLine()), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetricsF(titleFont).elidedText(ChatSearchText::titleOf(hit), Qt::ElideRight, titleWidth));
 
-    p->setPen(QColor::fromRgba(AppTheme::textSecondary()));
-    const QRectF content(left, top + titleLine() + 4, right - left, kContentLine * 2);
+    p->setPen(SearchLook::kContent.ink());
+    const QRectF content(left, top + titleLine() + SearchLook::kContentGap, right - left, kContentLine * 2);
     // Emoji codes are shown as emoji; the hits are found in the text as shown.
     const QString shown = EmojiText::replace(hit.message.content);
     paintHighlighted(p, content, shown, ChatSearchText::highlightRanges(shown, m_model->query()));

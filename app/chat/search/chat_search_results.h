@@ -49,7 +49,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    // Paints `content` at 14 px (line height 1.35) into `box`, the ranges in
+    // Paints `content` in the hits' content look into `box`, the ranges in
     // green and bold, at most `maxLines` lines with an ellipsis; returns the
     // number of lines (also without a painter: measuring only).
     static int paintHighlighted(QPainter *painter, const QRectF &box, const QString &content,

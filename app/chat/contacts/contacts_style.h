@@ -1,0 +1,44 @@
+#pragma once
+
+// The contacts page's looks as data: its header, the rows of the list and the
+// profile panels beside it.
+
+#include "app/chat/chat_style.h"
+
+namespace ChatStyle::Contacts {
+
+inline constexpr int kListWidth = 280;
+inline constexpr int kDragStrip = 28; // the window's drag strip over a panel
+
+// The header: the search field and "Add friend".
+inline constexpr QMargins kHeaderMargins{16, 36, 8, 8};
+inline constexpr int kHeaderSpacing = 4;
+
+// The rows: section headers with a count and a badge, requests, friends and
+// groups, letter titles and notes.
+inline constexpr QRgb kOnlineGreen = 0xFF07C160;
+inline constexpr TextEntry kSectionTitle{13, 400};
+inline constexpr TextEntry kSectionCount{12, 400, &AppTheme::textPreview};
+inline constexpr TextEntry kBadgeText{11, 400};
+inline constexpr TextEntry kName{14, 400};
+inline constexpr TextEntry kSubtitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextEntry kMore{12, 400, &AppTheme::accent};
+inline constexpr TextEntry kNote{12, 400, &AppTheme::textSecondary}; // titles, no match, the footer
+inline constexpr TextEntry kOwnerBadge{10, 400};
+
+// A profile: avatar, name, fields and "Send message" in a column.
+inline constexpr QMargins kProfileMargins{40, 48, 40, 24};
+inline constexpr int kProfileSpacing = 8;
+inline constexpr int kProfileAvatar = 72;
+inline constexpr int kProfileNameGap = 8;
+inline constexpr int kProfileButtonGap = 16;
+inline constexpr TextEntry kProfileName{20, 600};
+inline constexpr TextEntry kProfileField{13, 400, &AppTheme::textSecondary};
+inline constexpr TextEntry kProfileSignature{14, 400};
+
+inline ColorRef profileFill()
+{
+    return lightDark(0xFFFFFFFF, 0xFF1C1C1C);
+}
+
+} // namespace ChatStyle::Contacts

@@ -1,0 +1,45 @@
+#pragma once
+
+// The favorites page's looks as data: its header, the category chips and the
+// saved items' cards.
+
+#include "app/chat/chat_style.h"
+
+namespace ChatStyle::Favorites {
+
+// The header: the title and how many items are shown, on one baseline.
+inline constexpr QMargins kHeaderMargins{24, 18, 24, 8};
+inline constexpr int kHeaderSpacing = 8;
+inline constexpr TextEntry kTitle{16, 600, &AppTheme::textPrimary};
+inline constexpr TextEntry kCount{12, 400, &AppTheme::textSecondary};
+
+// The category chips under the header; the chosen one is bolder.
+inline constexpr int kChipBarHeight = 48;
+inline constexpr QMargins kChipBarMargins{20, 8, 20, 8};
+inline constexpr int kChipSpacing = 8;
+inline constexpr TextEntry kChip{13, 500};
+inline constexpr TextEntry kChipChosen{13, 600};
+inline constexpr QSize kChipPadding{28, 12}; // added to the label's width and height
+inline constexpr qreal kChipRadius = 16;
+
+// The list of cards: an icon, two lines of the item, its source under them.
+inline constexpr int kCardPadding = 12;
+inline constexpr int kCardGap = 8; // below each card
+inline constexpr QMargins kListMargins{16, 16, 16, 16 - kCardGap};
+inline constexpr qreal kCardRadius = 12;
+inline constexpr int kIconSize = 22;
+inline constexpr int kIconGap = 12;
+inline constexpr int kLineGap = 4;
+inline constexpr TextEntry kPreview{13, 400};
+inline constexpr TextEntry kSource{12, 400, &AppTheme::textSecondary};
+
+inline ColorRef cardColor()
+{
+    return lightDark(0xFFFFFFFF, 0xFF1C1C1C);
+}
+inline ColorRef accentBlue()
+{
+    return lightDark(0xFF007AFF, 0xFF0A84FF);
+}
+
+} // namespace ChatStyle::Favorites

@@ -1,0 +1,46 @@
+#pragma once
+
+// The chat search's looks as data: the query field, the recent terms and the
+// hits grouped by conversation.
+
+#include "app/chat/chat_style.h"
+
+namespace ChatStyle::Search {
+
+// The panel (the search dialog's card): the query field over the recent
+// terms or the hits.
+inline constexpr qreal kCardRadius = 12;
+inline constexpr QMargins kHeaderMargins{12, 8, 8, 8};
+inline constexpr int kFieldHeight = 38;
+inline constexpr int kFieldTextRight = 30; // room for the clear button
+inline constexpr TextEntry kNote{12, 400, &AppTheme::textSecondary}; // indexing, "Recent", the count
+inline constexpr QMargins kIndexingMargins{16, 8, 16, 0};
+inline constexpr QMargins kRecentMargins{16, 16, 16, 16};
+inline constexpr int kRecentSpacing = 4;
+inline constexpr QMargins kResultsMargins{0, 0, 0, 16};
+inline constexpr QMargins kCountMargins{16, 12, 16, 4};
+
+// A recent term: history icon and the term, a close mark while hovered.
+inline constexpr int kRecentRowHeight = 36;
+inline constexpr qreal kRecentRowRadius = 6;
+inline constexpr TextEntry kRecentText{13, 400};
+
+// The hits: a header per conversation, then avatar, title, time and the
+// message with the query's words marked.
+inline constexpr QRgb kHighlight = 0xFF34C759;
+inline constexpr TextEntry kGroupHeader{12, 600, &AppTheme::textSecondary};
+inline constexpr int kHeaderPadding = 8;
+inline constexpr int kHitPadding = 12;
+inline constexpr int kSide = 16;
+inline constexpr int kAvatar = 40;
+inline constexpr int kAvatarGap = 12;
+inline constexpr TextEntry kTitle{15, 500};
+inline constexpr qreal kTitleLine = 1.2; // of the title's size
+inline constexpr int kTitleGap = 8;      // between the title and the time
+inline constexpr TextEntry kTime{12, 400, &AppTheme::textSecondary};
+inline constexpr int kContentGap = 4;    // under the title
+inline constexpr TextEntry kContent{14, 400, &AppTheme::textSecondary};
+inline constexpr qreal kContentLine = 1.35; // of the content's size
+inline constexpr int kFoundWeight = 600;
+
+} // namespace ChatStyle::Search
