@@ -277,9 +277,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/shell/home"),           QStringLiteral("app/shell/login"),
         QStringLiteral("app/live"),
         QStringLiteral("app/social/moments"),
-        QStringLiteral("app/chat/chat_page"),       QStringLiteral("app/chat/contacts"),
-        QStringLiteral("app/chat/conversations"),   QStringLiteral("app/chat/favorites"),
-        QStringLiteral("app/chat/pages"),           QStringLiteral("app/chat/search"),
+        QStringLiteral("app/chat"),
     };
     return folders;
 }

@@ -2,6 +2,7 @@
 
 #include "app/chat/bubbles/album_state_store.h"
 #include "app/chat/bubbles/bubble_metrics.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/media/media_url_helper.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
@@ -17,6 +18,10 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+
+namespace {
+namespace BubbleLook = ChatStyle::Bubbles;
+} // namespace
 
 using namespace AlbumMetrics;
 
@@ -101,7 +106,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF m(ThemeLook::font(12));
+        const QFontMetricsF m(BubbleLook::kAlbumChip.font());
         return {int(std::ceil(m.horizontalAdvance(text()))) + 24, int(std::ceil(m.height())) + 8};
     }
 
@@ -111,7 +116,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, int(0.07 * 255)));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
-        p.setFont(ThemeLook::font(12));
+        p.setFont(BubbleLook::kAlbumChip.font());
         p.setPen(QColor(0x57, 0x6B, 0x95));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
@@ -181,9 +186,10 @@ BubblePicture *AlbumBody::picture(int item)
 QSize AlbumBody::sizeHint() const
 {
     if (!m_album) {
-        const QFontMetricsF m(ThemeLook::font(14));
+        const TextEntry &body = BubbleLook::kBody;
+        const QFontMetricsF m(body.font());
         return {int(std::ceil(m.horizontalAdvance(AppStrings::s(QStringLiteral("chat.preview.image"))))) + 1,
-                int(std::ceil(14 * 1.35 * ThemeLook::instance().fontScale()))};
+                int(std::ceil(body.size * body.lineHeight * ThemeLook::instance().fontScale()))};
     }
     if (m_grid)
         return layout() ? layout()->sizeHint() : m_grid->size();
@@ -241,11 +247,11 @@ void AlbumBody::buildGrid()
         [this](int i) { emit openIndex(i); }, [this] { collapse(); }, m_grid);
     gridColumn->addWidget(grid, 0, side);
     if (blocked()) {
-        gridColumn->addSpacing(4);
+        gridColumn->addSpacing(BubbleLook::kAlbumUploadGap);
         auto *box = new QWidget(m_grid);
         box->setObjectName(QStringLiteral("album-upload-box"));
         auto *boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(6, 6, 6, 6);
+        boxLayout->setContentsMargins(BubbleLook::kAlbumUploadPadding);
         UploadOverlay *overlay = m_in.uploadFailed ? UploadOverlay::failure(box)
                                                    : UploadOverlay::uploading(*m_in.uploadProgress, box);
         if (m_in.uploadFailed)
@@ -254,7 +260,7 @@ void AlbumBody::buildGrid()
         box->setFixedSize(box->sizeHint());
         gridColumn->addWidget(box, 0, side);
     }
-    gridColumn->addSpacing(6);
+    gridColumn->addSpacing(BubbleLook::kAlbumChipGap);
     auto *chip = new CollapseChip(m_grid);
     connect(chip, &PaintedBody::tapped, this, &AlbumBody::collapse);
     gridColumn->addWidget(chip, 0, side);
@@ -452,7 +458,7 @@ QPixmap AlbumBody::cardPixmap(const Card &card)
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     if (card.badge) {
-        const QFont font = ThemeLook::font(11, 500);
+        const QFont font = BubbleLook::kAlbumBadge.font();
         const QFontMetricsF m(font);
         const qreal textW = m.horizontalAdvance(badge);
         const qreal h = std::max<qreal>(11, m.height()) + 4;
@@ -533,8 +539,8 @@ void AlbumBody::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_album) {
-        p.setFont(ThemeLook::font(14));
-        p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+        p.setFont(BubbleLook::kBody.font());
+        p.setPen(BubbleLook::kBody.ink());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, AppStrings::s(QStringLiteral("chat.preview.image")));
         return;
     }

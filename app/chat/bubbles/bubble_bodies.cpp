@@ -3,6 +3,7 @@
 #include "app/chat/bubbles/bubble_file_open.h"
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/chat/bubbles/message_bubble.h"
 #include "app/media/emoji_text.h"
 #include "app/media/media_url_helper.h"
@@ -20,6 +21,8 @@
 #include <QPainterPath>
 
 namespace {
+
+namespace BubbleLook = ChatStyle::Bubbles;
 
 QString s(const char *key)
 {
@@ -58,7 +61,7 @@ ColorRef accent()
 
 TextLook base()
 {
-    return TextLook{14, 400, &AppTheme::textPrimary, 1.35};
+    return BubbleLook::kBody.look();
 }
 
 } // namespace BubbleColors
@@ -123,13 +126,13 @@ PlainTextBody::PlainTextBody(QString text, QWidget *parent)
 
 QSize PlainTextBody::sizeHint() const
 {
-    const QFont font = ThemeLook::font(14);
-    return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(14 * 1.35 * ThemeLook::instance().fontScale()))};
+    const QFont font = BubbleLook::kBody.font();
+    return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale()))};
 }
 
 void PlainTextBody::paintContent(QPainter &p)
 {
-    p.setFont(ThemeLook::font(14));
+    p.setFont(BubbleLook::kBody.font());
     p.setPen(token(&AppTheme::textPrimary));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
@@ -145,12 +148,11 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     setAccessibleName(m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName);
     if (withUploadState && m_in.uploadFailed) {
         // On the own bubble's green: a deep red (light) or a pale one (dark).
-        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), TextLook{12, 400, lightDark(0xFF9F1D1D, 0xFFFFD6D2)},
-                                this);
+        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), BubbleLook::kFileFailed.look(), this);
         m_state->setObjectName(QStringLiteral("file-send-failed"));
     } else if (withUploadState && m_in.uploadProgress) {
         const int progress = *m_in.uploadProgress;
-        m_state = new AppLabel(TextLook{12, 400, &AppTheme::textPrimary}, [progress] {
+        m_state = new AppLabel(BubbleLook::kFileProgress.look(), [progress] {
             return progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(progress) + QLatin1Char('%');
         }, this);
         m_state->setObjectName(QStringLiteral("file-upload-progress"));
@@ -167,7 +169,7 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
 qreal FileBody::textWidth() const
 {
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal w = std::max(advance(name, ThemeLook::font(13, 600)), advance(m_meta.humanSize(), ThemeLook::font(12)));
+    qreal w = std::max(advance(name, BubbleLook::kFileName.font()), advance(m_meta.humanSize(), BubbleLook::kFileSize.font()));
     if (m_state)
         w = std::max<qreal>(w, m_state->sizeHint().width());
     return std::clamp<qreal>(w, 80, 260);
@@ -177,9 +179,9 @@ QSize FileBody::sizeHint() const
 {
     const qreal width = textWidth();
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal h = BubblePaint::textHeight(name, ThemeLook::font(13, 600), width, 2);
+    qreal h = BubblePaint::textHeight(name, BubbleLook::kFileName.font(), width, 2);
     if (!m_meta.humanSize().isEmpty())
-        h += QFontMetricsF(ThemeLook::font(12)).height();
+        h += QFontMetricsF(BubbleLook::kFileSize.font()).height();
     if (m_state)
         h += m_state->sizeHint().height();
     return {int(std::ceil(40 + 10 + width)), int(std::ceil(std::max<qreal>(40, h)))};
@@ -204,11 +206,11 @@ void FileBody::paintContent(QPainter &p)
                          ThemeLook::color(BubbleColors::accent()));
     const qreal width = textWidth();
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal y = BubblePaint::drawText(p, QRectF(50, 0, width, height()), name, ThemeLook::font(13, 600),
+    qreal y = BubblePaint::drawText(p, QRectF(50, 0, width, height()), name, BubbleLook::kFileName.font(),
                                     token(&AppTheme::textPrimary), 2);
     const QString size = m_meta.humanSize();
     if (!size.isEmpty())
-        BubblePaint::drawText(p, QRectF(50, y, width, height() - y), size, ThemeLook::font(12),
+        BubblePaint::drawText(p, QRectF(50, y, width, height() - y), size, BubbleLook::kFileSize.font(),
                               token(&AppTheme::textSecondary), 1);
 }
 
@@ -237,7 +239,7 @@ ShortVideoBody::ShortVideoBody(const BodyInputs &inputs, FileMeta meta, QWidget 
     , m_in(inputs)
     , m_meta(std::move(meta))
 {
-    setFixedSize(200, 140);
+    setFixedSize(BubbleLook::kShortVideo);
     if (!m_meta.fileName.isEmpty() && !m_meta.fileMd5.isEmpty()) {
         m_thumb = new BubblePicture(this);
         connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);
@@ -270,7 +272,7 @@ void ShortVideoBody::paintContent(QPainter &p)
     p.drawEllipse(circle);
     AppIcons::paintNamed(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.shortVideo") : m_meta.fileName;
-    const QFont nameFont = ThemeLook::font(11);
+    const QFont nameFont = BubbleLook::kVideoName.font();
     const QFontMetricsF nm(nameFont);
     p.setFont(nameFont);
     p.setPen(QColor(255, 255, 255, int(0.7 * 255)));
@@ -278,7 +280,7 @@ void ShortVideoBody::paintContent(QPainter &p)
                nm.elidedText(name, Qt::ElideRight, width() - 16));
     const QString size = m_meta.humanSize();
     if (!size.isEmpty()) {
-        const QFont sizeFont = ThemeLook::font(10);
+        const QFont sizeFont = BubbleLook::kVideoSize.font();
         const QFontMetricsF sm(sizeFont);
         const QRectF badge(width() - 8 - sm.horizontalAdvance(size) - 12, 8, sm.horizontalAdvance(size) + 12,
                            sm.height() + 4);
@@ -355,45 +357,45 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
 
 void CardBody::measure()
 {
-    auto lineH = [](qreal size) { return QFontMetricsF(ThemeLook::font(size)).height(); };
+    auto lineH = [](const TextEntry &text) { return QFontMetricsF(ThemeLook::font(text.size)).height(); };
     switch (m_kind) {
     case Kind::Contact: {
-        qreal w = std::max(advance(m_lines[0], ThemeLook::font(12)), advance(m_lines[1], ThemeLook::font(14, 600)));
+        qreal w = std::max(advance(m_lines[0], BubbleLook::kCardLabel.font()), advance(m_lines[1], BubbleLook::kCardTitle.font()));
         if (!m_lines[2].isEmpty())
-            w = std::max(w, advance(m_lines[2], ThemeLook::font(12)));
+            w = std::max(w, advance(m_lines[2], BubbleLook::kCardLabel.font()));
         w = std::min<qreal>(w, 300);
-        qreal h = lineH(12) + lineH(14) + (m_lines[2].isEmpty() ? 0 : lineH(12));
+        qreal h = lineH(BubbleLook::kCardLabel) + lineH(BubbleLook::kCardTitle) + (m_lines[2].isEmpty() ? 0 : lineH(BubbleLook::kCardLabel));
         m_size = QSize(int(std::ceil(28 + 10 + w)), int(std::ceil(std::max<qreal>(28, h))));
         break;
     }
     case Kind::Location: {
-        qreal h = 90 + 8 + lineH(13) + 4 + 0;
+        qreal h = 90 + 8 + lineH(BubbleLook::kLocationTitle) + 4 + 0;
         if (!m_lines[1].isEmpty())
-            h += BubblePaint::textHeight(m_lines[1], ThemeLook::font(12), 204, 2);
+            h += BubblePaint::textHeight(m_lines[1], BubbleLook::kCardLabel.font(), 204, 2);
         h += 6;
         m_size = QSize(220, int(std::ceil(h)));
         break;
     }
     case Kind::Call: {
-        const qreal w = std::min<qreal>(advance(m_lines[0], ThemeLook::font(14)), 340);
-        m_size = QSize(int(std::ceil(20 + 6 + w)) + 1, int(std::ceil(std::max<qreal>(20, 14 * 1.35 * ThemeLook::instance().fontScale()))));
+        const qreal w = std::min<qreal>(advance(m_lines[0], BubbleLook::kCallText.font()), 340);
+        m_size = QSize(int(std::ceil(20 + 6 + w)) + 1, int(std::ceil(std::max<qreal>(20, BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale()))));
         break;
     }
     case Kind::RedPacket: {
-        qreal h = 12 + std::max<qreal>(22, lineH(14));
+        qreal h = 12 + std::max<qreal>(22, lineH(BubbleLook::kCardTitle));
         if (!m_lines[1].isEmpty())
-            h += 8 + lineH(18);
+            h += 8 + lineH(BubbleLook::kRedPacketAmount);
         if (!m_lines[2].isEmpty())
-            h += 4 + lineH(12);
+            h += 4 + lineH(BubbleLook::kCardLabel);
         m_size = QSize(200, int(std::ceil(h + 12)));
         break;
     }
     case Kind::Meeting: {
-        qreal w = std::max(advance(m_lines[0], ThemeLook::font(12)), advance(m_lines[1], ThemeLook::font(14, 600)));
+        qreal w = std::max(advance(m_lines[0], BubbleLook::kCardLabel.font()), advance(m_lines[1], BubbleLook::kCardTitle.font()));
         if (!m_lines[2].isEmpty())
-            w = std::max(w, advance(m_lines[2], ThemeLook::font(12)));
+            w = std::max(w, advance(m_lines[2], BubbleLook::kCardLabel.font()));
         w = std::min<qreal>(w, 300);
-        const qreal h = lineH(12) + 14 * 1.35 * ThemeLook::instance().fontScale() + (m_lines[2].isEmpty() ? 0 : lineH(12));
+        const qreal h = lineH(BubbleLook::kCardLabel) + BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale() + (m_lines[2].isEmpty() ? 0 : lineH(BubbleLook::kCardLabel));
         m_size = QSize(int(std::ceil(40 + 10 + w)), int(std::ceil(std::max<qreal>(40, h))));
         break;
     }
@@ -411,10 +413,10 @@ void CardBody::paintContent(QPainter &p)
         AppIcons::paintNamed(p, QRectF(0, 0, 28, 28), m_icon, primary);
         qreal y = 0;
         const qreal x = 38;
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ThemeLook::font(12), secondary, 1);
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ThemeLook::font(14, 600), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], BubbleLook::kCardLabel.font(), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], BubbleLook::kCardTitle.font(), primary, 1);
         if (!m_lines[2].isEmpty())
-            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ThemeLook::font(12), secondary, 1);
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], BubbleLook::kCardLabel.font(), secondary, 1);
         break;
     }
     case Kind::Location: {
@@ -431,15 +433,15 @@ void CardBody::paintContent(QPainter &p)
             AppIcons::paintNamed(p, QRectF((w - 36) / 2, 27, 36, 36), QStringLiteral("location_on"), secondary);
         p.restore();
         qreal y = 90 + 8;
-        y += BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[0], ThemeLook::font(13, 600), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[0], BubbleLook::kLocationTitle.font(), primary, 1);
         y += 4;
         if (!m_lines[1].isEmpty())
-            BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[1], ThemeLook::font(12), secondary, 2);
+            BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[1], BubbleLook::kCardLabel.font(), secondary, 2);
         break;
     }
     case Kind::Call: {
         AppIcons::paintNamed(p, QRectF(0, (height() - 20) / 2.0, 20, 20), m_icon, primary);
-        p.setFont(ThemeLook::font(14));
+        p.setFont(BubbleLook::kCallText.font());
         p.setPen(primary);
         p.drawText(QRectF(26, 0, w - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(p.font()).elidedText(m_lines[0], Qt::ElideRight, w - 26));
@@ -451,19 +453,19 @@ void CardBody::paintContent(QPainter &p)
         p.setBrush(meta.isTransfer() ? QColor(0x07, 0xC1, 0x60) : QColor(0xFA, 0x9D, 0x3B));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal y = 12;
-        const qreal titleH = std::max<qreal>(22, QFontMetricsF(ThemeLook::font(14, 700)).height());
+        const qreal titleH = std::max<qreal>(22, QFontMetricsF(BubbleLook::kRedPacketTitle.font()).height());
         AppIcons::paintNamed(p, QRectF(12, y + (titleH - 22) / 2, 22, 22), m_icon, Qt::white);
-        p.setFont(ThemeLook::font(14, 700));
+        p.setFont(BubbleLook::kRedPacketTitle.font());
         p.setPen(Qt::white);
         p.drawText(QRectF(42, y, w - 54, titleH), Qt::AlignLeft | Qt::AlignVCenter, m_lines[0]);
         y += titleH;
         if (!m_lines[1].isEmpty()) {
             y += 8;
-            y += BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[1], ThemeLook::font(18), Qt::white, 1);
+            y += BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[1], BubbleLook::kRedPacketAmount.font(), Qt::white, 1);
         }
         if (!m_lines[2].isEmpty()) {
             y += 4;
-            BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], ThemeLook::font(12),
+            BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], BubbleLook::kCardLabel.font(),
                                   QColor(255, 255, 255, int(0.9 * 255)), 1);
         }
         break;
@@ -476,10 +478,10 @@ void CardBody::paintContent(QPainter &p)
         AppIcons::paintNamed(p, QRectF(9, 9, 22, 22), QStringLiteral("video_call"), pink);
         qreal y = 0;
         const qreal x = 50;
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ThemeLook::font(12), secondary, 1);
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ThemeLook::font(14, 600), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], BubbleLook::kCardLabel.font(), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], BubbleLook::kCardTitle.font(), primary, 1);
         if (!m_lines[2].isEmpty())
-            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ThemeLook::font(12), secondary, 1);
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], BubbleLook::kCardLabel.font(), secondary, 1);
         break;
     }
     }
@@ -507,9 +509,9 @@ QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
 
 QSize QuoteBlock::sizeHint() const
 {
-    const QFont font = ThemeLook::font(12);
+    const QFont font = BubbleLook::kQuote.font();
     const qreal lead = 2 + 6 + (m_thumb ? 32 + 6 : 0);
-    const qreal textW = std::min<qreal>(advance(m_text, font) + 1, 300);
+    const qreal textW = std::min<qreal>(advance(m_text, font) + 1, BubbleLook::kQuoteMaxWidth);
     const qreal textH = BubblePaint::textHeight(m_text, font, textW, 2);
     return {int(std::ceil(lead + textW)), int(std::ceil(std::max<qreal>(m_thumb ? 32 : 0, textH))) + 6};
 }
@@ -532,6 +534,6 @@ void QuoteBlock::paintContent(QPainter &p)
         p.restore();
         x += 38;
     }
-    BubblePaint::drawText(p, QRectF(x, 0, width() - x, h), m_text, ThemeLook::font(12),
+    BubblePaint::drawText(p, QRectF(x, 0, width() - x, h), m_text, BubbleLook::kQuote.font(),
                           out ? token(&AppTheme::textPrimary, 0.72) : token(&AppTheme::textSecondary), 2);
 }

@@ -39,7 +39,7 @@ namespace BubbleColors {
 ColorRef accent();          // #007AFF light, #0A84FF dark
 inline constexpr QRgb kRed = ChatStyle::kRed;
 inline constexpr QRgb kPlaceholder = 0xFFE6E8EB;
-TextLook base();            // textPrimary 14, line height 1.35
+TextLook base();            // the message text's look (ChatStyle::Bubbles::kBody)
 } // namespace BubbleColors
 
 // A body painted in one piece, with a fixed size and an optional tap.

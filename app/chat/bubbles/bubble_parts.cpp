@@ -1,6 +1,7 @@
 #include "app/chat/bubbles/bubble_parts.h"
 
 #include "app/chat/bubbles/bubble_services.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
@@ -13,6 +14,10 @@
 #include <QTextLayout>
 #include <QVariantAnimation>
 #include <QtConcurrent>
+
+namespace {
+namespace BubbleLook = ChatStyle::Bubbles;
+} // namespace
 
 // ---- UploadOverlay ----
 
@@ -56,7 +61,7 @@ QString UploadOverlay::label() const
 
 QSize UploadOverlay::sizeHint() const
 {
-    const QFont font = ThemeLook::font(m_failure ? 12 : 13, 600);
+    const QFont font = (m_failure ? BubbleLook::kUploadFailed : BubbleLook::kUploadProgress).font();
     const int textWidth = QFontMetrics(font).horizontalAdvance(label());
     const int icon = m_failure ? 28 : 32;
     return {std::max(icon, textWidth) + 4, icon + 4 + QFontMetrics(font).height()};
@@ -67,7 +72,7 @@ void UploadOverlay::paintContent(QPainter &p)
     const int icon = m_failure ? 28 : 32;
     if (m_failure)
         AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), QStringLiteral("error"), Qt::white);
-    p.setFont(ThemeLook::font(m_failure ? 12 : 13, 600));
+    p.setFont((m_failure ? BubbleLook::kUploadFailed : BubbleLook::kUploadProgress).font());
     p.setPen(Qt::white);
     p.drawText(QRectF(0, icon + 4, width(), height() - icon - 4), Qt::AlignHCenter | Qt::AlignTop, label());
 }

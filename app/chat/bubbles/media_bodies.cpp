@@ -3,6 +3,7 @@
 
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/voice_meta.h"
 #include "app/media/media_url_helper.h"
@@ -92,7 +93,7 @@ void PictureBody::paintContent(QPainter &p)
     } else if (m_failed) {
         // The placeholder: a picture icon over "[Image]".
         const QColor secondary = ThemeLook::color(&AppTheme::textSecondary);
-        const QFont font = ThemeLook::font(12);
+        const QFont font = ChatStyle::Bubbles::kPictureFailed.font();
         const qreal textH = QFontMetricsF(font).height();
         const qreal top = (height() - 32 - 4 - textH) / 2;
         AppIcons::paintNamed(p, QRectF((width() - 32) / 2.0, top, 32, 32), QStringLiteral("image"), secondary);
@@ -237,7 +238,7 @@ void VoiceBody::paintContent(QPainter &p)
     x += 8;
     const bool idle = !loading && !playing && !failed;
     const qreal right = idle ? width() - 16 : width();
-    const QFont font = ThemeLook::font(14);
+    const QFont font = ChatStyle::Bubbles::kVoiceLabel.font();
     p.setFont(font);
     p.setPen(failed ? red : ThemeLook::color(&AppTheme::textPrimary));
     p.drawText(QRectF(x, 0, std::max<qreal>(0, right - x), height()), Qt::AlignLeft | Qt::AlignVCenter,

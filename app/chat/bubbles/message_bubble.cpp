@@ -3,6 +3,7 @@
 #include "app/chat/bubbles/album_body.h"
 #include "app/chat/bubbles/bubble_bodies.h"
 #include "app/chat/bubbles/bubble_metrics.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/chat/bubbles/text_body.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
@@ -14,6 +15,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+namespace {
+namespace BubbleLook = ChatStyle::Bubbles;
+} // namespace
 
 namespace {
 
@@ -106,7 +111,7 @@ public:
     int heightForWidth(int width) const override { return int(std::ceil(textHeight(width - 24))) + 8; }
     QSize sizeHint() const override
     {
-        const QFont font = ThemeLook::font(12);
+        const QFont font = BubbleLook::kNotice.font();
         return {int(QFontMetricsF(font).horizontalAdvance(m_text)) + 25, int(QFontMetricsF(font).height()) + 8};
     }
 
@@ -125,7 +130,7 @@ protected:
 private:
     void paintPill(QPainter &p)
     {
-        const QFont font = ThemeLook::font(12);
+        const QFont font = BubbleLook::kNotice.font();
         const qreal maxText = std::max<qreal>(10, width() - 24);
         const qreal textW = std::min<qreal>(QFontMetricsF(font).horizontalAdvance(m_text) + 1, maxText);
         const qreal h = textHeight(int(textW));
@@ -140,7 +145,7 @@ private:
 
     qreal textHeight(int width) const
     {
-        const QFontMetricsF metrics(ThemeLook::font(12));
+        const QFontMetricsF metrics(BubbleLook::kNotice.font());
         return metrics.boundingRect(QRectF(0, 0, std::max(10, width), 10000), Qt::AlignCenter | Qt::TextWordWrap, m_text)
             .height();
     }
@@ -158,11 +163,11 @@ public:
     {
         if (failed) {
             setObjectName(QStringLiteral("image-upload-side-status"));
-            setFixedSize(18, 18);
+            setFixedSize(BubbleLook::kSideFailed, BubbleLook::kSideFailed);
         } else {
             setObjectName(QStringLiteral("upload-side-spinner"));
-            setFixedSize(16, 16);
-            new AppSpinner(16, 2, &AppTheme::textSecondary, this);
+            setFixedSize(BubbleLook::kSideSpinner, BubbleLook::kSideSpinner);
+            new AppSpinner(BubbleLook::kSideSpinner, 2, &AppTheme::textSecondary, this);
         }
     }
 
@@ -290,7 +295,7 @@ void MessageBubble::rebuild()
 void MessageBubble::buildNotice()
 {
     auto *layout = new QHBoxLayout(m_content);
-    layout->setContentsMargins(4, 12, 4, 12);
+    layout->setContentsMargins(BubbleLook::kNoticeMargins);
     layout->addWidget(new NoticePill(ChatMessage::previewFor(m_message, m_myUid), m_content));
 }
 
@@ -298,7 +303,7 @@ void MessageBubble::buildRow()
 {
     const bool out = m_message.isOutgoing;
     auto *row = new QHBoxLayout(m_content);
-    row->setContentsMargins(4, 8, 4, 8);
+    row->setContentsMargins(BubbleLook::kRowMargins);
     row->setSpacing(0);
 
     auto *column = new QVBoxLayout;
@@ -307,9 +312,9 @@ void MessageBubble::buildRow()
     const Qt::Alignment side = out ? Qt::AlignRight : Qt::AlignLeft;
     const QString nick = m_message.nickName.value_or(QString());
     if (!out && !nick.isEmpty()) {
-        auto *name = AppLabel::plain(nick, TextLook{12, 400, &AppTheme::textSecondary}, m_content);
+        auto *name = AppLabel::plain(nick, BubbleLook::kNick.look(), m_content);
         name->setObjectName(QStringLiteral("msg-nick"));
-        name->setContentsMargins(2, 0, 0, 3);
+        name->setContentsMargins(BubbleLook::kNickPadding);
         column->addWidget(name, 0, side);
     }
     column->addWidget(buildBubble(), 0, side);
@@ -318,14 +323,14 @@ void MessageBubble::buildRow()
         row->addStretch(1);
         if (m_uploadProgress || m_uploadFailed) {
             row->addWidget(buildSideStatus(), 0, Qt::AlignVCenter);
-            row->addSpacing(6);
+            row->addSpacing(BubbleLook::kSideStatusGap);
         }
         row->addLayout(column, 0);
-        row->addSpacing(8);
+        row->addSpacing(BubbleLook::kAvatarGap);
         UserAvatarInfo info;
         info.id = m_myUid;
         info.name = AppStrings::s(QStringLiteral("common.me"));
-        info.size = 40;
+        info.size = BubbleLook::kAvatar;
         info.authToken = m_token.value_or(QString());
         auto *avatar = new UserAvatar(info, m_content);
         avatar->setObjectName(QStringLiteral("msg-avatar-me"));
@@ -334,14 +339,14 @@ void MessageBubble::buildRow()
         UserAvatarInfo info;
         info.id = m_message.fromUid;
         info.name = nick;
-        info.size = 40;
+        info.size = BubbleLook::kAvatar;
         info.authToken = m_token.value_or(QString());
         auto *avatar = new UserAvatar(info, m_content);
         avatar->setObjectName(QStringLiteral("msg-avatar-") + m_message.fromUid);
         avatar->installEventFilter(this);
         m_peerAvatar = avatar;
         row->addWidget(avatar, 0, Qt::AlignTop);
-        row->addSpacing(8);
+        row->addSpacing(BubbleLook::kAvatarGap);
         row->addLayout(column, 0);
         row->addStretch(1);
     }
@@ -363,15 +368,15 @@ QWidget *MessageBubble::buildBubble()
     } else {
         int pad = 0;
         switch (m_body) {
-        case Body::ShortVideo: pad = 3; break;
-        case Body::Location: pad = 3; break;
-        case Body::RedPacket: pad = 3; break;
+        case Body::ShortVideo:
+        case Body::Location:
+        case Body::RedPacket: pad = BubbleLook::kEdgePadding; break;
         default: pad = -1; break;
         }
         if (pad >= 0)
             layout->setContentsMargins(pad, pad, pad, pad);
         else
-            layout->setContentsMargins(12, 9, 12, 9);
+            layout->setContentsMargins(BubbleLook::kBubblePadding);
     }
     if (m_message.hasQuote())
         layout->addWidget(buildQuote(frame));

@@ -3,6 +3,7 @@
 #include "app/chat/bubbles/bubble_bodies.h"
 #include "app/chat/bubbles/bubble_metrics.h"
 #include "app/chat/bubbles/bubble_services.h"
+#include "app/chat/bubbles/bubbles_style.h"
 #include "app/ui/theme_look.h"
 #include "app/webview/dapp_launcher.h"
 
@@ -17,7 +18,9 @@
 
 namespace {
 
-constexpr int kInnerWidth = BubbleMetrics::kMaxBubbleWidth - 24; // the bubble's 12 px on each side
+// Inside the bubble's padding.
+constexpr int kInnerWidth = BubbleMetrics::kMaxBubbleWidth - ChatStyle::Bubbles::kBubblePadding.left()
+                            - ChatStyle::Bubbles::kBubblePadding.right();
 
 } // namespace
 
@@ -72,8 +75,8 @@ void TextBody::rebuild()
     QString laid = m_shown;
     laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
 
-    const QFont font = ThemeLook::font(14);
-    m_lineHeight = font.pixelSize() * 1.35;
+    const QFont font = ChatStyle::Bubbles::kBody.font();
+    m_lineHeight = font.pixelSize() * ChatStyle::Bubbles::kBody.lineHeight;
     m_layout = std::make_unique<QTextLayout>(laid, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,0 +1,72 @@
+#pragma once
+
+// The message bubbles' looks as data: the row around a bubble, the bubble's
+// padding, and the text looks of its bodies (text, files, videos, cards,
+// quotes, albums, upload states). Painted bodies keep their arithmetic; their
+// fonts and sizes come from here.
+
+#include "app/chat/chat_style.h"
+
+namespace ChatStyle::Bubbles {
+
+// A message's row: the avatar beside the bubble, the sender's name over it.
+inline constexpr QMargins kRowMargins{4, 8, 4, 8};
+inline constexpr QMargins kNoticeMargins{4, 12, 4, 12};
+inline constexpr int kAvatar = 40;
+inline constexpr int kAvatarGap = 8;
+inline constexpr int kSideStatusGap = 6;
+inline constexpr int kSideFailed = 18;
+inline constexpr int kSideSpinner = 16;
+inline constexpr TextEntry kNick{12, 400, &AppTheme::textSecondary};
+inline constexpr QMargins kNickPadding{2, 0, 0, 3};
+inline constexpr TextEntry kNotice{12, 400, &AppTheme::sysTipText};
+
+// The bubble: text and cards inside a padding; videos, locations and red
+// packets nearly to the edge; pictures and albums without one.
+inline constexpr QMargins kBubblePadding{12, 9, 12, 9};
+inline constexpr int kEdgePadding = 3;
+
+// The text of a message (and what stands for a body that cannot show).
+inline constexpr TextEntry kBody{14, 400, &AppTheme::textPrimary, 1.35};
+
+// A file: the name over its size, the upload's state under them.
+inline QRgb fileFailed() { return AppTheme::isDark() ? 0xFFFFD6D2 : 0xFF9F1D1D; } // on the own bubble's green
+inline constexpr TextEntry kFileName{13, 600};
+inline constexpr TextEntry kFileSize{12, 400, &AppTheme::textSecondary};
+inline constexpr TextEntry kFileFailed{12, 400, &fileFailed};
+inline constexpr TextEntry kFileProgress{12, 400, &AppTheme::textPrimary};
+
+// A short video: the poster, its name and size.
+inline constexpr QSize kShortVideo{200, 140};
+inline constexpr TextEntry kVideoName{11, 400};
+inline constexpr TextEntry kVideoSize{10, 400};
+
+// The cards: contact, location, call record, red packet, meeting.
+inline constexpr TextEntry kCardLabel{12, 400};
+inline constexpr TextEntry kCardTitle{14, 600};
+inline constexpr TextEntry kLocationTitle{13, 600};
+inline constexpr TextEntry kCallText{14, 400};
+inline constexpr TextEntry kRedPacketTitle{14, 700};
+inline constexpr TextEntry kRedPacketAmount{18, 400};
+
+// A quoted message above the body.
+inline constexpr TextEntry kQuote{12, 400};
+inline constexpr int kQuoteMaxWidth = 300;
+
+// A voice message's label, a picture that failed to load.
+inline constexpr TextEntry kVoiceLabel{14, 400};
+inline constexpr TextEntry kPictureFailed{12, 400};
+
+// An upload's state over a picture: the progress, or the failure and Retry.
+inline constexpr TextEntry kUploadProgress{13, 600};
+inline constexpr TextEntry kUploadFailed{12, 600};
+
+// An album: the stack's badge, the grid with its upload state and the chip
+// that folds it.
+inline constexpr TextEntry kAlbumBadge{11, 500};
+inline constexpr TextEntry kAlbumChip{12, 400};
+inline constexpr int kAlbumUploadGap = 4;
+inline constexpr QMargins kAlbumUploadPadding{6, 6, 6, 6};
+inline constexpr int kAlbumChipGap = 6;
+
+} // namespace ChatStyle::Bubbles
