@@ -278,6 +278,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/live"),
         QStringLiteral("app/social/moments"),
         QStringLiteral("app/chat"),
+        QStringLiteral("app/web3"),
     };
     return folders;
 }

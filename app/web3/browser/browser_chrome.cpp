@@ -6,6 +6,7 @@
 #include "app/ui/app_overlay.h"
 #include "app/ui/theme_look.h"
 #include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_style.h"
 #include "app/web3/browser/web_view_tab.h"
 
 #include <QClipboard>
@@ -24,11 +25,13 @@
 
 namespace qv::web3 {
 
+namespace BrowserLook = Web3Style::Browser;
+
 ChromeIconButton::ChromeIconButton(const QString &icon, int iconSize, QWidget *parent)
     : AppTapArea(parent), m_icon(icon), m_iconSize(iconSize)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setMinimumSize(iconSize + 8, iconSize + 8);
+    setMinimumSize(iconSize + BrowserLook::kToolIconPadding, iconSize + BrowserLook::kToolIconPadding);
 }
 
 void ChromeIconButton::setIcon(const QString &icon)
@@ -54,14 +57,14 @@ void ChromeIconButton::paintContent(QPainter &p)
 {
     QColor color = m_color;
     if (!m_enabledLook)
-        color.setAlpha(70);
+        color.setAlpha(BrowserLook::kDisabledIconAlpha);
     const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
     AppIcons::paintNamed(p, box, m_icon, color);
 }
 
 namespace {
 
-// The tab count: a 25 x 25 rounded square with the number of tabs.
+// The tab count: a rounded square with the number of tabs.
 class TabCountButton : public AppTapArea
 {
 public:
@@ -69,18 +72,19 @@ public:
     {
         setObjectName(QStringLiteral("browserTabCount"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumSize(33, 33);
+        setMinimumSize(BrowserLook::kTabCountButton);
         connect(this, &QAbstractButton::clicked, this, [this] { showTabs(); });
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        const QRectF box((width() - 25) / 2.0, (height() - 25) / 2.0, 25, 25);
+        using namespace Web3Style::Browser;
+        const QRectF box((width() - kTabCountBox) / 2.0, (height() - kTabCountBox) / 2.0, kTabCountBox, kTabCountBox);
         p.setPen(QPen(QColor::fromRgba(BrowserTone::tabCountFrame()), 1));
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.setPen(QColor::fromRgba(BrowserTone::tabCount()));
-        p.setFont(ThemeLook::font(14));
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kTabCountRadius, kTabCountRadius);
+        p.setPen(kTabCount.ink());
+        p.setFont(kTabCount.font());
         p.drawText(box, Qt::AlignCenter, QString::number(m_controller->webViewTabs().size()));
     }
 
@@ -111,15 +115,15 @@ BrowserToolBar::BrowserToolBar(BrowserController *controller, QWidget *parent)
     setObjectName(QStringLiteral("browserToolBar"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 8, 10);
-    m_back = new ChromeIconButton(QStringLiteral("arrow_back_ios_new"), 23, this);
+    row->setContentsMargins(BrowserLook::kToolBarPadding);
+    m_back = new ChromeIconButton(QStringLiteral("arrow_back_ios_new"), BrowserLook::kToolIcon, this);
     m_back->setObjectName(QStringLiteral("browserBack"));
-    m_forward = new ChromeIconButton(QStringLiteral("arrow_forward_ios"), 23, this);
+    m_forward = new ChromeIconButton(QStringLiteral("arrow_forward_ios"), BrowserLook::kToolIcon, this);
     m_forward->setObjectName(QStringLiteral("browserForward"));
     m_count = new TabCountButton(controller, this);
-    m_refresh = new ChromeIconButton(QStringLiteral("refresh"), 23, this);
+    m_refresh = new ChromeIconButton(QStringLiteral("refresh"), BrowserLook::kToolIcon, this);
     m_refresh->setObjectName(QStringLiteral("browserRefresh"));
-    m_more = new ChromeIconButton(QStringLiteral("more_horiz"), 23, this);
+    m_more = new ChromeIconButton(QStringLiteral("more_horiz"), BrowserLook::kToolIcon, this);
     m_more->setObjectName(QStringLiteral("browserMore"));
     for (QWidget *w : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_forward), m_count,
                        static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_more)}) {
@@ -183,11 +187,12 @@ public:
                 m_action();
         });
         // Room for a label of two lines under the box ("Open in browser" wraps
-        // in English; a fixed 76 cut its second line).
-        const int twoLines = QFontMetrics(ThemeLook::font(12))
-                                 .boundingRect(QRect(0, 0, 64, 1000), Qt::AlignHCenter, QStringLiteral("A\nA"))
+        // in English; a fixed height cut its second line).
+        using namespace Web3Style::Browser;
+        const int twoLines = QFontMetrics(kTileLabel.font())
+                                 .boundingRect(QRect(0, 0, kTileWidth, 1000), Qt::AlignHCenter, QStringLiteral("A\nA"))
                                  .height();
-        setFixedSize(64, 48 + twoLines);
+        setFixedSize(kTileWidth, kTileLabelTop + twoLines);
         // Painted: the label is what assistive tools read.
         setAccessibleName(m_label);
     }
@@ -195,14 +200,18 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        const QRectF box((width() - 40) / 2.0, 0, 40, 40);
+        using namespace Web3Style::Browser;
+        const QRectF box((width() - kTileBox) / 2.0, 0, kTileBox, kTileBox);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(BrowserTone::tileFill()));
-        p.drawRoundedRect(box, 12, 12);
-        AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), m_icon, QColor::fromRgba(BrowserTone::tileIcon()));
-        p.setPen(QColor::fromRgba(BrowserTone::tileText()));
-        p.setFont(ThemeLook::font(12));
-        p.drawText(QRectF(0, 48, width(), height() - 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
+        p.drawRoundedRect(box, kTileBoxRadius, kTileBoxRadius);
+        const qreal inset = kTileIconInset;
+        AppIcons::paintNamed(p, box.adjusted(inset, inset, -inset, -inset), m_icon,
+                             QColor::fromRgba(BrowserTone::tileIcon()));
+        p.setPen(kTileLabel.ink());
+        p.setFont(kTileLabel.font());
+        p.drawText(QRectF(0, kTileLabelTop, width(), height() - kTileLabelTop),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
     }
 
 private:
@@ -222,10 +231,45 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
+        // Rounded at the top only: the lower corners fall below the window.
+        const qreal radius = BrowserLook::kSheetRadius;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, radius), radius, radius);
         p.fillPath(path, QColor::fromRgba(BrowserTone::page()));
     }
 };
+
+// A plain label of the sheet in a text look.
+QLabel *sheetLabel(const QString &text, const TextEntry &look, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(look.font());
+    label->setStyleSheet(QStringLiteral("color:%1").arg(look.ink().name()));
+    return label;
+}
+
+// The sheet's header: the page's icon, its title and who provides it.
+QHBoxLayout *menuHeader(QWidget *sheet, BrowserController *controller, WebViewTab *tab, const QString &host)
+{
+    using namespace Web3Style::Browser;
+    auto *header = new QHBoxLayout;
+    auto *favicon = new QLabel(sheet);
+    favicon->setObjectName(QStringLiteral("browserMenuFavicon"));
+    favicon->setFixedSize(kFavicon, kFavicon);
+    favicon->setPixmap(AppIcons::pixmap(0xE4F0, kFavicon, QColor::fromRgba(BrowserTone::favicon())));
+    header->addWidget(favicon);
+    header->addSpacing(kFaviconGap);
+    auto *titles = new QVBoxLayout;
+    const QString title =
+        tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"));
+    titles->addWidget(sheetLabel(title, kSheetTitle, sheet));
+    titles->addSpacing(kProviderGap);
+    titles->addWidget(sheetLabel(
+        controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), host),
+        kProvider, sheet));
+    header->addLayout(titles, 1);
+    return header;
+}
 
 } // namespace
 
@@ -235,37 +279,13 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     auto *sheet = new MenuSheet(overlay);
     overlay->setContent(sheet);
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(BrowserLook::kSheetPadding);
 
     WebViewTab *tab = controller->currentTab();
     const QString url = tab ? QUrl(tab->data().url).toString() : QString();
     const QString host = QUrl(url).host();
-
-    auto *header = new QHBoxLayout;
-    auto *favicon = new QLabel(sheet);
-    favicon->setObjectName(QStringLiteral("browserMenuFavicon"));
-    favicon->setFixedSize(36, 36);
-    favicon->setPixmap(AppIcons::pixmap(0xE4F0, 36, QColor::fromRgba(BrowserTone::favicon())));
-    header->addWidget(favicon);
-    header->addSpacing(10);
-    auto *titles = new QVBoxLayout;
-    const QString title =
-        tab && !tab->title().isEmpty() ? tab->title() : controller->text(QStringLiteral("page_label"));
-    auto *titleLabel = new QLabel(title, sheet);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(ThemeLook::font(15, 700));
-    titleLabel->setStyleSheet(QStringLiteral("color:%1").arg(QColor::fromRgba(BrowserTone::title()).name()));
-    auto *provider = new QLabel(
-        controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), host), sheet);
-    provider->setTextFormat(Qt::PlainText);
-    provider->setFont(ThemeLook::font(12));
-    provider->setStyleSheet(QStringLiteral("color:%1").arg(QColor::fromRgba(BrowserTone::muted()).name()));
-    titles->addWidget(titleLabel);
-    titles->addSpacing(4);
-    titles->addWidget(provider);
-    header->addLayout(titles, 1);
-    column->addLayout(header);
-    column->addSpacing(20);
+    column->addLayout(menuHeader(sheet, controller, tab, host));
+    column->addSpacing(BrowserLook::kTilesGap);
 
     QPointer<BrowserController> ctl(controller);
     QPointer<AppOverlay> guard(overlay);
@@ -324,8 +344,8 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                           });
                       }};
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
+    grid->setHorizontalSpacing(BrowserLook::kTileSpacing);
+    grid->setVerticalSpacing(BrowserLook::kTileSpacing);
     for (int i = 0; i < items.size(); ++i) {
         const MenuItem item = items[i];
         auto *tile = new MenuTile(
@@ -337,7 +357,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
             },
             sheet);
         tile->setObjectName(QStringLiteral("browserMenu_") + item.key);
-        grid->addWidget(tile, i / 5, i % 5);
+        grid->addWidget(tile, i / BrowserLook::kTilesPerRow, i % BrowserLook::kTilesPerRow);
     }
     column->addLayout(grid);
 

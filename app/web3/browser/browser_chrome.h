@@ -5,6 +5,7 @@
 // favourite).
 
 #include "app/ui/app_tap_area.h"
+#include "app/web3/browser/browser_style.h"
 
 #include <QRectF>
 #include <QVector>
@@ -39,7 +40,7 @@ class BrowserToolBar : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kHeight = 54; // 44 and the bottom padding of 10
+    static constexpr int kHeight = Web3Style::Browser::kToolBarHeight;
 
     explicit BrowserToolBar(BrowserController *controller, QWidget *parent = nullptr);
     // Queries back/forward and the tab count again.

@@ -5,6 +5,7 @@
 #include "app/ui/theme_look.h"
 #include "app/web3/browser/browser_chrome.h"
 #include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_style.h"
 #include "app/web3/browser/tab_grid_view.h"
 #include "app/web3/browser/web_view_tab.h"
 #include "app/web3/browser/web_view_tab_view.h"
@@ -20,23 +21,33 @@ namespace qv::web3 {
 
 namespace {
 
-constexpr int kAppBarHeight = 56;
+using Web3Style::Browser::kAppBarHeight;
 
 QRectF capsuleRect()
 {
-    return QRectF(0, (kAppBarHeight - 32) / 2.0, 88, 32).translated(8, 0);
+    using namespace Web3Style::Browser;
+    return QRectF(QPointF(kCapsuleLeft, (kAppBarHeight - kCapsule.height()) / 2.0), kCapsule);
 }
 
 QRectF closeButtonRect()
 {
+    using namespace Web3Style::Browser;
     const QRectF c = capsuleRect();
-    return QRectF(c.left() + 12, c.center().y() - 10, 20, 20);
+    return QRectF(c.left() + kCapsuleInset, c.center().y() - kCapsuleMark / 2, kCapsuleMark, kCapsuleMark);
 }
 
 QRectF hideButtonRect()
 {
+    using namespace Web3Style::Browser;
     const QRectF c = capsuleRect();
-    return QRectF(c.right() - 12 - 20, c.center().y() - 10, 20, 20);
+    return QRectF(c.right() - kCapsuleInset - kCapsuleMark, c.center().y() - kCapsuleMark / 2, kCapsuleMark, kCapsuleMark);
+}
+
+// A mark's rectangle with the slack around it that still takes the tap.
+QRectF tapArea(const QRectF &mark)
+{
+    const qreal slack = Web3Style::Browser::kCapsuleTapSlack;
+    return mark.adjusted(-slack, -slack, slack, slack);
 }
 
 double channel(double c)
@@ -111,28 +122,30 @@ void BrowserWidget::paintEvent(QPaintEvent *)
     const QColor fg = isLight(m_barColor) ? Qt::black : Qt::white;
     // The capsule with close and hide.
     const QRectF capsule = capsuleRect();
-    p.setPen(QPen(QColor::fromRgba(BrowserTone::capsuleLine()), 0.5));
+    using namespace Web3Style::Browser;
+    p.setPen(QPen(QColor::fromRgba(BrowserTone::capsuleLine()), kCapsuleLine));
     p.setBrush(QColor::fromRgba(BrowserTone::capsule()));
-    p.drawRoundedRect(capsule, 16, 16);
+    p.drawRoundedRect(capsule, kCapsuleRadius, kCapsuleRadius);
     AppIcons::paintNamed(p, closeButtonRect(), QStringLiteral("close"), QColor::fromRgba(BrowserTone::onCapsule()));
-    p.fillRect(QRectF(capsule.center().x() - 0.5, capsule.center().y() - 9.5, 1, 19), QColor::fromRgba(BrowserTone::capsuleLine()));
+    p.fillRect(QRectF(capsule.center().x() - 0.5, capsule.center().y() - kCapsuleDivider / 2, 1, kCapsuleDivider),
+               QColor::fromRgba(BrowserTone::capsuleLine()));
     AppIcons::paintNamed(p, hideButtonRect(), QStringLiteral("remove"), QColor::fromRgba(BrowserTone::onCapsule()));
     // The title.
     WebViewTab *current = m_controller->currentTab();
     const QString title = current ? current->title() : QString();
-    QFont font = ThemeLook::font(18);
+    const QFont font = kTitle.font();
     p.setFont(font);
     p.setPen(fg);
-    const QRectF titleBox(capsule.right() + 12, 0, width() - 2 * (capsule.right() + 12), kAppBarHeight);
+    const QRectF titleBox(capsule.right() + kTitleGap, 0, width() - 2 * (capsule.right() + kTitleGap), kAppBarHeight);
     p.drawText(titleBox, Qt::AlignCenter, QFontMetrics(font).elidedText(title, Qt::ElideRight, int(titleBox.width())));
 }
 
 void BrowserWidget::mousePressEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
-    if (closeButtonRect().adjusted(-6, -6, 6, 6).contains(pos))
+    if (tapArea(closeButtonRect()).contains(pos))
         m_controller->closeCurrentTab();
-    else if (hideButtonRect().adjusted(-6, -6, 6, 6).contains(pos))
+    else if (tapArea(hideButtonRect()).contains(pos))
         m_controller->closeBrowser();
     else
         QWidget::mousePressEvent(event);

@@ -6,6 +6,7 @@
 #include "app/ui/theme_look.h"
 #include "app/web3/browser/browser_chrome.h"
 #include "app/web3/browser/browser_controller.h"
+#include "app/web3/browser/browser_style.h"
 #include "app/web3/browser/web_view_tab.h"
 
 #include <QCoroTask>
@@ -22,6 +23,8 @@
 
 namespace qv::web3 {
 
+namespace BrowserLook = Web3Style::Browser;
+
 TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
     : AppTapArea(parent), m_tab(tab), m_current(current)
 {
@@ -29,47 +32,52 @@ TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
     setObjectName(QStringLiteral("webviewTabGridItem"));
     // The painted card says its page's title to screen readers.
     setAccessibleName(tab ? tab->title() : QString());
-    setFixedHeight(186);
-    setMinimumWidth(120);
+    setFixedHeight(BrowserLook::kCardHeight);
+    setMinimumWidth(BrowserLook::kCardMinWidth);
     connect(this, &QAbstractButton::clicked, this, &TabGridItem::activate);
 }
 
 QRectF TabGridItem::closeRect() const
 {
-    return QRectF(width() - 10 - 20, 10, 20, 20);
+    using namespace Web3Style::Browser;
+    return QRectF(width() - kCardPadding - kCardClose, kCardPadding, kCardClose, kCardClose);
 }
 
 void TabGridItem::paintContent(QPainter &p)
 {
+    using namespace Web3Style::Browser;
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
-    shape.addRoundedRect(card, 10, 10);
+    shape.addRoundedRect(card, kCardRadius, kCardRadius);
     p.fillPath(shape, MobileTone::color(&MobileTone::surface));
     p.setClipPath(shape);
     // Header: favicon, title, close.
-    const QRectF icon(10, 10, 24, 24);
+    const QRectF icon(kCardPadding, kCardPadding, kCardIcon, kCardIcon);
     QPainterPath iconShape;
-    iconShape.addRoundedRect(icon, 4, 4);
+    iconShape.addRoundedRect(icon, kCardIconRadius, kCardIconRadius);
     p.fillPath(iconShape, MobileTone::color(&MobileTone::fillMuted));
-    AppIcons::paint(p, icon.adjusted(3, 3, -3, -3), 0xE4F0, MobileTone::color(&MobileTone::hint));
-    p.setPen(MobileTone::color(&MobileTone::text));
-    QFont font = ThemeLook::font(12, 600);
+    AppIcons::paint(p, icon.adjusted(kCardIconInset, kCardIconInset, -kCardIconInset, -kCardIconInset), 0xE4F0,
+                    MobileTone::color(&MobileTone::hint));
+    p.setPen(kCardTitle.ink());
+    const QFont font = kCardTitle.font();
     p.setFont(font);
-    const QRectF titleBox(icon.right() + 6, 10, closeRect().left() - icon.right() - 12, 24);
+    const QRectF titleBox(icon.right() + kCardTitleGap, kCardPadding,
+                          closeRect().left() - icon.right() - 2 * kCardTitleGap, kCardIcon);
     p.drawText(titleBox, Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(m_tab->title(), Qt::ElideRight, int(titleBox.width())));
     AppIcons::paintNamed(p, closeRect(), QStringLiteral("close"), MobileTone::color(&MobileTone::textSecondary));
-    // The screenshot, 100 high, covering the width from the top.
-    const QRectF shotBox(10, 44, width() - 20, 100);
+    // The screenshot, covering the width from the top.
+    const QRectF shotBox(kCardPadding, kShotTop, width() - 2 * kCardPadding, kShotHeight);
     if (const auto shot = m_tab->screenshot()) {
         QImage image;
         if (image.loadFromData(*shot)) {
             QPainterPath shotShape;
-            shotShape.addRoundedRect(shotBox, 8, 8);
+            shotShape.addRoundedRect(shotBox, kShotRadius, kShotRadius);
             p.save();
             p.setClipPath(shotShape);
             const QImage scaled = image.scaledToWidth(int(shotBox.width()), Qt::SmoothTransformation);
-            p.drawImage(shotBox.topLeft(), scaled, QRectF(0, 0, scaled.width(), std::min<qreal>(scaled.height(), 100)));
+            p.drawImage(shotBox.topLeft(), scaled,
+                        QRectF(0, 0, scaled.width(), std::min<qreal>(scaled.height(), kShotHeight)));
             p.restore();
         }
     }
@@ -77,7 +85,7 @@ void TabGridItem::paintContent(QPainter &p)
     if (m_current) {
         p.setPen(QPen(MobileTone::color(&MobileTone::accent), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(card, 10, 10);
+        p.drawRoundedRect(card, kCardRadius, kCardRadius);
     }
 }
 
@@ -90,7 +98,8 @@ void TabGridItem::mousePressEvent(QMouseEvent *event)
 void TabGridItem::activate()
 {
     const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
-    if (at && closeRect().adjusted(-6, -6, 6, 6).contains(*at))
+    const qreal slack = BrowserLook::kCardCloseSlack;
+    if (at && closeRect().adjusted(-slack, -slack, slack, slack).contains(*at))
         emit closeRequested();
     else
         emit tapped();
@@ -106,19 +115,19 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("tabsAppBar"));
-    bar->setFixedHeight(56);
+    bar->setFixedHeight(BrowserLook::kTabsBarHeight);
     bar->setAutoFillBackground(true);
     auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(12, 0, 12, 0);
-    auto *close = new ChromeIconButton(QStringLiteral("close"), 20, bar);
+    barRow->setContentsMargins(BrowserLook::kTabsBarPadding);
+    auto *close = new ChromeIconButton(QStringLiteral("close"), BrowserLook::kTabsCloseIcon, bar);
     close->setObjectName(QStringLiteral("tabsClose"));
     connect(close, &ChromeIconButton::clicked, this, &TabGridView::closeOrBack);
     auto *title = new QLabel(controller->text(QStringLiteral("manage_tabs")), bar);
-    title->setFont(ThemeLook::font(17, 600));
+    title->setFont(BrowserLook::kTabsTitle.font());
     title->setAlignment(Qt::AlignCenter);
     barRow->addWidget(close);
     barRow->addWidget(title, 1);
-    barRow->addSpacing(28);
+    barRow->addSpacing(BrowserLook::kTabsTitleBalance);
     column->addWidget(bar);
 
     m_scroll = new QScrollArea(this);
@@ -126,9 +135,9 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     m_scroll->setWidgetResizable(true);
     m_body = new QWidget;
     m_grid = new QGridLayout(m_body);
-    m_grid->setContentsMargins(15, 15, 15, 15);
-    m_grid->setHorizontalSpacing(15);
-    m_grid->setVerticalSpacing(15);
+    m_grid->setContentsMargins(BrowserLook::kTabsGridPadding);
+    m_grid->setHorizontalSpacing(BrowserLook::kTabsGridSpacing);
+    m_grid->setVerticalSpacing(BrowserLook::kTabsGridSpacing);
     m_grid->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_body);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -142,10 +151,10 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *emptyIcon = new QLabel(m_empty);
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage")), m_empty);
-    emptyText->setFont(ThemeLook::font(12));
+    emptyText->setFont(BrowserLook::kEmptyText.font());
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
-    emptyColumn->addSpacing(12);
+    emptyColumn->addSpacing(BrowserLook::kEmptyTextGap);
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     column->addWidget(m_empty, 1);
@@ -153,14 +162,14 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
     auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(16, 12, 16, 12);
+    bottomRow->setContentsMargins(BrowserLook::kTabsBottomPadding);
     auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all")), bottom);
     clear->setObjectName(QStringLiteral("tabsClearAll"));
     clear->setFlat(true);
-    clear->setFont(ThemeLook::font(12));
+    clear->setFont(BrowserLook::kClearAll.font());
     clear->setCursor(Qt::PointingHandCursor);
     connect(clear, &QPushButton::clicked, this, &TabGridView::clearAll);
-    auto *add = new ChromeIconButton(QStringLiteral("add_box"), 28, bottom);
+    auto *add = new ChromeIconButton(QStringLiteral("add_box"), BrowserLook::kNewTabIcon, bottom);
     add->setObjectName(QStringLiteral("tabsNewTab"));
     connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->newTab(); });
     auto *complete = new QPushButton(controller->text(QStringLiteral("complete")), bottom);
@@ -184,12 +193,12 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
         }
         for (QLabel *label : {title, emptyText}) {
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, MobileTone::color(label == title ? &MobileTone::text : &MobileTone::textSecondary));
+            palette.setColor(QPalette::WindowText, (label == title ? BrowserLook::kTabsTitle : BrowserLook::kEmptyText).ink());
             label->setPalette(palette);
         }
-        clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::muted).name()));
+        clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(BrowserLook::kClearAll.ink().name()));
         complete->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::text).name()));
-        emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, 120, MobileTone::color(&MobileTone::icon)));
+        emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, BrowserLook::kEmptyIcon, MobileTone::color(&MobileTone::icon)));
         close->setColor(MobileTone::color(&MobileTone::text));
         add->setColor(MobileTone::color(&MobileTone::text));
     };

@@ -3,6 +3,7 @@
 
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
+#include "app/web3/browser/browser_style.h"
 #include "app/web3/browser/tab_page_rules.h"
 #include "app/web3/browser/web3_web_view.h"
 #include "app/web3/browser/web_view_tab.h"
@@ -86,23 +87,26 @@ void WebViewTabView::paintEvent(QPaintEvent *)
     if (m_tab->loadState() != WebViewTab::LoadState::idle)
         return;
     p.setRenderHint(QPainter::Antialiasing);
+    using namespace Web3Style::Browser;
     const QColor grey = QColor::fromRgba(BrowserTone::placeholder());
-    const QFont big = ThemeLook::font(16);
-    const QFont small = ThemeLook::font(12);
-    const int iconSize = 64;
+    const QFont big = kPlaceholderTitle.font();
+    const QFont small = kPlaceholderUrl.font();
+    const int iconSize = kPlaceholderIconSize;
     const int textH = QFontMetrics(big).height();
     const int urlH = QFontMetrics(small).height();
-    const int total = iconSize + textH + 16 + 8 + urlH;
+    const int total = iconSize + textH + kPlaceholderUrlGap + urlH;
     int y = (height() - total) / 2;
     AppIcons::paint(p, QRectF((width() - iconSize) / 2.0, y, iconSize, iconSize), kPlaceholderIcon, grey);
     y += iconSize;
-    p.setPen(grey);
+    p.setPen(kPlaceholderTitle.ink());
     p.setFont(big);
     p.drawText(QRect(0, y, width(), textH), Qt::AlignCenter, m_tab->text(QStringLiteral("tap_to_load_page")));
-    y += textH + 16 + 8;
+    y += textH + kPlaceholderUrlGap;
     p.setFont(small);
-    const QString url = QFontMetrics(small).elidedText(m_tab->data().url, Qt::ElideRight, width() - 32);
-    p.drawText(QRect(16, y, width() - 32, urlH), Qt::AlignCenter, url);
+    p.setPen(kPlaceholderUrl.ink());
+    const int urlWidth = width() - 2 * kPlaceholderUrlInset;
+    const QString url = QFontMetrics(small).elidedText(m_tab->data().url, Qt::ElideRight, urlWidth);
+    p.drawText(QRect(kPlaceholderUrlInset, y, urlWidth, urlH), Qt::AlignCenter, url);
 }
 
 void WebViewTabView::mousePressEvent(QMouseEvent *event)

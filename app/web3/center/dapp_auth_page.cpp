@@ -9,6 +9,7 @@
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -21,6 +22,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+namespace AuthLook = Web3Style::AuthPage;
 
 QColor c(QRgb rgba)
 {
@@ -46,11 +49,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(4, 0, -4, -8);
-        DappPaint::softShadow(p, r, 14);
+        const QRectF r = QRectF(rect()).marginsRemoved(AuthLook::kCardInset);
+        DappPaint::softShadow(p, r, AuthLook::kCardRadius);
         p.setPen(QPen(c(DappTheme::divider()), 1));
         p.setBrush(c(DappTheme::panel()));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), AuthLook::kCardRadius, AuthLook::kCardRadius);
     }
 };
 
@@ -66,12 +69,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QColor border = c(DappTheme::kAccent);
-        border.setAlphaF(0.25);
+        border.setAlphaF(AuthLook::kTintBorderAlpha);
         QColor fill = c(DappTheme::kAccent);
-        fill.setAlphaF(0.06);
+        fill.setAlphaF(AuthLook::kTintFillAlpha);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AuthLook::kTintRadius, AuthLook::kTintRadius);
     }
 };
 
@@ -96,20 +99,15 @@ private:
     QRgb (*m_color)();
 };
 
-// A link-like action in the accent colour: a 16 px glyph, then the label (12.5 / 600), 28 high.
+// A link-like action in the accent colour: a glyph, then the label.
 AppButton *accentTextButton(const QString &glyph, const QString &labelKey, QWidget *parent)
 {
-    AppButton::Style style;
-    style.foreground = &DappTheme::accentInk;
-    style.radius = 6;
-    style.textSize = 12.5;
-    style.weight = 600;
-    style.iconGap = 4;
-    auto *button = new AppButton(style, [labelKey] { return AppStrings::s(labelKey); }, parent);
-    button->setIconName(glyph, 16);
-    button->setHorizontalPadding(4);
-    button->setMinimumExtent(QSize(0, 28));
-    button->setFixedHeight(28);
+    using namespace Web3Style::AuthPage;
+    auto *button = new AppButton(kCancelLink.style(), [labelKey] { return AppStrings::s(labelKey); }, parent);
+    button->setIconName(glyph, kCancelGlyph);
+    button->setHorizontalPadding(kCancelPadding);
+    button->setMinimumExtent(QSize(0, kCancelHeight));
+    button->setFixedHeight(kCancelHeight);
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
@@ -158,10 +156,10 @@ DappAuthPage::DappAuthPage(DappCenterPort &port, QList<DappAuthorization> initia
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *title = dappLabel(QStringLiteral("dapp.authManage"), 16, 600, &DappTheme::textPrimary);
+    auto *title = dappLabel(QStringLiteral("dapp.authManage"), AuthLook::kTitle);
     auto *bar = new DappAppBar(title, this);
     connect(bar, &DappAppBar::back, this, &DappAuthPage::close);
-    m_refresh = dappIconButton(QStringLiteral("refresh"), 20, bar);
+    m_refresh = dappIconButton(QStringLiteral("refresh"), AuthLook::kRefreshGlyph, bar);
     m_refresh->setObjectName(QStringLiteral("dappAuthRefresh"));
     m_refresh->setToolTip(AppStrings::s(QStringLiteral("common.refresh")));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { QCoro::connect(reload(), this, [] {}); });
@@ -294,59 +292,13 @@ void DappAuthPage::rebuild()
     if (state == QLatin1String("skeleton")) {
         content = new QWidget;
         auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(12, 16, 12, 0);
+        col->setContentsMargins(AuthLook::kLoadingPadding);
         col->addWidget(new DappResultsSkeleton(content));
         col->addStretch();
     } else if (state == QLatin1String("empty")) {
-        content = new QWidget;
-        content->setObjectName(QStringLiteral("dappAuthEmpty"));
-        auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(32, 60, 32, 24);
-        col->setSpacing(10);
-        auto *tile = new GlyphBox(QStringLiteral("verified_user"), 76, &DappTheme::textMuted, content);
-        col->addWidget(tile, 0, Qt::AlignHCenter);
-        auto *t = dappLabel(QStringLiteral("dapp.noAuth"), 16, 600, &DappTheme::textPrimary, content);
-        t->setAlignment(Qt::AlignHCenter);
-        col->addWidget(t);
-        TextLook hintLook;
-        hintLook.size = 13;
-        hintLook.lineHeight = 1.45;
-        hintLook.color = &DappTheme::textMuted;
-        auto *h = AppLabel::key(QStringLiteral("dapp.noAuthHint"), hintLook, content);
-        h->setAlignment(Qt::AlignHCenter);
-        h->setWordWrap(true);
-        col->addWidget(h);
-        col->addStretch();
+        content = buildEmpty();
     } else {
-        content = new QWidget;
-        content->setObjectName(QStringLiteral("dappAuthList"));
-        auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(16, 12, 16, 24);
-        col->setSpacing(0);
-        // Summary.
-        auto *summary = new Card(content);
-        summary->setObjectName(QStringLiteral("dappAuthSummary"));
-        auto *srow = new QHBoxLayout(summary);
-        srow->setContentsMargins(20, 14, 20, 22);
-        srow->setSpacing(12);
-        srow->addWidget(new GlyphBox(QStringLiteral("verified_user"), 42, &DappTheme::heroStart, summary), 0,
-                        Qt::AlignTop);
-        auto *stexts = new QVBoxLayout;
-        stexts->addWidget(dappPlainLabel(
-            AppStrings::f(QStringLiteral("dapp.authCount"), {{QStringLiteral("n"), QString::number(m_list.size())}}),
-            15, 600, &DappTheme::textPrimary, summary));
-        auto *hint = dappLabel(QStringLiteral("dapp.authHint"), 12, 400, &DappTheme::textMuted, summary);
-        hint->setWordWrap(true);
-        stexts->addWidget(hint);
-        srow->addLayout(stexts, 1);
-        col->addWidget(summary);
-        col->addSpacing(4);
-        for (const DappAuthorization &a : std::as_const(m_list)) {
-            col->addWidget(buildCard(a));
-            col->addSpacing(2);
-        }
-        col->addStretch();
-        DappFadeIn::apply(content);
+        content = buildList();
     }
     if (QWidget *old = m_body->takeWidget())
         old->deleteLater();
@@ -354,22 +306,80 @@ void DappAuthPage::rebuild()
     content->setAutoFillBackground(false); // setWidget() turned it on
 }
 
+// No authorization yet: a glyph, a title and a hint.
+QWidget *DappAuthPage::buildEmpty()
+{
+    using namespace Web3Style::AuthPage;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("dappAuthEmpty"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(kEmptyPadding);
+    col->setSpacing(kEmptySpacing);
+    auto *tile = new GlyphBox(QStringLiteral("verified_user"), kEmptyGlyph, &DappTheme::textMuted, content);
+    col->addWidget(tile, 0, Qt::AlignHCenter);
+    auto *t = dappLabel(QStringLiteral("dapp.noAuth"), kEmptyTitle, content);
+    t->setAlignment(Qt::AlignHCenter);
+    col->addWidget(t);
+    auto *h = dappLabel(QStringLiteral("dapp.noAuthHint"), kEmptyHint, content);
+    h->setAlignment(Qt::AlignHCenter);
+    h->setWordWrap(true);
+    col->addWidget(h);
+    col->addStretch();
+    return content;
+}
+
+// The summary card with the count, then a card per authorization.
+QWidget *DappAuthPage::buildList()
+{
+    using namespace Web3Style::AuthPage;
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("dappAuthList"));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(kListPadding);
+    col->setSpacing(0);
+    auto *summary = new Card(content);
+    summary->setObjectName(QStringLiteral("dappAuthSummary"));
+    auto *srow = new QHBoxLayout(summary);
+    srow->setContentsMargins(kCardPadding);
+    srow->setSpacing(kSummarySpacing);
+    srow->addWidget(new GlyphBox(QStringLiteral("verified_user"), kSummaryGlyph, &DappTheme::heroStart, summary), 0,
+                    Qt::AlignTop);
+    auto *stexts = new QVBoxLayout;
+    stexts->addWidget(dappPlainLabel(
+        AppStrings::f(QStringLiteral("dapp.authCount"), {{QStringLiteral("n"), QString::number(m_list.size())}}),
+        kSummaryTitle, summary));
+    auto *hint = dappLabel(QStringLiteral("dapp.authHint"), kSummaryHint, summary);
+    hint->setWordWrap(true);
+    stexts->addWidget(hint);
+    srow->addLayout(stexts, 1);
+    col->addWidget(summary);
+    col->addSpacing(kSummaryGap);
+    for (const DappAuthorization &a : std::as_const(m_list)) {
+        col->addWidget(buildCard(a));
+        col->addSpacing(kCardGap);
+    }
+    col->addStretch();
+    DappFadeIn::apply(content);
+    return content;
+}
+
 QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
 {
+    using namespace Web3Style::AuthPage;
     auto *card = new Card;
     card->setObjectName(QStringLiteral("dappAuthCard"));
     auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(20, 14, 20, 22);
-    col->setSpacing(10);
+    col->setContentsMargins(kCardPadding);
+    col->setSpacing(kCardSpacing);
     auto *head = new QHBoxLayout;
-    head->setSpacing(12);
-    head->addWidget(dappIcon(a.dappIcon, 50, true, card), 0, Qt::AlignTop);
+    head->setSpacing(kHeadSpacing);
+    head->addWidget(dappIcon(a.dappIcon, kIcon, true, card), 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(kTextsSpacing);
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
+    nameRow->setSpacing(kNameRowSpacing);
     auto *name = dappPlainLabel(a.dappName.isEmpty() ? AppStrings::s(QStringLiteral("dapp.unknownApp")) : a.dappName,
-                                15, 600, &DappTheme::textPrimary, card);
+                                kName, card);
     nameRow->addWidget(name);
     nameRow->addWidget(new DappPill(AppStrings::s(QStringLiteral("dapp.active")), &DappTheme::successSoft,
                                     &DappTheme::success, card));
@@ -378,13 +388,13 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
     auto *when = dappPlainLabel(AppStrings::f(QStringLiteral("dapp.authAt"),
                                               {{QStringLiteral("created"), DappTimeText::friendly(a.createdAt)},
                                                {QStringLiteral("used"), DappTimeText::friendly(a.lastUsedAt)}}),
-                                12, 400, &DappTheme::textMuted, card);
+                                kTimes, card);
     when->setObjectName(QStringLiteral("dappAuthTimes"));
     texts->addWidget(when);
     head->addLayout(texts, 1);
     col->addLayout(head);
 
-    auto *scopes = new DappFlow(6, card);
+    auto *scopes = new DappFlow(kScopeSpacing, card);
     if (a.scopes.isEmpty()) {
         scopes->add(new DappPill(AppStrings::s(QStringLiteral("dapp.noScopes")), &DappTheme::brandSoft,
                                  &DappTheme::textPrimary));
@@ -395,18 +405,18 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
     col->addWidget(scopes);
 
     auto *detailRow = new QHBoxLayout;
-    detailRow->setSpacing(12);
+    detailRow->setSpacing(kDetailSpacing);
     QStringList descriptions;
     for (const QString &s : a.scopes)
         descriptions.append(DappScopes::description(s));
     auto *detail =
         dappPlainLabel(a.scopes.isEmpty() ? AppStrings::s(QStringLiteral("dapp.noScopeDetail"))
                                           : descriptions.join(AppStrings::s(QStringLiteral("common.clauseSeparator"))),
-                       12, 400, &DappTheme::textSecondary, card);
+                       kDetail, card);
     detail->setWordWrap(true);
-    detail->setMaximumHeight(QFontMetrics(ThemeLook::font(12)).lineSpacing() * 2 + 2);
+    detail->setMaximumHeight(QFontMetrics(kDetail.font()).lineSpacing() * kDetailLines + kDetailSlack);
     detailRow->addWidget(detail, 1);
-    auto *revokeButton = dappPrimaryButton(QStringLiteral("dapp.revoke"), 32, card);
+    auto *revokeButton = dappPrimaryButton(QStringLiteral("dapp.revoke"), kRevokeHeight, card);
     revokeButton->setObjectName(QStringLiteral("dappRevoke"));
     revokeButton->setFixedWidth(revokeButton->sizeHint().width());
     connect(revokeButton, &QAbstractButton::clicked, this, [this, a] { QCoro::connect(revoke(a), this, [] {}); });
@@ -433,12 +443,12 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
         auto *panel = new Tint(card);
         panel->setObjectName(QStringLiteral("dappSubscriptionPanel"));
         auto *pcol = new QVBoxLayout(panel);
-        pcol->setContentsMargins(12, 10, 12, 10);
-        pcol->setSpacing(6);
+        pcol->setContentsMargins(kTintPadding);
+        pcol->setSpacing(kTintSpacing);
         auto *top = new QHBoxLayout;
-        top->setSpacing(8);
-        top->addWidget(new GlyphBox(QStringLiteral("workspace_premium"), 19, &DappTheme::textPrimary, panel));
-        top->addWidget(dappLabel(QStringLiteral("dapp.subscription"), 13, 600, &DappTheme::textPrimary, panel));
+        top->setSpacing(kTintTopSpacing);
+        top->addWidget(new GlyphBox(QStringLiteral("workspace_premium"), kTintGlyph, &DappTheme::textPrimary, panel));
+        top->addWidget(dappLabel(QStringLiteral("dapp.subscription"), kTintTitle, panel));
         top->addWidget(s->active ? new DappPill(AppStrings::s(QStringLiteral("dapp.active")), &DappTheme::successSoft,
                                                 &DappTheme::success, panel)
                                  : new DappPill(AppStrings::s(QStringLiteral("dapp.inactive")), &DappTheme::mutedSoft,
@@ -451,12 +461,12 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
                                                             {QStringLiteral("currency"), s->currency},
                                                             {QStringLiteral("days"), days}})
                 + QStringLiteral(" · ") + DappTimeText::absolute(s->expiresAt),
-            12, 400, &DappTheme::textSecondary, panel));
+            kTintLine, panel));
         if (s->cancelAt) {
             auto *cancelled = dappPlainLabel(
                 AppStrings::f(QStringLiteral("dapp.cancelledAt"),
                               {{QStringLiteral("time"), DappTimeText::absolute(s->cancelAt)}}),
-                12, 400, &DappTheme::textMuted, panel);
+                kTintCancelled, panel);
             cancelled->setObjectName(QStringLiteral("dappCancelledAt"));
             pcol->addWidget(cancelled);
         }

@@ -60,6 +60,8 @@ protected:
 
 private:
     void rebuild();
+    QWidget *buildEmpty();
+    QWidget *buildList();
     QWidget *buildCard(const DappAuthorization &a);
 
     DappCenterPort &m_port;

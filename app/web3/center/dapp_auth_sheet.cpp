@@ -7,6 +7,7 @@
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -47,6 +48,8 @@ const ScopeMeta *metaOf(const QString &scope)
     return nullptr;
 }
 
+namespace SheetLook = Web3Style::AuthSheet;
+
 QColor dappAuthSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
@@ -67,7 +70,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(dappAuthSheetColor(DappTheme::divider()), 0.6) : Qt::NoPen);
+        p.setPen(m_border ? QPen(dappAuthSheetColor(DappTheme::divider()), SheetLook::kBoxBorder) : Qt::NoPen);
         p.setBrush(dappAuthSheetColor(m_fill()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
@@ -102,23 +105,25 @@ private:
 
 QWidget *scopeCard(const QString &scope)
 {
-    auto *card = new Box(&DappTheme::surfaceAlt, 12, true);
+    using namespace Web3Style::AuthSheet;
+    auto *card = new Box(&DappTheme::surfaceAlt, kScopeRadius, true);
     card->setObjectName(QStringLiteral("dappScopeCard"));
     auto *row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
-    auto *iconBox = new Box(&DappTheme::brandSoft, 9, false, card);
-    iconBox->setFixedSize(32, 32);
+    row->setContentsMargins(kScopePadding);
+    row->setSpacing(kScopeSpacing);
+    auto *iconBox = new Box(&DappTheme::brandSoft, kScopeTileRadius, false, card);
+    iconBox->setFixedSize(kScopeTile, kScopeTile);
     auto *iconRow = new QHBoxLayout(iconBox);
-    iconRow->setContentsMargins(7, 7, 7, 7);
-    iconRow->addWidget(new Glyph(DappScopes::glyph(scope), 18, [] { return dappAuthSheetColor(DappTheme::kAccent); }, iconBox));
+    iconRow->setContentsMargins(kScopeTilePadding);
+    iconRow->addWidget(
+        new Glyph(DappScopes::glyph(scope), kScopeGlyph, [] { return dappAuthSheetColor(DappTheme::kAccent); }, iconBox));
     row->addWidget(iconBox, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(dappPlainLabel(DappScopes::title(scope), 13.5, 600, &DappTheme::textPrimary, card));
+    texts->setSpacing(kScopeTextsSpacing);
+    texts->addWidget(dappPlainLabel(DappScopes::title(scope), kScopeTitle, card));
     auto *desc = dappPlainLabel(DappScopes::known(scope) ? DappScopes::description(scope)
                                                          : AppStrings::s(QStringLiteral("dapp.unknownScope")),
-                                11.5, 400, &DappTheme::textSecondary, card);
+                                kScopeText, card);
     desc->setWordWrap(true);
     texts->addWidget(desc);
     row->addLayout(texts, 1);
@@ -170,18 +175,32 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(24, 4, 24, 8);
-    col->setSpacing(10);
+    col->setContentsMargins(SheetLook::kPadding);
+    col->setSpacing(SheetLook::kSpacing);
+    buildHeader(*col, content, dapp);
+    buildScopes(*col, content, scopes);
+    buildNote(*col, content);
+    col->addStretch();
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget() turned it on
+    outer->addWidget(scroll, 1);
+    buildActions(*outer);
+    setMinimumHeight(std::min(SheetLook::kMinHeightLimit,
+                              SheetLook::kMinHeightBase + SheetLook::kMinHeightPerScope * int(scopes.size())));
+}
 
-    // Header.
+// The DApp's icon, its name, its host and what it asks for.
+void DappAuthSheet::buildHeader(QVBoxLayout &col, QWidget *content, const DappInfo &dapp)
+{
+    using namespace Web3Style::AuthSheet;
     auto *header = new QHBoxLayout;
-    header->setSpacing(14);
-    auto *icon = dappIcon(dapp.iconUrl, 60, true, content);
+    header->setSpacing(kHeaderSpacing);
+    auto *icon = dappIcon(dapp.iconUrl, kIcon, true, content);
     header->addWidget(icon, 0, Qt::AlignTop);
     auto *htexts = new QVBoxLayout;
-    htexts->setSpacing(4);
-    auto *name = dapp.name.isEmpty() ? dappLabel(QStringLiteral("dapp.authTitle"), 17, 800, &DappTheme::textPrimary, content)
-                                     : dappPlainLabel(dapp.name, 17, 800, &DappTheme::textPrimary, content);
+    htexts->setSpacing(kHeaderTextsSpacing);
+    auto *name = dapp.name.isEmpty() ? dappLabel(QStringLiteral("dapp.authTitle"), kName, content)
+                                     : dappPlainLabel(dapp.name, kName, content);
     name->setObjectName(QStringLiteral("dappAuthName"));
     htexts->addWidget(name);
     const QString host = hostOf(dapp.homeUrl);
@@ -191,49 +210,57 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
         htexts->addWidget(chip);
     }
     auto *ask = new QHBoxLayout;
-    ask->setSpacing(4);
-    ask->addWidget(new Glyph(QStringLiteral("verified_user"), 14, [] {
+    ask->setSpacing(kAskSpacing);
+    ask->addWidget(new Glyph(QStringLiteral("verified_user"), kAskGlyph, [] {
         QColor a = dappAuthSheetColor(DappTheme::kAccent);
-        a.setAlphaF(0.9);
+        a.setAlphaF(SheetLook::kAskGlyphAlpha);
         return a;
     }, content));
-    ask->addWidget(dappLabel(QStringLiteral("dapp.authAsk"), 12, 400, &DappTheme::textSecondary, content), 1);
+    ask->addWidget(dappLabel(QStringLiteral("dapp.authAsk"), kAsk, content), 1);
     htexts->addLayout(ask);
     header->addLayout(htexts, 1);
-    col->addLayout(header);
-    col->addSpacing(6);
+    col.addLayout(header);
+    col.addSpacing(kScopesGap);
+}
 
-    // Scope list.
+// The label of the scopes, marked with an accent bar, then a card per scope.
+void DappAuthSheet::buildScopes(QVBoxLayout &col, QWidget *content, const QStringList &scopes)
+{
+    using namespace Web3Style::AuthSheet;
     auto *labelRow = new QHBoxLayout;
-    labelRow->setSpacing(8);
-    auto *bar = new Box([] { return DappTheme::kAccent; }, 1.5, false, content);
-    bar->setFixedSize(3, 12);
+    labelRow->setSpacing(kScopesLabelSpacing);
+    auto *bar = new Box([] { return DappTheme::kAccent; }, kScopesMarkRadius, false, content);
+    bar->setFixedSize(kScopesMark);
     labelRow->addWidget(bar);
-    labelRow->addWidget(dappLabel(QStringLiteral("dapp.authAskScopes"), 13, 500, &DappTheme::textPrimary, content), 1);
-    col->addLayout(labelRow);
+    labelRow->addWidget(dappLabel(QStringLiteral("dapp.authAskScopes"), kScopesLabel, content), 1);
+    col.addLayout(labelRow);
     for (const QString &scope : scopes)
-        col->addWidget(scopeCard(scope));
+        col.addWidget(scopeCard(scope));
+}
 
-    // Security note.
-    auto *note = new Box(&DappTheme::noteBg, 10, false, content);
+// The note that an authorization can be revoked later.
+void DappAuthSheet::buildNote(QVBoxLayout &col, QWidget *content)
+{
+    using namespace Web3Style::AuthSheet;
+    auto *note = new Box(&DappTheme::noteBg, kNoteRadius, false, content);
     auto *noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(10, 8, 10, 8);
-    noteRow->setSpacing(6);
-    noteRow->addWidget(new Glyph(QStringLiteral("lock"), 14, [] { return dappAuthSheetColor(DappTheme::textMuted()); }, note), 0,
-                       Qt::AlignTop);
-    auto *noteText = dappLabel(QStringLiteral("dapp.authRevokeHint"), 11, 400, &DappTheme::textSecondary, note);
+    noteRow->setContentsMargins(kNotePadding);
+    noteRow->setSpacing(kNoteSpacing);
+    noteRow->addWidget(
+        new Glyph(QStringLiteral("lock"), kNoteGlyph, [] { return dappAuthSheetColor(DappTheme::textMuted()); }, note), 0,
+        Qt::AlignTop);
+    auto *noteText = dappLabel(QStringLiteral("dapp.authRevokeHint"), kNote, note);
     noteText->setWordWrap(true);
     noteRow->addWidget(noteText, 1);
-    col->addWidget(note);
-    col->addStretch();
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget() turned it on
-    outer->addWidget(scroll, 1);
+    col.addWidget(note);
+}
 
-    // Actions.
+// "Deny" and "Allow" at the bottom right.
+void DappAuthSheet::buildActions(QVBoxLayout &outer)
+{
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(24, 8, 24, 18);
-    actions->setSpacing(8);
+    actions->setContentsMargins(SheetLook::kActionsPadding);
+    actions->setSpacing(SheetLook::kActionsSpacing);
     actions->addStretch();
     auto *deny = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("dapp.deny")); }, this);
     deny->setObjectName(QStringLiteral("dappAuthDeny"));
@@ -245,12 +272,11 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     allow->setForeground(&DappTheme::onFill);
     actions->addWidget(deny);
     actions->addWidget(allow);
-    outer->addLayout(actions);
+    outer.addLayout(actions);
     connect(deny, &QAbstractButton::clicked, this, [this] { emit answered(false); });
     connect(allow, &QAbstractButton::clicked, this, [this] { emit answered(true); });
     m_allow = allow;
     m_deny = deny;
-    setMinimumHeight(std::min(560, 300 + 66 * int(scopes.size())));
 }
 
 DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const QStringList &scopes,
@@ -258,7 +284,7 @@ DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const
 {
     auto *sheet = new DappAuthSheet(dapp, scopes);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet,
-                                                            440, 0, {}, DappTheme::barrier());
+                                                            SheetLook::kWidth, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

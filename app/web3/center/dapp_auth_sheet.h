@@ -18,6 +18,7 @@
 
 class ProfileChromeDialogFrame;
 class QAbstractButton;
+class QVBoxLayout;
 
 namespace DappScopes {
 
@@ -52,6 +53,11 @@ signals:
     void answered(bool allowed);
 
 private:
+    void buildHeader(QVBoxLayout &col, QWidget *content, const DappInfo &dapp);
+    void buildScopes(QVBoxLayout &col, QWidget *content, const QStringList &scopes);
+    void buildNote(QVBoxLayout &col, QWidget *content);
+    void buildActions(QVBoxLayout &outer);
+
     QAbstractButton *m_allow = nullptr;
     QAbstractButton *m_deny = nullptr;
     ProfileChromeDialogFrame *m_frame = nullptr;

@@ -4,6 +4,7 @@
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
 #include <QMouseEvent>
@@ -13,13 +14,15 @@
 
 #include <cmath>
 
+namespace BannerLook = Web3Style::Banner;
+
 DappBannerHero::DappBannerHero(QWidget *parent) : AppTapArea(parent), m_slide(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappBannerHero"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_slide->setDuration(350);
+    m_slide->setDuration(BannerLook::kSlideMs);
     m_slide->setEasingCurve(QEasingCurve(QEasingCurve::BezierSpline));
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -42,12 +45,13 @@ DappBannerHero::DappBannerHero(QWidget *parent) : AppTapArea(parent), m_slide(ne
 
 int DappBannerHero::heightForWidth(int width) const
 {
-    return int((width - 32) * 3.0 / 7.0) + 12 + 6;
+    const QMargins pad = BannerLook::kBoxPadding;
+    return int((width - pad.left() - pad.right()) * BannerLook::kAspect) + pad.top() + pad.bottom();
 }
 
 QRectF DappBannerHero::box() const
 {
-    return QRectF(16, 12, width() - 32, height() - 18);
+    return QRectF(rect()).marginsRemoved(QMarginsF(BannerLook::kBoxPadding));
 }
 
 void DappBannerHero::setAds(const QList<DiscoverAdvertisement> &ads, int index)
@@ -108,12 +112,15 @@ void DappBannerHero::paintPlaceholder(QPainter &p, const QRectF &r, const QStrin
     p.save();
     p.setPen(QPen(DappTheme::color(DappTheme::divider()), 1));
     p.setBrush(DappTheme::color(DappTheme::panel()));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    const QRectF glyph(r.center().x() - 18, r.center().y() - 30, 36, 36);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), BannerLook::kRadius, BannerLook::kRadius);
+    const qreal g = BannerLook::kPlaceholderGlyph;
+    const QRectF glyph(r.center().x() - g / 2, r.center().y() - BannerLook::kPlaceholderGlyphLift, g, g);
     DappPaint::glyph(p, glyph, QStringLiteral("image"), DappTheme::textMuted());
-    p.setFont(ThemeLook::font(13));
-    p.setPen(DappTheme::color(DappTheme::textMuted()));
-    p.drawText(QRectF(r.left(), glyph.bottom() + 8, r.width(), 20), Qt::AlignHCenter | Qt::AlignTop, AppStrings::s(key));
+    p.setFont(BannerLook::kPlaceholderText.font());
+    p.setPen(BannerLook::kPlaceholderText.ink());
+    p.drawText(QRectF(r.left(), glyph.bottom() + BannerLook::kPlaceholderTextGap, r.width(),
+                      BannerLook::kPlaceholderTextHeight),
+               Qt::AlignHCenter | Qt::AlignTop, AppStrings::s(key));
     p.restore();
 }
 
@@ -146,7 +153,7 @@ void DappBannerHero::paintContent(QPainter &p)
         return;
     }
     QPainterPath clip;
-    clip.addRoundedRect(r, 18, 18);
+    clip.addRoundedRect(r, BannerLook::kRadius, BannerLook::kRadius);
     p.setClipPath(clip);
     const int n = int(m_ads.size());
     const int first = int(std::floor(m_position));
@@ -158,31 +165,45 @@ void DappBannerHero::paintContent(QPainter &p)
             continue;
         paintPage(p, pr, page);
     }
-    // The "Ad" tag, 11 from the top-right corner.
-    const QFont tagFont = ThemeLook::font(9);
-    const QFontMetrics fm(tagFont);
-    const QString tag = AppStrings::s(QStringLiteral("dapp.ad"));
-    const QRectF tagRect(r.right() - 11 - fm.horizontalAdvance(tag) - 16, r.top() + 11, fm.horizontalAdvance(tag) + 16,
-                         fm.height() + 8);
-    p.setPen(Qt::NoPen);
-    p.setBrush(DappTheme::color(DappTheme::heroTag()));
-    p.drawRoundedRect(tagRect, 9, 9);
-    p.setFont(tagFont);
-    p.setPen(DappTheme::color(DappTheme::onFill()));
-    p.drawText(tagRect, Qt::AlignCenter, tag);
+    paintTag(p, r);
     if (n < 2)
         return;
-    // Dots, 12 above the bottom edge.
-    const int current = ((int(std::lround(m_position)) % n) + n) % n;
+    paintDots(p, r, ((int(std::lround(m_position)) % n) + n) % n);
+}
+
+// The "Ad" tag in the top-right corner.
+void DappBannerHero::paintTag(QPainter &p, const QRectF &r) const
+{
+    const QFont tagFont = BannerLook::kTag.font();
+    const QFontMetrics fm(tagFont);
+    const QString tag = AppStrings::s(QStringLiteral("dapp.ad"));
+    const QSizeF pad = BannerLook::kTagPadding;
+    const qreal inset = BannerLook::kTagInset;
+    const QRectF tagRect(r.right() - inset - fm.horizontalAdvance(tag) - pad.width(), r.top() + inset,
+                         fm.horizontalAdvance(tag) + pad.width(), fm.height() + pad.height());
+    p.setPen(Qt::NoPen);
+    p.setBrush(DappTheme::color(DappTheme::heroTag()));
+    p.drawRoundedRect(tagRect, BannerLook::kTagRadius, BannerLook::kTagRadius);
+    p.setFont(tagFont);
+    p.setPen(BannerLook::kTag.ink());
+    p.drawText(tagRect, Qt::AlignCenter, tag);
+}
+
+// A dot per advertisement near the bottom edge, the shown one a bar.
+void DappBannerHero::paintDots(QPainter &p, const QRectF &r, int current) const
+{
+    using namespace Web3Style::Banner;
+    const int n = int(m_ads.size());
     qreal total = 0;
     for (int i = 0; i < n; ++i)
-        total += (i == current ? 18 : 6) + 5;
-    qreal x = r.center().x() - total / 2 + 2.5;
+        total += (i == current ? kCurrentDot : kDot) + kDotGap;
+    qreal x = r.center().x() - total / 2 + kDotGap / 2;
     for (int i = 0; i < n; ++i) {
-        const qreal w = i == current ? 18 : 6;
+        const qreal w = i == current ? kCurrentDot : kDot;
         p.setBrush(DappTheme::color(i == current ? DappTheme::onFill() : DappTheme::heroDot()));
-        p.drawRoundedRect(QRectF(x, r.bottom() - 12 - 4, w, 4), 2, 2);
-        x += w + 5;
+        p.drawRoundedRect(QRectF(x, r.bottom() - kDotsBottom - kDotHeight, w, kDotHeight), kDotHeight / 2,
+                          kDotHeight / 2);
+        x += w + kDotGap;
     }
 }
 

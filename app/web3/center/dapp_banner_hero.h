@@ -1,9 +1,9 @@
 #pragma once
 
-// The banner carousel of the DApp center: one page per ad (7 : 3, radius 18,
-// padding 16 / 12 / 16 / 6), the "dapp.ad" tag, dots when there are two or
-// more, the placeholder without ads and "dapp.adUnavailable" for an image
-// that cannot be loaded. animateTo() slides to a page over 350 ms.
+// The banner carousel of the DApp center: one page per ad in a rounded box,
+// the "dapp.ad" tag, dots when there are two or more, the placeholder without
+// ads and "dapp.adUnavailable" for an image that cannot be loaded. animateTo()
+// slides to a page. Its looks: Web3Style::Banner (center_style.h).
 //
 // Main thread.
 
@@ -53,6 +53,8 @@ private:
     QRectF box() const;
     void paintPlaceholder(QPainter &p, const QRectF &r, const QString &key) const;
     void paintPage(QPainter &p, const QRectF &r, int index) const;
+    void paintTag(QPainter &p, const QRectF &r) const;
+    void paintDots(QPainter &p, const QRectF &r, int current) const;
     void loadImage(const QString &url);
 
     QList<DiscoverAdvertisement> m_ads;

@@ -11,8 +11,8 @@
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/web3/center/dapp_search_page.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
-#include "app/web3/web3_style.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -56,16 +56,6 @@ constexpr int kPullThreshold = 360; // three wheel notches past the top
 
 namespace CenterLook = Web3Style::CenterHome;
 
-AppLabel *centerKeyLabel(const QString &key, const TextEntry &look, QWidget *parent)
-{
-    return dappLabel(key, look.size, look.weight, look.color, parent);
-}
-
-AppLabel *centerTextLabel(const QString &text, const TextEntry &look, QWidget *parent)
-{
-    return dappPlainLabel(text, look.size, look.weight, look.color, parent);
-}
-
 } // namespace
 
 // --- home page -----------------------------------------------------------------------
@@ -99,7 +89,7 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     buildHeader(*col, content);
     buildGridStates(*col, content);
     buildFeatured(*col, content);
-    m_footer = centerTextLabel(QString(), CenterLook::kMuted, content);
+    m_footer = dappPlainLabel(QString(), CenterLook::kMuted, content);
     m_footer->setObjectName(QStringLiteral("dappFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
     m_footer->setContentsMargins(CenterLook::kFooterPadding);
@@ -144,9 +134,9 @@ void DappCenterHomePage::buildHeader(QVBoxLayout &col, QWidget *content)
     auto *hcol = new QVBoxLayout(header);
     hcol->setContentsMargins(CenterLook::kHeaderPadding);
     hcol->setSpacing(0);
-    hcol->addWidget(centerKeyLabel(QStringLiteral("dapp.miniapps"), CenterLook::kHeaderTitle, header));
+    hcol->addWidget(dappLabel(QStringLiteral("dapp.miniapps"), CenterLook::kHeaderTitle, header));
     hcol->addSpacing(CenterLook::kHeaderTitleGap);
-    m_subtitle = centerTextLabel(QString(), CenterLook::kMuted, header);
+    m_subtitle = dappPlainLabel(QString(), CenterLook::kMuted, header);
     m_subtitle->setObjectName(QStringLiteral("dappSubtitle"));
     hcol->addWidget(m_subtitle);
     hcol->addSpacing(CenterLook::kHeaderSearchGap);
@@ -196,8 +186,8 @@ void DappCenterHomePage::buildFeatured(QVBoxLayout &col, QWidget *content)
     auto *fcol = new QVBoxLayout(m_featured);
     fcol->setContentsMargins(CenterLook::kFeaturedPadding);
     fcol->setSpacing(CenterLook::kFeaturedSpacing);
-    fcol->addWidget(centerKeyLabel(QStringLiteral("dapp.featured"), CenterLook::kFeaturedTitle, m_featured));
-    fcol->addWidget(centerKeyLabel(QStringLiteral("dapp.featuredSub"), CenterLook::kMuted, m_featured));
+    fcol->addWidget(dappLabel(QStringLiteral("dapp.featured"), CenterLook::kFeaturedTitle, m_featured));
+    fcol->addWidget(dappLabel(QStringLiteral("dapp.featuredSub"), CenterLook::kMuted, m_featured));
     fcol->addSpacing(CenterLook::kFeaturedRowGap);
     auto *featuredScroll = new QScrollArea(m_featured);
     featuredScroll->setFrameShape(QFrame::NoFrame);

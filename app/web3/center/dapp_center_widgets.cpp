@@ -4,6 +4,7 @@
 #include "app/ui/app_icon_button.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -21,6 +22,8 @@ QColor dappCenterWidgetsColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
 }
+
+namespace Kit = Web3Style::CenterKit;
 
 } // namespace
 
@@ -42,34 +45,34 @@ AppLabel *dappPlainLabel(const QString &text, qreal size, int weight, QRgb (*col
     return AppLabel::plain(text, look, parent);
 }
 
+AppLabel *dappLabel(const QString &key, const TextEntry &look, QWidget *parent)
+{
+    return AppLabel::key(key, look.look(), parent);
+}
+
+AppLabel *dappPlainLabel(const QString &text, const TextEntry &look, QWidget *parent)
+{
+    return AppLabel::plain(text, look.look(), parent);
+}
+
 DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool listFallback, QWidget *parent)
 {
     auto *icon = new DappNetworkIcon(url.value_or(QString()), size, size, parent);
-    icon->setCornerRadius(14);
+    icon->setCornerRadius(Kit::kIconRadius);
     if (listFallback)
-        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, 14); });
+        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, Kit::kIconRadius); });
     else
-        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::placeholderIcon(p, box, 14); });
+        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::placeholderIcon(p, box, Kit::kIconRadius); });
     return icon;
 }
 
 // --- grid cell ---------------------------------------------------------------------
 
-namespace {
+namespace GridLook = Web3Style::Grid;
 
 // Clear at rest and hovered (the icon grows instead), the hover colour while pressed.
-AppTapArea::Style gridCellStyle()
-{
-    AppTapArea::Style style;
-    style.pressedFill = &DappTheme::hoverBg;
-    style.radius = 10;
-    return style;
-}
-
-} // namespace
-
 DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
-    : AppTapArea(gridCellStyle(), parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
+    : AppTapArea(GridLook::kCell.style(), parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappGridItem"));
     // A tool tip takes markup-looking text for rich text: the DApp's name is
@@ -77,8 +80,8 @@ DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
     setToolTip(QStringLiteral("<qt>") + m_dapp.name.toHtmlEscaped() + QStringLiteral("</qt>"));
     // The painted cell says its name to screen readers.
     setAccessibleName(m_dapp.name);
-    m_icon = dappIcon(m_dapp.iconUrl, 52, false, this);
-    m_anim->setDuration(140);
+    m_icon = dappIcon(m_dapp.iconUrl, GridLook::kIcon, false, this);
+    m_anim->setDuration(GridLook::kHoverMs);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_scale = v.toReal();
@@ -98,7 +101,7 @@ void DappGridCell::animateScale(qreal to)
 
 void DappGridCell::enterEvent(QEnterEvent *event)
 {
-    animateScale(1.06);
+    animateScale(GridLook::kHoverScale);
     AppTapArea::enterEvent(event);
 }
 
@@ -114,23 +117,31 @@ void DappGridCell::resizeEvent(QResizeEvent *event)
     placeIcon();
 }
 
+// The icon's top: the icon and the name centred in the cell, never nearer its top than the minimum.
+qreal DappGridCell::iconTop() const
+{
+    using namespace Web3Style::Grid;
+    return std::max<qreal>(kMinTop, (height() - kIcon - kNameGap - kNameHeight) / 2.0);
+}
+
 void DappGridCell::placeIcon()
 {
-    const qreal top = std::max<qreal>(4, (height() - 52 - 6 - 18) / 2.0);
-    const qreal size = 52 * m_scale;
-    const QPointF centre(width() / 2.0, top + 26);
+    const qreal size = GridLook::kIcon * m_scale;
+    const QPointF centre(width() / 2.0, iconTop() + GridLook::kIcon / 2.0);
     m_icon->setGeometry(QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size).toRect());
 }
 
 void DappGridCell::paintContent(QPainter &p)
 {
-    const qreal top = std::max<qreal>(4, (height() - 52 - 6 - 18) / 2.0);
-    const QFont font = ThemeLook::font(12, 500);
+    using namespace Web3Style::Grid;
+    const QFont font = kName.font();
     p.setFont(font);
-    p.setPen(dappCenterWidgetsColor(DappTheme::textPrimary()));
+    p.setPen(kName.ink());
     const QFontMetrics fm(font);
-    const QString name = fm.elidedText(m_dapp.name, Qt::ElideRight, width() - 8);
-    p.drawText(QRectF(4, top + 52 + 6, width() - 8, 18), Qt::AlignHCenter | Qt::AlignTop, name);
+    const qreal nameWidth = width() - 2 * kNameInset;
+    const QString name = fm.elidedText(m_dapp.name, Qt::ElideRight, int(nameWidth));
+    p.drawText(QRectF(kNameInset, iconTop() + kIcon + kNameGap, nameWidth, kNameHeight), Qt::AlignHCenter | Qt::AlignTop,
+               name);
 }
 
 // --- grid --------------------------------------------------------------------------
@@ -177,15 +188,22 @@ void DappGrid::setDapps(const QList<DappInfo> &dapps)
     layoutCells();
 }
 
+qreal DappGrid::cellWidth(int width) const
+{
+    using namespace Web3Style::Grid;
+    const int cols = columns();
+    return (width - 2 * kSidePadding - kColumnGap * (cols - 1)) / cols;
+}
+
 int DappGrid::heightForWidth(int width) const
 {
+    using namespace Web3Style::Grid;
     if (m_cells.isEmpty())
-        return 12;
+        return kBottomPadding;
     const int cols = columns();
-    const qreal cellW = (width - 24 - 6.0 * (cols - 1)) / cols;
-    const qreal cellH = cellW / 0.84;
+    const qreal cellH = cellWidth(width) / kCellAspect;
     const int rows = int((m_cells.size() + cols - 1) / cols);
-    return int(rows * cellH + (rows - 1) * 4 + 12);
+    return int(rows * cellH + (rows - 1) * kRowGap + kBottomPadding);
 }
 
 void DappGrid::resizeEvent(QResizeEvent *event)
@@ -206,13 +224,14 @@ bool DappGrid::event(QEvent *event)
 
 void DappGrid::layoutCells()
 {
+    using namespace Web3Style::Grid;
     const int cols = columns();
     m_lastColumns = cols;
-    const qreal cellW = (width() - 24 - 6.0 * (cols - 1)) / cols;
-    const qreal cellH = cellW / 0.84;
+    const qreal cellW = cellWidth(width());
+    const qreal cellH = cellW / kCellAspect;
     for (int i = 0; i < m_cells.size(); ++i) {
-        const qreal x = 12 + (i % cols) * (cellW + 6);
-        const qreal y = (i / cols) * (cellH + 4);
+        const qreal x = kSidePadding + (i % cols) * (cellW + kColumnGap);
+        const qreal y = (i / cols) * (cellH + kRowGap);
         m_cells[i]->setGeometry(QRectF(x, y, cellW, cellH).toRect());
     }
 }
@@ -221,20 +240,27 @@ void DappGrid::layoutCells()
 
 namespace {
 
+namespace StateLook = Web3Style::StateBlock;
+
 class GlyphTile : public QWidget
 {
 public:
-    GlyphTile(QString glyph, QWidget *parent) : QWidget(parent), m_glyph(std::move(glyph)) { setFixedSize(72, 72); }
+    GlyphTile(QString glyph, QWidget *parent) : QWidget(parent), m_glyph(std::move(glyph))
+    {
+        setFixedSize(StateLook::kTile, StateLook::kTile);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        using namespace Web3Style::StateBlock;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
         p.setBrush(dappCenterWidgetsColor(DappTheme::panel()));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
-        DappPaint::glyph(p, QRectF(20, 20, 32, 32), m_glyph, DappTheme::textMuted());
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTileRadius, kTileRadius);
+        const qreal inset = (kTile - kTileGlyph) / 2.0;
+        DappPaint::glyph(p, QRectF(inset, inset, kTileGlyph, kTileGlyph), m_glyph, DappTheme::textMuted());
     }
 
 private:
@@ -247,25 +273,26 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
                                QWidget *parent)
     : QWidget(parent)
 {
+    using namespace Web3Style::StateBlock;
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(24, 52, 24, 52);
+    col->setContentsMargins(kPadding);
     col->setSpacing(0);
     col->addWidget(new GlyphTile(glyph, this), 0, Qt::AlignHCenter);
-    col->addSpacing(14);
-    auto *title = dappLabel(titleKey, 15, 800, &DappTheme::textPrimary, this);
+    col->addSpacing(kTitleGap);
+    auto *title = dappLabel(titleKey, kTitle, this);
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    col->addSpacing(6);
-    auto *hint = dappLabel(hintKey, 12, 400, &DappTheme::textMuted, this);
+    col->addSpacing(kHintGap);
+    auto *hint = dappLabel(hintKey, kHint, this);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setWordWrap(true);
     col->addWidget(hint);
     if (retry) {
-        col->addSpacing(16);
-        auto *button = dappPrimaryButton(QStringLiteral("common.retry"), 38, this);
+        col->addSpacing(kRetryGap);
+        auto *button = dappPrimaryButton(QStringLiteral("common.retry"), kRetryHeight, this);
         button->setObjectName(QStringLiteral("dappRetry"));
-        button->setIconName(QStringLiteral("refresh"), 18);
-        button->setFixedWidth(button->sizeHint().width() + 8);
+        button->setIconName(QStringLiteral("refresh"), kRetryIcon);
+        button->setFixedWidth(button->sizeHint().width() + kRetryExtraWidth);
         connect(button, &QAbstractButton::clicked, this, &DappStateBlock::retryClicked);
         col->addWidget(button, 0, Qt::AlignHCenter);
         m_retry = button;
@@ -274,47 +301,46 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
 
 // --- search entry bar ----------------------------------------------------------------
 
-namespace {
+namespace EntryLook = Web3Style::Entry;
 
-// The entry bar and the authorizations tile: the soft surface with a divider
-// border, the hover fill under the pointer.
-AppTapArea::Style dappEntryTapStyle()
-{
-    AppTapArea::Style style;
-    style.fill = &DappTheme::surfaceAlt;
-    style.hoverFill = &DappTheme::hoverBg;
-    style.border = &DappTheme::divider;
-    style.radius = 12;
-    return style;
-}
-
-} // namespace
-
-DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(dappEntryTapStyle(), parent)
+DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(EntryLook::kTap.style(), parent)
 {
     setObjectName(QStringLiteral("dappSearchEntry"));
-    setFixedHeight(44);
+    setFixedHeight(EntryLook::kSearchHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize DappSearchEntryBar::sizeHint() const
+{
+    return {EntryLook::kSearchMinWidth, EntryLook::kSearchHeight};
 }
 
 void DappSearchEntryBar::paintContent(QPainter &p)
 {
-    DappPaint::glyph(p, QRectF(12, (height() - 20) / 2.0, 20, 20), QStringLiteral("search"), DappTheme::textMuted());
-    p.setFont(ThemeLook::font(14));
-    p.setPen(dappCenterWidgetsColor(DappTheme::textMuted()));
+    using namespace Web3Style::Entry;
+    DappPaint::glyph(p, QRectF(kSearchGlyphLeft, (height() - kSearchGlyph) / 2.0, kSearchGlyph, kSearchGlyph),
+                     QStringLiteral("search"), DappTheme::textMuted());
+    p.setFont(kSearchHint.font());
+    p.setPen(kSearchHint.ink());
     const QFontMetrics fm(p.font());
-    p.drawText(QRectF(40, 0, width() - 76, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               fm.elidedText(AppStrings::s(QStringLiteral("dapp.searchHint")), Qt::ElideRight, width() - 76));
-    DappPaint::glyph(p, QRectF(width() - 30, (height() - 18) / 2.0, 18, 18), QStringLiteral("chevron_right"),
-                     DappTheme::textMuted());
+    const qreal textWidth = width() - kSearchTextRoom;
+    p.drawText(QRectF(kSearchTextLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               fm.elidedText(AppStrings::s(QStringLiteral("dapp.searchHint")), Qt::ElideRight, int(textWidth)));
+    DappPaint::glyph(p, QRectF(width() - kChevronRight, (height() - kChevron) / 2.0, kChevron, kChevron),
+                     QStringLiteral("chevron_right"), DappTheme::textMuted());
 }
 
 // --- authorizations button -----------------------------------------------------------
 
-DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(dappEntryTapStyle(), parent)
+DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(EntryLook::kTap.style(), parent)
 {
     setObjectName(QStringLiteral("dappAuthButton"));
-    setFixedSize(64, 44);
+    setFixedSize(EntryLook::kAuth);
+}
+
+QSize DappAuthSideButton::sizeHint() const
+{
+    return EntryLook::kAuth;
 }
 
 void DappAuthSideButton::setCount(int count)
@@ -330,23 +356,25 @@ QString DappAuthSideButton::badge() const
 
 void DappAuthSideButton::paintContent(QPainter &p)
 {
-    const QRectF icon((width() - 20) / 2.0, 5, 20, 20);
+    using namespace Web3Style::Entry;
+    const QRectF icon((width() - kAuthIcon) / 2.0, kAuthIconTop, kAuthIcon, kAuthIcon);
     DappPaint::glyph(p, icon, QStringLiteral("verified_user"), DappTheme::textPrimary());
-    p.setFont(ThemeLook::font(11));
-    p.setPen(dappCenterWidgetsColor(DappTheme::textSecondary()));
-    p.drawText(QRectF(0, 26, width(), 14), Qt::AlignHCenter | Qt::AlignVCenter, AppStrings::s(QStringLiteral("dapp.auth")));
+    p.setFont(kAuthLabel.font());
+    p.setPen(kAuthLabel.ink());
+    p.drawText(QRectF(0, kAuthLabelTop, width(), kAuthLabelHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+               AppStrings::s(QStringLiteral("dapp.auth")));
     const QString text = badge();
     if (text.isEmpty())
         return;
-    const QFont font = ThemeLook::font(9, 700);
+    const QFont font = kBadge.font();
     const QFontMetrics fm(font);
-    const qreal w = std::max<qreal>(16, fm.horizontalAdvance(text) + 8);
-    const QRectF b(icon.right() - 6, 1, w, 16);
+    const qreal w = std::max<qreal>(kBadgeMinWidth, fm.horizontalAdvance(text) + kBadgePadding);
+    const QRectF b(icon.right() - kBadgeOverlap, kBadgeTop, w, kBadgeHeight);
     p.setPen(Qt::NoPen);
     p.setBrush(dappCenterWidgetsColor(DappTheme::kAccent));
-    p.drawRoundedRect(b, 8, 8);
+    p.drawRoundedRect(b, kBadgeHeight / 2, kBadgeHeight / 2);
     p.setFont(font);
-    p.setPen(DappTheme::color(DappTheme::onFill()));
+    p.setPen(kBadge.ink());
     p.drawText(b, Qt::AlignCenter, text);
 }
 
@@ -355,19 +383,20 @@ void DappAuthSideButton::paintContent(QPainter &p)
 DappFeaturedCard::DappFeaturedCard(DappInfo dapp, QWidget *parent) : AppTapArea(parent), m_dapp(std::move(dapp))
 {
     setObjectName(QStringLiteral("dappFeaturedCard"));
-    setFixedSize(154, 170);
+    using namespace Web3Style::Featured;
+    setFixedSize(kCard);
     connect(this, &QAbstractButton::clicked, this, [this] { emit open(m_dapp); });
     auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(14, 14, 14, 12);
-    col->setSpacing(6);
-    col->addWidget(dappIcon(m_dapp.iconUrl, 44, false, this));
-    auto *name = dappPlainLabel(m_dapp.name, 14, 600, &DappTheme::textPrimary, this);
+    col->setContentsMargins(kPadding);
+    col->setSpacing(kSpacing);
+    col->addWidget(dappIcon(m_dapp.iconUrl, kIcon, false, this));
+    auto *name = dappPlainLabel(m_dapp.name, kName, this);
     col->addWidget(name);
-    auto *pick = dappLabel(QStringLiteral("dapp.devRecommend"), 11.5, 400, &DappTheme::textMuted, this);
+    auto *pick = dappLabel(QStringLiteral("dapp.devRecommend"), kPick, this);
     pick->setWordWrap(true);
     col->addWidget(pick);
     col->addStretch();
-    auto *open = dappPrimaryButton(QStringLiteral("dapp.open"), 30, this);
+    auto *open = dappPrimaryButton(QStringLiteral("dapp.open"), kOpenHeight, this);
     connect(open, &QAbstractButton::clicked, this, [this] { emit this->open(m_dapp); });
     col->addWidget(open);
     ThemeLook::follow(this, [this] { update(); });
@@ -377,14 +406,15 @@ void DappFeaturedCard::paintContent(QPainter &p)
 {
     p.setPen(QPen(dappCenterWidgetsColor(DappTheme::divider()), 1));
     p.setBrush(dappCenterWidgetsColor(DappTheme::panel()));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    const qreal radius = Web3Style::Featured::kRadius;
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 // --- app bar -------------------------------------------------------------------------
 
 AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent)
 {
-    auto *button = new AppIconButton(glyph, size, QSize(36, 36), parent);
+    auto *button = new AppIconButton(glyph, size, Kit::kIconButton, parent);
     button->setColor(&DappTheme::textPrimary);
     button->setHoverFill(&DappTheme::hoverBg, -1);
     return button;
@@ -392,11 +422,11 @@ AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent)
 
 DappAppBar::DappAppBar(QWidget *title, QWidget *parent) : QWidget(parent)
 {
-    setFixedHeight(56);
+    setFixedHeight(Kit::kBarHeight);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(8, 10, 12, 10);
-    m_row->setSpacing(8);
-    auto *back = dappIconButton(QStringLiteral("arrow_back"), 22, this);
+    m_row->setContentsMargins(Kit::kBarPadding);
+    m_row->setSpacing(Kit::kBarSpacing);
+    auto *back = dappIconButton(QStringLiteral("arrow_back"), Kit::kBackGlyph, this);
     back->setObjectName(QStringLiteral("dappBack"));
     back->setToolTip(AppStrings::s(QStringLiteral("common.back")));
     connect(back, &QAbstractButton::clicked, this, &DappAppBar::back);
@@ -433,8 +463,8 @@ DappPill::DappPill(QString text, QRgb (*background)(), QRgb (*foreground)(), QWi
 
 QSize DappPill::sizeHint() const
 {
-    const QFontMetrics fm(ThemeLook::font(11.5, 500));
-    return {fm.horizontalAdvance(m_text) + 16, fm.height() + 8};
+    const QFontMetrics fm(Kit::kPill.font());
+    return QSize(fm.horizontalAdvance(m_text), fm.height()) + Kit::kPillPadding;
 }
 
 void DappPill::paintEvent(QPaintEvent *)
@@ -444,7 +474,7 @@ void DappPill::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(dappCenterWidgetsColor(m_background()));
     p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    p.setFont(ThemeLook::font(11.5, 500));
+    p.setFont(Kit::kPill.font());
     p.setPen(dappCenterWidgetsColor(m_foreground()));
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }

@@ -10,6 +10,7 @@
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_tap_area.h"
+#include "app/ui/style_entries.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -24,14 +25,16 @@ class QVariantAnimation;
 // A text of the DApp pages in a DappTheme colour.
 AppLabel *dappLabel(const QString &key, qreal size, int weight, QRgb (*color)(), QWidget *parent = nullptr);
 AppLabel *dappPlainLabel(const QString &text, qreal size, int weight, QRgb (*color)(), QWidget *parent = nullptr);
+AppLabel *dappLabel(const QString &key, const TextEntry &look, QWidget *parent = nullptr);
+AppLabel *dappPlainLabel(const QString &text, const TextEntry &look, QWidget *parent = nullptr);
 
-// A DApp icon of `size` with corner radius 14 falling back to the
+// A DApp icon of `size` with rounded corners falling back to the
 // placeholder tile (catalogue) or the icon-fallback tile (lists, sheets).
+// The looks of the center's pieces: center_style.h.
 DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool listFallback, QWidget *parent = nullptr);
 
-// Grid cell: a 52 icon that grows to 1.06 under the pointer (140 ms), an
-// amber badge for featured entries, the name below (12, weight 500); the
-// hover colour fills it while pressed.
+// Grid cell: an icon that grows a little under the pointer, the name below;
+// the hover colour fills it while pressed.
 class DappGridCell : public AppTapArea
 {
     Q_OBJECT
@@ -47,6 +50,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    qreal iconTop() const;
     void placeIcon();
     void animateScale(qreal to);
 
@@ -56,8 +60,8 @@ private:
     QVariantAnimation *m_anim;
 };
 
-// The catalogue grid: columns by the window width, spacing 4 / 6, cell
-// aspect 0.84, padding 12 / 0 / 12 / 12. Not scrolling itself.
+// The catalogue grid: columns by the window width, cells of one aspect. Not
+// scrolling itself.
 class DappGrid : public QWidget
 {
     Q_OBJECT
@@ -78,13 +82,14 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    qreal cellWidth(int width) const;
     void layoutCells();
     QList<DappGridCell *> m_cells;
     int m_lastColumns = 0;
 };
 
-// The failed / empty block: a 72 tile with a glyph, a title (15, 800), a
-// hint (12) and, when given, a retry button.
+// The failed / empty block: a tile with a glyph, a title, a hint and, when
+// given, a retry button.
 class DappStateBlock : public QWidget
 {
     Q_OBJECT
@@ -106,7 +111,7 @@ class DappSearchEntryBar : public AppTapArea
     Q_OBJECT
 public:
     explicit DappSearchEntryBar(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {240, 44}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintContent(QPainter &painter) override;
@@ -120,7 +125,7 @@ public:
     explicit DappAuthSideButton(QWidget *parent = nullptr);
     void setCount(int count);
     QString badge() const;
-    QSize sizeHint() const override { return {64, 44}; }
+    QSize sizeHint() const override;
 
 protected:
     void paintContent(QPainter &painter) override;
@@ -129,7 +134,7 @@ private:
     int m_count = 0;
 };
 
-// A featured card 154 wide: icon, name, "dapp.devRecommend" and an open button.
+// A featured card: icon, name, "dapp.devRecommend" and an open button.
 class DappFeaturedCard : public AppTapArea
 {
     Q_OBJECT
@@ -167,11 +172,11 @@ private:
     class QHBoxLayout *m_row;
 };
 
-// A round icon button of the DApp pages (back, refresh, clear): 36 x 36,
-// the glyph in the primary text colour, the hover colour under it.
+// A round icon button of the DApp pages (back, refresh, clear): the glyph in
+// the primary text colour, the hover colour under it.
 AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent = nullptr);
 
-// A pill: fully rounded, padding 8 / 4, text 11.5 on a DappTheme colour.
+// A pill: fully rounded around its text, on a DappTheme colour.
 class DappPill : public QWidget
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "app/ui/theme_look.h"
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 
 #include <QAbstractButton>
@@ -20,6 +21,8 @@
 
 namespace {
 
+namespace PayLook = Web3Style::Payment;
+
 QColor dappPaymentSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
@@ -32,61 +35,49 @@ QColor green(int alphaPercent = 100)
     return g;
 }
 
-// A key of the number pad, 40 high: a digit (18 / 500) or a glyph on the panel fill.
+// A key of the number pad: a digit or a glyph on the panel fill.
 AppButton *numberKey(const QString &label, const QString &glyph, QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = &DappTheme::panel;
-    style.hoverFill = &DappTheme::hoverBg;
-    style.pressedFill = &DappTheme::hoverBg;
-    style.foreground = &DappTheme::textPrimary;
-    style.radius = 8;
-    style.textSize = 18;
-    style.weight = 500;
-    style.iconGap = 0;
-    auto *key = new AppButton(style, [label] { return label; }, parent);
+    auto *key = new AppButton(PayLook::kKey.style(), [label] { return label; }, parent);
     if (!glyph.isEmpty())
-        key->setIconName(glyph, 20);
-    key->setMinimumExtent(QSize(0, 40));
-    key->setFixedHeight(40);
+        key->setIconName(glyph, PayLook::kKeyGlyph);
+    key->setMinimumExtent(QSize(0, PayLook::kKeyHeight));
+    key->setFixedHeight(PayLook::kKeyHeight);
     key->setFocusPolicy(Qt::NoFocus);
     return key;
 }
 
-// The pay button: green, 44 high, 15 / 700; disabled, a pale green with the label a little faded (deep green
-// on a light sheet).
+// The pay button (see Web3Style::Payment).
 AppButton *confirmPayButton(QWidget *parent)
 {
+    using namespace Web3Style::Payment;
     AppButton::Style style;
     style.fill = fixedColor(DappTheme::kPayGreen);
-    // 32 % green once the label's fade (86 %) is laid over it too.
-    style.disabledFill = fixedColor((DappTheme::kPayGreen & 0x00FFFFFF) | 0x5F000000);
-    style.disabledOpacity = 219 / 255.0;
+    style.disabledFill = fixedColor(kPayDisabledFill);
+    style.disabledOpacity = kPayDisabledOpacity;
     style.foreground = &DappTheme::onFill;
-    style.radius = 8;
-    style.textSize = 15;
-    style.weight = 700;
+    style.radius = kPayRadius;
+    style.textSize = kPayText;
+    style.weight = kPayWeight;
     auto *button = new AppButton(style, [] { return AppStrings::s(QStringLiteral("dapp.confirmPay")); }, parent);
-    // Disabled on the pale green of a light sheet, the white label could not
-    // be read: it takes a deep green there.
     QPointer<AppButton> self(button);
     button->setForeground([self] {
-        return self && !self->isEnabled() && !AppTheme::isDark() ? QRgb(0xFF0E6B3E) : DappTheme::onFill();
+        return self && !self->isEnabled() && !AppTheme::isDark() ? kPayDisabledInkOnLight : DappTheme::onFill();
     });
     button->setObjectName(QStringLiteral("dappConfirmPay"));
-    button->setMinimumExtent(QSize(0, 44));
-    button->setFixedHeight(44);
+    button->setMinimumExtent(QSize(0, kPayHeight));
+    button->setFixedHeight(kPayHeight);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
 } // namespace
 
-// Six slots, 44 high, 4 apart; filled ones tinted green with a dot.
+// The PIN's slots side by side; filled ones tinted green with a dot.
 class PinSlots : public QWidget
 {
 public:
-    explicit PinSlots(QWidget *parent) : QWidget(parent) { setFixedHeight(44); }
+    explicit PinSlots(QWidget *parent) : QWidget(parent) { setFixedHeight(PayLook::kSlotHeight); }
     void set(int length, bool error)
     {
         m_length = length;
@@ -97,23 +88,25 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        using namespace Web3Style::Payment;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const qreal w = (width() - 5 * 4.0) / 6;
-        for (int i = 0; i < 6; ++i) {
-            const QRectF r(i * (w + 4), 0, w, height());
+        const qreal w = (width() - (kSlots - 1) * kSlotGap) / kSlots;
+        for (int i = 0; i < kSlots; ++i) {
+            const QRectF r(i * (w + kSlotGap), 0, w, height());
             const bool filled = i < m_length;
-            const bool active = i == m_length && m_length < 6;
+            const bool active = i == m_length && m_length < kSlots;
             QColor border = filled || active ? green() : dappPaymentSheetColor(DappTheme::divider());
             if (m_error)
                 border = dappPaymentSheetColor(DappTheme::kErrorRed);
-            p.setPen(QPen(border, filled || active || m_error ? 1.4 : 1));
-            p.setBrush(filled ? green(6) : dappPaymentSheetColor(DappTheme::surfaceAlt()));
-            p.drawRoundedRect(r.adjusted(0.7, 0.7, -0.7, -0.7), 8, 8);
+            p.setPen(QPen(border, filled || active || m_error ? kSlotActivePen : kSlotPen));
+            p.setBrush(filled ? green(kSlotFillAlpha) : dappPaymentSheetColor(DappTheme::surfaceAlt()));
+            const qreal inset = kSlotActivePen / 2;
+            p.drawRoundedRect(r.adjusted(inset, inset, -inset, -inset), kSlotRadius, kSlotRadius);
             if (filled) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(dappPaymentSheetColor(DappTheme::textPrimary()));
-                p.drawEllipse(r.center(), 5, 5);
+                p.drawEllipse(r.center(), kSlotDot, kSlotDot);
             }
         }
     }
@@ -133,41 +126,78 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    outer->addWidget(buildUpper());
+    outer->addWidget(buildPad());
+    ThemeLook::follow(this, [this] { update(); });
+    sync();
+}
+
+// The amount, the payee and item, the PIN's slots with their error line and the privacy notice.
+QWidget *DappPaymentSheet::buildUpper()
+{
+    using namespace Web3Style::Payment;
     auto *upper = new QWidget(this);
     auto *col = new QVBoxLayout(upper);
-    col->setContentsMargins(24, 18, 24, 0);
+    col->setContentsMargins(kPadding);
     col->setSpacing(0);
-    col->addWidget(dappLabel(QStringLiteral("dapp.payAmount"), 13, 400, &DappTheme::textSecondary, upper));
-    col->addSpacing(4);
+    col->addWidget(dappLabel(QStringLiteral("dapp.payAmount"), kAmountLabel, upper));
+    col->addSpacing(kAmountGap);
     auto *amountRow = new QHBoxLayout;
-    amountRow->setSpacing(6);
-    TextLook big;
-    big.size = 34;
-    big.weight = 700;
-    big.letterSpacing = -0.8;
-    big.color = &DappTheme::textPrimary;
-    auto *amountLabel = AppLabel::plain(amountText(), big, upper);
+    amountRow->setSpacing(kAmountSpacing);
+    auto *amountLabel = dappPlainLabel(amountText(), kAmount, upper);
     amountLabel->setObjectName(QStringLiteral("dappPayAmount"));
     amountRow->addWidget(amountLabel, 0, Qt::AlignBottom);
-    auto *cur = dappPlainLabel(currencyText(), 15, 500, &DappTheme::textSecondary, upper);
+    auto *cur = dappPlainLabel(currencyText(), kCurrency, upper);
     cur->setObjectName(QStringLiteral("dappPayCurrency"));
     amountRow->addWidget(cur, 0, Qt::AlignBottom);
     amountRow->addStretch();
     col->addLayout(amountRow);
-    col->addSpacing(12);
+    col->addSpacing(kInfoGap);
+    col->addWidget(buildInfo(upper));
+    col->addSpacing(kSlotsGap);
 
-    // Payee and item rows in a bordered box.
+    m_slots = new PinSlots(upper);
+    m_slots->setObjectName(QStringLiteral("dappPinDots"));
+    col->addWidget(m_slots);
+    m_errorLine = dappPlainLabel(QString(), kError, upper);
+    m_errorLine->setObjectName(QStringLiteral("dappPinError"));
+    m_errorLine->setContentsMargins(kErrorPadding);
+    col->addWidget(m_errorLine);
+    m_errorGap = new QWidget(upper);
+    m_errorGap->setFixedHeight(kErrorGap);
+    col->addWidget(m_errorGap);
+    col->addSpacing(kNoticeGap);
+    auto *notice = new QHBoxLayout;
+    notice->setSpacing(kNoticeSpacing);
+    auto *shield = new QWidget(upper);
+    shield->setFixedSize(kShield, kShield);
+    shield->setObjectName(QStringLiteral("dappPayShield"));
+    shield->installEventFilter(this);
+    notice->addWidget(shield, 0, Qt::AlignTop);
+    auto *privacy = dappPlainLabel(privacyText(), kPrivacy, upper);
+    privacy->setObjectName(QStringLiteral("dappPinPrivacy"));
+    privacy->setWordWrap(true);
+    notice->addWidget(privacy, 1);
+    col->addLayout(notice);
+    col->addSpacing(kPadGap);
+    return upper;
+}
+
+// The payee and item rows in a bordered box.
+QWidget *DappPaymentSheet::buildInfo(QWidget *upper)
+{
+    using namespace Web3Style::Payment;
     auto *info = new QWidget(upper);
     info->setObjectName(QStringLiteral("dappPayInfo"));
     auto *infoCol = new QVBoxLayout(info);
-    infoCol->setContentsMargins(12, 8, 12, 8);
-    infoCol->setSpacing(8);
+    infoCol->setContentsMargins(kInfoPadding);
+    infoCol->setSpacing(kInfoSpacing);
     auto infoRow = [info, infoCol](const QString &key, const QString &value, const QString &name) {
         auto *row = new QHBoxLayout;
-        auto *k = dappLabel(key, 13, 400, &DappTheme::textMuted, info);
-        k->setFixedWidth(64);
+        auto *k = dappLabel(key, kInfoKey, info);
+        k->setFixedWidth(kInfoKeyWidth);
         row->addWidget(k);
-        auto *v = dappPlainLabel(value, 13, 500, &DappTheme::textPrimary, info);
+        auto *v = dappPlainLabel(value, kInfoValue, info);
         v->setObjectName(name);
         row->addWidget(v, 1);
         infoCol->addLayout(row);
@@ -180,44 +210,21 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     infoCol->addWidget(sep);
     infoRow(QStringLiteral("dapp.goods"), subjectText(), QStringLiteral("dappPaySubject"));
     info->installEventFilter(this);
-    col->addWidget(info);
-    col->addSpacing(16);
+    return info;
+}
 
-    m_slots = new PinSlots(upper);
-    m_slots->setObjectName(QStringLiteral("dappPinDots"));
-    col->addWidget(m_slots);
-    // The error red, paler on the dark sheet (4.5:1 on it).
-    m_errorLine = dappPlainLabel(QString(), 12, 500, &DappTheme::error, upper);
-    m_errorLine->setObjectName(QStringLiteral("dappPinError"));
-    m_errorLine->setContentsMargins(0, 8, 0, 0);
-    col->addWidget(m_errorLine);
-    m_errorGap = new QWidget(upper);
-    m_errorGap->setFixedHeight(20);
-    col->addWidget(m_errorGap);
-    col->addSpacing(14);
-    auto *notice = new QHBoxLayout;
-    notice->setSpacing(8);
-    auto *shield = new QWidget(upper);
-    shield->setFixedSize(18, 18);
-    shield->setObjectName(QStringLiteral("dappPayShield"));
-    shield->installEventFilter(this);
-    notice->addWidget(shield, 0, Qt::AlignTop);
-    auto *privacy = dappPlainLabel(privacyText(), 12, 400, &DappTheme::textSecondary, upper);
-    privacy->setObjectName(QStringLiteral("dappPinPrivacy"));
-    privacy->setWordWrap(true);
-    notice->addWidget(privacy, 1);
-    col->addLayout(notice);
-    col->addSpacing(18);
-    outer->addWidget(upper);
-
+// The number pad: three rows of digits, then 0 and the delete key, then the pay button.
+QWidget *DappPaymentSheet::buildPad()
+{
+    using namespace Web3Style::Payment;
     auto *lower = new QWidget(this);
     lower->setObjectName(QStringLiteral("dappNumberPad"));
     lower->installEventFilter(this);
     auto *pad = new QVBoxLayout(lower);
-    pad->setContentsMargins(10, 10, 10, 12);
-    pad->setSpacing(6);
+    pad->setContentsMargins(kPadPadding);
+    pad->setSpacing(kPadSpacing);
     auto *grid = new QGridLayout;
-    grid->setSpacing(6);
+    grid->setSpacing(kPadSpacing);
     for (int d = 1; d <= 9; ++d) {
         auto *key = numberKey(QString::number(d), QString(), lower);
         key->setObjectName(QStringLiteral("dappKey%1").arg(d));
@@ -225,7 +232,7 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
         grid->addWidget(key, (d - 1) / 3, (d - 1) % 3);
     }
     auto *blank = new QWidget(lower);
-    blank->setFixedHeight(40);
+    blank->setFixedHeight(kKeyHeight);
     grid->addWidget(blank, 3, 0);
     auto *zero = numberKey(QStringLiteral("0"), QString(), lower);
     zero->setObjectName(QStringLiteral("dappKey0"));
@@ -239,9 +246,7 @@ DappPaymentSheet::DappPaymentSheet(QString amount, QString currency, QString dap
     m_confirm = confirmPayButton(lower);
     connect(m_confirm, &QAbstractButton::clicked, this, &DappPaymentSheet::confirm);
     pad->addWidget(m_confirm);
-    outer->addWidget(lower);
-    ThemeLook::follow(this, [this] { update(); });
-    sync();
+    return lower;
 }
 
 QString DappPaymentSheet::amountText() const
@@ -328,7 +333,7 @@ bool DappPaymentSheet::eventFilter(QObject *watched, QEvent *event)
     } else if (name == QLatin1String("dappPayInfo")) {
         p.setPen(QPen(dappPaymentSheetColor(DappTheme::divider()), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), PayLook::kInfoRadius, PayLook::kInfoRadius);
     } else if (name == QLatin1String("dappPayShield")) {
         AppIcons::paintNamed(p, w->rect(), QStringLiteral("verified_user"), dappPaymentSheetColor(DappTheme::success()));
     } else if (name == QLatin1String("dappNumberPad")) {
@@ -383,7 +388,7 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
     if (!refusal.isEmpty())
         sheet->showRefusal(refusal);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet,
-                                                            400, 0, {}, DappTheme::barrier());
+                                                            PayLook::kWidth, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

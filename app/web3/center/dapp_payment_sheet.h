@@ -59,6 +59,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildUpper();
+    QWidget *buildInfo(QWidget *upper);
+    QWidget *buildPad();
     void sync();
 
     QString m_amount;

@@ -8,6 +8,7 @@
 #include "app/web3/center/dapp_center_port.h"
 #include "app/web3/center/dapp_center_widgets.h"
 #include "app/ui/dapp_theme.h"
+#include "app/web3/center/center_style.h"
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 
@@ -23,12 +24,9 @@
 
 namespace {
 
-QColor dappSearchPageColor(QRgb rgba)
-{
-    return QColor::fromRgba(rgba);
-}
+namespace SearchLook = Web3Style::Search;
 
-// One category chip, 30 high; the selected one is filled with the accent.
+// One category chip; the selected one is filled with the accent.
 AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 {
     AppButton::Style style;
@@ -41,14 +39,14 @@ AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
         style.border = &DappTheme::divider;
         style.foreground = &DappTheme::textSecondary;
     }
-    style.radius = 15;
-    style.textSize = 12.5;
-    style.weight = 500;
+    style.radius = SearchLook::kChipRadius;
+    style.textSize = SearchLook::kChipText;
+    style.weight = SearchLook::kChipWeight;
     auto *chip = new AppButton(style, [text] { return text; }, parent);
     chip->setObjectName(QStringLiteral("dappCategoryChip"));
-    chip->setHorizontalPadding(12);
-    chip->setMinimumExtent(QSize(0, 30));
-    chip->setFixedSize(chip->sizeHint().width(), 30);
+    chip->setHorizontalPadding(SearchLook::kChipPadding);
+    chip->setMinimumExtent(QSize(0, SearchLook::kChipHeight));
+    chip->setFixedSize(chip->sizeHint().width(), SearchLook::kChipHeight);
     return chip;
 }
 
@@ -56,48 +54,39 @@ AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 class ResultRow : public AppTapArea
 {
 public:
-    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(rowStyle(), parent), m_dapp(dapp)
+    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(SearchLook::kRow.style(), parent), m_dapp(dapp)
     {
+        using namespace Web3Style::Search;
         setObjectName(QStringLiteral("dappSearchResult"));
         // The painted row says its name to screen readers.
         setAccessibleName(dapp.name);
-        setFixedHeight(76);
-        auto *icon = dappIcon(dapp.iconUrl, 52, true, this);
-        icon->move(12, 12);
+        setFixedHeight(kRowHeight);
+        auto *icon = dappIcon(dapp.iconUrl, kRowIcon, true, this);
+        icon->move(kRowPadding, kRowPadding);
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        const qreal x = 12 + 52 + 12;
-        const qreal w = width() - x - 40;
-        QFont nameFont = ThemeLook::font(14, 600);
+        using namespace Web3Style::Search;
+        const qreal x = kRowPadding + kRowIcon + kRowPadding;
+        const qreal w = width() - x - kRowTextRoom;
+        const QFont nameFont = kRowName.font();
         p.setFont(nameFont);
-        p.setPen(dappSearchPageColor(DappTheme::textPrimary()));
-        p.drawText(QRectF(x, 12, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+        p.setPen(kRowName.ink());
+        p.drawText(QRectF(x, kRowPadding, w, kRowNameHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(nameFont).elidedText(m_dapp.name, Qt::ElideRight, int(w)));
         const QString desc = m_dapp.description.value_or(QString()).isEmpty()
                                  ? AppStrings::s(QStringLiteral("dapp.tapOpen"))
                                  : *m_dapp.description;
-        p.setFont(ThemeLook::font(12));
-        p.setPen(dappSearchPageColor(DappTheme::textMuted()));
-        p.drawText(QRectF(x, 34, w, 34), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, desc);
-        DappPaint::glyph(p, QRectF(width() - 32, (height() - 20) / 2.0, 20, 20), QStringLiteral("chevron_right"),
-                         DappTheme::textMuted());
+        p.setFont(kRowDesc.font());
+        p.setPen(kRowDesc.ink());
+        p.drawText(QRectF(x, kRowDescTop, w, kRowDescHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, desc);
+        DappPaint::glyph(p, QRectF(width() - kRowChevronRight, (height() - kRowChevron) / 2.0, kRowChevron, kRowChevron),
+                         QStringLiteral("chevron_right"), DappTheme::textMuted());
     }
 
 private:
-    // The panel with a divider border, the hover fill under the pointer.
-    static Style rowStyle()
-    {
-        Style style;
-        style.fill = &DappTheme::panel;
-        style.hoverFill = &DappTheme::hoverBg;
-        style.border = &DappTheme::divider;
-        style.radius = 14;
-        return style;
-    }
-
     DappInfo m_dapp;
 };
 
@@ -112,28 +101,7 @@ DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categor
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
-    AppSearchLook look;
-    look.radius = 20;
-    look.fill = &DappTheme::surfaceAlt;
-    look.border = &DappTheme::divider;
-    look.focusBorder = fixedColor(DappTheme::kAccent);
-    look.iconLeft = 12;
-    look.icon = &DappTheme::textMuted;
-    look.textLeft = 36;
-    look.textRight = 8 + 28;
-    look.fontSize = 14;
-    look.text = &DappTheme::textPrimary;
-    look.hint = &DappTheme::textMuted;
-    auto *field = new AppSearchField(look);
-    field->setObjectName(QStringLiteral("dappSearchField"));
-    field->setFixedHeight(40);
-    field->setHint([] { return AppStrings::s(QStringLiteral("dapp.searchHint")); });
-    auto *clear = dappIconButton(QStringLiteral("close"), 16);
-    clear->setObjectName(QStringLiteral("dappSearchClear"));
-    clear->setFixedSize(28, 28);
-    field->setClearButton(clear, 8);
-    m_field = field;
-    auto *bar = new DappAppBar(field, this);
+    auto *bar = new DappAppBar(buildField(), this);
     connect(bar, &DappAppBar::back, this, &DappSearchPage::back);
     col->addWidget(bar);
     connect(m_field, &QLineEdit::returnPressed, this,
@@ -159,6 +127,34 @@ DappSearchPage::DappSearchPage(DappCenterPort &port, QList<DappCategory> categor
     col->addWidget(m_body, 1);
     rebuildCategoryBar();
     rebuildBody();
+}
+
+// The search field in the bar, with a clear mark at its end.
+AppSearchField *DappSearchPage::buildField()
+{
+    using namespace Web3Style::Search;
+    AppSearchLook look;
+    look.radius = kFieldRadius;
+    look.fill = &DappTheme::surfaceAlt;
+    look.border = &DappTheme::divider;
+    look.focusBorder = fixedColor(DappTheme::kAccent);
+    look.iconLeft = kFieldIconLeft;
+    look.icon = &DappTheme::textMuted;
+    look.textLeft = kFieldTextLeft;
+    look.textRight = kFieldTextRight;
+    look.fontSize = kFieldText;
+    look.text = &DappTheme::textPrimary;
+    look.hint = &DappTheme::textMuted;
+    auto *field = new AppSearchField(look);
+    field->setObjectName(QStringLiteral("dappSearchField"));
+    field->setFixedHeight(kFieldHeight);
+    field->setHint([] { return AppStrings::s(QStringLiteral("dapp.searchHint")); });
+    auto *clear = dappIconButton(QStringLiteral("close"), kClearGlyph);
+    clear->setObjectName(QStringLiteral("dappSearchClear"));
+    clear->setFixedSize(kClear);
+    field->setClearButton(clear, kClearGap);
+    m_field = field;
+    return field;
 }
 
 void DappSearchPage::showEvent(QShowEvent *event)
@@ -245,14 +241,14 @@ void DappSearchPage::rebuildCategoryBar()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(m_categoryBar);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(46);
+    scroll->setFixedHeight(SearchLook::kChipBarHeight);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     auto *row = new QWidget;
     auto *chips = new QHBoxLayout(row);
-    chips->setContentsMargins(12, 8, 12, 8);
-    chips->setSpacing(8);
+    chips->setContentsMargins(SearchLook::kChipBarPadding);
+    chips->setSpacing(SearchLook::kChipSpacing);
     QList<std::pair<qint64, QString>> items{{0, AppStrings::s(QStringLiteral("dapp.all"))}};
     for (const DappCategory &cat : m_categories)
         items.append({cat.id, cat.name});
@@ -269,13 +265,14 @@ void DappSearchPage::rebuildCategoryBar()
 
 QWidget *DappSearchPage::buildHint()
 {
+    using namespace Web3Style::Search;
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("dappSearchHint"));
     auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(24, 40, 24, 24);
-    col->setSpacing(8);
+    col->setContentsMargins(kHintPadding);
+    col->setSpacing(kHintSpacing);
     auto *glyph = new QWidget(w);
-    glyph->setFixedSize(56, 56);
+    glyph->setFixedSize(kHintGlyph, kHintGlyph);
     col->addWidget(glyph, 0, Qt::AlignHCenter);
     struct GlyphPaint : QObject
     {
@@ -292,19 +289,19 @@ QWidget *DappSearchPage::buildHint()
         }
     };
     glyph->installEventFilter(new GlyphPaint(glyph));
-    auto *title = dappLabel(QStringLiteral("dapp.searchTitle"), 16, 700, &DappTheme::textPrimary, w);
+    auto *title = dappLabel(QStringLiteral("dapp.searchTitle"), kHintTitle, w);
     title->setAlignment(Qt::AlignHCenter);
     col->addWidget(title);
-    auto *desc = dappLabel(QStringLiteral("dapp.searchDesc"), 12.5, 400, &DappTheme::textMuted, w);
+    auto *desc = dappLabel(QStringLiteral("dapp.searchDesc"), kHintText, w);
     desc->setAlignment(Qt::AlignHCenter);
     desc->setWordWrap(true);
     col->addWidget(desc);
     if (!m_categories.isEmpty()) {
-        col->addSpacing(18);
-        col->addWidget(dappLabel(QStringLiteral("dapp.hotCats"), 13, 600, &DappTheme::textSecondary, w));
-        auto *flow = new DappFlow(8, w);
+        col->addSpacing(kHotGap);
+        col->addWidget(dappLabel(QStringLiteral("dapp.hotCats"), kHotTitle, w));
+        auto *flow = new DappFlow(kChipSpacing, w);
         flow->setObjectName(QStringLiteral("dappHotCategories"));
-        for (int i = 0; i < m_categories.size() && i < 10; ++i) {
+        for (int i = 0; i < m_categories.size() && i < kHotCount; ++i) {
             const DappCategory cat = m_categories[i];
             auto *chip = categoryChip(cat.name, false, flow);
             connect(chip, &QAbstractButton::clicked, this, [this, id = cat.id] { onCategoryTap(id); });
@@ -330,8 +327,8 @@ QWidget *DappSearchPage::buildResults()
     w->setObjectName(QStringLiteral("dappSearchResults"));
     w->setProperty("listKey", m_keyword + QLatin1Char('#') + QString::number(m_categoryId));
     auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(12, 12, 12, 16);
-    col->setSpacing(10);
+    col->setContentsMargins(SearchLook::kResultsPadding);
+    col->setSpacing(SearchLook::kResultsSpacing);
     for (const DappInfo &d : std::as_const(m_results)) {
         auto *row = new ResultRow(d, w);
         connect(row, &QAbstractButton::clicked, this, [this, d] {
@@ -354,7 +351,7 @@ void DappSearchPage::rebuildBody()
     } else if (state == QLatin1String("loading")) {
         content = new QWidget;
         auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(12, 16, 12, 0);
+        col->setContentsMargins(SearchLook::kLoadingPadding);
         col->addWidget(new DappResultsSkeleton(content));
         col->addStretch();
     } else if (state == QLatin1String("empty")) {

@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class AppSearchField;
 class DappCenterPort;
 class QLineEdit;
 class QVBoxLayout;
@@ -52,6 +53,7 @@ protected:
 private:
     void rebuildCategoryBar();
     void rebuildBody();
+    AppSearchField *buildField();
     QWidget *buildHint();
     QWidget *buildEmpty();
     QWidget *buildResults();

@@ -283,10 +283,11 @@ EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress
     // Typed data of a megabyte takes a while to hash: on a pool thread, its
     // progress to the sheet, stopped when the sheet is gone.
     QFuture<Outcome> future = QtConcurrent::run([request](QPromise<Outcome> &promise) {
-        promise.setProgressRange(0, 100);
+        constexpr int kPercent = 100;
+        promise.setProgressRange(0, kPercent);
         QString error;
         auto input = signInput(request, &error, [&promise](qint64 done, qint64 total) {
-            promise.setProgressValue(int(done * 100 / std::max<qint64>(total, 1)));
+            promise.setProgressValue(int(done * kPercent / std::max<qint64>(total, 1)));
             return !promise.isCanceled();
         });
         promise.addResult(Outcome{std::move(input), error});

@@ -11,6 +11,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/provider_style.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -29,6 +30,8 @@
 #include <QVBoxLayout>
 
 namespace qv::web3 {
+
+namespace SheetsLook = Web3Style::Sheets;
 
 namespace {
 
@@ -68,7 +71,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 12), 12, 12);
+        // Rounded at the top only: the lower corners fall below the window.
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, SheetsLook::kRadius), SheetsLook::kRadius, SheetsLook::kRadius);
         p.fillPath(path, MobileTone::color(&MobileTone::surface));
     }
 };
@@ -97,7 +101,7 @@ public:
         });
     }
 
-    static constexpr int kBarGutter = 8;
+    static constexpr int kBarGutter = SheetsLook::kScrollGutter;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -112,7 +116,7 @@ public:
         QWidget *body = widget();
         return body ? body->sizeHint() : QSize();
     }
-    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), 60)}; }
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), SheetsLook::kScrollMinHeight)}; }
 };
 
 // Keeps a sheet's panel sized to its content within the window: placed again
@@ -134,12 +138,13 @@ public:
     {
         if (!m_overlay || !m_panel || !m_content)
             return;
-        constexpr int margins = 2 * 15 + 4;
-        const int w = std::min(m_overlay->width(), std::max(int(m_overlay->height() * 0.71), 420));
+        using namespace Web3Style::Sheets;
+        constexpr int margins = kPadding.left() + kPadding.right() + kPlacementSlack;
+        const int w = std::min(m_overlay->width(), std::max(int(m_overlay->height() * kWidthOfHeight), kMinWidth));
         const int inner = std::max(1, w - margins);
         const int wanted = m_content->hasHeightForWidth() ? m_content->heightForWidth(inner)
                                                           : m_content->sizeHint().height();
-        const int maxH = int(m_overlay->height() * 0.85);
+        const int maxH = int(m_overlay->height() * kMaxHeightOfWindow);
         const int h = std::min(maxH, std::max(wanted, m_content->minimumSizeHint().height()) + margins);
         m_panel->setGeometry((m_overlay->width() - w) / 2, m_overlay->height() - h, w, h);
     }
@@ -176,7 +181,7 @@ AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, b
     overlay->setObjectName(QStringLiteral("web3SheetOverlay"));
     auto *panel = new SheetPanel(overlay);
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(15, 15, 15, 15);
+    column->setContentsMargins(SheetsLook::kPadding);
     // The content scrolls its own rows and keeps its buttons in sight.
     content->setAutoFillBackground(false);
     column->addWidget(content);
@@ -231,14 +236,15 @@ keyBehindSheet(std::function<QCoro::Task<std::optional<QString>>(QString, QStrin
     co_return hex;
 }
 
-QLabel *label(const QString &text, int size, const QColor &color, int weight = 400, QWidget *parent = nullptr)
+// A text of the sheets in a look, in another colour when given.
+QLabel *label(const QString &text, const TextEntry &look, QWidget *parent, const QColor &color = QColor())
 {
     auto *l = new QLabel(parent);
     // Page texts (messages, typed data, hosts) are never markup.
     l->setTextFormat(Qt::PlainText);
     l->setText(text);
-    l->setFont(ThemeLook::font(size, weight));
-    l->setStyleSheet(QStringLiteral("color:%1").arg(color.name()));
+    l->setFont(look.font());
+    l->setStyleSheet(QStringLiteral("color:%1").arg((color.isValid() ? color : look.ink()).name()));
     l->setWordWrap(true);
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
@@ -250,11 +256,11 @@ QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(row);
-    bar->setFixedSize(4, 16);
-    bar->setStyleSheet(QStringLiteral("background:%1").arg(MobileTone::color(&MobileTone::text).name()));
+    bar->setFixedSize(SheetsLook::kTitleLine);
+    bar->setStyleSheet(QStringLiteral("background:%1").arg(SheetsLook::kTitle.ink().name()));
     h->addWidget(bar);
-    h->addSpacing(8);
-    h->addWidget(label(title, 14, MobileTone::color(&MobileTone::text), 600, row), 1);
+    h->addSpacing(SheetsLook::kTitleLineGap);
+    h->addWidget(label(title, SheetsLook::kTitle, row), 1);
     return row;
 }
 
@@ -276,13 +282,13 @@ QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QW
     // two origins, and the user must tell them apart.
     const QString host = displayOrigin(requester.origin);
     if (!host.isEmpty()) {
-        auto *h = label(host, 12, MobileTone::color(&MobileTone::hint), 400, box);
+        auto *h = label(host, SheetsLook::kHost, box);
         h->setAlignment(Qt::AlignCenter);
         h->setObjectName(QStringLiteral("web3SheetHost"));
         v->addWidget(h);
     }
     if (!subtitle.isEmpty()) {
-        auto *s = label(subtitle, 15, MobileTone::color(&MobileTone::text), 600, box);
+        auto *s = label(subtitle, SheetsLook::kSubtitle, box);
         s->setAlignment(Qt::AlignCenter);
         s->setObjectName(QStringLiteral("web3SheetSubtitle"));
         v->addWidget(s);
@@ -290,25 +296,27 @@ QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QW
     return box;
 }
 
-QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueColor = MobileTone::color(&MobileTone::text))
+// A row of details; the value in its look's colour unless another is given.
+QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueColor = QColor())
 {
+    using namespace Web3Style::Sheets;
     auto *row = new QWidget(parent);
     auto *v = new QVBoxLayout(row);
-    v->setContentsMargins(0, 6, 0, 0);
+    v->setContentsMargins(kRowPadding);
     auto *h = new QHBoxLayout;
     // A field of a nested struct stands further in than its struct's row.
     if (item.depth > 0)
-        h->addSpacing(12 * item.depth);
-    auto *l = label(item.label, 12, MobileTone::color(&MobileTone::hint), 400, row);
+        h->addSpacing(kRowIndent * item.depth);
+    auto *l = label(item.label, kRowLabel, row);
     if (item.depth > 0) {
         // A field name of typed data ("verifyingContract") is one word: its
         // column grows to show it whole, up to a point.
         l->setWordWrap(false);
-        l->setMinimumWidth(90);
-        l->setMaximumWidth(150);
+        l->setMinimumWidth(kRowLabelWidth);
+        l->setMaximumWidth(kRowNestedLabelMaxWidth);
         l->setToolTip(item.label);
     } else {
-        l->setFixedWidth(90);
+        l->setFixedWidth(kRowLabelWidth);
     }
     h->addWidget(l, 0, Qt::AlignTop);
     auto *values = new QVBoxLayout;
@@ -328,19 +336,19 @@ QWidget *detailRow(const DetailItem &item, QWidget *parent, const QColor &valueC
     }
     const bool unbroken = done > 0;
     shown += item.value.mid(done);
-    auto *value = label(shown, 14, valueColor, 400, row);
+    auto *value = label(shown, kRowValue, row, valueColor);
     value->setAlignment(Qt::AlignRight);
     if (unbroken)
         value->setTextInteractionFlags(Qt::NoTextInteraction);
     values->addWidget(value);
     if (item.note && !item.note->isEmpty()) {
-        auto *note = label(*item.note, 12, MobileTone::color(&MobileTone::hint), 400, row);
+        auto *note = label(*item.note, kRowNote, row);
         note->setAlignment(Qt::AlignRight);
         values->addWidget(note);
     }
     h->addLayout(values, 1);
     v->addLayout(h);
-    v->addSpacing(15);
+    v->addSpacing(kRowDividerGap);
     auto *line = new QWidget(row);
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background:%1").arg(MobileTone::color(&MobileTone::divider).name()));
@@ -352,15 +360,15 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
                      std::function<void()> onConfirm)
 {
     auto *h = new QHBoxLayout;
-    // A filled button of the sheets: 44 high, radius 8, 15 / 400.
+    // A filled button of the sheets.
     const auto sheetButton = [owner](const QString &text, ColorRef fill, ColorRef foreground) {
         AppButton::Style look;
         look.fill = std::move(fill);
         look.foreground = std::move(foreground);
-        look.textSize = 15;
-        look.weight = 400;
+        look.textSize = SheetsLook::kButtonText;
+        look.weight = SheetsLook::kButtonWeight;
         auto *button = new AppButton(look, [text] { return text; }, owner);
-        button->setMinimumExtent(QSize(72, 44));
+        button->setMinimumExtent(SheetsLook::kButtonMin);
         return button;
     };
     auto *cancel = sheetButton(cancelText, &MobileTone::fill, &MobileTone::danger);
@@ -370,7 +378,7 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
     QObject::connect(cancel, &QAbstractButton::clicked, owner, std::move(onCancel));
     QObject::connect(confirm, &QAbstractButton::clicked, owner, std::move(onConfirm));
     h->addWidget(cancel, 1);
-    h->addSpacing(12);
+    h->addSpacing(SheetsLook::kButtonsSpacing);
     h->addWidget(confirm, 1);
     return h;
 }
@@ -398,7 +406,7 @@ Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequest
     m_body = new QWidget;
     m_scroll = new FitScroll(m_body, this);
     v->addWidget(m_scroll, 1);
-    v->addSpacing(3);
+    v->addSpacing(SheetsLook::kButtonsGap);
     v->addLayout(buttons(this, m_manager->text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
                          m_manager->text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))),
                          [this] { emit cancelled(); }, [this] { emit confirmed(); }));
@@ -414,10 +422,10 @@ void Web3DialogWidget::showProgress(int percent)
         m_progress = new QWidget(this);
         m_progress->setObjectName(QStringLiteral("web3SignProgress"));
         auto *h = new QHBoxLayout(m_progress);
-        h->setContentsMargins(0, 6, 0, 6);
+        h->setContentsMargins(SheetsLook::kProgressPadding);
         h->addStretch(1);
-        h->addWidget(new AppSpinner(18, 2, &MobileTone::accent, m_progress));
-        h->addWidget(label(QString(), 13, MobileTone::color(&MobileTone::hint), 400, m_progress));
+        h->addWidget(new AppSpinner(SheetsLook::kProgressRing, SheetsLook::kProgressRingWidth, &MobileTone::accent, m_progress));
+        h->addWidget(label(QString(), SheetsLook::kProgressText, m_progress));
         h->addStretch(1);
         // Above the buttons (the last item of the sheet's layout).
         auto *v = static_cast<QVBoxLayout *>(layout());
@@ -435,9 +443,9 @@ void Web3DialogWidget::rebuild()
     auto *v = new QVBoxLayout(m_body);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(titleWithLeftLine(m_manager->title(), m_body));
-    v->addSpacing(10);
+    v->addSpacing(SheetsLook::kTitleGap);
     v->addWidget(iconSection(m_requester, m_manager->subtitle(), m_body));
-    v->addSpacing(10);
+    v->addSpacing(SheetsLook::kSubtitleGap);
     const DetailData &d = m_manager->detailData();
     for (const auto *item : {&d.messageItem, &d.dataItem, &d.fromItem, &d.toItem})
         if (*item)
@@ -471,15 +479,15 @@ void Web3DialogWidget::rebuild()
                 AppButton::Style look;
                 look.border = &MobileTone::border;
                 look.foreground = &MobileTone::text;
-                look.radius = 6;
+                look.radius = SheetsLook::kTierRadius;
                 AppButton::Style chosen = look;
                 chosen.border = &MobileTone::accentText;
                 chosen.foreground = &MobileTone::accentText;
                 const QString tierText = m_manager->text(QStringLiteral("network_fee_") + name, name);
                 auto *b = new AppButton(look, [tierText] { return tierText; }, m_body);
                 b->setCheckedStyle(chosen);
-                b->setHorizontalPadding(10);
-                b->setMinimumExtent(QSize(0, 30));
+                b->setHorizontalPadding(SheetsLook::kTierPadding);
+                b->setMinimumExtent(QSize(0, SheetsLook::kTierHeight));
                 b->setObjectName(QStringLiteral("web3FeeTier_") + name);
                 b->setCheckable(true);
                 b->setChecked(d.selectedTier() == tier);
@@ -508,11 +516,13 @@ void Web3DialogWidget::rebuild()
             QString hex = *d.rawData;
             if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
                 hex = hex.mid(2);
-            auto *box = label(hex, 12, MobileTone::color(&MobileTone::text), 400, m_body);
+            auto *box = label(hex, SheetsLook::kHex, m_body);
             box->setObjectName(QStringLiteral("web3HexDisplay"));
-            box->setFont(QFont(QStringLiteral("monospace"), 11));
-            box->setStyleSheet(QStringLiteral("background:%1;border-radius:6px;padding:8px;color:%2")
-                                   .arg(MobileTone::color(&MobileTone::fill).name(), MobileTone::color(&MobileTone::text).name()));
+            box->setFont(QFont(QStringLiteral("monospace"), SheetsLook::kHexFontSize));
+            box->setStyleSheet(QStringLiteral("background:%1;border-radius:%3px;padding:%4px;color:%2")
+                                   .arg(MobileTone::color(&MobileTone::fill).name(), SheetsLook::kHex.ink().name())
+                                   .arg(SheetsLook::kHexRadius)
+                                   .arg(SheetsLook::kHexPadding));
             v->addWidget(box);
         }
     }
@@ -532,17 +542,16 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(0, 0, 0, 0);
     b->addWidget(titleWithLeftLine(walletKey(QStringLiteral("dapp_connect_title")), body));
-    b->addSpacing(10);
+    b->addSpacing(SheetsLook::kTitleGap);
     b->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), body));
     b->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, body));
-    auto *permission =
-        label(walletKey(QStringLiteral("dapp_connect_permission")), 12, MobileTone::color(&MobileTone::hint), 400, body);
+    auto *permission = label(walletKey(QStringLiteral("dapp_connect_permission")), SheetsLook::kPermission, body);
     b->addWidget(permission);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(new FitScroll(body, this), 1);
-    v->addSpacing(10);
+    v->addSpacing(SheetsLook::kConnectButtonsGap);
     v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
                          text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },
                          [this] { emit confirmed(); }));

@@ -13,6 +13,7 @@
 #include "app/web3/center/dapp_visual_kit.h"
 #include "app/web3/dapp/dapp_network_icon.h"
 #include "app/web3/window/dapp_js_bridge.h"
+#include "app/web3/window/window_style.h"
 #include "app/webview/web_view.h"
 #include "platform/log.h"
 
@@ -31,6 +32,8 @@
 
 namespace {
 
+namespace WindowLook = Web3Style::DappWindow;
+
 void dappWebViewPageSay(const QString &text)
 {
     qv::log::line(qv::log::web3(), u"[DappWebView] ", text);
@@ -41,12 +44,12 @@ QString t(const char *key)
     return AppStrings::s(QString::fromLatin1(key));
 }
 
-// The DApp icon: network icon with the fallback tile, corners 0.28 x size.
+// The DApp icon: network icon with the fallback tile, corners in proportion to its size.
 QWidget *dappIcon(const DappInfo &dapp, int size, QWidget *parent)
 {
     auto *icon = new DappNetworkIcon(dapp.iconUrl.value_or(QString()), size, size, parent);
     icon->setObjectName(QStringLiteral("dappIcon"));
-    const qreal radius = 0.28 * size;
+    const qreal radius = WindowLook::kIconRadius * size;
     icon->setCornerRadius(radius);
     const auto fallback = [radius](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, radius); };
     icon->setPlaceholder(fallback);
@@ -60,10 +63,10 @@ class GlyphButton : public AppTapArea
 public:
     GlyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
                 std::function<void()> action, QWidget *parent)
-        : AppTapArea(glyphStyle(), parent), m_glyph(glyph), m_size(glyphSize)
+        : AppTapArea(WindowLook::kGlyphTap.style(), parent), m_glyph(glyph), m_size(glyphSize)
     {
         setObjectName(name);
-        setFixedSize(36, 36);
+        setFixedSize(WindowLook::kGlyphButton, WindowLook::kGlyphButton);
         setToolTip(AppStrings::s(tooltipKey));
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
             if (action)
@@ -79,15 +82,6 @@ protected:
     }
 
 private:
-    static Style glyphStyle()
-    {
-        Style style;
-        style.hoverFill = &DappTheme::hoverBg;
-        style.radius = -1;
-        style.margins = QMargins(2, 2, 2, 2);
-        return style;
-    }
-
     QString m_glyph;
     int m_size;
 };
@@ -110,23 +104,24 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QString title = m_page->shownTitle();
         const std::optional<QString> subtitle = m_page->shownSubtitle();
-        const QFont titleFont = ThemeLook::font(14, 800);
-        const QFont subFont = ThemeLook::font(11);
-        const int titleH = int(14 * 1.2 + 0.5);
-        const int subH = subtitle ? int(11 * 1.2 + 0.5) : 0;
+        using namespace Web3Style::DappWindow;
+        const QFont titleFont = kTitle.font();
+        const QFont subFont = kSubtitle.font();
+        const int titleH = int(kTitle.size * kTitleLineHeight + 0.5);
+        const int subH = subtitle ? int(kSubtitle.size * kTitleLineHeight + 0.5) : 0;
         int y = (height() - titleH - subH) / 2;
         p.setFont(titleFont);
-        p.setPen(DappTheme::color(DappTheme::textPrimary()));
+        p.setPen(kTitle.ink());
         p.drawText(QRect(0, y, width(), titleH), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, width()));
         if (!subtitle)
             return;
         y += titleH;
         int x = 0;
-        const QColor muted = DappTheme::color(DappTheme::textMuted());
+        const QColor muted = kSubtitle.ink();
         if (!DappWindowRules::hostOf(m_page->dapp().homeUrl.value_or(QString())).isEmpty()) {
-            AppIcons::paintNamed(p, QRectF(0, y + (subH - 10) / 2.0, 10, 10), QStringLiteral("public"), muted);
-            x = 13;
+            AppIcons::paintNamed(p, QRectF(0, y + (subH - kGlobe) / 2.0, kGlobe, kGlobe), QStringLiteral("public"), muted);
+            x = kGlobeRoom;
         }
         p.setFont(subFont);
         p.setPen(muted);
@@ -138,14 +133,14 @@ private:
     DappWebViewPage *m_page;
 };
 
-// The 48-high bar with its divider.
+// The bar with its divider.
 class TitleBar : public QWidget
 {
 public:
     explicit TitleBar(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappTitleBar"));
-        setFixedHeight(48);
+        setFixedHeight(WindowLook::kBarHeight);
         ThemeLook::follow(this, [this] { update(); });
     }
 
@@ -158,18 +153,17 @@ protected:
     }
 };
 
-// 3 high: the value in the accent over the track, a running segment at 0,
-// nothing at 1.
+// The value in the accent over the track, a running segment at 0, nothing at 1.
 class ProgressLine : public QWidget
 {
 public:
     explicit ProgressLine(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappProgress"));
-        setFixedHeight(3);
-        m_timer.setInterval(16);
+        setFixedHeight(WindowLook::kProgressHeight);
+        m_timer.setInterval(WindowLook::kProgressFrameMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_phase = std::fmod(m_phase + 0.012, 1.0);
+            m_phase = std::fmod(m_phase + WindowLook::kProgressStep, 1.0);
             update();
         });
     }
@@ -196,8 +190,10 @@ protected:
         if (m_value > 0) {
             p.fillRect(QRectF(0, 0, width() * m_value, height()), accent);
         } else {
-            const double start = (m_phase * 1.4 - 0.4) * width();
-            p.fillRect(QRectF(start, 0, width() * 0.4, height()), accent);
+            // From just left of the line to its right end.
+            const double segment = WindowLook::kProgressSegment;
+            const double start = (m_phase * (1 + segment) - segment) * width();
+            p.fillRect(QRectF(start, 0, width() * segment, height()), accent);
         }
     }
 
@@ -221,38 +217,40 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(ThemeLook::font(14));
-        p.setPen(DappTheme::color(DappTheme::textSecondary()));
+        p.setFont(WindowLook::kNoHome.font());
+        p.setPen(WindowLook::kNoHome.ink());
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, t("dapp.noHome"));
     }
 };
 
-// A detail row: a 64-wide label, then the wrapping value.
+// A plain label of the details in a text look.
+QLabel *detailLabel(const QString &text, const TextEntry &look, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(look.font());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, look.ink());
+    label->setPalette(palette);
+    return label;
+}
+
+// A detail row: a label, then the wrapping value.
 QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 8);
+    h->setContentsMargins(WindowLook::kDetailRowPadding);
     h->setSpacing(0);
-    auto *l = new QLabel(label, row);
-    l->setTextFormat(Qt::PlainText);
+    auto *l = detailLabel(label, WindowLook::kDetailLabel, row);
     l->setObjectName(QStringLiteral("dappDetailLabel"));
-    l->setFont(ThemeLook::font(12, 700));
-    l->setFixedWidth(64);
+    l->setFixedWidth(WindowLook::kDetailLabelWidth);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette lp = l->palette();
-    lp.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));
-    l->setPalette(lp);
-    auto *v = new QLabel(value, row);
-    v->setTextFormat(Qt::PlainText);
+    auto *v = detailLabel(value, WindowLook::kDetailValue, row);
     v->setObjectName(QStringLiteral("dappDetailValue"));
-    v->setFont(ThemeLook::font(12, 600));
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QPalette vp = v->palette();
-    vp.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textPrimary()));
-    v->setPalette(vp);
     h->addWidget(l, 0, Qt::AlignTop);
     h->addWidget(v, 1);
     return row;
@@ -328,28 +326,7 @@ DappWebViewPage::DappWebViewPage(DappInfo dapp, bool enableBridge, Hooks hooks, 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *bar = new TitleBar(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 1);
-    row->setSpacing(0);
-    row->addWidget(new GlyphButton(QStringLiteral("dappBack"), QStringLiteral("arrow_back"), 18,
-                                   QStringLiteral("common.back"), [this] { back(); }, bar));
-    row->addSpacing(2);
-    row->addWidget(dappIcon(m_dapp, 24, bar));
-    row->addSpacing(8);
-    m_titleColumn = new TitleColumn(this);
-    m_titleColumn->setParent(bar);
-    row->addWidget(m_titleColumn, 1);
-    row->addSpacing(8);
-    row->addWidget(new GlyphButton(QStringLiteral("dappReload"), QStringLiteral("refresh"), 20,
-                                   QStringLiteral("dapp.reload"), [this] { reloadPage(); }, bar));
-    row->addSpacing(2);
-    row->addWidget(new GlyphButton(QStringLiteral("dappMore"), QStringLiteral("more_horiz"), 20,
-                                   QStringLiteral("common.more"), [this] { showMenu(); }, bar));
-    row->addSpacing(2);
-    row->addWidget(new GlyphButton(QStringLiteral("dappClose"), QStringLiteral("close"), 20,
-                                   QStringLiteral("common.close"), [this] { closeSelf(); }, bar));
-    column->addWidget(bar);
+    column->addWidget(buildTitleBar());
 
     auto *line = new ProgressLine(this);
     m_progressLine = line;
@@ -364,6 +341,34 @@ DappWebViewPage::DappWebViewPage(DappInfo dapp, bool enableBridge, Hooks hooks, 
         else
             column->addStretch(1);
     }
+}
+
+// Back, the DApp's icon, its title and subtitle, reload, more and close.
+QWidget *DappWebViewPage::buildTitleBar()
+{
+    using namespace Web3Style::DappWindow;
+    auto *bar = new TitleBar(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(kBarPadding);
+    row->setSpacing(0);
+    row->addWidget(new GlyphButton(QStringLiteral("dappBack"), QStringLiteral("arrow_back"), kBackGlyph,
+                                   QStringLiteral("common.back"), [this] { back(); }, bar));
+    row->addSpacing(kBarIconGap);
+    row->addWidget(dappIcon(m_dapp, kBarIcon, bar));
+    row->addSpacing(kBarTitleGap);
+    m_titleColumn = new TitleColumn(this);
+    m_titleColumn->setParent(bar);
+    row->addWidget(m_titleColumn, 1);
+    row->addSpacing(kBarTitleGap);
+    row->addWidget(new GlyphButton(QStringLiteral("dappReload"), QStringLiteral("refresh"), kBarGlyph,
+                                   QStringLiteral("dapp.reload"), [this] { reloadPage(); }, bar));
+    row->addSpacing(kBarIconGap);
+    row->addWidget(new GlyphButton(QStringLiteral("dappMore"), QStringLiteral("more_horiz"), kBarGlyph,
+                                   QStringLiteral("common.more"), [this] { showMenu(); }, bar));
+    row->addSpacing(kBarIconGap);
+    row->addWidget(new GlyphButton(QStringLiteral("dappClose"), QStringLiteral("close"), kBarGlyph,
+                                   QStringLiteral("common.close"), [this] { closeSelf(); }, bar));
+    return bar;
 }
 
 DappWebViewPage::~DappWebViewPage()
@@ -568,8 +573,8 @@ void DappWebViewPage::showMenu()
     items << AppPopupItem{QStringLiteral("copy"), t("dapp.copyLink"), 0, false, QStringLiteral("link")};
     items << AppPopupItem{QStringLiteral("browser"), t("dapp.openInBrowser"), 0, false, QStringLiteral("open_in_browser")};
     QWidget *anchor = findChild<QWidget *>(QStringLiteral("dappMore"));
-    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - 180, anchor->height()))
-                             : mapToGlobal(QPoint(width() - 200, 48));
+    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - WindowLook::kMenuWidth, anchor->height()))
+                             : mapToGlobal(QPoint(width() - WindowLook::kMenuFallback.x(), WindowLook::kMenuFallback.y()));
     AppPopupMenu *menu = AppPopupMenu::open(this, at, items);
     if (!menu)
         return;
@@ -591,34 +596,25 @@ QWidget *DappWebViewPage::detailBody(const DappInfo &dapp, QWidget *parent)
 {
     auto *body = new QWidget(parent);
     body->setObjectName(QStringLiteral("dappDetailBody"));
+    using namespace Web3Style::DappWindow;
     auto *v = new QVBoxLayout(body);
-    v->setContentsMargins(24, 0, 24, 8);
+    v->setContentsMargins(kDetailPadding);
     v->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setSpacing(12);
-    header->addWidget(dappIcon(dapp, 40, body));
-    auto *name = new QLabel(dapp.name.isEmpty() ? t("dapp.details") : dapp.name, body);
-    name->setTextFormat(Qt::PlainText);
+    header->setSpacing(kDetailHeaderSpacing);
+    header->addWidget(dappIcon(dapp, kDetailIcon, body));
+    auto *name = detailLabel(dapp.name.isEmpty() ? t("dapp.details") : dapp.name, kDetailName, body);
     name->setObjectName(QStringLiteral("dappDetailName"));
-    name->setFont(ThemeLook::font(16, 600));
-    QPalette np = name->palette();
-    np.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textPrimary()));
-    name->setPalette(np);
     header->addWidget(name, 1);
     v->addLayout(header);
-    v->addSpacing(12);
+    v->addSpacing(kDetailNameGap);
     const QString description = dapp.description.value_or(QString());
     if (!description.isEmpty()) {
-        auto *d = new QLabel(description, body);
-        d->setTextFormat(Qt::PlainText);
+        auto *d = detailLabel(description, kDetailDescription, body);
         d->setObjectName(QStringLiteral("dappDetailDescription"));
         d->setWordWrap(true);
-        d->setFont(ThemeLook::font(13));
-        QPalette dp = d->palette();
-        dp.setColor(QPalette::WindowText, ThemeLook::color(AppTheme::textSecondary()));
-        d->setPalette(dp);
         v->addWidget(d);
-        v->addSpacing(10);
+        v->addSpacing(kDetailDescriptionGap);
     }
     QString mode = dapp.renderType;
     mode.replace(QLatin1Char('_'), QLatin1Char(' '));
@@ -636,11 +632,11 @@ QWidget *DappWebViewPage::detailBody(const DappInfo &dapp, QWidget *parent)
         scopes = titles.join(AppStrings::s(QStringLiteral("common.enumComma")));
     }
     v->addWidget(detailRow(t("dapp.scopes"), scopes, body));
-    // The label column is 64 wide, wider when a label needs it (8 apart from its value).
+    // The label column has its least width, wider when a label needs it (a gap apart from its value).
     const QList<QLabel *> labels = body->findChildren<QLabel *>(QStringLiteral("dappDetailLabel"));
-    int labelWidth = 64;
+    int labelWidth = kDetailLabelWidth;
     for (QLabel *l : labels)
-        labelWidth = std::max(labelWidth, l->fontMetrics().horizontalAdvance(l->text()) + 8);
+        labelWidth = std::max(labelWidth, l->fontMetrics().horizontalAdvance(l->text()) + kDetailLabelGap);
     for (QLabel *l : labels)
         l->setFixedWidth(labelWidth);
     return body;
@@ -656,7 +652,7 @@ QWidget *DappWebViewPage::openDetailDialog(QWidget *context, const DappInfo &dap
     QWidget *body = detailBody(dapp);
     auto *gotIt = new AppButton(AppButton::Kind::Text, [] { return t("dapp.gotIt"); });
     gotIt->setObjectName(QStringLiteral("dappDetailGotIt"));
-    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, t("dapp.details"), body, 420, 0, {gotIt});
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, t("dapp.details"), body, WindowLook::kDetailWidth, 0, {gotIt});
     if (frame) {
         frame->setObjectName(QStringLiteral("dappDetailDialog"));
         QPointer<ProfileChromeDialogFrame> guard(frame);

@@ -1,9 +1,9 @@
 #pragma once
 
 // The page of a DApp window that shows a web DApp or an outside link: a
-// 48-high title bar (back, icon, title and host, reload, the menu with the
-// details, copy link and open in the browser, close), a 3-high progress line
-// and one web view with a fixed desktop user agent. Catalogue DApps get the
+// title bar (back, icon, title and host, reload, the menu with the details,
+// copy link and open in the browser, close), a progress line (looks:
+// window_style.h) and one web view with a fixed desktop user agent. Catalogue DApps get the
 // first-party bridge; outside links ("isolated browsing") get none: their
 // pages reach no handler at all.
 //
@@ -95,6 +95,7 @@ signals:
     void progressChanged(double progress);
 
 private:
+    QWidget *buildTitleBar();
     void createWebView();
     bool shouldOverride(const QUrl &url, bool mainFrame);
     void setProgress(double progress);

@@ -1,0 +1,71 @@
+#pragma once
+
+// The looks of the sheets a page's wallet requests open (see web3_style.h):
+// connect, sign and send, each a bottom sheet with a title, who asks, rows
+// of details and two buttons. Colours are the mobile tones.
+
+#include "app/ui/mobile_tones.h"
+#include "app/web3/web3_style.h"
+
+namespace Web3Style::Sheets {
+
+// The sheet: rounded at the top, as wide as a part of the window's height
+// allows (at least a minimum), as tall as its content up to a part of the
+// window.
+inline constexpr qreal kRadius = 12;
+inline constexpr QMargins kPadding{15, 15, 15, 15};
+inline constexpr int kPlacementSlack = 4; // beyond the padding, both sides together
+inline constexpr qreal kWidthOfHeight = 0.71;
+inline constexpr int kMinWidth = 420;
+inline constexpr qreal kMaxHeightOfWindow = 0.85;
+inline constexpr int kScrollGutter = 8; // right of the rows once they scroll
+inline constexpr int kScrollMinHeight = 60;
+
+// The title with a line at its left.
+inline constexpr QSize kTitleLine{4, 16};
+inline constexpr int kTitleLineGap = 8;
+inline constexpr TextEntry kTitle{14, 600, &MobileTone::text};
+inline constexpr int kTitleGap = 10;
+// Who asks: the page's origin and what it asks for, centred.
+inline constexpr TextEntry kHost{12, 400, &MobileTone::hint};
+inline constexpr TextEntry kSubtitle{15, 600, &MobileTone::text};
+inline constexpr int kSubtitleGap = 10;
+
+// A row of details: a label, the value (and a note) at the right, a divider.
+inline constexpr QMargins kRowPadding{0, 6, 0, 0};
+inline constexpr int kRowIndent = 12; // per level of a nested field
+inline constexpr TextEntry kRowLabel{12, 400, &MobileTone::hint};
+inline constexpr int kRowLabelWidth = 90;
+inline constexpr int kRowNestedLabelMaxWidth = 150;
+inline constexpr TextEntry kRowValue{14, 400, &MobileTone::text};
+inline constexpr TextEntry kRowNote{12, 400, &MobileTone::hint};
+inline constexpr int kRowDividerGap = 15;
+
+// Cancel and confirm, side by side.
+inline constexpr qreal kButtonText = 15;
+inline constexpr int kButtonWeight = 400;
+inline constexpr QSize kButtonMin{72, 44};
+inline constexpr int kButtonsSpacing = 12;
+inline constexpr int kButtonsGap = 3;         // under a request's rows
+inline constexpr int kConnectButtonsGap = 10; // under the connect sheet's rows
+
+// A signature being prepared: a ring and how far it is.
+inline constexpr QMargins kProgressPadding{0, 6, 0, 6};
+inline constexpr int kProgressRing = 18;
+inline constexpr qreal kProgressRingWidth = 2;
+inline constexpr TextEntry kProgressText{13, 400, &MobileTone::hint};
+
+// The fee tiers: outlined, the chosen one in the accent.
+inline constexpr qreal kTierRadius = 6;
+inline constexpr int kTierPadding = 10;
+inline constexpr int kTierHeight = 30;
+
+// The raw data, shown on demand in a monospaced box.
+inline constexpr TextEntry kHex{12, 400, &MobileTone::text};
+inline constexpr int kHexFontSize = 11; // points, of the monospaced face
+inline constexpr int kHexRadius = 6;
+inline constexpr int kHexPadding = 8;
+
+inline constexpr TextEntry kPermission{12, 400, &MobileTone::hint};
+
+} // namespace Web3Style::Sheets
