@@ -276,6 +276,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/wallet/pages/widgets"),
         QStringLiteral("app/shell/home"),           QStringLiteral("app/shell/login"),
         QStringLiteral("app/live"),
+        QStringLiteral("app/social/groups"),
         QStringLiteral("app/social/moments"),
         QStringLiteral("app/chat"),
         QStringLiteral("app/web3"),

@@ -11,6 +11,7 @@
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
+#include "app/social/groups/groups_style.h"
 
 #include <QCoroSignal>
 #include <QHBoxLayout>
@@ -20,20 +21,24 @@
 
 #include <memory>
 
+namespace {
+namespace AdminsLook = GroupsStyle::Dialogs;
+} // namespace
+
 AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString token, Search search, SetAdmin setAdmin,
                                      NameOf nameOf, QWidget *parent)
     : QWidget(parent), m_base(std::move(members)), m_token(std::move(token)), m_search(std::move(search)),
       m_setAdmin(std::move(setAdmin)), m_nameOf(std::move(nameOf))
 {
     setObjectName(QStringLiteral("group-admins-dialog-body"));
-    setFixedSize(360, 420);
+    setFixedSize(AdminsLook::kAdmins);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(AdminsLook::kAdminsSpacing);
     m_field = new AppSearchField(boxedSearchLook(), this);
     m_field->setObjectName(QStringLiteral("group-admins-search"));
     m_field->setHint([] { return AppStrings::s(QStringLiteral("group.adminSearchHint")); });
-    m_field->setFixedHeight(34);
+    m_field->setFixedHeight(AdminsLook::kAdminsSearch);
     column->addWidget(m_field);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -48,7 +53,7 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     m_list = scroll;
-    m_empty = AppLabel::plain(QString(), TextLook{13, 400, &AppTheme::textSecondary}, this);
+    m_empty = AppLabel::plain(QString(), AdminsLook::kAdminsEmpty.look(), this);
     m_empty->setObjectName(QStringLiteral("group-admins-empty"));
     static_cast<AppLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -133,17 +138,17 @@ void AdminSwitchDialog::rebuildRows()
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("group-admin-row-") + m.userUid);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(4, 6, 4, 6);
-        line->setSpacing(12);
+        line->setContentsMargins(AdminsLook::kAdminRowPadding);
+        line->setSpacing(AdminsLook::kRowSpacing);
         UserAvatarInfo info;
         info.id = m.userUid;
         const QString shown = m_nameOf ? m_nameOf(m) : GroupRules::displayName(m);
         info.name = shown;
         info.avatarFileName = m.userAvatarFileName;
         info.authToken = m_token;
-        info.size = 32;
+        info.size = AdminsLook::kAdminAvatar;
         line->addWidget(new UserAvatar(info));
-        auto *name = new ChromeText(shown, TextLook{13, 400, &AppTheme::textPrimary});
+        auto *name = new ChromeText(shown, AdminsLook::kRowName.look());
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(name, 1);
         AppSwitch::OnChanged onChanged;
@@ -168,7 +173,7 @@ QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<G
     auto result = std::make_shared<std::optional<bool>>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(20, 0, 20, 0);
+    column->setContentsMargins(AdminsLook::kAdminsPadding);
     auto *dialog = new AdminSwitchDialog(std::move(members), std::move(token), std::move(search), std::move(setAdmin),
                                          std::move(nameOf));
     dialog->debounceMs = debounceMs;

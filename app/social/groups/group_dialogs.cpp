@@ -3,6 +3,7 @@
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/social/groups/group_rules.h"
+#include "app/social/groups/groups_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_tap_area.h"
@@ -26,6 +27,8 @@
 #include <memory>
 
 namespace {
+
+namespace DialogLook = GroupsStyle::Dialogs;
 
 template <typename T>
 QCoro::Task<std::optional<T>> answerOf(QPointer<ProfileChromeDialogFrame> frame, std::shared_ptr<std::optional<T>> result)
@@ -101,11 +104,11 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
     auto result = std::make_shared<std::optional<QString>>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 0, 24, 8);
+    column->setContentsMargins(DialogLook::kPromptPadding);
     QWidget *field = nullptr;
     std::function<QString()> read;
     AppTextFieldLook look;
-    look.fontSize = 14;
+    look.fontSize = DialogLook::kPromptText;
     if (maxLines <= 1) {
         auto *line = new AppTextField(look);
         line->setMaxLength(maxLength);
@@ -151,9 +154,9 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *count = AppLabel::plain(QString(), TextLook{12, 400, &AppTheme::textSecondary});
+    auto *count = AppLabel::plain(QString(), DialogLook::kInviteCount.look());
     count->setObjectName(QStringLiteral("group-invite-count"));
-    count->setContentsMargins(20, 0, 20, 8);
+    count->setContentsMargins(DialogLook::kInviteCountPadding);
     column->addWidget(count);
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
@@ -178,10 +181,10 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
         auto *row = pickRow([box] { box->toggle(); });
         row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(20, 6, 20, 6);
-        line->setSpacing(12);
+        line->setContentsMargins(DialogLook::kInviteRowPadding);
+        line->setSpacing(DialogLook::kRowSpacing);
         line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
-        auto *name = new ChromeText(f.displayName(), TextLook{13, 400, &AppTheme::textPrimary});
+        auto *name = new ChromeText(f.displayName(), DialogLook::kRowName.look());
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(name, 1);
         line->addWidget(box);
@@ -235,10 +238,10 @@ QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList
         });
         row->setObjectName(QStringLiteral("group-owner-row-") + m.userUid);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 8, 16, 8);
-        line->setSpacing(12);
+        line->setContentsMargins(DialogLook::kOwnerRowPadding);
+        line->setSpacing(DialogLook::kRowSpacing);
         line->addWidget(avatarOf(m.userUid, name, m.userAvatarFileName, token));
-        auto *label = new ChromeText(name, TextLook{13, 400, &AppTheme::textPrimary});
+        auto *label = new ChromeText(name, DialogLook::kRowName.look());
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(label, 1);
         if (i > 0)
@@ -261,7 +264,7 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
     auto frameRef = std::make_shared<QPointer<ProfileChromeDialogFrame>>();
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 12);
+    rows->setContentsMargins(DialogLook::kPeriodsPadding);
     rows->setSpacing(0);
     for (const int days : GroupRules::autoClearPeriods()) {
         auto *row = pickRow([result, frameRef, days] {
@@ -271,8 +274,8 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
         });
         row->setObjectName(QStringLiteral("group-auto-clear-%1").arg(days));
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(24, 12, 24, 12);
-        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), TextLook{14, 400, &AppTheme::textPrimary}), 1);
+        line->setContentsMargins(DialogLook::kPeriodPadding);
+        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), DialogLook::kPeriod.look()), 1);
         rows->addWidget(row);
     }
     QPointer<ProfileChromeDialogFrame> frame =

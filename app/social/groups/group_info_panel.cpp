@@ -7,6 +7,7 @@
 #include "app/social/groups/group_members_block.h"
 #include "app/social/groups/group_panel_parts.h"
 #include "app/social/groups/group_service.h"
+#include "app/social/groups/groups_style.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
@@ -278,7 +279,8 @@ QWidget *GroupInfoPanel::buildContent()
     const bool idle = !m_data.busy;
     auto *content = new PanelSurface;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, m_data.args.presentedAsDialog ? 0 : 24, 0, 28);
+    column->setContentsMargins(0, m_data.args.presentedAsDialog ? 0 : GroupsStyle::Panel::kTopGap, 0,
+                               GroupsStyle::Panel::kBottomGap);
     column->setSpacing(0);
 
     // A former member sees the group's last name and that they left: no
@@ -286,11 +288,11 @@ QWidget *GroupInfoPanel::buildContent()
     if (m_data.service->hasLeft()) {
         column->addWidget(new GroupHeader(m_data.args.gid, GroupRules::headerName(m_data.info, m_data.args.groupName), QString(),
                                           false, m_data.myToken()));
-        auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), TextLook{13, 400, &AppTheme::textSecondary});
+        auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), GroupsStyle::Panel::kLeftNote.look());
         left->setObjectName(QStringLiteral("group-left-note"));
         left->setAlignment(Qt::AlignCenter);
         left->setWordWrap(true);
-        left->setContentsMargins(24, 16, 24, 16);
+        left->setContentsMargins(GroupsStyle::Panel::kLeftNotePadding);
         column->addWidget(left);
         column->addStretch(1);
         return content;

@@ -1,6 +1,7 @@
 #include "app/social/groups/group_members_block.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/social/groups/groups_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -38,7 +39,7 @@ class RemoveBadge : public QWidget
 public:
     explicit RemoveBadge(QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(18, 18);
+        setFixedSize(GroupsStyle::Panel::kRemoveBadge, GroupsStyle::Panel::kRemoveBadge);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("group-member-remove-badge"));
     }
@@ -204,8 +205,8 @@ public:
     explicit ProgressMark(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("group-members-loading"));
-        setFixedHeight(48);
-        AppSpinner::addCentred(this, 22, 2, &AppTheme::textSecondary);
+        setFixedHeight(GroupsStyle::Panel::kMembersLoading);
+        AppSpinner::addCentred(this, GroupsStyle::Panel::kMembersSpinner, 2, &AppTheme::textSecondary);
     }
 };
 
@@ -223,7 +224,7 @@ GroupMembersBlock::GroupMembersBlock(Input input, Callbacks callbacks, QWidget *
         return;
     }
     if (m_input.members.isEmpty()) {
-        auto *label = AppLabel::key(QStringLiteral("group.noMembers"), TextLook{12, 400, &AppTheme::textSecondary}, this);
+        auto *label = AppLabel::key(QStringLiteral("group.noMembers"), GroupsStyle::Panel::kNoMembers.look(), this);
         label->setObjectName(QStringLiteral("group-members-empty"));
         label->setAlignment(Qt::AlignCenter);
         m_status = label;

@@ -1,6 +1,7 @@
 #include "app/social/groups/group_panel_parts.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/social/groups/groups_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
@@ -16,16 +17,17 @@ namespace GroupPanelParts {
 
 namespace {
 
+namespace PanelLook = GroupsStyle::Panel;
+
 // Red and blue deep enough in the light theme for 4.5:1 on white (and white on the blue).
 constexpr QRgb kGroupPanelPartsDangerLight = 0xFFD83B3B;
 constexpr QRgb kGroupPanelPartsDangerDark = 0xFFFA5151;
 constexpr QRgb kBlue = 0xFF146FED;
-constexpr QRgb kOwnerGreenLight = 0xFF1F7A36;
 
 class Chevron : public QWidget
 {
 public:
-    Chevron() { setFixedSize(16, 16); }
+    Chevron() { setFixedSize(PanelLook::kChevron, PanelLook::kChevron); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -39,7 +41,7 @@ protected:
 class Hairline : public QWidget
 {
 public:
-    Hairline() { setFixedHeight(17); }
+    Hairline() { setFixedHeight(PanelLook::kHairlineRoom); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,26 +65,26 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
 {
     setObjectName(QStringLiteral("group-header"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 12);
-    row->setSpacing(14);
+    row->setContentsMargins(PanelLook::kHeaderPadding);
+    row->setSpacing(PanelLook::kHeaderSpacing);
     UserAvatarInfo info;
     info.id = gid;
     info.groupId = gid;
     info.name = name;
     info.isGroup = true;
-    info.size = 64;
+    info.size = PanelLook::kHeaderAvatar;
     info.authToken = token;
     row->addWidget(new UserAvatar(info, this), 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
-    column->setSpacing(6);
+    column->setSpacing(PanelLook::kHeaderLineSpacing);
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(8);
-    auto *title = new ChromeText(name, TextLook{16, 600, &AppTheme::textPrimary});
+    nameRow->setSpacing(PanelLook::kNameSpacing);
+    auto *title = new ChromeText(name, PanelLook::kName.look());
     title->setObjectName(QStringLiteral("group-header-name"));
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(title, 0);
     if (owner) {
-        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), TextLook{11, 500, lightDark(kOwnerGreenLight, AppPalette::dark().accentGreen)}, this);
+        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), PanelLook::kOwnerBadge.look(), this);
         badge->setObjectName(QStringLiteral("group-owner-badge"));
         nameRow->addWidget(badge, 0);
     }
@@ -92,7 +94,7 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
         count.isEmpty()
             ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
             : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
-    auto *id = new ChromeText(idText, TextLook{12, 400, &AppTheme::textSecondary});
+    auto *id = new ChromeText(idText, PanelLook::kId.look());
     id->setObjectName(QStringLiteral("group-header-id"));
     column->addWidget(id);
     row->addLayout(column, 1);
@@ -102,11 +104,11 @@ QWidget *blueAction(std::function<void()> onTap)
 {
     auto *host = new QWidget;
     auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(16, 0, 16, 8);
+    row->setContentsMargins(PanelLook::kActionPadding);
     auto *button = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("group.sendMessage")); });
     button->setObjectName(QStringLiteral("group-send-message"));
     button->setBackground(fixedColor(kBlue));
-    button->setIcon(0xE155, 16);
+    button->setIcon(0xE155, PanelLook::kActionIcon);
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &AppButton::clicked, button, [onTap] {
         if (onTap)
@@ -118,8 +120,8 @@ QWidget *blueAction(std::function<void()> onTap)
 
 QWidget *sectionLabel(const QString &key)
 {
-    auto *label = AppLabel::key(key, TextLook{12, 500, &AppTheme::textSecondary});
-    label->setContentsMargins(16, 10, 16, 4);
+    auto *label = AppLabel::key(key, PanelLook::kSection.look());
+    label->setContentsMargins(PanelLook::kSectionPadding);
     return label;
 }
 

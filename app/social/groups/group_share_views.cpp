@@ -1,5 +1,6 @@
 #include "app/social/groups/group_share_views.h"
 
+#include "app/social/groups/groups_style.h"
 #include "app/social/moments/moments_api.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
@@ -21,6 +22,8 @@
 namespace GroupShareViews {
 
 namespace {
+
+namespace ShareLook = GroupsStyle::Share;
 
 constexpr int kColumns = 4;
 constexpr int kSpacing = 6;
@@ -87,7 +90,8 @@ public:
         : ClickArea(std::move(open), std::move(menu), parent), m_video(video)
     {
         if (!url.isEmpty()) {
-            m_image = new CachedNetImage(url, 100, 100, ImageFit::Cover, imHostHeaders(url, token), 4, this);
+            m_image = new CachedNetImage(url, ShareLook::kTileImage, ShareLook::kTileImage, ImageFit::Cover,
+                                       imHostHeaders(url, token), ShareLook::kTileRadius, this);
             m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         if (m_video) {
@@ -161,7 +165,7 @@ protected:
 class FileIcon : public QWidget
 {
 public:
-    explicit FileIcon(bool dapp) : m_dapp(dapp) { setFixedSize(40, 40); }
+    explicit FileIcon(bool dapp) : m_dapp(dapp) { setFixedSize(ShareLook::kRowIcon, ShareLook::kRowIcon); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -173,8 +177,9 @@ protected:
         if (m_dapp)
             p.drawEllipse(QRectF(rect()));
         else
-            p.drawRoundedRect(QRectF(rect()), 8, 8);
-        AppIcons::paintNamed(p, QRectF(10, 10, 20, 20),
+            p.drawRoundedRect(QRectF(rect()), ShareLook::kRowIconRadius, ShareLook::kRowIconRadius);
+        const qreal inset = (ShareLook::kRowIcon - ShareLook::kRowGlyph) / 2.0;
+        AppIcons::paintNamed(p, QRectF(inset, inset, ShareLook::kRowGlyph, ShareLook::kRowGlyph),
                              m_dapp ? QStringLiteral("apps") : QStringLiteral("insert_drive_file"),
                              ThemeLook::color(&AppTheme::accent));
     }
@@ -188,8 +193,8 @@ class Ring : public QWidget
 public:
     Ring()
     {
-        setMinimumHeight(120);
-        AppSpinner::addCentred(this, 26, 2, &AppTheme::textSecondary);
+        setMinimumHeight(ShareLook::kLoading);
+        AppSpinner::addCentred(this, ShareLook::kSpinner, 2, &AppTheme::textSecondary);
     }
 };
 
@@ -206,7 +211,7 @@ NoticeText::NoticeText(QString text, bool expanded, QWidget *parent)
 
 int NoticeText::heightForWidth(int width) const
 {
-    QTextLayout layout(m_text, ThemeLook::font(13));
+    QTextLayout layout(m_text, ShareLook::kNotice.font());
     const QList<QTextLine> lines = layoutLines(layout, width);
     const int shown = m_expanded ? int(lines.size()) : std::min<int>(2, int(lines.size()));
     qreal h = 0;
@@ -218,8 +223,8 @@ int NoticeText::heightForWidth(int width) const
 void NoticeText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(ThemeLook::color(&AppTheme::textPrimary));
-    const QFont font = ThemeLook::font(13);
+    p.setPen(ShareLook::kNotice.ink());
+    const QFont font = ShareLook::kNotice.font();
     QTextLayout layout(m_text, font);
     const QList<QTextLine> lines = layoutLines(layout, width());
     if (m_expanded || lines.size() <= 2) {
@@ -278,22 +283,23 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     auto *row = new RowArea(std::move(open), std::move(menu));
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 10, 16, 10);
-    line->setSpacing(16);
+    line->setContentsMargins(ShareLook::kRowPadding);
+    line->setSpacing(ShareLook::kRowSpacing);
     QWidget *icon = nullptr;
     if (dapp && !iconUrl.isEmpty())
-        icon = new CachedNetImage(iconUrl, 40, 40, ImageFit::Cover, imHostHeaders(iconUrl, token), 8);
+        icon = new CachedNetImage(iconUrl, ShareLook::kRowIcon, ShareLook::kRowIcon, ImageFit::Cover,
+                                imHostHeaders(iconUrl, token), ShareLook::kRowIconRadius);
     else
         icon = new FileIcon(dapp);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *t = new ChromeText(title, TextLook{14, 400, &AppTheme::textPrimary});
+    texts->setSpacing(ShareLook::kRowTextSpacing);
+    auto *t = new ChromeText(title, ShareLook::kRowTitle.look());
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
-    auto *s = new ChromeText(subtitle, TextLook{12, 400, &AppTheme::textSecondary});
+    auto *s = new ChromeText(subtitle, ShareLook::kRowSubtitle.look());
     s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(s);

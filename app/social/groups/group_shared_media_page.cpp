@@ -6,6 +6,7 @@
 #include "app/media/media_url_helper.h"
 #include "app/social/groups/group_rules.h"
 #include "app/social/groups/group_share_views.h"
+#include "app/social/groups/groups_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
@@ -156,9 +157,9 @@ QWidget *GroupSharedMediaPage::buildNotice()
     auto *block = new NoticeBlock;
     block->setObjectName(QStringLiteral("share-notice"));
     auto *column = new QVBoxLayout(block);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(4);
-    column->addWidget(AppLabel::key(QStringLiteral("group.notice"), TextLook{12, 400, &AppTheme::textSecondary}));
+    column->setContentsMargins(GroupsStyle::Share::kNoticePadding);
+    column->setSpacing(GroupsStyle::Share::kNoticeSpacing);
+    column->addWidget(AppLabel::key(QStringLiteral("group.notice"), GroupsStyle::Share::kNoticeTitle.look()));
     column->addWidget(new GroupShareViews::NoticeText(notice, m_noticeExpanded));
     if (GroupShareRules::noticeIsLong(notice)) {
         const bool expanded = m_noticeExpanded;
@@ -196,7 +197,7 @@ void GroupSharedMediaPage::rebuildTabBar()
             item->widget()->deleteLater();
         delete item;
     }
-    row->setContentsMargins(8, 0, 8, 0);
+    row->setContentsMargins(GroupsStyle::Share::kTabsPadding);
     row->setSpacing(0);
     for (int i = 0; i < kTabs; ++i) {
         const QString label = i == 3 ? QStringLiteral("DApp") : AppStrings::s(QString::fromLatin1(titleKeyOf(i)));
@@ -253,7 +254,7 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
         box->setObjectName(QStringLiteral("share-error-%1").arg(index));
         auto *column = new QVBoxLayout(box);
         column->addStretch(1);
-        auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), TextLook{13, 400, &AppTheme::textSecondary});
+        auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), GroupsStyle::Share::kLoadFailed.look());
         label->setAlignment(Qt::AlignCenter);
         column->addWidget(label);
         auto *retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); });
@@ -307,7 +308,7 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
     } else {
         body = new QWidget;
         auto *rows = new QVBoxLayout(body);
-        rows->setContentsMargins(0, 8, 0, 8);
+        rows->setContentsMargins(GroupsStyle::Share::kListPadding);
         rows->setSpacing(0);
         for (int i = 0; i < t.items.size(); ++i) {
             const GroupShareItem &item = t.items[i];
