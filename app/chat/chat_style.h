@@ -13,6 +13,12 @@ namespace ChatStyle {
 inline constexpr QRgb kRed = 0xFFFA5151;
 inline QRgb red() { return kRed; }
 
+// The chat's blue, light and dark: the marks of saved items and files, the
+// avatars' person marks, the editor's chosen tool and Send.
+inline QRgb blue() { return AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF; }
+// The blue at 8 % under a pressed emoji.
+inline QRgb bluePressed() { return (blue() & 0x00FFFFFF) | 0x14000000; }
+
 // The placeholder rows while a conversation's first page loads: an avatar
 // and a bubble per row, every other row mirrored.
 struct SkeletonRows

@@ -1,5 +1,6 @@
 #include "app/chat/emoji_panel.h"
 
+#include "app/chat/chat_style.h"
 #include "app/media/emoji_text.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/theme_look.h"
@@ -10,12 +11,12 @@
 
 namespace {
 
-// Hover: the list rows' hover; press: the accent blue at 8 % alpha.
+// Hover: the list rows' hover; press: the chat's blue, faint.
 AppTapArea::Style emojiCellStyle()
 {
     AppTapArea::Style style;
     style.hoverFill = &AppTheme::listRowHover;
-    style.pressedFill = lightDark(0x14007AFF, 0x140A84FF);
+    style.pressedFill = &ChatStyle::bluePressed;
     style.radius = EmojiPanel::kCellRadius;
     return style;
 }

@@ -114,10 +114,10 @@ protected:
     void paintContent(QPainter &p) override
     {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.07 * 255)));
+        p.setBrush(QColor::fromRgba(BubbleLook::albumChipFill()));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
         p.setFont(BubbleLook::kAlbumChip.font());
-        p.setPen(QColor(0x57, 0x6B, 0x95));
+        p.setPen(BubbleLook::kAlbumChip.ink());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -465,7 +465,7 @@ QPixmap AlbumBody::cardPixmap(const Card &card)
         const qreal w = 7 + 11 + 3 + textW + 7;
         const QRectF pill(kCardWidth - 6 - w, kCardHeight - 6 - h, w, h);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0x8C));
+        p.setBrush(QColor::fromRgba(BubbleLook::albumBadgeFill()));
         p.drawRoundedRect(pill, 10, 10);
         AppIcons::paintNamed(p, QRectF(pill.left() + 7, pill.center().y() - 5.5, 11, 11), QStringLiteral("photo"),
                              Qt::white);
@@ -529,7 +529,7 @@ void AlbumBody::paintFan(QPainter &p)
     if (blocked()) {
         const QRectF layer(0, top, kCardWidth, kCardHeight);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(0.4 * 255)));
+        p.setBrush(QColor::fromRgba(BubbleLook::albumUploadShade()));
         p.drawRoundedRect(layer, 6, 6);
     }
 }
@@ -545,11 +545,11 @@ void AlbumBody::paintEvent(QPaintEvent *)
         return;
     }
     if (m_grid) {
-        // The upload box under the grid: black 60 %, radius 6.
+        // The upload box under the grid, shaded.
         if (QWidget *box = m_grid->findChild<QWidget *>(QStringLiteral("album-upload-box"))) {
             const QRect r(box->mapTo(this, QPoint(0, 0)), box->size());
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, int(0.6 * 255)));
+            p.setBrush(QColor::fromRgba(BubbleLook::uploadShade()));
             p.drawRoundedRect(QRectF(r), 6, 6);
         }
         return;

@@ -56,7 +56,7 @@ namespace BubbleColors {
 
 ColorRef accent()
 {
-    return lightDark(0xFF007AFF, 0xFF0A84FF);
+    return &ChatStyle::blue;
 }
 
 TextLook base()
@@ -200,7 +200,8 @@ void FileBody::paintContent(QPainter &p)
 {
     const QRectF box(0, 0, 40, 40);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_in.outgoing() ? QColor(255, 255, 255, int(0.08 * 255)) : withAlpha(ThemeLook::color(BubbleColors::accent()), 0.12));
+    p.setBrush(m_in.outgoing() ? fromRgb(BubbleLook::fileMarkOnOwn())
+                                : withAlpha(ThemeLook::color(BubbleColors::accent()), 0.12));
     p.drawRoundedRect(box, 8, 8);
     AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), QStringLiteral("insert_drive_file"),
                          ThemeLook::color(BubbleColors::accent()));
@@ -261,21 +262,21 @@ void ShortVideoBody::paintContent(QPainter &p)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     p.setClipPath(clip);
-    p.fillRect(rect(), QColor(0x1C, 0x1C, 0x1E));
+    p.fillRect(rect(), fromRgb(BubbleLook::videoStage()));
     if (m_thumb && m_thumb->state() == BubblePicture::State::Loaded)
         BubblePaint::drawImage(p, QRectF(rect()), m_thumb->image(), true);
     else if (!m_thumb)
-        AppIcons::paintNamed(p, QRectF(76, 46, 48, 48), QStringLiteral("videocam"), QColor(255, 255, 255, 140));
+        AppIcons::paintNamed(p, QRectF(76, 46, 48, 48), QStringLiteral("videocam"), fromRgb(BubbleLook::videoMark()));
     const QRectF circle(76, 46, 48, 48);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
+    p.setBrush(fromRgb(BubbleLook::videoShade()));
     p.drawEllipse(circle);
     AppIcons::paintNamed(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.shortVideo") : m_meta.fileName;
     const QFont nameFont = BubbleLook::kVideoName.font();
     const QFontMetricsF nm(nameFont);
     p.setFont(nameFont);
-    p.setPen(QColor(255, 255, 255, int(0.7 * 255)));
+    p.setPen(fromRgb(BubbleLook::videoName()));
     p.drawText(QRectF(8, height() - 8 - nm.height(), width() - 16, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nm.elidedText(name, Qt::ElideRight, width() - 16));
     const QString size = m_meta.humanSize();
@@ -284,7 +285,7 @@ void ShortVideoBody::paintContent(QPainter &p)
         const QFontMetricsF sm(sizeFont);
         const QRectF badge(width() - 8 - sm.horizontalAdvance(size) - 12, 8, sm.horizontalAdvance(size) + 12,
                            sm.height() + 4);
-        p.setBrush(QColor(0, 0, 0, int(0.45 * 255)));
+        p.setBrush(fromRgb(BubbleLook::videoShade()));
         p.drawRoundedRect(badge, 4, 4);
         p.setFont(sizeFont);
         p.setPen(Qt::white);
@@ -450,7 +451,7 @@ void CardBody::paintContent(QPainter &p)
     case Kind::RedPacket: {
         const RedPacketMeta meta = RedPacketMeta::tryParse(m_in.message.content);
         p.setPen(Qt::NoPen);
-        p.setBrush(meta.isTransfer() ? QColor(0x07, 0xC1, 0x60) : QColor(0xFA, 0x9D, 0x3B));
+        p.setBrush(fromRgb(meta.isTransfer() ? BubbleLook::transferFill() : BubbleLook::redPacketFill()));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal y = 12;
         const qreal titleH = std::max<qreal>(22, QFontMetricsF(BubbleLook::kRedPacketTitle.font()).height());
@@ -466,12 +467,12 @@ void CardBody::paintContent(QPainter &p)
         if (!m_lines[2].isEmpty()) {
             y += 4;
             BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], BubbleLook::kCardLabel.font(),
-                                  QColor(255, 255, 255, int(0.9 * 255)), 1);
+                                  fromRgb(BubbleLook::redPacketNote()), 1);
         }
         break;
     }
     case Kind::Meeting: {
-        const QColor pink(0xEC, 0x48, 0x99);
+        const QColor pink = fromRgb(BubbleLook::meetingMark());
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(pink, 0.12));
         p.drawRoundedRect(QRectF(0, 0, 40, 40), 8, 8);

@@ -36,7 +36,7 @@ struct BodyInputs
 };
 
 namespace BubbleColors {
-ColorRef accent();          // #007AFF light, #0A84FF dark
+ColorRef accent();          // the chat's blue (ChatStyle::blue)
 inline constexpr QRgb kRed = ChatStyle::kRed;
 inline constexpr QRgb kPlaceholder = 0xFFE6E8EB;
 TextLook base();            // the message text's look (ChatStyle::Bubbles::kBody)

@@ -36,7 +36,15 @@ inline constexpr TextEntry kFileSize{12, 400, &AppTheme::textSecondary};
 inline constexpr TextEntry kFileFailed{12, 400, &fileFailed};
 inline constexpr TextEntry kFileProgress{12, 400, &AppTheme::textPrimary};
 
-// A short video: the poster, its name and size.
+// A file's mark: on the own bubble a faint white, else the blue faint.
+inline QRgb fileMarkOnOwn() { return 0x14FFFFFF; }
+
+// A short video: the poster (on a dark stage until it loads), its name and
+// size over shades.
+inline QRgb videoStage() { return 0xFF1C1C1E; }
+inline QRgb videoMark() { return 0x8CFFFFFF; }  // the camera without a poster
+inline QRgb videoShade() { return 0x72000000; } // under the play mark and the size
+inline QRgb videoName() { return 0xB2FFFFFF; }
 inline constexpr QSize kShortVideo{200, 140};
 inline constexpr TextEntry kVideoName{11, 400};
 inline constexpr TextEntry kVideoSize{10, 400};
@@ -48,12 +56,21 @@ inline constexpr TextEntry kLocationTitle{13, 600};
 inline constexpr TextEntry kCallText{14, 400};
 inline constexpr TextEntry kRedPacketTitle{14, 700};
 inline constexpr TextEntry kRedPacketAmount{18, 400};
+inline QRgb transferFill() { return 0xFF07C160; }
+inline QRgb redPacketFill() { return 0xFFFA9D3B; }
+inline QRgb redPacketNote() { return 0xE5FFFFFF; }
+inline QRgb meetingMark() { return 0xFFEC4899; }
 
 // A quoted message above the body.
 inline constexpr TextEntry kQuote{12, 400};
 inline constexpr int kQuoteMaxWidth = 300;
 
-// A voice message's label, a picture that failed to load.
+// A link in a peer's text (on the own bubble: the text's ink).
+inline QRgb peerLink() { return 0xFF8EA4D2; }
+
+// A voice message's label, a picture that failed to load (and the shade of
+// one still uploading).
+inline QRgb uploadShade() { return 0x99000000; }
 inline constexpr TextEntry kVoiceLabel{14, 400};
 inline constexpr TextEntry kPictureFailed{12, 400};
 
@@ -64,7 +81,11 @@ inline constexpr TextEntry kUploadFailed{12, 600};
 // An album: the stack's badge, the grid with its upload state and the chip
 // that folds it.
 inline constexpr TextEntry kAlbumBadge{11, 500};
-inline constexpr TextEntry kAlbumChip{12, 400};
+inline QRgb albumBadgeFill() { return 0x8C000000; }
+inline QRgb albumUploadShade() { return 0x66000000; }
+inline QRgb albumChipFill() { return 0x11000000; }
+inline QRgb albumChipText() { return 0xFF576B95; }
+inline constexpr TextEntry kAlbumChip{12, 400, &albumChipText};
 inline constexpr int kAlbumUploadGap = 4;
 inline constexpr QMargins kAlbumUploadPadding{6, 6, 6, 6};
 inline constexpr int kAlbumChipGap = 6;

@@ -105,7 +105,7 @@ void PictureBody::paintContent(QPainter &p)
         p.fillRect(rect(), QColor::fromRgba(BubbleColors::kPlaceholder));
     }
     if (m_overlay)
-        p.fillRect(rect(), QColor(0, 0, 0, int(0.6 * 255)));
+        p.fillRect(rect(), QColor::fromRgba(ChatStyle::Bubbles::uploadShade()));
 }
 
 // ---- VoiceBody ----

@@ -58,7 +58,7 @@ void TextBody::rebuild()
     // On the dark theme's fills #576B95 all but disappears: links there take a
     // light blue, or on the user's own green bubble its text colour, underlined.
     if (ThemeLook::instance().isDark()) {
-        options.linkColor = m_outgoing ? ThemeLook::color(&AppTheme::textPrimary) : QColor(0x8E, 0xA4, 0xD2);
+        options.linkColor = m_outgoing ? ThemeLook::color(&AppTheme::textPrimary) : QColor::fromRgba(ChatStyle::Bubbles::peerLink());
         options.underlineLinks = m_outgoing;
     }
     m_spans = MessageRichText::spans(m_source, QTextCharFormat(), options);

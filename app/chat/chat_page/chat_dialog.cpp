@@ -1,4 +1,5 @@
 #include "app/chat/chat_page/chat_dialog.h"
+#include "app/chat/chat_page/chat_page_style.h"
 
 #include "app/core/async/signal_wait.h"
 #include "app/ui/app_button.h"
@@ -17,7 +18,7 @@ ChatDialog::ChatDialog(const QString &title, QWidget *body, int width, int heigh
 ChatDialog *ChatDialog::open(QWidget *context, const QString &title, QWidget *body, int width, int height)
 {
     auto *dialog = new ChatDialog(title, body, width, height);
-    dialog->presentOver(context, 0x8A000000);
+    dialog->presentOver(context, ChatStyle::Page::dialogScrim());
     if (dialog->overlay())
         dialog->overlay()->setFocus();
     return dialog;

@@ -74,7 +74,8 @@ inline constexpr int kForwardTextSpacing = 2;
 inline constexpr TextEntry kForwardName{14, 400, &AppTheme::textPrimary};
 
 // The page's small dialogs: merging pictures, deleting a message, sending a
-// favorite.
+// favorite, forwarding; the page dims under them.
+inline QRgb dialogScrim() { return 0x8A000000; }
 inline constexpr QMargins kDialogMargins{24, 0, 24, 8};
 inline constexpr TextEntry kDialogHint{13, 400, &AppTheme::textSecondary};
 inline constexpr TextEntry kMergeCheck{14, 400};
@@ -85,8 +86,20 @@ inline constexpr TextEntry kFavoriteRow{13, 400};
 inline constexpr QSize kFavoritesDialog{420, 480};
 inline constexpr QSize kForwardDialog{400, 520};
 
-// The quote reader: the quoted text large, centred over the chat.
+// The quote reader: the quoted text large, centred over the chat, and a pill
+// that shows the quoted message.
+inline QRgb quotePage() { return AppTheme::isDark() ? 0xFF1C1C1E : 0xFFF7F7F7; }
+inline QRgb quotePill() { return AppTheme::isDark() ? 0xFF2C2C2E : 0xFFFFFFFF; }
 inline constexpr QMargins kQuoteMargins{40, 56, 40, 96};
 inline constexpr TextEntry kQuoteText{20, 400};
+inline constexpr ButtonEntry kQuoteLocate{.fill = &quotePill,
+                                          .foreground = &AppTheme::textPrimary,
+                                          .radius = 18,
+                                          .textSize = 13,
+                                          .weight = 400,
+                                          .iconGap = 6};
+inline constexpr int kQuoteLocateIcon = 14;
+inline constexpr int kQuoteLocatePadding = 12;
+inline constexpr int kQuoteLocateHeight = 36;
 
 } // namespace ChatStyle::Page

@@ -37,21 +37,16 @@ QString quoteHtml(const QString &text)
 }
 
 // The pill that closes the reader and shows the quoted message: a locate
-// icon and "Locate", on a raised surface, 36 high.
+// icon and "Locate", on a raised surface.
 AppButton *locatePill(QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = lightDark(0xFFFFFFFF, 0xFF2C2C2E);
-    style.foreground = &AppTheme::textPrimary;
-    style.radius = 18;
-    style.textSize = 13;
-    style.weight = 400;
-    style.iconGap = 6;
-    auto *pill = new AppButton(style, [] { return AppStrings::s(QStringLiteral("chat.quoteLocate")); }, parent);
+    namespace PageLook = ChatStyle::Page;
+    auto *pill = new AppButton(PageLook::kQuoteLocate.style(),
+                               [] { return AppStrings::s(QStringLiteral("chat.quoteLocate")); }, parent);
     pill->setObjectName(QStringLiteral("quote-reader-locate"));
-    pill->setIconName(QStringLiteral("my_location"), 14);
-    pill->setHorizontalPadding(12);
-    pill->setMinimumExtent(QSize(0, 36));
+    pill->setIconName(QStringLiteral("my_location"), PageLook::kQuoteLocateIcon);
+    pill->setHorizontalPadding(PageLook::kQuoteLocatePadding);
+    pill->setMinimumExtent(QSize(0, PageLook::kQuoteLocateHeight));
     return pill;
 }
 
@@ -127,7 +122,7 @@ void QuoteReader::closeReader()
 void QuoteReader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(ThemeLook::instance().isDark() ? 0xFF1C1C1E : 0xFFF7F7F7));
+    p.fillRect(rect(), QColor::fromRgba(ChatStyle::Page::quotePage()));
 }
 
 void QuoteReader::mouseReleaseEvent(QMouseEvent *)

@@ -376,7 +376,7 @@ void ContactsPage::showDetail()
         panel->setObjectName(QStringLiteral("detail-") + m_selectedFriend->userUid);
         m_shownDetail = panel;
     } else if (m_selectedGroup) {
-        auto *column = new ThemeFill(lightDark(0xFFFFFFFF, 0xFF1C1C1C), m_right);
+        auto *column = new ThemeFill(ContactsLook::kProfileFill, m_right);
         column->setObjectName(QStringLiteral("group-detail-") + m_selectedGroup->gId);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);

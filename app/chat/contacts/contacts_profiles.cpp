@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(ContactsLook::profileFill()));
+        p.fillRect(rect(), ThemeLook::color(ContactsLook::kProfileFill()));
     }
 
 private:

@@ -27,6 +27,7 @@ inline constexpr TextEntry kNote{12, 400, &AppTheme::textSecondary}; // titles, 
 inline constexpr TextEntry kOwnerBadge{10, 400};
 
 // A profile: avatar, name, fields and "Send message" in a column.
+inline constexpr ColorRole kProfileFill = &AppTheme::surface;
 inline constexpr QMargins kProfileMargins{40, 48, 40, 24};
 inline constexpr int kProfileSpacing = 8;
 inline constexpr int kProfileAvatar = 72;
@@ -35,10 +36,5 @@ inline constexpr int kProfileButtonGap = 16;
 inline constexpr TextEntry kProfileName{20, 600};
 inline constexpr TextEntry kProfileField{13, 400, &AppTheme::textSecondary};
 inline constexpr TextEntry kProfileSignature{14, 400};
-
-inline ColorRef profileFill()
-{
-    return lightDark(0xFFFFFFFF, 0xFF1C1C1C);
-}
 
 } // namespace ChatStyle::Contacts

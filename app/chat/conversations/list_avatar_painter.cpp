@@ -73,7 +73,7 @@ void ListAvatarPainter::paintFallback(QPainter &p, const QRectF &box, const User
     clip.addRoundedRect(box, radius, radius);
     p.setClipPath(clip);
     p.fillRect(box, QColor::fromRgba(AppTheme::placeholderBlue()));
-    const QColor ink = QColor::fromRgba(AppTheme::isDark() ? 0xFF0A84FF : 0xFF007AFF);
+    const QColor ink = QColor::fromRgba(ChatStyle::blue());
     // Without a picture a user shows the person icon; while one loads (or
     // after it failed) the initial, as UserAvatar does.
     if (info.isGroup || !withUrl) {

@@ -313,7 +313,7 @@ QSize FavoriteChip::sizeHint() const
 void FavoriteChip::paintContent(QPainter &p)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(m_selected ? ThemeLook::color(&AppTheme::listRowSelected) : ThemeLook::color(FavoritesLook::cardColor()));
+    p.setBrush(ThemeLook::color(m_selected ? FavoritesLook::kChipChosenFill() : FavoritesLook::kChipFill()));
     p.drawRoundedRect(QRectF(rect()), FavoritesLook::kChipRadius, FavoritesLook::kChipRadius);
     p.setFont((m_selected ? FavoritesLook::kChipChosen : FavoritesLook::kChip).font());
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
@@ -397,11 +397,11 @@ void FavoriteCard::paintContent(QPainter &p)
 {
     const QRectF card(0, 0, width(), height() - FavoritesLook::kCardGap);
     p.setPen(Qt::NoPen);
-    p.setBrush(ThemeLook::color(FavoritesLook::cardColor()));
+    p.setBrush(ThemeLook::color(FavoritesLook::kCardFill()));
     p.drawRoundedRect(card, FavoritesLook::kCardRadius, FavoritesLook::kCardRadius);
 
     const QRectF icon(FavoritesLook::kCardPadding, FavoritesLook::kCardPadding, FavoritesLook::kIconSize, FavoritesLook::kIconSize);
-    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(FavoritesLook::accentBlue()));
+    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(FavoritesLook::kCardMark()));
 
     const qreal x = FavoritesLook::kCardPadding + FavoritesLook::kIconSize + FavoritesLook::kIconGap;
     const int textWidth = qMax(1, int(width() - x - FavoritesLook::kCardPadding));

@@ -21,25 +21,20 @@ inline constexpr TextEntry kChip{13, 500};
 inline constexpr TextEntry kChipChosen{13, 600};
 inline constexpr QSize kChipPadding{28, 12}; // added to the label's width and height
 inline constexpr qreal kChipRadius = 16;
+inline constexpr ColorRole kChipFill = &AppTheme::surface;
+inline constexpr ColorRole kChipChosenFill = &AppTheme::listRowSelected;
 
 // The list of cards: an icon, two lines of the item, its source under them.
 inline constexpr int kCardPadding = 12;
 inline constexpr int kCardGap = 8; // below each card
 inline constexpr QMargins kListMargins{16, 16, 16, 16 - kCardGap};
 inline constexpr qreal kCardRadius = 12;
+inline constexpr ColorRole kCardFill = &AppTheme::surface;
+inline constexpr ColorRole kCardMark = &ChatStyle::blue;
 inline constexpr int kIconSize = 22;
 inline constexpr int kIconGap = 12;
 inline constexpr int kLineGap = 4;
 inline constexpr TextEntry kPreview{13, 400};
 inline constexpr TextEntry kSource{12, 400, &AppTheme::textSecondary};
-
-inline ColorRef cardColor()
-{
-    return lightDark(0xFFFFFFFF, 0xFF1C1C1C);
-}
-inline ColorRef accentBlue()
-{
-    return lightDark(0xFF007AFF, 0xFF0A84FF);
-}
 
 } // namespace ChatStyle::Favorites

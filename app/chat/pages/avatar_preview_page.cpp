@@ -103,7 +103,7 @@ void AvatarPreviewPage::resizeEvent(QResizeEvent *event)
 void AvatarPreviewPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x05, 0x05, 0x08));
+    p.fillRect(rect(), QColor::fromRgba(PagesLook::stage()));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF square = squareRect();
@@ -115,7 +115,8 @@ void AvatarPreviewPage::paintEvent(QPaintEvent *)
         p.restore();
     } else {
         AppIcons::paintNamed(p, QRectF(square.center() - QPointF(24, 24), QSizeF(48, 48)),
-                             QStringLiteral("account_circle"), QColor(255, 255, 255, 61));
+                             QStringLiteral("account_circle"),
+                             QColor::fromRgba(PagesLook::whiteRule()));
     }
     if (!m_title.isEmpty()) {
         p.setFont(PagesLook::kPreviewTitle.font());

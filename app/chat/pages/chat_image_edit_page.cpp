@@ -35,11 +35,13 @@ namespace PagesLook = ChatStyle::Pages;
 
 QColor accentBlue()
 {
-    return ThemeLook::instance().isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    return QColor::fromRgba(ChatStyle::blue());
 }
 
-const QList<QColor> kSwatches{QColor(0xFF, 0x38, 0x2E), QColor(0xFF, 0xD6, 0x00), QColor(0xFF, 0xFF, 0xFF),
-                               QColor(0x1F, 0xC7, 0x5C), QColor(0x30, 0x8C, 0xFF)};
+QColor ink(QRgb (*role)())
+{
+    return QColor::fromRgba(role());
+}
 
 // A pen colour: a disc, ringed in the accent blue while chosen.
 AppTapArea *swatch(QColor colour, std::function<bool()> selected)
@@ -50,7 +52,7 @@ AppTapArea *swatch(QColor colour, std::function<bool()> selected)
         const QRectF box = area->boxRect();
         const bool on = selected();
         p.setBrush(colour);
-        p.setPen(QPen(on ? accentBlue() : QColor(255, 255, 255, 61), on ? 2 : 1));
+        p.setPen(QPen(on ? accentBlue() : ink(&PagesLook::whiteRule), on ? 2 : 1));
         p.drawEllipse(box.adjusted(1, 1, -1, -1));
     });
     return area;
@@ -66,8 +68,8 @@ AppTapArea *toolButton(QString icon, QString key, std::function<bool()> active)
         const QRectF box = area->boxRect();
         const bool on = active && active();
         const bool enabled = area->isEnabled();
-        const QColor iconInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(Qt::white);
-        const QColor textInk = !enabled ? QColor(255, 255, 255, 80) : on ? accentBlue() : QColor(255, 255, 255, 179);
+        const QColor iconInk = !enabled ? ink(&PagesLook::whiteFaint) : on ? accentBlue() : ink(&PagesLook::white);
+        const QColor textInk = !enabled ? ink(&PagesLook::whiteFaint) : on ? accentBlue() : ink(&PagesLook::whiteText);
         const qreal side = PagesLook::kEditToolIcon;
         AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.top() + PagesLook::kEditToolIconTop, side, side),
                              icon, iconInk);
@@ -195,11 +197,11 @@ protected:
             shade.addRect(r);
             QPainterPath hole;
             hole.addRect(f);
-            p.fillPath(shade.subtracted(hole), QColor(0, 0, 0, 0x8A));
+            p.fillPath(shade.subtracted(hole), ink(&PagesLook::scrim));
             p.setPen(QPen(Qt::white, 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRect(f);
-            p.setPen(QPen(QColor(255, 255, 255, 153), 0.8));
+            p.setPen(QPen(ink(&PagesLook::cropGrid), 0.8));
             for (int i = 1; i <= 2; ++i) {
                 p.drawLine(QPointF(f.left() + f.width() * i / 3, f.top()), QPointF(f.left() + f.width() * i / 3, f.bottom()));
                 p.drawLine(QPointF(f.left(), f.top() + f.height() * i / 3), QPointF(f.right(), f.top() + f.height() * i / 3));
@@ -304,7 +306,8 @@ QWidget *ChatImageEditPage::buildColourBar()
     auto *swatches = new QHBoxLayout(pill);
     swatches->setContentsMargins(PagesLook::kSwatchPillMargins);
     swatches->setSpacing(PagesLook::kSwatchSpacing);
-    for (const QColor &c : kSwatches) {
+    for (const QRgb rgba : PagesLook::kSwatches) {
+        const QColor c = QColor::fromRgba(rgba);
         auto *sw = swatch(c, [this, c]() { return m_state.penColor() == c; });
         connect(sw, &QAbstractButton::clicked, this, [this, c]() {
             m_state.setPenColor(c);

@@ -76,7 +76,7 @@ protected:
         const double y = height() / 2.0;
         const double x0 = m_thumb, x1 = width() - m_thumb;
         const double x = x0 + (x1 - x0) * m_value;
-        p.fillRect(QRectF(x0, y - 1, x1 - x0, 2), QColor(255, 255, 255, 0x4D));
+        p.fillRect(QRectF(x0, y - 1, x1 - x0, 2), QColor::fromRgba(ChatStyle::Pages::sliderRest()));
         p.fillRect(QRectF(x0, y - 1, x - x0, 2), Qt::white);
         if (isEnabled()) {
             p.setPen(Qt::NoPen);
@@ -100,7 +100,7 @@ AppIconButton *iconButton(const QString &icon, int size)
 {
     const int side = size + 2 * PagesLook::kVideoIconPadding;
     auto *button = new AppIconButton(icon, size, QSize(side, side));
-    button->setColor(fixedColor(0xFFFFFFFF));
+    button->setColor(&PagesLook::white);
     return button;
 }
 
@@ -142,8 +142,8 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(m_top ? 0 : 1, QColor(0, 0, 0, 0xDD));
-        g.setColorAt(m_top ? 1 : 0, QColor(0, 0, 0, 0));
+        g.setColorAt(m_top ? 0 : 1, QColor::fromRgba(PagesLook::barShade()));
+        g.setColorAt(m_top ? 1 : 0, QColor(Qt::transparent));
         p.fillRect(rect(), g);
     }
 
@@ -155,7 +155,7 @@ private:
 AppButton *speedButton()
 {
     AppButton::Style style;
-    style.foreground = fixedColor(0xFFFFFFFF); // the player is dark in both themes
+    style.foreground = &PagesLook::white; // the player is dark in both themes
     style.textSize = PagesLook::kSpeedText;
     style.weight = 400;
     auto *button = new AppButton(style, {});
@@ -411,7 +411,7 @@ void DesktopVideoPlayerPage::resizeEvent(QResizeEvent *event)
 void DesktopVideoPlayerPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0x05, 0x05, 0x08));
+    p.fillRect(rect(), QColor::fromRgba(ChatStyle::Pages::stage()));
     if (!m_frame.isNull()) {
         const QSizeF fitted = QSizeF(m_frame.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio);
         const QRectF box(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
@@ -421,7 +421,7 @@ void DesktopVideoPlayerPage::paintEvent(QPaintEvent *)
     if (m_session->buffering() && !m_session->error()) {
         p.setRenderHint(QPainter::Antialiasing);
         const QPointF c(width() / 2.0, height() / 2.0);
-        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor(0x06, 0xB6, 0xD4), 3);
+        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor::fromRgba(ChatStyle::Pages::spinner()), 3);
     }
 }
 

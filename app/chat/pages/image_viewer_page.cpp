@@ -28,19 +28,15 @@ namespace {
 
 namespace PagesLook = ChatStyle::Pages;
 
-
-const QColor kBackground(0x05, 0x05, 0x08);
-const QColor kSpinner(0x06, 0xB6, 0xD4);
-
 // An icon button of the viewer: a Material icon by name, optionally on a
-// round black-at-54 % background.
+// round scrim.
 AppIconButton *viewerIconButton(const QString &icon, int iconSize, int side, bool round, const QString &tipKey,
                                 QWidget *parent = nullptr)
 {
     auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
-    button->setColor(fixedColor(0xB3FFFFFF));
+    button->setColor(&PagesLook::whiteText);
     if (round)
-        button->setFill(fixedColor(0x8A000000));
+        button->setFill(&PagesLook::scrim);
     button->setToolTipKey(tipKey);
     return button;
 }
@@ -57,7 +53,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(QRectF(7.5, 0, 1, 20), QColor(255, 255, 255, 61));
+        p.fillRect(QRectF(7.5, 0, 1, 20), QColor::fromRgba(PagesLook::whiteRule()));
     }
 };
 
@@ -279,15 +275,15 @@ void ImageViewerPage::resizeEvent(QResizeEvent *event)
 void ImageViewerPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
+    p.fillRect(rect(), QColor::fromRgba(PagesLook::stage()));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF c(width() / 2.0, height() / 2.0);
     if (m_loading) {
-        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, kSpinner, 3);
+        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor::fromRgba(PagesLook::spinner()), 3);
     } else if (!pictureShown()) {
         AppIcons::paintNamed(p, QRectF(c.x() - 24, c.y() - 60, 48, 48), QStringLiteral("broken_image"),
-                             QColor(255, 255, 255, 138));
+                             QColor::fromRgba(PagesLook::whiteMuted()));
         p.setFont(PagesLook::kViewerFailure.font());
         p.setPen(PagesLook::kViewerFailure.ink());
         const QString text = m_error.value_or(AppStrings::s(QStringLiteral("viewer.loadFailed")));

@@ -13,7 +13,11 @@ inline QRgb white() { return 0xFFFFFFFF; }
 inline QRgb whiteStrong() { return 0xE6FFFFFF; } // 90 %
 inline QRgb whiteText() { return 0xB3FFFFFF; }   // 70 %
 inline QRgb whiteMuted() { return 0x8AFFFFFF; }  // 54 %
+inline QRgb whiteFaint() { return 0x50FFFFFF; }  // a tool that cannot be used
+inline QRgb whiteRule() { return 0x3DFFFFFF; }   // rules, rings, a missing picture
 inline QRgb scrim() { return 0x8A000000; }       // controls over the picture
+inline QRgb stage() { return 0xFF050508; }       // behind the picture or the video
+inline QRgb spinner() { return 0xFF06B6D4; }     // a picture or a video loading
 inline QRgb toolStrip() { return 0xCC111111; }   // the editor's tools
 inline QRgb cropDone() { return 0xFF23863C; }    // "Done" of the crop
 
@@ -48,6 +52,9 @@ inline constexpr qreal kSwatchPillRadius = 20;
 inline constexpr QMargins kSwatchPillMargins{16, 8, 16, 8};
 inline constexpr int kSwatchSpacing = 12;
 inline constexpr int kSwatch = 22;
+// The pen's colours: red, yellow, white, green, blue.
+inline constexpr QRgb kSwatches[]{0xFFFF382E, 0xFFFFD600, 0xFFFFFFFF, 0xFF1FC75C, 0xFF308CFF};
+inline QRgb cropGrid() { return 0x99FFFFFF; } // the crop frame's thirds
 inline constexpr QMargins kCropBarMargins{12, 0, 12, 8};
 inline constexpr int kCropBarSpacing = 6;
 inline constexpr TextEntry kCropHint{12, 400, &whiteMuted};
@@ -82,6 +89,8 @@ inline constexpr TextEntry kVideoTitle{15, 400};
 inline constexpr int kVideoIcon = 24;
 inline constexpr int kVideoIconPadding = 8; // around an icon button's icon
 inline constexpr QMargins kVideoBottomMargins{12, 24, 12, 8};
+inline QRgb sliderRest() { return 0x4DFFFFFF; }   // a slider's track past the thumb
+inline QRgb barShade() { return 0xDD000000; }    // the bars' gradient at its dark end
 inline constexpr int kSeekThumb = 6;
 inline constexpr int kVolumeThumb = 5;
 inline constexpr int kSliderPadding = 8; // added to the thumb's diameter
