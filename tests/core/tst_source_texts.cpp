@@ -274,7 +274,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/wallet/pages/risk"),    QStringLiteral("app/wallet/pages/tokens"),
         QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/wallets"),
         QStringLiteral("app/wallet/pages/widgets"),
-        QStringLiteral("app/shell/home"),           QStringLiteral("app/shell/login"),
+        QStringLiteral("app/shell"),
         QStringLiteral("app/live"),
         QStringLiteral("app/social/groups"),
         QStringLiteral("app/social/moments"),

@@ -7,6 +7,7 @@
 #include "app/shell/windows/desktop_windows.h"
 #include "app/shell/entry/quorvex_desktop_app.h"
 #include "app/shell/session/session_port.h"
+#include "app/shell/shell_style.h"
 #include "app/shell/entry/sub_window_app.h"
 #include "app/shell/windows/sub_window_args.h"
 #include "platform/host_window.h"
@@ -50,8 +51,8 @@ void start(WindowContext &window)
     HostWindow *host = window.window();
     host->setObjectName(QStringLiteral("mainWindow"));
     host->setWindowTitle(QStringLiteral("Qv.Vuru"));
-    host->setMinimumSize(900, 600);
-    host->resize(1180, 760);
+    host->setMinimumSize(ShellStyle::Windows::kMainMin);
+    host->resize(ShellStyle::Windows::kMain);
     if (const QScreen *screen = host->screen())
         host->move(screen->availableGeometry().center() - host->rect().center());
     host->showAndFocus();

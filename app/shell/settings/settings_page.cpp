@@ -11,7 +11,7 @@
 #include "app/shell/session/session_port.h"
 #include "app/shell/settings/settings_referral.h"
 #include "app/shell/settings/settings_widgets.h"
-#include "app/shell/shell_style.h"
+#include "app/shell/settings/settings_style.h"
 #include "platform/log.h"
 #include "platform/window_context.h"
 
@@ -26,8 +26,6 @@ namespace {
 
 namespace SettingsLook = ShellStyle::Settings;
 
-constexpr QRgb kDanger = 0xFFFA5151;
-constexpr QRgb kDangerLight = 0xFFD83B3B; // 4.5:1 on the light page
 constexpr uint kIconLight = 0xF162;
 constexpr uint kIconDark = 0xEF9F;
 constexpr uint kIconSystem = 0xEFB2;
@@ -45,18 +43,32 @@ QColor rgba(QRgb v)
     return QColor::fromRgba(v);
 }
 
-// Centred text in `box` at the given size and weight (sizes follow the font scale).
-void centredText(QPainter &p, const QRectF &box, const QString &text, qreal size, int weight, QColor color,
-                 qreal letterSpacing = 0)
+// Centred text in `box` in a look, at another weight when given (sizes follow the font scale).
+void centredText(QPainter &p, const QRectF &box, const QString &text, const TextEntry &look, QColor color,
+                 int weight = 0)
 {
-    p.setFont(ThemeLook::font(size, weight, letterSpacing));
+    p.setFont(ThemeLook::font(look.size, weight ? weight : look.weight, look.letterSpacing));
     p.setPen(color);
     p.drawText(box, Qt::AlignCenter, text);
 }
 
-qreal lineOf(qreal size, int weight = 400)
+// A choice's label: its weight follows whether it is chosen.
+int labelWeight(bool selected)
 {
-    return QFontMetricsF(ThemeLook::font(size, weight)).height();
+    return selected ? SettingsLook::kChoiceLabelSelectedWeight : SettingsLook::kChoiceLabel.weight;
+}
+
+// The height of a chosen choice's label line (the taller of the two weights).
+qreal labelLine()
+{
+    const TextEntry &look = SettingsLook::kChoiceLabel;
+    return QFontMetricsF(ThemeLook::font(look.size, SettingsLook::kChoiceLabelSelectedWeight)).height();
+}
+
+// The size of "Aa" on the font card of a scale.
+qreal faceSize(double scale)
+{
+    return SettingsLook::kFaceSize + (scale - ThemeController::fontScalePresets.front().value) * SettingsLook::kFaceSizePerScale;
 }
 
 QWidget *row(QList<QWidget *> cells, int spacing)
@@ -75,7 +87,7 @@ class PageColumn : public QWidget
 {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override { return {560, QWidget::sizeHint().height()}; }
+    QSize sizeHint() const override { return {SettingsLook::kColumnMaxWidth, QWidget::sizeHint().height()}; }
 };
 
 } // namespace
@@ -171,14 +183,13 @@ QWidget *SettingsPage::brandHeader()
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(AppTheme::accent()));
             p.drawRoundedRect(QRectF(rect()), SettingsLook::kLogoRadius, SettingsLook::kLogoRadius);
-            centredText(p, rect(), QStringLiteral("Qv"), SettingsLook::kLogoText.size, SettingsLook::kLogoText.weight, Qt::white,
-                        SettingsLook::kLogoText.letterSpacing);
+            centredText(p, rect(), QStringLiteral("Qv"), SettingsLook::kLogoText, Qt::white);
         }
     };
     layout->addWidget(new Logo);
 
     auto *names = new QVBoxLayout;
-    names->setSpacing(2);
+    names->setSpacing(SettingsLook::kNamesSpacing);
     names->addStretch(1);
     names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), SettingsLook::kProductName.look()));
     names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), SettingsLook::kProductLine.look()));
@@ -206,8 +217,9 @@ QWidget *SettingsPage::appearance()
     const Option options[] = {{"light", "settings.themeLight", ThemeMode::Light, kIconLight},
                               {"dark", "settings.themeDark", ThemeMode::Dark, kIconDark},
                               {"system", "settings.themeSystem", ThemeMode::System, kIconSystem}};
+    using namespace ShellStyle::Settings;
     QList<QWidget *> cards;
-    const int height = 44 + 8 + 16 + 4 + qRound(lineOf(12, 600));
+    const int height = qRound(kThemePreview + kThemeIconGap + kThemeIcon + kThemeLabelGap) + qRound(labelLine());
     for (const Option &o : options) {
         const QString name = QString::fromLatin1(o.name);
         const QString key = QString::fromLatin1(o.key);
@@ -221,47 +233,51 @@ QWidget *SettingsPage::appearance()
             },
             height,
             [name, key, icon](QPainter &p, const QRectF &box, bool selected) {
-                paintThemePreview(p, QRectF(box.left(), box.top(), box.width(), 44), name);
-                const QRectF iconBox(box.center().x() - 8, box.top() + 44 + 8, 16, 16);
+                paintThemePreview(p, QRectF(box.left(), box.top(), box.width(), kThemePreview), name);
+                const QRectF iconBox(box.center().x() - kThemeIcon / 2, box.top() + kThemePreview + kThemeIconGap, kThemeIcon,
+                                     kThemeIcon);
                 AppIcons::paint(p, iconBox, icon, rgba(selected ? AppTheme::accent() : AppTheme::textSecondary()));
-                const QRectF label(box.left(), iconBox.bottom() + 4, box.width(), box.bottom() - iconBox.bottom() - 4);
-                centredText(p, label, AppStrings::s(key), 12, selected ? 600 : 400,
-                            rgba(selected ? AppTheme::textPrimary() : AppTheme::textSecondary()));
+                const QRectF label(box.left(), iconBox.bottom() + kThemeLabelGap, box.width(),
+                                   box.bottom() - iconBox.bottom() - kThemeLabelGap);
+                centredText(p, label, AppStrings::s(key), kChoiceLabel,
+                            rgba(selected ? AppTheme::textPrimary() : AppTheme::textSecondary()), labelWeight(selected));
             });
         card->setObjectName(QStringLiteral("settings-theme-") + name);
         cards << card;
     }
-    return row(cards, 8);
+    return row(cards, kChoiceSpacing);
 }
 
 QWidget *SettingsPage::fontSize()
 {
+    using namespace ShellStyle::Settings;
     const char *names[] = {"small", "standard", "large"};
     QList<QWidget *> cards;
     int i = 0;
     for (const auto &preset : ThemeController::fontScalePresets) {
         const double scale = preset.value;
         const QString key = QString::fromLatin1(preset.labelKey);
-        const qreal faceSize = 14 + (scale - 0.9) * 20;
+        const qreal size = faceSize(scale);
         // One height for the row: that of the largest face.
-        const int height = qRound(ThemeLook::font(14 + (1.15 - 0.9) * 20, 600).pixelSize() + 8 + lineOf(12, 600));
+        const qreal largest = faceSize(ThemeController::fontScalePresets.back().value);
+        const int height = qRound(ThemeLook::font(largest, kFaceWeight).pixelSize() + kFaceLabelGap + labelLine());
         auto *card = new ChoiceCard(
             [this, scale] { return m_theme && m_theme->fontScale() == scale; },
             [this, scale] {
                 if (m_theme)
                     m_theme->setFontScale(scale);
             },
-            std::max(height, 40),
-            [key, faceSize](QPainter &p, const QRectF &box, bool selected) {
-                const QFont face = ThemeLook::font(faceSize, 600);
+            std::max(height, kFontCardMinHeight),
+            [key, size](QPainter &p, const QRectF &box, bool selected) {
+                const QFont face = ThemeLook::font(size, kFaceWeight);
                 const qreal faceHeight = face.pixelSize(); // line height 1.0
-                const qreal labelHeight = lineOf(12, 600);
-                const qreal top = box.center().y() - (faceHeight + 8 + labelHeight) / 2;
+                const qreal labelHeight = labelLine();
+                const qreal top = box.center().y() - (faceHeight + kFaceLabelGap + labelHeight) / 2;
                 p.setFont(face);
                 p.setPen(rgba(selected ? AppTheme::accent() : AppTheme::textPrimary()));
                 p.drawText(QRectF(box.left(), top, box.width(), faceHeight), Qt::AlignCenter, QStringLiteral("Aa"));
-                centredText(p, QRectF(box.left(), top + faceHeight + 8, box.width(), labelHeight), AppStrings::s(key), 12,
-                            selected ? 600 : 400, rgba(AppTheme::textSecondary()));
+                centredText(p, QRectF(box.left(), top + faceHeight + kFaceLabelGap, box.width(), labelHeight),
+                            AppStrings::s(key), kChoiceLabel, rgba(AppTheme::textSecondary()), labelWeight(selected));
             });
         card->setObjectName(QStringLiteral("settings-font-") + QString::fromLatin1(names[i++]));
         cards << card;
@@ -270,10 +286,10 @@ QWidget *SettingsPage::fontSize()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SettingsLook::kFontSpacing);
-    column->addWidget(row(cards, 8));
+    column->addWidget(row(cards, kChoiceSpacing));
     auto *preview = new SettingsCard;
     preview->background = [] { return QRgb(0); };
-    preview->radius = 8;
+    preview->radius = kPreviewCardRadius;
     auto *previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(SettingsLook::kPreviewPadding);
     auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), SettingsLook::kPreviewText.look());
@@ -295,6 +311,7 @@ QWidget *SettingsPage::language()
         const char *key;
         const char *face;
     };
+    using namespace ShellStyle::Settings;
     // untranslated: each language's mark is written in that language
     const Option options[] = {{"zh", "settings.languageZh", "中"}, {"en", "settings.languageEn", "En"}};
     QList<QWidget *> cards;
@@ -308,29 +325,30 @@ QWidget *SettingsPage::language()
                 if (m_theme)
                     m_theme->setLocale(code);
             },
-            28,
+            kLanguageHeight,
             [key, face](QPainter &p, const QRectF &box, bool selected) {
-                const QFont labelFont = ThemeLook::font(13, selected ? 600 : 400);
+                const QFont labelFont = ThemeLook::font(kLanguageName.size, labelWeight(selected));
                 const QString label = AppStrings::s(key);
                 const qreal labelWidth = QFontMetricsF(labelFont).horizontalAdvance(label);
-                const qreal left = box.center().x() - (28 + 8 + labelWidth) / 2;
-                const QRectF faceBox(left, box.center().y() - 14, 28, 28);
+                const qreal left = box.center().x() - (kLanguageMark + kLanguageMarkGap + labelWidth) / 2;
+                const QRectF faceBox(left, box.center().y() - kLanguageMark / 2, kLanguageMark, kLanguageMark);
                 QColor faceFill = rgba(selected ? AppTheme::accent() : AppTheme::cardBg());
                 if (selected)
-                    faceFill.setAlphaF(0.16);
+                    faceFill.setAlphaF(kLanguageMarkTint);
                 p.setPen(Qt::NoPen);
                 p.setBrush(faceFill);
-                p.drawRoundedRect(faceBox, 4, 4);
-                centredText(p, faceBox, face, 12, 700, rgba(selected ? AppTheme::accent() : AppTheme::textSecondary()));
+                p.drawRoundedRect(faceBox, kLanguageMarkRadius, kLanguageMarkRadius);
+                centredText(p, faceBox, face, kLanguageMarkText,
+                            rgba(selected ? AppTheme::accent() : AppTheme::textSecondary()));
                 p.setFont(labelFont);
-                p.setPen(rgba(AppTheme::textPrimary()));
-                p.drawText(QRectF(faceBox.right() + 8, box.top(), labelWidth + 2, box.height()),
+                p.setPen(kLanguageName.ink());
+                p.drawText(QRectF(faceBox.right() + kLanguageMarkGap, box.top(), labelWidth + kLanguageNameSlack, box.height()),
                            Qt::AlignVCenter | Qt::AlignLeft, label);
             });
         card->setObjectName(QStringLiteral("settings-lang-") + code);
         cards << card;
     }
-    return row(cards, 8);
+    return row(cards, kChoiceSpacing);
 }
 
 QWidget *SettingsPage::storage()
@@ -349,10 +367,10 @@ QWidget *SettingsPage::storage()
         return AppStrings::s(m_clearBusy ? QStringLiteral("common.loading") : QStringLiteral("settings.clearChatAction"));
     });
     m_clearButton->setObjectName(QStringLiteral("settings-clear-chat"));
-    m_clearButton->setIcon(kIconClear, 16);
-    m_clearButton->setForeground(lightDark(kDangerLight, kDanger));
-    m_clearButton->setTextWeight(600);
-    m_clearButton->setHorizontalPadding(8);
+    m_clearButton->setIcon(kIconClear, SettingsLook::kClearIcon);
+    m_clearButton->setForeground(lightDark(SettingsLook::kClearInkLight, SettingsLook::kClearInk));
+    m_clearButton->setTextWeight(SettingsLook::kClearWeight);
+    m_clearButton->setHorizontalPadding(SettingsLook::kTextButtonPadding);
     connect(m_clearButton, &QAbstractButton::clicked, this, &SettingsPage::onClear);
     column->addWidget(m_clearButton, 0, Qt::AlignLeft);
     return block;

@@ -7,6 +7,7 @@
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/shell/session/session_port.h"
+#include "app/shell/settings/settings_style.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/app_text_field.h"
 
@@ -85,16 +86,17 @@ void ReferralSection::rebuild()
     column->setSpacing(0);
     m_column->addWidget(m_content);
     if (m_loading) {
-        column->addWidget(new Ring(20), 0, Qt::AlignHCenter);
+        column->addWidget(new Ring(ShellStyle::Settings::kReferralRing), 0, Qt::AlignHCenter);
         return;
     }
+    using namespace ShellStyle::Settings;
     const QString code = m_profile ? m_profile->referralCode : QString();
     if (!code.isEmpty()) {
         auto *own = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), TextLook{13, 400, &AppTheme::textPrimary}));
-        auto *codeLabel = AppLabel::plain(code, TextLook{12, 600, &AppTheme::textSecondary, 0, 0.6});
+        texts->setSpacing(kReferralTextsSpacing);
+        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), kReferralLabel.look()));
+        auto *codeLabel = AppLabel::plain(code, kReferralCode.look());
         codeLabel->setObjectName(QStringLiteral("settings-referral-code"));
         texts->addWidget(codeLabel);
         own->addLayout(texts, 1);
@@ -106,26 +108,26 @@ void ReferralSection::rebuild()
         });
         own->addWidget(copy);
         column->addLayout(own);
-        column->addSpacing(12);
+        column->addSpacing(kReferralGap);
     }
     const bool bound = m_profile && m_profile->hasReferrer();
     auto *bindRow = new QHBoxLayout;
-    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextLook{13, 400, &AppTheme::textPrimary}), 1);
+    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kReferralLabel.look()), 1);
     auto *state = AppLabel::key(bound ? QStringLiteral("settings.referrerBound") : QStringLiteral("settings.referrerUnbound"),
-                                TextLook{12, 400, &AppTheme::textSecondary});
+                                kReferrerState.look());
     state->setObjectName(QStringLiteral("settings-referrer-state"));
     bindRow->addWidget(state);
     column->addLayout(bindRow);
-    column->addSpacing(8);
+    column->addSpacing(kReferralHintGap);
     auto *hint = AppLabel::key(bound ? QStringLiteral("settings.referrerOnce") : QStringLiteral("settings.referralHint"),
-                               TextLook{12, 400, &AppTheme::textPreview, 1.4});
+                               kReferralHint.look());
     hint->setWordWrap(true);
     column->addWidget(hint);
     if (!bound) {
-        column->addSpacing(8);
+        column->addSpacing(kReferralHintGap);
         auto *bind = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("settings.bindReferrer")); });
         bind->setObjectName(QStringLiteral("settings-bind-referrer"));
-        bind->setHorizontalPadding(8);
+        bind->setHorizontalPadding(kTextButtonPadding);
         bind->setEnabled(!m_binding);
         connect(bind, &QAbstractButton::clicked, this, &ReferralSection::askAndBind);
         column->addWidget(bind, 0, Qt::AlignLeft);
@@ -178,15 +180,16 @@ BindReferralDialog::BindReferralDialog(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("settings-bind-dialog"));
+    using namespace ShellStyle::Settings;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), TextLook{16, 600, &AppTheme::textPrimary}));
-    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), TextLook{13, 400, &AppTheme::textSecondary, 1.45});
+    column->setContentsMargins(kDialogPadding);
+    column->setSpacing(kDialogSpacing);
+    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kDialogTitle.look()));
+    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), kDialogHint.look());
     hint->setWordWrap(true);
     column->addWidget(hint);
     AppTextFieldLook look;
-    look.height = 40;
+    look.height = kDialogFieldHeight;
     m_field = new AppTextField(look, this);
     m_field->setObjectName(QStringLiteral("settings-bind-code"));
     m_field->setHint([] { return AppStrings::s(QStringLiteral("login.referralCode")); });
@@ -209,12 +212,13 @@ BindReferralDialog::BindReferralDialog(QWidget *parent)
 
 BindReferralDialog *BindReferralDialog::open(QWidget *context)
 {
-    auto *overlay = new AppOverlay(context, 0x8A000000);
+    using namespace ShellStyle::Settings;
+    auto *overlay = new AppOverlay(context, kDialogScrim);
     auto *dialog = new BindReferralDialog(overlay);
     dialog->m_overlay = overlay;
     overlay->setContent(dialog);
     const auto place = [dialog, overlay] {
-        const int width = std::clamp(overlay->width() - 80, 320, 400);
+        const int width = std::clamp(overlay->width() - 2 * kDialogMargin, kDialogMinWidth, kDialogMaxWidth);
         const int height = dialog->heightForWidth(width) > 0 ? dialog->heightForWidth(width) : dialog->sizeHint().height();
         dialog->setGeometry((overlay->width() - width) / 2, (overlay->height() - height) / 2, width, height);
     };

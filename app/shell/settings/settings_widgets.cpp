@@ -1,5 +1,6 @@
 #include "app/shell/settings/settings_widgets.h"
 
+#include "app/shell/settings/settings_style.h"
 #include "app/ui/app_icons.h"
 
 #include <QHBoxLayout>
@@ -15,14 +16,15 @@ SettingsSection::SettingsSection(uint icon, const QString &titleKey, QWidget *ch
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *heading = new QHBoxLayout;
-    heading->setContentsMargins(4, 0, 0, 8);
-    heading->setSpacing(4);
-    heading->addWidget(new AppIconView(icon, 14, &AppTheme::textSecondary, this), 0, Qt::AlignVCenter);
-    heading->addWidget(AppLabel::key(titleKey, TextLook{12, 600, &AppTheme::textSecondary, 0, 0.4}, this), 1);
+    using namespace ShellStyle::Settings;
+    heading->setContentsMargins(kHeadingPadding);
+    heading->setSpacing(kHeadingSpacing);
+    heading->addWidget(new AppIconView(icon, kHeadingIcon, &AppTheme::textSecondary, this), 0, Qt::AlignVCenter);
+    heading->addWidget(AppLabel::key(titleKey, kHeading.look(), this), 1);
     column->addLayout(heading);
     auto *card = new SettingsCard(this);
     auto *inner = new QVBoxLayout(card);
-    inner->setContentsMargins(12, 12, 12, 12);
+    inner->setContentsMargins(kSectionPadding);
     inner->addWidget(child);
     column->addWidget(card);
 }
@@ -61,7 +63,8 @@ ChoiceCard::ChoiceCard(std::function<bool()> selected, std::function<void()> onT
 
 QSize ChoiceCard::sizeHint() const
 {
-    return {120, m_contentHeight + 24};
+    const QMarginsF padding = ShellStyle::Settings::kChoicePadding;
+    return {ShellStyle::Settings::kChoiceMinWidth, m_contentHeight + int(padding.top() + padding.bottom())};
 }
 
 void ChoiceCard::paintContent(QPainter &p)
@@ -71,36 +74,42 @@ void ChoiceCard::paintContent(QPainter &p)
     QColor fill;
     if (selected) {
         fill = accent;
-        fill.setAlphaF(0.10);
+        fill.setAlphaF(ShellStyle::Settings::kChoiceTint);
     } else {
         fill = QColor::fromRgba(hoverLevel() > 0.5 ? AppTheme::listRowHover() : AppTheme::pageGray());
     }
-    const qreal borderWidth = selected ? 1.4 : 1.0;
+    using namespace ShellStyle::Settings;
+    const qreal borderWidth = selected ? kChoiceChosenBorder : kChoiceBorder;
     const QRectF box = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     p.setPen(QPen(selected ? accent : QColor::fromRgba(AppTheme::cardBorder()), borderWidth));
     p.setBrush(fill);
-    p.drawRoundedRect(box, 8, 8);
+    p.drawRoundedRect(box, kChoiceRadius, kChoiceRadius);
     if (m_content)
-        m_content(p, QRectF(rect()).adjusted(8, 12, -8, -12), selected);
+        m_content(p, QRectF(rect()).marginsRemoved(kChoicePadding), selected);
 }
 
 namespace {
 
-void previewPane(QPainter &p, const QRectF &box, QRgb accent, QRgb line, QRgb background)
+void previewPane(QPainter &p, const QRectF &box, const ShellStyle::Settings::ThemePreview &colours)
 {
+    using namespace ShellStyle::Settings;
     p.save();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromRgba(background));
+    p.setBrush(QColor::fromRgba(colours.background));
     p.drawRect(box);
-    const QRectF inner = box.adjusted(6, 6, -6, -6);
-    p.setBrush(QColor::fromRgba(accent));
-    p.drawRoundedRect(QRectF(inner.left(), inner.top(), 18, 3), 1.5, 1.5);
-    QColor lineColor = QColor::fromRgba(line);
+    const QRectF inner = box.adjusted(kPreviewInset, kPreviewInset, -kPreviewInset, -kPreviewInset);
+    p.setBrush(QColor::fromRgba(colours.accent));
+    const qreal barRadius = kPreviewBar.height() / 2;
+    p.drawRoundedRect(QRectF(inner.topLeft(), kPreviewBar), barRadius, barRadius);
+    QColor lineColor = QColor::fromRgba(colours.line);
     p.setBrush(lineColor);
-    p.drawRoundedRect(QRectF(inner.left(), inner.top() + 3 + 6, inner.width(), 6), 3, 3);
-    lineColor.setAlphaF(0.7);
+    const qreal lineRadius = kPreviewLine / 2;
+    const qreal firstLine = inner.top() + kPreviewBar.height() + kPreviewLine;
+    p.drawRoundedRect(QRectF(inner.left(), firstLine, inner.width(), kPreviewLine), lineRadius, lineRadius);
+    lineColor.setAlphaF(kPreviewShortAlpha);
     p.setBrush(lineColor);
-    p.drawRoundedRect(QRectF(inner.left(), inner.top() + 3 + 6 + 6 + 4, 28, 6), 3, 3);
+    p.drawRoundedRect(QRectF(inner.left(), firstLine + kPreviewLine + kPreviewLineGap, kPreviewShortLine, kPreviewLine),
+                      lineRadius, lineRadius);
     p.restore();
 }
 
@@ -110,16 +119,17 @@ void paintThemePreview(QPainter &p, const QRectF &box, const QString &mode)
 {
     p.save();
     QPainterPath clip;
-    clip.addRoundedRect(box, 4, 4);
+    using namespace ShellStyle::Settings;
+    clip.addRoundedRect(box, kPreviewRadius, kPreviewRadius);
     p.setClipPath(clip);
     if (mode == u"light") {
-        previewPane(p, box, 0xFF007AFF, 0xFFE4E4E8, 0xFFF7F7F8);
+        previewPane(p, box, kLightPreview);
     } else if (mode == u"dark") {
-        previewPane(p, box, 0xFF7C3AED, 0xFF2A2A36, 0xFF16161F);
+        previewPane(p, box, kDarkPreview);
     } else {
         const QRectF left(box.left(), box.top(), box.width() / 2, box.height());
-        previewPane(p, left, 0xFF007AFF, 0xFFE4E4E8, 0xFFF7F7F8);
-        previewPane(p, left.translated(box.width() / 2, 0), 0xFF7C3AED, 0xFF2A2A36, 0xFF16161F);
+        previewPane(p, left, kLightPreview);
+        previewPane(p, left.translated(box.width() / 2, 0), kDarkPreview);
     }
     p.restore();
 }

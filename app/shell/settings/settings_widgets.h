@@ -11,9 +11,8 @@
 
 class QVariantAnimation;
 
-// A titled section: a heading (icon 14, 4, title 12 / 600, letter spacing 0.4,
-// textSecondary) over a full-width card (spacing 12, surface, 1-px cardBorder,
-// radius 12) holding `child`.
+// A titled section: a heading (icon and title) over a full-width card holding
+// `child`. Looks: settings_style.h.
 class SettingsSection : public QWidget
 {
     Q_OBJECT
@@ -21,7 +20,7 @@ public:
     SettingsSection(uint icon, const QString &titleKey, QWidget *child, QWidget *parent = nullptr);
 };
 
-// A rounded card of the settings page (surface, 1-px cardBorder, radius 12, or
+// A rounded card of the settings page (surface with a hairline cardBorder, or
 // the given colours and radius), laid out with a box layout inside.
 class SettingsCard : public QWidget
 {
@@ -37,10 +36,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A selectable card: spacing 8 horizontal and 12 vertical, radius 8; accent at
-// 10 % with a 1.4 accent border when selected, listRowHover when hovered, else
-// pageGray with a 1-px cardBorder; hand pointer; a click calls onTap. The
-// content is painted by `content` into the inner rectangle.
+// A selectable card: a tint of the accent with a stronger accent border when
+// selected, listRowHover when hovered, else pageGray with a hairline
+// cardBorder; hand pointer; a click calls onTap. The content is painted by
+// `content` into the rectangle inside its padding.
 class ChoiceCard : public AppTapArea
 {
     Q_OBJECT
@@ -66,5 +65,5 @@ private:
     Content m_content;
 };
 
-// The 44-high preview pane of a theme choice.
+// The preview pane of a theme choice.
 void paintThemePreview(QPainter &p, const QRectF &box, const QString &mode);

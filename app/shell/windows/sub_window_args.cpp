@@ -1,6 +1,7 @@
 #include "app/shell/windows/sub_window_args.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/shell/shell_style.h"
 #include "platform/log.h"
 
 namespace SubWindowArgs {
@@ -54,9 +55,11 @@ Frame frameFor(const Json &args)
 {
     if (route(args) != u"call")
         return {};
-    if (qv::json::text(args, {"voipType"}) == u"1")
-        return {960, 720, 640, 480};
-    return {390, 600, 320, 480};
+    using namespace ShellStyle::Windows;
+    const bool video = qv::json::text(args, {"voipType"}) == u"1";
+    const QSize size = video ? kVideoCall : kVoiceCall;
+    const QSize least = video ? kVideoCallMin : kVoiceCallMin;
+    return {double(size.width()), double(size.height()), double(least.width()), double(least.height())};
 }
 
 Json momentsArgs()

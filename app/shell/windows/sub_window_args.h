@@ -30,9 +30,9 @@ struct Frame
     double minHeight = 480;
     friend bool operator==(const Frame &, const Frame &) = default;
 };
-// The frame for the route: 390 x 844 (min 320) for all but "call"; a video
-// call ("voipType" "1", compared as text) 960 x 720 (min 640); a voice call
-// 390 x 600 (min 320). The minimum height is always 480.
+// The frame for the route: the phone frame above for all but "call"; a call
+// window takes the video call's sizes ("voipType" "1", compared as text) or
+// the voice call's (ShellStyle::Windows). The minimum height is always 480.
 Frame frameFor(const Json &args);
 
 // The argument objects the main window writes.
