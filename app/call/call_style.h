@@ -16,7 +16,7 @@ inline constexpr QSize kControl{76, 92};
 inline constexpr QMargins kControlCircle{10, 2, 10, 34}; // the circle inside the control
 inline constexpr qreal kControlIconInset = 14;
 inline constexpr qreal kControlLabelGap = 8;
-inline constexpr qreal kControlLabelSize = 12;
+inline constexpr TextEntry kControlLabel{12, 400, &CallTone::text}; // textDim when disabled
 inline constexpr int kControlPressedDarker = 120; // QColor::darker's factor
 inline constexpr qreal kControlDisabledAlpha = 0.4;
 inline constexpr qreal kControlDisabledIconAlpha = 0.5;
@@ -38,8 +38,34 @@ inline constexpr TextEntry kMode{13, 400, &CallTone::textDim};
 inline constexpr TextEntry kLine{12, 400, &CallTone::textDim};
 inline constexpr TextEntry kStatus{14, 400, &CallTone::textDim};
 inline constexpr TextEntry kNotice{13, 400, &CallTone::notice};
+// The lines under the avatar: each a box of its height, the next one further down.
+inline constexpr qreal kNameTop = 18; // under the avatar
+inline constexpr qreal kNameLine = 30;
+inline constexpr qreal kNameAdvance = 38;
+inline constexpr qreal kTimerLine = 24;
+inline constexpr qreal kTimerAdvance = 28;
+inline constexpr qreal kModeLine = 20;
+inline constexpr qreal kModeAdvance = 34; // to the badge's centre
+inline constexpr qreal kBadgeAdvance = 22;
+inline constexpr qreal kStateLine = 20;
+inline constexpr qreal kStateAdvance = 24;
+inline constexpr qreal kStatusLine = 40;
+// A notice over the controls.
+inline constexpr qreal kNoticeInset = 24; // left and right
+inline constexpr qreal kNoticeLift = 56;  // its top above the controls
+inline constexpr qreal kNoticeHeight = 40;
 inline constexpr QSizeF kWaveform{220, 48};
 inline constexpr qreal kWaveformPen = 3;
+inline constexpr double kWaveIdle = 0.08;  // a bar's level before any sound is heard
+inline constexpr double kWaveFloor = 0.04; // the least level shown
+inline constexpr qreal kWaveMinBar = 4;
+inline constexpr qreal kWaveRoom = 8; // the waveform's height less the tallest bar's, twice
+
+// The blurred picture behind a call: the peer's avatar, or a video's frame,
+// shrunk to a few pixels and grown again.
+inline constexpr int kAvatarBlur = 24;
+inline constexpr int kVideoBlur = 32;
+inline constexpr qreal kBackdropEnlarge = 1.15; // the avatar's, so that its blurred edge stays outside
 
 // The mode badge: a pill around its label.
 inline constexpr TextEntry kBadge{11, 500, &CallTone::text};
@@ -49,6 +75,11 @@ inline constexpr qreal kBadgePadding = 20; // both sides together
 // The video call: a shade behind the timer and the badge at the top, the
 // local preview in the top right corner.
 inline constexpr qreal kTopShade = 96;
+inline constexpr qreal kVideoTimerTop = 14;
+inline constexpr qreal kVideoTimerLine = 24;
+inline constexpr qreal kVideoBadgeCentre = 52;
+inline constexpr qreal kVideoStateTop = 70;
+inline constexpr qreal kVideoStateLine = 20;
 inline constexpr QSizeF kLocalPreview{100, 140};
 inline constexpr qreal kLocalPreviewTop = 64;
 inline constexpr qreal kLocalPreviewRadius = 10;

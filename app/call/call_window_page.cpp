@@ -28,7 +28,7 @@ QString s(const char *key)
 }
 
 // A picture made soft enough for a backdrop: downscaled, then scaled up twice.
-QImage blurred(const QImage &source, int small = 24)
+QImage blurred(const QImage &source, int small)
 {
     if (source.isNull())
         return {};
@@ -103,8 +103,8 @@ protected:
             iconColour.setAlphaF(CallStyle::kControlDisabledIconAlpha);
         const qreal inset = CallStyle::kControlIconInset;
         AppIcons::paintNamed(p, circle.adjusted(inset, inset, -inset, -inset), m_icon, iconColour);
-        p.setPen(QColor::fromRgba(isEnabled() ? CallTone::text() : CallTone::textDim()));
-        p.setFont(ThemeLook::font(CallStyle::kControlLabelSize));
+        p.setPen(isEnabled() ? CallStyle::kControlLabel.ink() : QColor::fromRgba(CallTone::textDim()));
+        p.setFont(CallStyle::kControlLabel.font());
         const qreal labelTop = circle.bottom() + CallStyle::kControlLabelGap;
         p.drawText(QRectF(0, labelTop, width(), height() - labelTop), Qt::AlignHCenter | Qt::AlignTop, text());
     }
@@ -194,7 +194,7 @@ CallWindowPage::CallWindowPage(CallWindowModel &model, TextureRegistry *textures
     if (textures)
         connect(textures, &TextureRegistry::frameAvailable, this, [this](qint64 id) {
             if (id == m_model.state().remoteTextureId && m_textures) {
-                m_remoteBackdrop = blurred(m_textures->latestFrame(id), 32);
+                m_remoteBackdrop = blurred(m_textures->latestFrame(id), CallStyle::kVideoBlur);
                 update();
             } else if (id == m_model.state().localTextureId) {
                 update();
@@ -222,7 +222,7 @@ QAbstractButton *CallWindowPage::makeButton(const QString &name, const QString &
 
 void CallWindowPage::setBackdropImage(const QImage &image)
 {
-    m_backdrop = blurred(image, 24);
+    m_backdrop = blurred(image, CallStyle::kAvatarBlur);
     update();
 }
 
@@ -336,7 +336,9 @@ void CallWindowPage::paintEvent(QPaintEvent *)
     if (!m_model.state().notice.isEmpty()) {
         p.setFont(CallStyle::kNotice.font());
         p.setPen(CallStyle::kNotice.ink());
-        const QRectF box(24, m_controls->geometry().top() - 56, width() - 48, 40);
+        using namespace CallStyle;
+        const QRectF box(kNoticeInset, m_controls->geometry().top() - kNoticeLift, width() - 2 * kNoticeInset,
+                         kNoticeHeight);
         p.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, m_model.state().notice);
     }
 }
@@ -363,25 +365,27 @@ void CallWindowPage::paintWaveform(QPainter &p, const QRectF &box)
     const qreal step = box.width() / n;
     QPen pen(QColor::fromRgba(CallTone::active()), CallStyle::kWaveformPen, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
+    using namespace CallStyle;
+    const qreal cap = kWaveformPen / 2; // the round caps stand out of the line's ends
     for (int i = 0; i < n; ++i) {
-        double level = 0.08;
+        double level = kWaveIdle;
         if (!levels.isEmpty()) {
             const int from = i - (n - int(levels.size()));
-            level = from >= 0 ? levels.at(from) : 0.04;
+            level = from >= 0 ? levels.at(from) : kWaveFloor;
         }
         if (!std::isfinite(level))
-            level = 0.04;
-        level = std::clamp(level, 0.04, 1.0);
-        const qreal h = level * (box.height() - 8) + 4;
+            level = kWaveFloor;
+        level = std::clamp(level, kWaveFloor, 1.0);
+        const qreal h = level * (box.height() - kWaveRoom) + kWaveMinBar;
         const qreal x = box.left() + step * (i + 0.5);
-        p.drawLine(QPointF(x, box.center().y() - h / 2 + 1.5), QPointF(x, box.center().y() + h / 2 - 1.5));
+        p.drawLine(QPointF(x, box.center().y() - h / 2 + cap), QPointF(x, box.center().y() + h / 2 - cap));
     }
 }
 
 void CallWindowPage::paintVoice(QPainter &p)
 {
     if (!m_backdrop.isNull()) {
-        drawCover(p, rect(), m_backdrop, 1.15);
+        drawCover(p, rect(), m_backdrop, CallStyle::kBackdropEnlarge);
         p.fillRect(rect(), QColor::fromRgba(CallTone::backdropVeil()));
     }
     const CallWindowArgs &args = m_model.args();
@@ -389,22 +393,22 @@ void CallWindowPage::paintVoice(QPainter &p)
     const auto line = [this](qreal y, qreal height) {
         return QRectF(kSideInset, y, width() - 2 * kSideInset, height);
     };
-    qreal y = m_avatar->geometry().bottom() + 18;
+    qreal y = m_avatar->geometry().bottom() + kNameTop;
     p.setPen(kPeerName.ink());
     p.setFont(kPeerName.font());
-    p.drawText(line(y, 30), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
-    y += 38;
+    p.drawText(line(y, kNameLine), Qt::AlignHCenter | Qt::AlignVCenter, args.peerName);
+    y += kNameAdvance;
     if (m_model.state().ui == CallUi::Talking) {
         p.setPen(kTimer.ink());
         p.setFont(kTimer.font());
-        p.drawText(line(y, 24), Qt::AlignCenter, timerText(m_model.state().seconds));
-        y += 28;
+        p.drawText(line(y, kTimerLine), Qt::AlignCenter, timerText(m_model.state().seconds));
+        y += kTimerAdvance;
         p.setPen(kMode.ink());
         p.setFont(kMode.font());
-        p.drawText(line(y, 20), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
-        y += 34;
+        p.drawText(line(y, kModeLine), Qt::AlignCenter, args.isVideo() ? s("call.inVideo") : s("call.inVoice"));
+        y += kModeAdvance;
         paintBadge(p, QPointF(width() / 2.0, y));
-        y += 22;
+        y += kBadgeAdvance;
         QString state;
         if (m_model.state().switching)
             state = s("call.switching");
@@ -413,14 +417,14 @@ void CallWindowPage::paintVoice(QPainter &p)
         if (!state.isEmpty()) {
             p.setPen(kLine.ink());
             p.setFont(kLine.font());
-            p.drawText(line(y, 20), Qt::AlignCenter, state);
+            p.drawText(line(y, kStateLine), Qt::AlignCenter, state);
         }
-        y += 24;
+        y += kStateAdvance;
         paintWaveform(p, QRectF(QPointF(width() / 2.0 - kWaveform.width() / 2, y), kWaveform));
     } else {
         p.setPen(kStatus.ink());
         p.setFont(kStatus.font());
-        p.drawText(line(y, 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
+        p.drawText(line(y, kStatusLine), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, statusText());
     }
 }
 
@@ -429,7 +433,7 @@ void CallWindowPage::paintVideo(QPainter &p)
     if (!m_model.state().isLiveKit() && m_textures) {
         const QImage frame = m_textures->latestFrame(m_model.state().remoteTextureId);
         if (m_remoteBackdrop.isNull() && !frame.isNull())
-            m_remoteBackdrop = blurred(frame, 32);
+            m_remoteBackdrop = blurred(frame, CallStyle::kVideoBlur);
         drawCover(p, rect(), m_remoteBackdrop);
         p.fillRect(rect(), QColor::fromRgba(CallTone::videoVeil()));
         drawContain(p, rect(), frame);
@@ -446,8 +450,9 @@ void CallWindowPage::paintVideo(QPainter &p)
     p.fillRect(QRectF(0, 0, width(), CallStyle::kTopShade), shade);
     p.setPen(CallStyle::kTimer.ink());
     p.setFont(CallStyle::kTimer.font());
-    p.drawText(QRectF(0, 14, width(), 24), Qt::AlignCenter, timerText(m_model.state().seconds));
-    paintBadge(p, QPointF(width() / 2.0, 52));
+    p.drawText(QRectF(0, CallStyle::kVideoTimerTop, width(), CallStyle::kVideoTimerLine), Qt::AlignCenter,
+               timerText(m_model.state().seconds));
+    paintBadge(p, QPointF(width() / 2.0, CallStyle::kVideoBadgeCentre));
     QString line;
     if (m_model.state().switching)
         line = s("call.switching");
@@ -456,7 +461,7 @@ void CallWindowPage::paintVideo(QPainter &p)
     if (!line.isEmpty()) {
         p.setPen(QColor::fromRgba(CallTone::text()));
         p.setFont(CallStyle::kLine.font());
-        p.drawText(QRectF(0, 70, width(), 20), Qt::AlignCenter, line);
+        p.drawText(QRectF(0, CallStyle::kVideoStateTop, width(), CallStyle::kVideoStateLine), Qt::AlignCenter, line);
     }
     if (!m_model.state().cameraOff && !m_model.state().isLiveKit() && m_model.state().localTextureId >= 0 && m_textures) {
         const QRectF box = localPreviewRect();

@@ -280,6 +280,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/social/moments"),
         QStringLiteral("app/chat"),
         QStringLiteral("app/web3"),
+        QStringLiteral("app/call"),
     };
     return folders;
 }
