@@ -8,11 +8,9 @@
 #include "app/wallet/services/hive/track_event_model.h"
 #include "app/wallet/services/records/activity_records.h"
 #include "app/wallet/services/records/option_records.h"
-#include "app/wallet/services/utils/do_toast.h"
 
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
-#include "wallet/recording_toaster.h"
 
 #include <QtTest>
 
@@ -342,17 +340,15 @@ private slots:
         QCOMPARE(earlyOptions.box()->size(), 1);
     }
 
-    void clearFailureShowsToast()
+    void clearFailureSaysWhy()
     {
         auto engine = freshEngine();
         OptionLitsManager &options = OptionLitsManager::getInstance(*engine);
         // A folder where the box file should be: the rewrite cannot replace it.
         QVERIFY(QDir().mkpath(options.box()->path()));
-        qv::test::RecordingToaster toaster;
-        DoToast toast(&toaster);
-        QVERIFY(!options.clear(&toast));
-        QCOMPARE(toaster.messages.size(), 1);
-        QVERIFY(toaster.messages.first().startsWith(QStringLiteral("❌ 清除失败: ")));
+        const Status cleared = options.clear();
+        QVERIFY(!cleared);
+        QVERIFY(!cleared.error().isEmpty());
         options.add(QStringLiteral("k"), OptionInfo{}); // swallowed
         QCOMPARE(options.box()->size(), 0);
         QDir(options.box()->path()).removeRecursively();

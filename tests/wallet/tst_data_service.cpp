@@ -265,8 +265,8 @@ private slots:
             input = Bytes{'a', 'b', 'c'};
         const std::optional<Signature65> signature =
             personal ? await(m_core->data->signPersonalMessageWithPrivKey(address, QStringLiteral("evm"),
-                                                                           QStringLiteral("56"), input))
-                     : await(m_core->data->signWithPrivKey(address, QStringLiteral("evm"), QStringLiteral("56"), input));
+                                                                           QStringLiteral("56"), input)).signature
+                     : await(m_core->data->signWithPrivKey(address, QStringLiteral("evm"), QStringLiteral("56"), input)).signature;
         QCOMPARE(signature.has_value(), signs);
         // A digest of the wrong length is refused before the password is asked.
         QCOMPARE(m_core->prompt.askedExisting, signs ? 1 : 0);
@@ -297,8 +297,18 @@ private slots:
         m_core->addAccount(account.address().value(), QStringLiteral("56"), 0, account.privateKeyHash());
         QVERIFY(await(m_core->data->secureStorage().getAppDataDecryptKey(&m_core->prompt)));
         m_core->prompt.typed.clear();
-        QVERIFY(!await(m_core->data->signWithPrivKey(account.address().value(), QStringLiteral("evm"),
-                                                     QStringLiteral("56"), digest)));
+        const Signed closed = await(m_core->data->signWithPrivKey(account.address().value(), QStringLiteral("evm"),
+                                                                  QStringLiteral("56"), digest));
+        QVERIFY(!closed);
+        QVERIFY(!closed.notice);
+        // A stored key the app password does not open: nothing is signed and
+        // the user is told the key could not be read.
+        QVERIFY(await(m_core->data->secureStorage().saveAccountPrivateKey(key, QStringLiteral("another app password"))));
+        m_core->prompt.typed = {QStringLiteral("wallet pw 1")};
+        const Signed unread = await(m_core->data->signWithPrivKey(account.address().value(), QStringLiteral("evm"),
+                                                                  QStringLiteral("56"), digest));
+        QVERIFY(!unread);
+        QCOMPARE(unread.notice, Notice::app(QStringLiteral("wallet.privateKeyUnreadable")));
     }
 };
 

@@ -30,7 +30,7 @@ const char *const kFrom = "0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266";
 const char *const kTo = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
 const char *const kToken = "0x5FbDB2315678afecb367f032d93F642f64180aa3";
 
-QCoro::Task<std::optional<QString>> keyTask(std::optional<QString> key)
+QCoro::Task<KeyHex> keyTask(KeyHex key)
 {
     co_return key;
 }
@@ -77,6 +77,7 @@ private:
     CountingOverlay m_overlay;
     QList<QPair<QString, Json>> m_events;
     bool m_keyAvailable = true;
+    Notice m_keyNotice; // of a key not read
 
     EvmService service()
     {
@@ -89,7 +90,7 @@ private:
     {
         SubmitHooks h;
         h.privateKeyHex = [this](QString, QString, QString) {
-            return keyTask(m_keyAvailable ? std::optional<QString>(QString::fromLatin1(kKey)) : std::nullopt);
+            return keyTask(m_keyAvailable ? KeyHex{QString::fromLatin1(kKey), Notice{}} : KeyHex{std::nullopt, m_keyNotice});
         };
         h.trackEvent = [this](const QString &event, const Json &params) { m_events.append({event, params}); };
         h.loading = &m_overlay;
@@ -120,6 +121,7 @@ private slots:
         m_events.clear();
         m_overlay = CountingOverlay();
         m_keyAvailable = true;
+        m_keyNotice = Notice{};
     }
     void cleanup()
     {
@@ -500,6 +502,29 @@ private slots:
         QVERIFY(m_notices.isEmpty());
         QVERIFY(m_node->sent().isEmpty());
         QVERIFY(m_node->callsOf(QStringLiteral("eth_getTransactionCount")).isEmpty());
+    }
+
+    // Without a key nothing is signed; the user learns why: a key that is
+    // stored but does not open says so, anything else is a cancelled signing.
+    void keyNotReadNotice_data()
+    {
+        QTest::addColumn<QString>("keyNotice"); // of the app's table; empty: none
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("prompt closed") << QString() << QStringLiteral("取消交易");
+        QTest::newRow("entry does not open") << QStringLiteral("wallet.privateKeyUnreadable")
+                                             << QStringLiteral("获取私钥错误");
+    }
+
+    void keyNotReadNotice()
+    {
+        QFETCH(QString, keyNotice);
+        QFETCH(QString, shown);
+        m_keyAvailable = false;
+        m_keyNotice = keyNotice.isEmpty() ? Notice{} : Notice::app(keyNotice);
+        EvmService s = service();
+        QVERIFY(!send(s, legacyTier(big("1000000000"))));
+        QCOMPARE(m_notices, QStringList{shown});
+        QVERIFY(m_node->sent().isEmpty());
     }
 
     void erc20TransferAndReads()

@@ -23,6 +23,7 @@
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/hive/risk_manager.h"
 #include "app/wallet/services/network/config_service.h"
+#include "app/wallet/services/records/option_lits_manager.h"
 #include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
@@ -360,6 +361,28 @@ private slots:
         world.host->routes().scanQrCode = QrScanner::stillImage(savedImage);
         QCOMPARE(await(QrScanner::scan(nullptr, world.host.get())), std::optional<QString>(kMe));
         world.host->routes().scanQrCode = standardWalletRoutes().scanQrCode;
+    }
+
+    // Changing the account empties the option list; when that fails, the
+    // wallet screen tells the user why.
+    void optionListNotClearedIsShown()
+    {
+        AssetsWorld world;
+        QVERIFY(world.start());
+        world.open([](WalletHost *) { return new QWidget; });
+        QVERIFY(world.host->config()->boxes());
+        OptionLitsManager &options = OptionLitsManager::getInstance(*world.host->config()->boxes());
+        QVERIFY(options.box());
+        // A folder where the box file should be: the rewrite cannot replace it.
+        const QString path = options.box()->path();
+        QFile::remove(path);
+        QVERIFY(QDir().mkpath(path));
+        auto removeFolder = qScopeGuard([path] { QDir(path).removeRecursively(); });
+        world.toaster.messages.clear();
+        world.host->data()->changeCurrentAccount(kMe, kEvm, kChain);
+        QCOMPARE(world.toaster.messages.size(), 1);
+        QVERIFY2(world.toaster.messages.first().startsWith(QStringLiteral("❌ 清除失败: ")),
+                 qPrintable(world.toaster.messages.first()));
     }
 
     // Saving the receive card and picking a QR picture open in the user's

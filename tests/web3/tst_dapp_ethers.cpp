@@ -318,7 +318,7 @@ private slots:
             SubmitHooks hooks;
             hooks.privateKeyHex = [core](QString address, QString chainType, QString chainId) {
                 return core->data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
-                                                 &core->prompt, &core->kit.toast());
+                                                 &core->prompt);
             };
             return hooks;
         };

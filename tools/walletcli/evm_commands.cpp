@@ -17,7 +17,6 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
-#include "app/wallet/services/utils/do_toast.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/eth_address.h"
@@ -304,14 +303,12 @@ QCoro::Task<int> sendCommand(EvmOptions o)
         co_return failWith(QStringLiteral("nothing was signed: pass --yes to pay this fee, or --max-fee to cap it"), 3);
     }
 
-    StderrToaster toaster;
-    DoToast toast(&toaster);
     auto l10n = AppLocalizations::load(QStringLiteral("en"));
     SubmitHooks hooks;
     DataService *data = s.data.get();
     WalletPasswordPrompt *prompt = &s.prompt;
-    hooks.privateKeyHex = [data, prompt, &toast](QString address, QString chainType, QString chainId) {
-        return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt, &toast);
+    hooks.privateKeyHex = [data, prompt](QString address, QString chainType, QString chainId) {
+        return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.maxFeeWei = limitWei;

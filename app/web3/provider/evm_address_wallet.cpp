@@ -323,15 +323,18 @@ QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage reques
         co_return std::nullopt;
     }
     wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());
-    std::optional<wallet::Signature65> signature;
+    wallet::Signed signature;
     if (input->digest)
         signature = co_await m_deps.data->signWithPrivKey(account.address, account.chainType, account.chainid, bytes);
     else
         signature = co_await m_deps.data->signPersonalMessageWithPrivKey(account.address, account.chainType,
                                                                          account.chainid, bytes);
-    if (!signature)
+    if (!signature) {
+        if (signature.notice && m_deps.sheets)
+            m_deps.sheets->tell(signature.notice);
         co_return std::nullopt;
-    co_return hexOf(*signature);
+    }
+    co_return hexOf(*signature.signature);
 }
 
 QCoro::Task<QString> EvmAddressWallet::ecRecover(EthEcRecover request)

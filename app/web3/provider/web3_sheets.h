@@ -6,6 +6,7 @@
 // tests use scripted ones.
 
 #include "app/web3/provider/injected_handle.h"
+#include "app/wallet/services/utils/wallet_notice.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 
 #include <QCoroTask>
@@ -43,6 +44,9 @@ public:
     // Tells the user on screen why a page's request was refused without a
     // sheet (`textKey` of the wallet's string table).
     virtual void refused(const QString &textKey) { (void)textKey; }
+    // Tells the user on screen what came of the wallet's work for a page
+    // (a key that does not open, a network that was not added).
+    virtual void tell(const wallet::Notice &notice) { (void)notice; }
 };
 
 } // namespace qv::web3

@@ -219,18 +219,18 @@ void stepBack(const QPointer<AppOverlay> &overlay)
 // The key of a transaction sheet's submission: the sheet steps aside while
 // the password is asked and comes back for the send; a cancelled password
 // closes the sheet, so the request is rejected once.
-QCoro::Task<std::optional<QString>>
-keyBehindSheet(std::function<QCoro::Task<std::optional<QString>>(QString, QString, QString)> key, QString address,
+QCoro::Task<wallet::KeyHex>
+keyBehindSheet(std::function<QCoro::Task<wallet::KeyHex>(QString, QString, QString)> key, QString address,
                QString chainType, QString chainId, QPointer<AppOverlay> overlay, QPointer<SheetCloser> closer)
 {
     stepAside(overlay);
-    std::optional<QString> hex;
+    wallet::KeyHex hex;
     if (key)
         hex = co_await key(std::move(address), std::move(chainType), std::move(chainId));
     if (!hex) {
         if (closer)
             closer->close(std::nullopt);
-        co_return std::nullopt;
+        co_return hex;
     }
     stepBack(overlay);
     co_return hex;
@@ -578,10 +578,8 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
                     data->trackEvent(event, params);
             };
             wallet::WalletPasswordPrompt *prompt = w->dialogs().prompt;
-            wallet::DoToast *toast = &w->kit().toast();
-            hooks.privateKeyHex = [data, prompt, toast](QString address, QString chainType, QString chainId) {
-                return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt,
-                                           toast);
+            hooks.privateKeyHex = [data, prompt](QString address, QString chainType, QString chainId) {
+                return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt);
             };
             return hooks;
         };
@@ -714,6 +712,12 @@ void Web3SheetsView::refused(const QString &textKey)
                                  : walletText(m_wallet, textKey);
     if (m_wallet)
         m_wallet->kit().toast().baseToast(message);
+}
+
+void Web3SheetsView::tell(const wallet::Notice &notice)
+{
+    if (m_wallet && notice)
+        m_wallet->kit().toast().baseToast(wallet::noticeText(notice, m_wallet->kit().l10n()));
 }
 
 QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequester requester)

@@ -32,6 +32,7 @@ public:
                                                     PageRequester requester, DappTxResult *result) override;
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
     void refused(const QString &textKey) override;
+    void tell(const wallet::Notice &notice) override;
 
     // The manager's dependencies of this window.
     Web3DialogManager::Deps managerDeps() const;

@@ -1,5 +1,6 @@
 #include "app/wallet/pages/host/wallet_host_app.h"
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_navigator.h"
 #include "app/ui/theme_look.h"
@@ -10,6 +11,7 @@
 #include "app/wallet/pages/host/wallet_phone_stage.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/wallet_container.h"
 
@@ -66,6 +68,12 @@ void WalletHostApp::install()
         m_offline = connect(config, &ConfigService::requestRefusedOffline, this,
                             [kit] { kit->networkUtil().networkMessage(); });
     }
+    if (DataService *data = core->dataService()) {
+        WalletKit *kit = &core->kit();
+        m_optionsNotCleared = connect(data, &DataService::optionListNotCleared, this, [kit](const QString &error) {
+            kit->toast().baseToast(AppStrings::f(QStringLiteral("wallet.clearFailed"), {{QStringLiteral("error"), error}}));
+        });
+    }
 }
 
 void WalletHostApp::uninstall()
@@ -77,6 +85,7 @@ void WalletHostApp::uninstall()
     if (!m_installed)
         return;
     disconnect(m_offline);
+    disconnect(m_optionsNotCleared);
     if (WalletContainer *core = m_host->container()) {
         if (core->dialogs().loading == m_loading.get())
             core->setDialogs(WalletDialogs{});

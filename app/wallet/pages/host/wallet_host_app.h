@@ -64,6 +64,7 @@ private:
     std::unique_ptr<WalletPasswordPromptUi> m_prompt;
     bool m_installed = false;
     QMetaObject::Connection m_offline; // the offline notice of the installed core
+    QMetaObject::Connection m_optionsNotCleared;
 };
 
 } // namespace qv::wallet

@@ -265,17 +265,18 @@ QCoro::Task<void> WalletDetailPage::exportPrivateKey()
                 co_return;
             DataService *data = host->data();
             WalletPasswordPrompt *prompt = host->container()->dialogs().prompt;
-            DoToast *toast = host->kit() ? &host->kit()->toast() : nullptr;
-            std::optional<QString> key = co_await AccountBook(*data).privateKeyHex(account, prompt, toast);
+            KeyHex key = co_await AccountBook(*data).privateKeyHex(account, prompt);
+            if (!key && key.notice && host && host->kit())
+                host->kit()->toast().baseToast(noticeText(key.notice, host->kit()->l10n()));
             if (!key || !self || !guide)
                 co_return;
             AppNavigator *nav = AppNavigator::of(guide);
             if (!nav)
                 co_return;
             // The key page takes the guide's place: back returns to the details.
-            nav->pushRoute(new ExportPrikeyPage(*key), AppNavigator::RouteKind::Page, QStringLiteral("/export_key"));
+            nav->pushRoute(new ExportPrikeyPage(*key.hex), AppNavigator::RouteKind::Page, QStringLiteral("/export_key"));
             nav->finish(guide);
-            key->fill(u'0');
+            key.hex->fill(u'0');
         }(self, host, account, guideGuard);
     });
     co_return;

@@ -4,6 +4,7 @@
 #include "app/wallet/services/blockchain/multi_rpc_provider.h"
 #include "app/wallet/services/blockchain/network_fee.h"
 #include "app/wallet/services/chain/erc20_abi.h"
+#include "app/wallet/services/utils/key_hex.h"
 #include "app/wallet/services/utils/wallet_notice.h"
 
 #include <QString>
@@ -30,9 +31,9 @@ public:
 struct SubmitHooks
 {
     // The account's private key as hex (with or without "0x"), or none when it
-    // is not available or the user cancelled the password prompt.
-    std::function<QCoro::Task<std::optional<QString>>(QString address, QString chainType, QString chainId)>
-        privateKeyHex;
+    // is not available or the user cancelled the password prompt; its notice
+    // (the vault entry does not open) becomes the submission's.
+    std::function<QCoro::Task<KeyHex>(QString address, QString chainType, QString chainId)> privateKeyHex;
     // Analytics (DataService::trackEvent).
     std::function<void(const QString &event, const Json &params)> trackEvent;
     LoadingOverlay *loading = nullptr;

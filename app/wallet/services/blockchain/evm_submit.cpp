@@ -182,7 +182,7 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
     }
 
     // 3. The key (may ask for the wallet password).
-    std::optional<QString> keyHex;
+    KeyHex keyHex;
     if (hooks.privateKeyHex) {
         const QString chainType = QStringLiteral("evm");
         keyHex = co_await hooks.privateKeyHex(from, chainType, m_chainId);
@@ -190,10 +190,12 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
     if (!keyHex) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get private key failed"));
         dismiss(hooks);
-        co_return SubmitResult{std::nullopt, Notice::app(QStringLiteral("wallet.tx.cancelled"))};
+        // A key that is stored but does not open says so; otherwise the
+        // signing was cancelled.
+        co_return SubmitResult{std::nullopt, keyHex.notice ? keyHex.notice : Notice::app(QStringLiteral("wallet.tx.cancelled"))};
     }
-    std::string keyText = keyHex->toStdString();
-    keyHex->fill(QLatin1Char('0'));
+    std::string keyText = keyHex.hex->toStdString();
+    keyHex.hex->fill(QLatin1Char('0'));
     Result<CorePrivateKey> key = CorePrivateKey::fromHex(keyText);
     secureWipe(keyText.data(), keyText.size());
     if (!key) {

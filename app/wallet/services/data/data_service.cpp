@@ -1,6 +1,5 @@
 #include "app/wallet/services/data/data_service.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/services/events/event_bus.h"
@@ -219,8 +218,10 @@ void DataService::changeCurrentAccount(const QString &address, const QString &ch
     changeCurrentAccountInternal(account->address, account->chainType, account->chainid, account, network);
     if (m_config->boxesEnabled() && m_config->boxes()) {
         OptionLitsManager &options = OptionLitsManager::getInstance(*m_config->boxes());
-        if (Status cleared = options.clear(m_kit ? &m_kit->toast() : nullptr); !cleared)
+        if (Status cleared = options.clear(); !cleared) {
             qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("clear option list fail"), cleared.error());
+            emit optionListNotCleared(cleared.error());
+        }
     }
 }
 
@@ -289,72 +290,71 @@ void DataService::trackEvent(const QString &event, const Json &params)
     m_trackEventManager->put(event, params);
 }
 
-QCoro::Task<std::optional<QString>> DataService::privateKeyHex(QString address, QString chainType, QString chainId,
-                                                               WalletPasswordPrompt *prompt, DoToast *toast)
+QCoro::Task<KeyHex> DataService::privateKeyHex(QString address, QString chainType, QString chainId,
+                                               WalletPasswordPrompt *prompt)
 {
     QCoro::Task<VaultText> reading = m_secureStorage->getPrivateKeyHex(m_database.get(), std::move(address),
                                                                       std::move(chainType), std::move(chainId), prompt);
     VaultText read = co_await reading;
-    if (read.unreadable && toast)
-        toast->baseToast(AppStrings::s(QStringLiteral("wallet.privateKeyUnreadable")));
-    co_return std::move(read.text);
+    KeyHex key{std::move(read.text), Notice{}};
+    if (read.unreadable)
+        key.notice = Notice::app(QStringLiteral("wallet.privateKeyUnreadable"));
+    co_return key;
 }
 
-QCoro::Task<std::optional<CorePrivateKey>> DataService::privateKey(QString address, QString chainType,
-                                                                   QString chainId)
+QCoro::Task<std::pair<std::optional<CorePrivateKey>, Notice>> DataService::privateKey(QString address,
+                                                                                      QString chainType,
+                                                                                      QString chainId)
 {
     WalletPasswordPrompt *prompt = m_dialogs ? m_dialogs->prompt : nullptr;
-    DoToast *toast = m_kit ? &m_kit->toast() : nullptr;
-    QCoro::Task<std::optional<QString>> reading = privateKeyHex(address, chainType, chainId, prompt, toast);
-    std::optional<QString> keyHex = co_await reading;
+    QCoro::Task<KeyHex> reading = privateKeyHex(address, chainType, chainId, prompt);
+    KeyHex keyHex = co_await reading;
     if (!keyHex)
-        co_return std::nullopt;
-    const SecureBytes text = secureUtf8(*keyHex);
-    wipe(*keyHex);
+        co_return std::pair{std::optional<CorePrivateKey>(), keyHex.notice};
+    const SecureBytes text = secureUtf8(*keyHex.hex);
+    wipe(*keyHex.hex);
     Result<CorePrivateKey> key = CorePrivateKey::fromHex(textOf(text));
     if (!key) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("parse private key failed: ") + key.error());
-        co_return std::nullopt;
+        co_return std::pair{std::optional<CorePrivateKey>(), Notice{}};
     }
-    co_return std::move(key).value();
+    co_return std::pair{std::optional<CorePrivateKey>(std::move(key).value()), Notice{}};
 }
 
-QCoro::Task<std::optional<Signature65>> DataService::signWithPrivKey(QString address, QString chainType,
-                                                                     QString chainId, Bytes digest)
+QCoro::Task<Signed> DataService::signWithPrivKey(QString address, QString chainType, QString chainId, Bytes digest)
 {
     if (digest.size() != 32) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signWithPrivKey error: ") + QStringLiteral("the digest must be 32 bytes, not %1")
                                                                    .arg(digest.size()));
-        co_return std::nullopt;
+        co_return Signed{};
     }
     QPointer<DataService> guard(this);
-    QCoro::Task<std::optional<CorePrivateKey>> reading = privateKey(address, chainType, chainId);
-    const std::optional<CorePrivateKey> key = co_await reading;
+    auto reading = privateKey(address, chainType, chainId);
+    const auto [key, notice] = co_await reading;
     if (!guard || !key)
-        co_return std::nullopt;
+        co_return Signed{std::nullopt, notice};
     const Result<Signature65> signature = signDigest(*key, ByteView(digest));
     if (!signature) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signWithPrivKey error: ") + signature.error());
-        co_return std::nullopt;
+        co_return Signed{};
     }
-    co_return signature.value();
+    co_return Signed{signature.value(), Notice{}};
 }
 
-QCoro::Task<std::optional<Signature65>> DataService::signPersonalMessageWithPrivKey(QString address,
-                                                                                    QString chainType,
-                                                                                    QString chainId, Bytes message)
+QCoro::Task<Signed> DataService::signPersonalMessageWithPrivKey(QString address, QString chainType, QString chainId,
+                                                                Bytes message)
 {
     QPointer<DataService> guard(this);
-    QCoro::Task<std::optional<CorePrivateKey>> reading = privateKey(address, chainType, chainId);
-    const std::optional<CorePrivateKey> key = co_await reading;
+    auto reading = privateKey(address, chainType, chainId);
+    const auto [key, notice] = co_await reading;
     if (!guard || !key)
-        co_return std::nullopt;
+        co_return Signed{std::nullopt, notice};
     const Result<Signature65> signature = signPersonalMessage(*key, ByteView(message));
     if (!signature) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("signPersonalMessageWithPrivKey error: ") + signature.error());
-        co_return std::nullopt;
+        co_return Signed{};
     }
-    co_return signature.value();
+    co_return Signed{signature.value(), Notice{}};
 }
 
 } // namespace qv::wallet

@@ -12,6 +12,7 @@
 #include "app/core/json/json.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
 #include "app/wallet/services/chain/evm_signer.h"
+#include "app/wallet/services/utils/key_hex.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/wallet/storage/keys/secure_bytes.h"
 #include "app/wallet/storage/keys/wallet_result.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qv::wallet {
@@ -35,7 +37,6 @@ class AppDatabase;
 class BoxEngine;
 class ConfigService;
 class CustomRPCManager;
-class DoToast;
 class HalventoWalletAuth;
 class SecureStorageImpl;
 class TrackEventManager;
@@ -48,11 +49,21 @@ struct DataServiceDeps
 {
     const WalletFolders *folders = nullptr;   // required, initDirectory() done
     ConfigService *config = nullptr;          // required, started
-    WalletKit *kit = nullptr;                 // event bus and toasts (may be null)
+    WalletKit *kit = nullptr;                 // event bus (may be null)
     VaultSecretStore *secrets = nullptr;      // required: the vault's secret store
     const HalventoWalletAuth *auth = nullptr; // required: the partner-token hooks (history fetch)
     const WalletDialogs *dialogs = nullptr;   // password prompt for signing (may be null)
     WalletDbOpenNotes *openNotes = nullptr;   // what the database open did besides opening (may be null)
+};
+
+// A signature made with an account's key, or none and what the user is to be
+// told (as for KeyHex).
+struct Signed
+{
+    std::optional<Signature65> signature;
+    Notice notice;
+
+    explicit operator bool() const { return signature.has_value(); }
 };
 
 class DataService : public QObject
@@ -110,21 +121,24 @@ public:
     void trackEvent(const QString &event, const Json &params);
 
     // The account's private key in hex, read from the vault behind the wallet
-    // password (`prompt`); none when refused or missing (`toast` tells why).
-    QCoro::Task<std::optional<QString>> privateKeyHex(QString address, QString chainType, QString chainId,
-                                                      WalletPasswordPrompt *prompt, DoToast *toast);
+    // password (`prompt`); none when refused or missing (the notice tells an
+    // entry that does not open).
+    QCoro::Task<KeyHex> privateKeyHex(QString address, QString chainType, QString chainId,
+                                      WalletPasswordPrompt *prompt);
 
     // ECDSA over secp256k1 of the 32-byte `digest` itself with the account's
     // key (asked for behind the wallet password): r, s, v = 27 or 28. None
     // when the key is not available or the digest is not 32 bytes.
-    QCoro::Task<std::optional<Signature65>> signWithPrivKey(QString address, QString chainType, QString chainId,
-                                                            Bytes digest);
+    QCoro::Task<Signed> signWithPrivKey(QString address, QString chainType, QString chainId, Bytes digest);
     // The EIP-191 personal-message signature of `message`.
-    QCoro::Task<std::optional<Signature65>> signPersonalMessageWithPrivKey(QString address, QString chainType,
-                                                                           QString chainId, Bytes message);
+    QCoro::Task<Signed> signPersonalMessageWithPrivKey(QString address, QString chainType, QString chainId,
+                                                       Bytes message);
 
 signals:
     void walletCreatedChanged(bool created);
+    // Changing the current account could not empty the option list; `error`
+    // says why (the wallet's screen tells the user).
+    void optionListNotCleared(const QString &error);
 
 private:
     DataService() = default;
@@ -139,7 +153,9 @@ private:
                                                      const QString &address);
     void fireAccountChange();
     void markAccountReady();
-    QCoro::Task<std::optional<CorePrivateKey>> privateKey(QString address, QString chainType, QString chainId);
+    // The key, or none and the notice of its read.
+    QCoro::Task<std::pair<std::optional<CorePrivateKey>, Notice>> privateKey(QString address, QString chainType,
+                                                                             QString chainId);
 
     std::unique_ptr<SecureStorageImpl> m_secureStorage;
     std::shared_ptr<AppDatabase> m_database;

@@ -180,10 +180,9 @@ bool AccountBook::setTokenListed(const QString &chainType, const QString &chainI
     return bool(m_db.tokens().updateTokenShowStatus(listed ? 1 : 0, chainType, chainId, tokenAddress));
 }
 
-QCoro::Task<std::optional<QString>> AccountBook::privateKeyHex(AccountAddressData account,
-                                                             WalletPasswordPrompt *prompt, DoToast *toast)
+QCoro::Task<KeyHex> AccountBook::privateKeyHex(AccountAddressData account, WalletPasswordPrompt *prompt)
 {
-    co_return co_await m_data.privateKeyHex(account.address, account.chainType, account.chainid, prompt, toast);
+    co_return co_await m_data.privateKeyHex(account.address, account.chainType, account.chainid, prompt);
 }
 
 QCoro::Task<bool> AccountBook::deleteAccount(AccountAddressData account, WalletPasswordPrompt *prompt)

@@ -8,6 +8,7 @@
 //
 // Main thread (the database is read synchronously there).
 
+#include "app/wallet/services/utils/key_hex.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/wallet/storage/keys/wallet_result.h"
 
@@ -25,7 +26,6 @@ namespace qv::wallet {
 
 class AppDatabase;
 class DataService;
-class DoToast;
 class WalletPasswordPrompt;
 
 class NetworkBook
@@ -86,9 +86,8 @@ public:
     bool setTokenListed(const QString &chainType, const QString &chainId, const QString &tokenAddress, bool listed);
 
     // The account's private key in hex, after the vault's password prompt;
-    // none when refused or missing (`toast` tells why).
-    QCoro::Task<std::optional<QString>> privateKeyHex(AccountAddressData account, WalletPasswordPrompt *prompt,
-                                                      DoToast *toast);
+    // none when refused or missing (the notice tells an entry that does not open).
+    QCoro::Task<KeyHex> privateKeyHex(AccountAddressData account, WalletPasswordPrompt *prompt);
     // Deletes the account after the password prompt; its key and phrase
     // leave the vault when no other account uses them. False when refused or
     // the row could not be deleted.

@@ -1,8 +1,6 @@
 #include "app/wallet/services/records/option_lits_manager.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/hive/box_engine.h"
-#include "app/wallet/services/utils/do_toast.h"
 #include "platform/log.h"
 
 namespace qv::wallet {
@@ -27,16 +25,12 @@ void OptionLitsManager::add(const QString &key, const OptionInfo &info)
         qv::log::debugLine(qv::log::wallet(), u"[OptionLitsManager] ", QStringLiteral("add failed: ") + stored.error());
 }
 
-Status OptionLitsManager::clear(DoToast *toast)
+Status OptionLitsManager::clear()
 {
     Box *b = box();
     if (!b)
         return {};
-    Status cleared = b->clear();
-    if (!cleared && toast)
-        toast->baseToast(
-            AppStrings::f(QStringLiteral("wallet.clearFailed"), {{QStringLiteral("error"), cleared.error()}}));
-    return cleared;
+    return b->clear();
 }
 
 } // namespace qv::wallet

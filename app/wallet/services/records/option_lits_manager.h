@@ -5,8 +5,6 @@
 
 namespace qv::wallet {
 
-class DoToast;
-
 // The box "option_list" of the former option area: one manager per engine; its
 // box is opened on the first call once the engine has box storage. In a window
 // without box storage it has no box: add() does nothing and clear() has nothing
@@ -20,9 +18,9 @@ public:
 
     // Failures are printed to the debug console and swallowed.
     void add(const QString &key, const OptionInfo &info);
-    // Empties the box; on failure shows the "wallet.clearFailed" text with the error through
-    // `toast` (when given) and fails.
-    Status clear(DoToast *toast = nullptr);
+    // Empties the box; fails with the error when it could not (the caller
+    // tells the user).
+    Status clear();
 
     // The box, opened now if the engine has box storage; null otherwise.
     Box *box() const;

@@ -369,13 +369,12 @@ SubmitHooks TransferController::submitHooks()
 {
     SubmitHooks hooks;
     DataService *data = m_deps.data;
-    DoToast *toast = m_deps.kit ? &m_deps.kit->toast() : nullptr;
     // The prompt installed when the key is asked for (not one of a wallet
     // app that has gone since).
     const WalletDialogs *dialogs = data ? data->dialogs() : nullptr;
-    hooks.privateKeyHex = [data, dialogs, toast](QString address, QString chainType, QString chainId) {
+    hooks.privateKeyHex = [data, dialogs](QString address, QString chainType, QString chainId) {
         return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
-                                   dialogs ? dialogs->prompt : nullptr, toast);
+                                   dialogs ? dialogs->prompt : nullptr);
     };
     hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
     hooks.loading = m_overlay.get();
