@@ -278,6 +278,7 @@ const QStringList &styledFolders()
         QStringLiteral("app/live"),
         QStringLiteral("app/social/groups"),
         QStringLiteral("app/social/moments"),
+        QStringLiteral("app/social/profile"),
         QStringLiteral("app/chat"),
         QStringLiteral("app/web3"),
         QStringLiteral("app/call"),

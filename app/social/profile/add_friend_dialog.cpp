@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -17,6 +18,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+namespace {
+namespace AddFriendLook = ProfileStyle::AddFriend;
+} // namespace
 
 namespace {
 
@@ -39,10 +44,10 @@ AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     outer->addWidget(new ProfileChromeTitleBar(s("addFriend.title")));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 0, 20, 20);
-    column->setSpacing(16);
+    column->setContentsMargins(AddFriendLook::kPadding);
+    column->setSpacing(AddFriendLook::kSpacing);
     auto *searchRow = new QHBoxLayout;
-    searchRow->setSpacing(8);
+    searchRow->setSpacing(AddFriendLook::kSearchSpacing);
     m_search = profileLineField(QString(), s("addFriend.searchHint"), 100);
     m_search->setObjectName(QStringLiteral("add-friend-search"));
     connect(m_search, &AppTextField::submitted, this, [this] { search(); });
@@ -55,7 +60,7 @@ AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     auto *result = new QWidget;
     m_result = new QVBoxLayout(result);
     m_result->setContentsMargins(0, 0, 0, 0);
-    m_result->setSpacing(12);
+    m_result->setSpacing(AddFriendLook::kResultSpacing);
     column->addWidget(result);
     outer->addWidget(content);
     rebuild();
@@ -94,35 +99,35 @@ void AddFriendDialog::rebuild()
                                      EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("addFriend.notFoundHint")); },
                                                        {}, true});
         empty->setObjectName(QStringLiteral("add-friend-not-found"));
-        empty->setMinimumHeight(160);
+        empty->setMinimumHeight(AddFriendLook::kNotFoundHeight);
         m_result->addWidget(empty);
     } else if (state != QStringLiteral("none")) {
         const UserEntity &u = *m_found;
         auto *card = new ChromeCardSurface;
         card->setObjectName(QStringLiteral("add-friend-result"));
         auto *line = new QHBoxLayout(card);
-        line->setContentsMargins(16, 14, 16, 14);
-        line->setSpacing(12);
+        line->setContentsMargins(AddFriendLook::kCardPadding);
+        line->setSpacing(AddFriendLook::kCardSpacing);
         UserAvatarInfo info;
         info.id = u.userUid;
         info.name = u.nickname;
-        info.size = 48;
+        info.size = AddFriendLook::kAvatar;
         info.circle = true;
         info.avatarFileName = u.userAvatarFileName;
         info.authToken = m_session && m_session->user() ? m_session->user()->token : QString();
         line->addWidget(new UserAvatar(info));
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        texts->setSpacing(AddFriendLook::kTextSpacing);
         texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
-                                        TextLook{15, 500, &AppTheme::textPrimary}));
+                                        AddFriendLook::kName.look()));
         texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
-                                        TextLook{12, 400, &AppTheme::textSecondary}));
+                                        AddFriendLook::kAccount.look()));
         line->addLayout(texts, 1);
         m_result->addWidget(card);
         if (state == QStringLiteral("self") || state == QStringLiteral("already")) {
             auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
                                                                        : QStringLiteral("addFriend.already"),
-                                       TextLook{13, 400, &AppTheme::textSecondary});
+                                       AddFriendLook::kNote.look());
             note->setObjectName(QStringLiteral("add-friend-note"));
             note->setAlignment(Qt::AlignCenter);
             m_result->addWidget(note);

@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/avatar_crop.h"
 #include "app/social/profile/avatar_crop_math.h"
+#include "app/social/profile/profile_style.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_overlay.h"
@@ -19,6 +20,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtConcurrent>
+
+namespace {
+namespace ProfileDialogLook = ProfileStyle::Dialogs;
+} // namespace
 
 namespace M = AvatarCropMath;
 
@@ -115,21 +120,21 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, QWidget *parent) : QWidget(
 {
     setObjectName(QStringLiteral("avatar-crop-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 8);
-    column->setSpacing(12);
+    column->setContentsMargins(ProfileDialogLook::kPadding);
+    column->setSpacing(ProfileDialogLook::kCropSpacing);
     // Read once here for the size; the cut itself runs on a worker.
     const QImage image = QImage::fromData(m_bytes);
     m_error = image.isNull() || image.width() <= 0 || image.height() <= 0;
     if (m_error) {
-        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), TextLook{13, 400, &AppTheme::textSecondary});
+        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), ProfileDialogLook::kCropError.look());
         text->setObjectName(QStringLiteral("avatar-crop-error"));
         text->setAlignment(Qt::AlignCenter);
-        text->setFixedHeight(280);
+        text->setFixedHeight(ProfileDialogLook::kCropErrorHeight);
         column->addWidget(text);
     } else {
         m_view = new AvatarCropView(image, this);
         column->addWidget(m_view, 0, Qt::AlignHCenter);
-        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), TextLook{12, 400, &AppTheme::textSecondary});
+        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), ProfileDialogLook::kCropHint.look());
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
     }

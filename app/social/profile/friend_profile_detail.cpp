@@ -5,6 +5,7 @@
 #include "app/social/profile/friend_profile_actions.h"
 #include "app/social/profile/friend_profile_parts.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
@@ -24,6 +25,10 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+namespace DetailLook = ProfileStyle::Detail;
+} // namespace
 
 namespace {
 
@@ -49,27 +54,27 @@ protected:
     }
 };
 
-// A label column of 72 and the value at 13 (line height 1.35).
+// A label column and the value beside it.
 QWidget *fieldRow(const QString &label, const QString &value, const QString &name, std::function<void()> onClick)
 {
     QWidget *row = onClick ? static_cast<QWidget *>(new ClickArea(std::move(onClick))) : new QWidget;
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 6, 0, 6);
-    line->setSpacing(8);
-    auto *l = AppLabel::plain(label, TextLook{13, 400, &AppTheme::textSecondary});
-    l->setMinimumWidth(64);
+    line->setContentsMargins(DetailLook::kFieldPadding);
+    line->setSpacing(DetailLook::kFieldSpacing);
+    auto *l = AppLabel::plain(label, DetailLook::kFieldLabel.look());
+    l->setMinimumWidth(DetailLook::kFieldLabelWidth);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(l);
-    auto *v = AppLabel::plain(value, TextLook{13, 400, &AppTheme::textPrimary, 1.35});
+    auto *v = AppLabel::plain(value, DetailLook::kFieldValue.look());
     v->setObjectName(name + QStringLiteral("-value"));
     v->setWordWrap(true);
     line->addWidget(v, 1);
     return row;
 }
 
-// A quick action tile: 88 wide, a 22 px icon that takes the accent colour on
-// hover, the label (12) 6 below.
+// A quick action tile: an icon that takes the accent colour on hover, the
+// label under it.
 class QuickAction : public AppTapArea
 {
 public:
@@ -77,7 +82,7 @@ public:
         : m_icon(std::move(icon)), m_label(std::move(label))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedSize(88, 22 + 6 + 20);
+        setFixedSize(DetailLook::kQuickWidth, DetailLook::kQuickIcon + DetailLook::kQuickLabelGap + DetailLook::kQuickLabelHeight);
         setAccessibleName(m_label); // painted: say what it is
         connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
             if (onClick)
@@ -91,10 +96,12 @@ protected:
         // The icon turns green under the pointer or the keyboard's focus.
         const bool lit = hoverLevel() > 0.5;
         const QColor colour = ThemeLook::color(lit ? ColorRef(&AppTheme::accentGreen) : &AppTheme::textPrimary);
-        AppIcons::paintNamed(p, QRectF((width() - 22) / 2.0, 0, 22, 22), m_icon, colour);
-        p.setFont(ThemeLook::font(12));
-        p.setPen(ThemeLook::color(&AppTheme::textSecondary));
-        p.drawText(QRectF(0, 28, width(), 20), Qt::AlignHCenter | Qt::AlignTop, m_label);
+        const int icon = DetailLook::kQuickIcon;
+        AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), m_icon, colour);
+        p.setFont(DetailLook::kQuickLabel.font());
+        p.setPen(DetailLook::kQuickLabel.ink());
+        p.drawText(QRectF(0, icon + DetailLook::kQuickLabelGap, width(), DetailLook::kQuickLabelHeight),
+                   Qt::AlignHCenter | Qt::AlignTop, m_label);
     }
 
 private:
@@ -102,14 +109,14 @@ private:
     QString m_label;
 };
 
-// A relation switch row of the permissions dialog: title (15, 500) and the switch.
+// A relation switch row of the permissions dialog: the title and the switch.
 QWidget *relationRow(const QString &title, bool value, std::function<void(bool)> onChanged, const QString &name)
 {
     auto *row = new QWidget;
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 10, 16, 10);
-    line->addWidget(AppLabel::plain(title, TextLook{15, 500, &AppTheme::textPrimary}), 1);
+    line->setContentsMargins(DetailLook::kRelationPadding);
+    line->addWidget(AppLabel::plain(title, DetailLook::kRelation.look()), 1);
     auto *toggle = new AppSwitch(value, std::move(onChanged));
     toggle->setObjectName(name + QStringLiteral("-switch"));
     line->addWidget(toggle);
@@ -131,7 +138,7 @@ FriendProfileDetail::FriendProfileDetail(ProfilePort &session, FriendEntity frie
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(28);
+    drag->setFixedHeight(DetailLook::kDragHeight);
     outer->addWidget(drag);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -140,7 +147,7 @@ FriendProfileDetail::FriendProfileDetail(ProfilePort &session, FriendEntity frie
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(56, 28, 48, 40);
+    m_column->setContentsMargins(DetailLook::kPadding);
     m_column->setSpacing(0);
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
@@ -157,6 +164,15 @@ void FriendProfileDetail::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ThemeLook::color(&AppTheme::surface));
 }
 
+// A rule, then a section's title under it.
+void FriendProfileDetail::sectionTitle(const QString &key, int gap)
+{
+    m_column->addSpacing(gap);
+    m_column->addWidget(new FriendProfileDetailHairline);
+    m_column->addSpacing(DetailLook::kSectionTitleGap);
+    m_column->addWidget(AppLabel::key(key, DetailLook::kSectionTitle.look()));
+}
+
 void FriendProfileDetail::rebuild()
 {
     clearLayout(m_column);
@@ -167,32 +183,32 @@ void FriendProfileDetail::rebuild()
 
     // Header.
     auto *header = new QHBoxLayout;
-    header->setSpacing(16);
-    header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), 64,
+    header->setSpacing(DetailLook::kHeaderSpacing);
+    header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), DetailLook::kAvatar,
                                    f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
                       0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    auto *name = new ChromeText(f.displayName(), TextLook{16, 600, &AppTheme::textPrimary});
+    auto *name = new ChromeText(f.displayName(), DetailLook::kName.look());
     name->setObjectName(QStringLiteral("friend-profile-name"));
     names->addWidget(name);
     if (remarkSet) {
-        names->addSpacing(4);
+        names->addSpacing(DetailLook::kNicknameGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    TextLook{12, 400, &AppTheme::textSecondary});
+                                    DetailLook::kSubtitle.look());
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         names->addWidget(nick);
     }
-    names->addSpacing(2);
+    names->addSpacing(DetailLook::kAccountGap);
     auto *uid = new ChromeText(AppStrings::f(QStringLiteral("profile.accountLabel"), {{QStringLiteral("id"), f.userUid}}),
-                               TextLook{12, 400, &AppTheme::textSecondary});
+                               DetailLook::kSubtitle.look());
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     names->addWidget(uid);
     names->addStretch(1);
     header->addLayout(names, 1);
     QPointer<FriendProfileDetail> self(this);
-    auto *more = new ProfileIcon(QStringLiteral("more_horiz"), 22, [self] {
+    auto *more = new ProfileIcon(QStringLiteral("more_horiz"), DetailLook::kMoreIcon, [self] {
         if (self)
             self->showMoreMenu();
     });
@@ -202,11 +218,8 @@ void FriendProfileDetail::rebuild()
     m_column->addLayout(header);
 
     // Friend info.
-    m_column->addSpacing(28);
-    m_column->addWidget(new FriendProfileDetailHairline);
-    m_column->addSpacing(20);
-    m_column->addWidget(AppLabel::key(QStringLiteral("profile.friendInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
-    m_column->addSpacing(8);
+    sectionTitle(QStringLiteral("profile.friendInfo"), DetailLook::kFirstSectionGap);
+    m_column->addSpacing(DetailLook::kSectionBodyGap);
     const auto edit = [a] { a->editRemark(); };
     m_column->addWidget(fieldRow(friendProfileDetailText("profile.remark"), remarkSet ? *f.remark : notSet,
                                  QStringLiteral("friend-profile-remark"), edit));
@@ -215,28 +228,26 @@ void FriendProfileDetail::rebuild()
                                  QStringLiteral("friend-profile-phone"), edit));
 
     // Moments.
-    m_column->addSpacing(16);
-    m_column->addWidget(new FriendProfileDetailHairline);
-    m_column->addSpacing(20);
-    m_column->addWidget(AppLabel::key(QStringLiteral("moments.title"), TextLook{12, 400, &AppTheme::textSecondary}));
-    m_column->addSpacing(10);
+    sectionTitle(QStringLiteral("moments.title"), DetailLook::kSectionGap);
+    m_column->addSpacing(DetailLook::kMomentsGap);
     auto *strip = new ClickArea([a] { a->openMoments(); });
     strip->setObjectName(QStringLiteral("friend-detail-moments"));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);
-    stripRow->setSpacing(8);
+    stripRow->setSpacing(DetailLook::kThumbSpacing);
     if (!a->thumbsLoaded()) {
-        stripRow->addWidget(new SkeletonBox(52, 52, 4));
+        stripRow->addWidget(new SkeletonBox(DetailLook::kThumb, DetailLook::kThumb, DetailLook::kThumbRadius));
     } else if (a->momentThumbs().isEmpty()) {
-        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), TextLook{13, 400, &AppTheme::textSecondary});
+        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), DetailLook::kMomentsEmpty.look());
         empty->setObjectName(QStringLiteral("friend-moments-empty"));
         stripRow->addWidget(empty);
     } else {
         const QStringList thumbs = a->momentThumbs().mid(0, 4);
         for (const QString &thumb : thumbs) {
             const QString url = FriendService::momentImageUrl(thumb);
-            auto *image = new CachedNetImage(url, 52, 52, ImageFit::Cover, a->friends().momentImageHeaders(url), 4);
-            image->setFixedSize(52, 52);
+            auto *image = new CachedNetImage(url, DetailLook::kThumb, DetailLook::kThumb, ImageFit::Cover,
+                                             a->friends().momentImageHeaders(url), DetailLook::kThumbRadius);
+            image->setFixedSize(DetailLook::kThumb, DetailLook::kThumb);
             image->setAttribute(Qt::WA_TransparentForMouseEvents);
             stripRow->addWidget(image);
         }
@@ -245,26 +256,23 @@ void FriendProfileDetail::rebuild()
     m_column->addWidget(strip);
 
     // More info.
-    m_column->addSpacing(16);
-    m_column->addWidget(new FriendProfileDetailHairline);
-    m_column->addSpacing(20);
-    m_column->addWidget(AppLabel::key(QStringLiteral("profile.moreInfo"), TextLook{12, 400, &AppTheme::textSecondary}));
-    m_column->addSpacing(8);
+    sectionTitle(QStringLiteral("profile.moreInfo"), DetailLook::kSectionGap);
+    m_column->addSpacing(DetailLook::kSectionBodyGap);
     const QString bio = f.whatsUp.value_or(QString());
     m_column->addWidget(fieldRow(friendProfileDetailText("profile.signature"), bio.isEmpty() ? notSet : bio,
                                  QStringLiteral("friend-profile-signature"), {}));
     if (f.moreDesc && !f.moreDesc->isEmpty())
         m_column->addWidget(fieldRow(friendProfileDetailText("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
     auto *muteRow = new QHBoxLayout;
-    muteRow->setContentsMargins(0, 8, 0, 8);
-    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), TextLook{13, 400, &AppTheme::textPrimary}), 1);
+    muteRow->setContentsMargins(DetailLook::kMutePadding);
+    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), DetailLook::kMute.look()), 1);
     auto *mute = new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); });
     mute->setObjectName(QStringLiteral("friend-profile-mute"));
     muteRow->addWidget(mute);
     m_column->addLayout(muteRow);
 
     // Quick actions.
-    m_column->addSpacing(36);
+    m_column->addSpacing(DetailLook::kQuickGap);
     auto *quick = new QHBoxLayout;
     quick->setSpacing(0);
     auto *message = new QuickAction(QStringLiteral("chat"), friendProfileDetailText("profile.sendMessage"), [self, f] {
@@ -284,9 +292,9 @@ QCoro::Task<void> FriendProfileDetail::showMoreMenu()
 {
     QPointer<FriendProfileDetail> guard(this);
     QWidget *top = window();
-    // Left edge 176 from the overlay's right edge, top 72 down.
+    // Under the header, its left edge a fixed way in from the overlay's right edge.
     const QPoint topRight = mapTo(top, QPoint(width(), 0));
-    const QPoint at = top->mapToGlobal(QPoint(topRight.x() - 176, 72));
+    const QPoint at = top->mapToGlobal(QPoint(topRight.x() - DetailLook::kMenuLeft, DetailLook::kMenuTop));
     QList<AppPopupItem> items{{QStringLiteral("remark"), friendProfileDetailText("profile.setRemark")},
                               {QStringLiteral("privacy"), friendProfileDetailText("moments.permission")},
                               {QStringLiteral("delete"), friendProfileDetailText("profile.deleteFriend"), 0, true}};
@@ -306,7 +314,7 @@ QCoro::Task<void> FriendProfileDetail::showPrivacyDialog()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("friend-privacy-dialog"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(8, 0, 8, 8);
+    column->setContentsMargins(DetailLook::kPrivacyPadding);
     column->setSpacing(0);
     QPointer<FriendProfileActions> a(m_actions);
     QPointer<QWidget> contentGuard(content);

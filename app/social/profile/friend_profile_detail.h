@@ -40,6 +40,7 @@ protected:
 
 private:
     void rebuild();
+    void sectionTitle(const QString &key, int gap);
 
     FriendProfileActions *m_actions;
     std::function<void(const FriendEntity &)> m_onMessage;

@@ -5,6 +5,7 @@
 #include "app/social/profile/friend_profile_parts.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_switch.h"
@@ -18,6 +19,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+namespace CardLook = ProfileStyle::Card;
+} // namespace
 
 namespace {
 
@@ -43,10 +48,10 @@ FriendMomentsThumbStrip::FriendMomentsThumbStrip(FriendProfileActions &actions, 
     : QWidget(parent), m_actions(actions)
 {
     setObjectName(QStringLiteral("friend-moments-strip"));
-    setFixedHeight(40);
+    setFixedHeight(CardLook::kThumb);
     new QHBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
-    static_cast<QHBoxLayout *>(layout())->setSpacing(4);
+    static_cast<QHBoxLayout *>(layout())->setSpacing(CardLook::kThumbSpacing);
     connect(&actions, &FriendProfileActions::changed, this, [this] {
         m_fit = -1;
         rebuild();
@@ -71,8 +76,9 @@ int FriendMomentsThumbStrip::availableWidth() const
     const auto *row = qobject_cast<const ProfileChromeRow *>(parentWidget());
     if (!row)
         return width();
-    // Padding 16 and 12, the label, its 12 gap, then 2 and the 16 chevron.
-    return row->width() - 16 - 12 - row->labelText()->sizeHint().width() - 12 - 2 - 16;
+    // The row's padding, the label and its gap, then the chevron's room.
+    return row->width() - CardLook::kRowLeft - CardLook::kRowRight - row->labelText()->sizeHint().width()
+           - CardLook::kRowLabelGap - CardLook::kRowChevronRoom;
 }
 
 void FriendMomentsThumbStrip::rebuild()
@@ -93,14 +99,15 @@ void FriendMomentsThumbStrip::rebuild()
     clearLayout(row);
     row->addStretch(1);
     m_tiles = 0;
-    const auto tilesWidth = [](int n) { return n > 0 ? n * 44 - 4 : 0; };
+    const int pitch = CardLook::kThumb + CardLook::kThumbSpacing;
+    const auto tilesWidth = [pitch](int n) { return n > 0 ? n * pitch - CardLook::kThumbSpacing : 0; };
     if (state == QStringLiteral("skeleton")) {
         m_tiles = std::min(fit, 3);
         for (int i = 0; i < m_tiles; ++i)
-            row->addWidget(new SkeletonBox(40, 40, 4));
+            row->addWidget(new SkeletonBox(CardLook::kThumb, CardLook::kThumb, CardLook::kThumbRadius));
         setFixedWidth(tilesWidth(m_tiles));
     } else if (state == QStringLiteral("empty")) {
-        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), TextLook{12, 400, &AppTheme::textSecondary});
+        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), CardLook::kMomentsEmpty.look());
         text->setObjectName(QStringLiteral("friend-moments-empty"));
         row->addWidget(text);
         setMinimumWidth(0);
@@ -110,8 +117,9 @@ void FriendMomentsThumbStrip::rebuild()
         m_tiles = std::min<int>(fit, int(thumbs.size()));
         for (int i = 0; i < m_tiles; ++i) {
             const QString url = FriendService::momentImageUrl(thumbs[i]);
-            auto *image = new CachedNetImage(url, 40, 40, ImageFit::Cover, m_actions.friends().momentImageHeaders(url), 4);
-            image->setFixedSize(40, 40);
+            auto *image = new CachedNetImage(url, CardLook::kThumb, CardLook::kThumb, ImageFit::Cover,
+                                             m_actions.friends().momentImageHeaders(url), CardLook::kThumbRadius);
+            image->setFixedSize(CardLook::kThumb, CardLook::kThumb);
             row->addWidget(image);
         }
         setFixedWidth(tilesWidth(m_tiles));
@@ -149,39 +157,39 @@ void FriendProfilePanel::rebuild()
     // Identity.
     auto *identity = new QWidget;
     auto *id = new QVBoxLayout(identity);
-    id->setContentsMargins(32, 16, 32, 4);
+    id->setContentsMargins(CardLook::kIdentityPadding);
     id->setSpacing(0);
-    id->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), 88,
+    id->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), CardLook::kAvatar,
                                f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
                   0, Qt::AlignHCenter);
-    id->addSpacing(12);
-    auto *name = new ChromeText(f.displayName(), TextLook{20, 600, &AppTheme::textPrimary, 0, -0.2}, Qt::AlignCenter);
+    id->addSpacing(CardLook::kNameGap);
+    auto *name = new ChromeText(f.displayName(), CardLook::kName.look(), Qt::AlignCenter);
     name->setObjectName(QStringLiteral("friend-profile-name"));
     id->addWidget(name);
-    id->addSpacing(4);
+    id->addSpacing(CardLook::kLineGap);
     auto *uidRow = new ClickArea([a] { a->copyUid(); });
     uidRow->setToolTip(friendProfilePanelText("profile.copyNumber"));
     auto *uidLine = new QHBoxLayout(uidRow);
     uidLine->setContentsMargins(0, 0, 0, 0);
-    uidLine->setSpacing(4);
+    uidLine->setSpacing(CardLook::kAccountSpacing);
     uidLine->addStretch(1);
-    auto *uid = new ChromeText(f.userUid, TextLook{13, 400, &AppTheme::textSecondary});
+    auto *uid = new ChromeText(f.userUid, CardLook::kAccount.look());
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     uidLine->addWidget(uid);
-    uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), 12, [a] { a->copyUid(); }, 0.45));
+    uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), CardLook::kCopyIcon, [a] { a->copyUid(); }, 0.45));
     uidLine->addStretch(1);
     id->addWidget(uidRow);
     if (remarkSet) {
-        id->addSpacing(4);
+        id->addSpacing(CardLook::kLineGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+                                    CardLook::kSubtitle.look(), Qt::AlignCenter);
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         id->addWidget(nick);
     }
     if (f.whatsUp && !f.whatsUp->isEmpty()) {
-        id->addSpacing(6);
-        auto *bio = new ChromeText(*f.whatsUp, TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+        id->addSpacing(CardLook::kSignatureGap);
+        auto *bio = new ChromeText(*f.whatsUp, CardLook::kSubtitle.look(), Qt::AlignCenter);
         bio->setObjectName(QStringLiteral("friend-profile-signature"));
         id->addWidget(bio);
     }
@@ -190,7 +198,7 @@ void FriendProfilePanel::rebuild()
     // Actions.
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(32, 20, 32, 8);
+    actionRow->setContentsMargins(CardLook::kActionsPadding);
     QPointer<FriendProfilePanel> self(this);
     auto *message = new ProfileChromeCircleAction(kIconChat, friendProfilePanelText("profile.sendMessage"), [self, f] {
         if (!self)
@@ -213,20 +221,20 @@ void FriendProfilePanel::rebuild()
     actionRow->addWidget(video);
     actionRow->addStretch(1);
     m_column->addWidget(actions);
-    m_column->addSpacing(16);
+    m_column->addSpacing(CardLook::kActionsGap);
 
     // Account, remark, moments.
     auto *account = new ProfileChromeRow(accountLabel(), f.userUid, [a] { a->copyUid(); });
     account->setObjectName(QStringLiteral("friend-profile-account"));
     auto *remark = new ProfileChromeRow(friendProfilePanelText("profile.remark"), remarkSet ? *f.remark : friendProfilePanelText("common.notSet"),
-                                        [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), 16));
+                                        [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), CardLook::kChevron));
     remark->setObjectName(QStringLiteral("friend-profile-remark"));
     auto *moments = new ProfileChromeRow(friendProfilePanelText("moments.title"), QString(), [a] { a->openMoments(); },
-                                         new ProfileIcon(QStringLiteral("chevron_right"), 16),
+                                         new ProfileIcon(QStringLiteral("chevron_right"), CardLook::kChevron),
                                          new FriendMomentsThumbStrip(*a));
     moments->setObjectName(QStringLiteral("friend-profile-moments"));
     m_column->addWidget(new ProfileChromeCard({account, remark, moments}));
-    m_column->addSpacing(12);
+    m_column->addSpacing(CardLook::kRowsGap);
 
     // Mute and relations.
     QList<QWidget *> switches;

@@ -1,5 +1,6 @@
 #include "app/social/profile/friend_profile_parts.h"
 
+#include "app/social/profile/profile_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
@@ -54,7 +55,7 @@ class LiveDot : public QWidget
 public:
     explicit LiveDot(QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(14, 14);
+        setFixedSize(ProfileStyle::kLiveDot, ProfileStyle::kLiveDot);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 

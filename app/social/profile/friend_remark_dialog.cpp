@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
@@ -11,6 +12,10 @@
 
 #include <QCoroSignal>
 #include <QVBoxLayout>
+
+namespace {
+namespace ProfileDialogLook = ProfileStyle::Dialogs;
+} // namespace
 
 FriendRemarkEditDialog::FriendRemarkEditDialog(ProfilePort &session, FriendEntity friendEntity, QWidget *parent)
     : QWidget(parent)
@@ -20,8 +25,8 @@ FriendRemarkEditDialog::FriendRemarkEditDialog(ProfilePort &session, FriendEntit
 {
     setObjectName(QStringLiteral("friend-remark-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 8);
-    column->setSpacing(16);
+    column->setContentsMargins(ProfileDialogLook::kPadding);
+    column->setSpacing(ProfileDialogLook::kFieldSpacing);
     m_remark = profileLineField(m_friend.remark.value_or(QString()),
                                 AppStrings::s(QStringLiteral("remark.nameHint")), 20);
     m_remark->setObjectName(QStringLiteral("remark-name"));

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/social/profile/friend_service.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_label.h"
@@ -19,6 +20,10 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+namespace RequestsLook = ProfileStyle::Requests;
+} // namespace
 
 namespace {
 
@@ -47,7 +52,7 @@ protected:
 class NewDot : public QWidget
 {
 public:
-    explicit NewDot(QWidget *parent) : QWidget(parent) { setFixedSize(8, 8); }
+    explicit NewDot(QWidget *parent) : QWidget(parent) { setFixedSize(RequestsLook::kNewDot, RequestsLook::kNewDot); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -55,7 +60,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFFFA5151));
+        p.setBrush(QColor::fromRgba(RequestsLook::kNewDotRed));
         p.drawEllipse(QRectF(rect()));
     }
 };
@@ -82,11 +87,11 @@ QWidget *skeletonRow()
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
-    line->addWidget(new SkeletonBox(44, 44, 22));
+    line->setContentsMargins(RequestsLook::kTilePadding);
+    line->setSpacing(RequestsLook::kTileSpacing);
+    line->addWidget(new SkeletonBox(RequestsLook::kAvatar, RequestsLook::kAvatar, RequestsLook::kAvatar / 2));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(8);
+    texts->setSpacing(RequestsLook::kSkeletonSpacing);
     texts->addWidget(new SkeletonBox(120, 12, 4));
     texts->addWidget(new SkeletonBox(180, 10, 4));
     line->addLayout(texts);
@@ -106,7 +111,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfilePort &session, QWidget *parent)
     outer->addWidget(new ProfileChromeTitleBar(friendRequestsPanelText("req.title")));
     auto *content = new QWidget;
     auto *padded = new QVBoxLayout(content);
-    padded->setContentsMargins(20, 0, 20, 16);
+    padded->setContentsMargins(RequestsLook::kPadding);
     m_stack = new QStackedWidget;
     padded->addWidget(m_stack);
     outer->addWidget(content, 1);
@@ -135,7 +140,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfilePort &session, QWidget *parent)
     auto *card = new ChromeCardSurface;
     card->setObjectName(QStringLiteral("friend-requests-list"));
     m_list = new QVBoxLayout(card);
-    m_list->setContentsMargins(0, 4, 0, 4);
+    m_list->setContentsMargins(RequestsLook::kListPadding);
     m_list->setSpacing(0);
     holderColumn->addWidget(card);
     holderColumn->addStretch(1);
@@ -224,59 +229,60 @@ void FriendRequestsPanel::rebuild()
         auto *tile = new RequestTile;
         tile->setObjectName(QStringLiteral("friend-request-") + r.userUid);
         auto *line = new QHBoxLayout(tile);
-        line->setContentsMargins(16, 12, 16, 12);
-        line->setSpacing(12);
+        line->setContentsMargins(RequestsLook::kTilePadding);
+        line->setSpacing(RequestsLook::kTileSpacing);
+        const int avatar = RequestsLook::kAvatar;
         auto *avatarBox = new QWidget;
-        avatarBox->setFixedSize(44, 44);
+        avatarBox->setFixedSize(avatar, avatar);
         UserAvatarInfo info;
         info.id = r.userUid;
         info.name = r.nickname;
-        info.size = 44;
+        info.size = avatar;
         info.circle = true;
         info.authToken = token;
-        (new UserAvatar(info, avatarBox))->setGeometry(0, 0, 44, 44);
+        (new UserAvatar(info, avatarBox))->setGeometry(0, 0, avatar, avatar);
         if (isNew(r)) {
             auto *dot = new NewDot(avatarBox);
             dot->setObjectName(QStringLiteral("friend-request-new"));
-            dot->move(36, 0);
+            dot->move(avatar - RequestsLook::kNewDot, 0);
         }
         line->addWidget(avatarBox, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(RequestsLook::kTextSpacing);
         texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
-                                        TextLook{15, 500, &AppTheme::textPrimary}));
-        texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), TextLook{12, 400, &AppTheme::textSecondary}));
+                                        RequestsLook::kName.look()));
+        texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText.look()));
         if (!r.message.isEmpty()) {
-            texts->addSpacing(4);
-            texts->addWidget(new ChromeText(r.message, TextLook{12, 400, &AppTheme::textSecondary}));
+            texts->addSpacing(RequestsLook::kMessageGap);
+            texts->addWidget(new ChromeText(r.message, RequestsLook::kText.look()));
         }
         line->addLayout(texts, 1);
         // The time above the two buttons, at the right.
         auto *side = new QVBoxLayout;
-        side->setSpacing(6);
+        side->setSpacing(RequestsLook::kSideSpacing);
         const QString time = formatTime(r.time);
         if (!time.isEmpty()) {
-            auto *stamp = AppLabel::plain(time, TextLook{12, 400, &AppTheme::textPreview});
+            auto *stamp = AppLabel::plain(time, RequestsLook::kTime.look());
             stamp->setAlignment(Qt::AlignRight);
             side->addWidget(stamp);
         }
         auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
+        buttons->setSpacing(RequestsLook::kButtonSpacing);
         auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
         accept->setObjectName(QStringLiteral("friend-request-accept"));
         accept->setBackground(&AppTheme::filledButtonBg);
-        accept->setMinimumExtent(QSize(0, 28));
-        accept->setHorizontalPadding(12);
-        accept->setTextSize(13);
+        accept->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
+        accept->setHorizontalPadding(RequestsLook::kAcceptPadding);
+        accept->setTextSize(RequestsLook::kButtonText);
         QObject::connect(accept, &QAbstractButton::clicked, this, [self, r] {
             if (self)
                 self->process(r, true);
         });
         auto *reject = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.reject")); });
         reject->setObjectName(QStringLiteral("friend-request-reject"));
-        reject->setMinimumExtent(QSize(0, 28));
-        reject->setHorizontalPadding(8);
-        reject->setTextSize(13);
+        reject->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
+        reject->setHorizontalPadding(RequestsLook::kRejectPadding);
+        reject->setTextSize(RequestsLook::kButtonText);
         QObject::connect(reject, &QAbstractButton::clicked, this, [self, r] {
             if (self)
                 self->process(r, false);

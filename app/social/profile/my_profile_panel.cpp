@@ -7,6 +7,7 @@
 #include "app/core/window_hooks.h"
 #include "app/social/profile/profile_hooks.h"
 #include "app/social/profile/profile_port.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_text_dialog.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_confirm_dialog.h"
@@ -24,6 +25,10 @@
 #include <QtConcurrent>
 
 namespace {
+namespace MineLook = ProfileStyle::Mine;
+} // namespace
+
+namespace {
 
 // A chevron at the end of a row.
 class MyProfilePanelChevron : public QWidget
@@ -31,7 +36,7 @@ class MyProfilePanelChevron : public QWidget
 public:
     MyProfilePanelChevron()
     {
-        setFixedSize(16, 16);
+        setFixedSize(MineLook::kChevron, MineLook::kChevron);
         ThemeLook::follow(this, [this] { update(); });
     }
 
@@ -120,25 +125,25 @@ void MyProfilePanel::build()
 
     auto *header = new QWidget;
     auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(32, 16, 32, 8);
+    headerColumn->setContentsMargins(MineLook::kHeaderPadding);
     headerColumn->setSpacing(0);
     m_avatar = new AvatarBadge(UserAvatarInfo{}, [this] { changeAvatar(); });
     headerColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
-    headerColumn->addSpacing(12);
-    m_name = new ChromeText(QString(), TextLook{20, 600, &AppTheme::textPrimary, 0, -0.2}, Qt::AlignCenter);
+    headerColumn->addSpacing(MineLook::kNameGap);
+    m_name = new ChromeText(QString(), MineLook::kName.look(), Qt::AlignCenter);
     m_name->setObjectName(QStringLiteral("my-profile-name"));
     headerColumn->addWidget(m_name);
-    m_uid = new ChromeText(QString(), TextLook{13, 400, &AppTheme::textPrimary}, Qt::AlignCenter);
+    m_uid = new ChromeText(QString(), MineLook::kAccount.look(), Qt::AlignCenter);
     m_uid->setObjectName(QStringLiteral("my-profile-uid"));
-    m_uid->setContentsMargins(0, 4, 0, 0);
-    headerColumn->addSpacing(4);
+    m_uid->setContentsMargins(MineLook::kAccountPadding);
+    headerColumn->addSpacing(MineLook::kLineGap);
     headerColumn->addWidget(m_uid);
-    m_mail = new ChromeText(QString(), TextLook{12, 400, &AppTheme::textSecondary}, Qt::AlignCenter);
+    m_mail = new ChromeText(QString(), MineLook::kMail.look(), Qt::AlignCenter);
     m_mail->setObjectName(QStringLiteral("my-profile-mail"));
-    headerColumn->addSpacing(4);
+    headerColumn->addSpacing(MineLook::kLineGap);
     headerColumn->addWidget(m_mail);
     column->addWidget(header);
-    column->addSpacing(16);
+    column->addSpacing(MineLook::kHeaderGap);
 
     m_nicknameRow = new ProfileChromeRow(myProfilePanelText("profile.nickname"), QString(), [this] { editNickname(); }, new MyProfilePanelChevron);
     m_nicknameRow->setObjectName(QStringLiteral("my-profile-nickname"));
@@ -153,12 +158,12 @@ void MyProfilePanel::build()
                                          new MyProfilePanelChevron);
     moments->setObjectName(QStringLiteral("my-profile-moments"));
     column->addWidget(new ProfileChromeCard({m_nicknameRow, m_signatureRow, moments}));
-    column->addSpacing(12);
+    column->addSpacing(MineLook::kRowsGap);
 
-    auto *section = new ChromeText(myProfilePanelText("moments.settings"), TextLook{12, 500, &AppTheme::textSecondary});
+    auto *section = new ChromeText(myProfilePanelText("moments.settings"), MineLook::kSection.look());
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
-    sectionRow->setContentsMargins(16, 12, 16, 4);
+    sectionRow->setContentsMargins(MineLook::kSectionPadding);
     sectionRow->addWidget(section);
     column->addWidget(sectionBox);
 
@@ -166,8 +171,8 @@ void MyProfilePanel::build()
     m_settings->setObjectName(QStringLiteral("my-profile-settings"));
     auto *loading = new QWidget;
     auto *loadingRow = new QVBoxLayout(loading);
-    loadingRow->setContentsMargins(20, 20, 20, 20);
-    loadingRow->addWidget(new AppSpinner(18, 2, &AppTheme::accent), 0, Qt::AlignCenter);
+    loadingRow->setContentsMargins(MineLook::kLoadingPadding);
+    loadingRow->addWidget(new AppSpinner(MineLook::kSpinner, 2, &AppTheme::accent), 0, Qt::AlignCenter);
     m_settings->addWidget(loading);
     auto *rows = new QWidget;
     auto *rowsColumn = new QVBoxLayout(rows);

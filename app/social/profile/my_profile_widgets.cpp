@@ -1,6 +1,7 @@
 #include "app/social/profile/my_profile_widgets.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_spinner.h"
@@ -114,15 +115,15 @@ void SettingsOptionRow::setSelected(bool selected)
 
 QSize SettingsOptionRow::sizeHint() const
 {
-    const QFontMetricsF metrics(ThemeLook::font(13));
+    const QFontMetricsF metrics(ProfileStyle::Mine::kOption.font());
     return {200, int(std::ceil(std::max<qreal>(metrics.height(), 18))) + 20};
 }
 
 void SettingsOptionRow::paintContent(QPainter &p)
 {
     const QRectF text(16, 0, width() - 32 - (m_selected ? 26 : 0), height());
-    p.setFont(ThemeLook::font(13));
-    p.setPen(ThemeLook::color(&AppTheme::textPrimary));
+    p.setFont(ProfileStyle::Mine::kOption.font());
+    p.setPen(ProfileStyle::Mine::kOption.ink());
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(p.font()).elidedText(AppStrings::s(m_key), Qt::ElideRight, text.width()));
     if (m_selected)

@@ -2,6 +2,7 @@
 
 #include "app/core/async/signal_wait.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/social/profile/profile_style.h"
 #include "app/social/profile/profile_widgets.h"
 #include "app/ui/app_button.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
@@ -11,12 +12,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+namespace ProfileDialogLook = ProfileStyle::Dialogs;
+} // namespace
+
 ProfileTextDialog::ProfileTextDialog(const QString &initial, const QString &hint, int limit, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("profile-text-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 0, 24, 8);
+    column->setContentsMargins(ProfileDialogLook::kPadding);
     m_field = profileLineField(initial, hint, limit);
     m_field->setObjectName(QStringLiteral("profile-text-field"));
     column->addWidget(m_field);

@@ -1,5 +1,6 @@
 #include "app/social/profile/profile_widgets.h"
 
+#include "app/social/profile/profile_style.h"
 #include "app/ui/app_label.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/profile_chrome_widgets.h"
@@ -7,6 +8,10 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+
+namespace {
+namespace ProfileDialogLook = ProfileStyle::Dialogs;
+} // namespace
 
 namespace ProfileWidgets {
 
@@ -58,8 +63,8 @@ QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(AppLabel::plain(label, TextLook{12, 600, &AppTheme::textPrimary}));
+    column->setSpacing(ProfileDialogLook::kFieldLabelSpacing);
+    column->addWidget(AppLabel::plain(label, ProfileDialogLook::kFieldLabel.look()));
     column->addWidget(field);
     return box;
 }
