@@ -58,7 +58,7 @@ QCoro::Task<void> presentPhoneWindow(WindowContext &window, QString title, SubWi
     const QVariantMap frameArgs{{QStringLiteral("width"), frame.width},
                                 {QStringLiteral("height"), frame.height},
                                 {QStringLiteral("minWidth"), frame.minWidth},
-                                {QStringLiteral("minHeight"), 480.0}};
+                                {QStringLiteral("minHeight"), frame.minHeight}};
     const QString channel = chromeChannel();
     const QString setFrame = QStringLiteral("setPhoneFrame");
     const QString setTitle = QStringLiteral("setTitle");

@@ -40,6 +40,19 @@ inline constexpr QMargins kBarPadding{8, 10, 12, 10};
 inline constexpr int kBarSpacing = 8;
 inline constexpr int kBackGlyph = 22;
 inline constexpr QSize kIconButton{36, 36};
+// The primary button (retry, open, revoke): the gradient's colours as a fill.
+inline constexpr ButtonEntry kPrimary{.fill = &DappTheme::buttonFill,
+                                      .foreground = &DappTheme::onFill,
+                                      .disabledFill = &DappTheme::buttonIdle,
+                                      .hoverFill = &DappTheme::buttonHover,
+                                      .pressedFill = &DappTheme::buttonPressed,
+                                      .disabledOpacity = 0.5,
+                                      .radius = 8,
+                                      .textSize = 15,
+                                      .weight = 600};
+// The soft shadow under a card.
+inline constexpr qreal kShadowBlur = 12;
+inline constexpr qreal kShadowDrop = 4;
 // A pill: fully rounded around its text.
 inline constexpr TextEntry kPill{11.5, 500};
 inline constexpr QSize kPillPadding{16, 8}; // both sides together
@@ -62,7 +75,24 @@ inline constexpr int kBottomPadding = 12;
 inline constexpr qreal kColumnGap = 6;
 inline constexpr qreal kRowGap = 4;
 inline constexpr qreal kCellAspect = 0.84; // width over height
+// The columns follow the window's width, one per so many pixels, within bounds.
+inline constexpr int kColumnPitch = 110;
+inline constexpr int kMinColumns = 4;
+inline constexpr int kMaxColumns = 12;
 } // namespace Grid
+
+// The skeleton while results load: two rows of cells in the grid's columns,
+// each an icon's square over a long and a short bar.
+namespace Skeleton {
+inline constexpr int kRows = 2;
+inline constexpr qreal kGap = 4; // between the cells, both ways
+inline constexpr qreal kIcon = 52;
+inline constexpr qreal kIconRadius = 14;
+inline constexpr qreal kIconGap = 8;
+inline constexpr QSizeF kBar{48, 10};
+inline constexpr qreal kBarGap = 4;
+inline constexpr QSizeF kShortBar{36, 8};
+} // namespace Skeleton
 
 // The failed and empty blocks: a tile with a glyph, a title, a hint and,
 // when given, a retry button.

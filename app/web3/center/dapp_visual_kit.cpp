@@ -19,7 +19,8 @@
 
 int DappGridRules::columns(int windowWidth)
 {
-    return std::clamp(windowWidth / 110, 4, 12);
+    using namespace Web3Style::Grid;
+    return std::clamp(windowWidth / kColumnPitch, kMinColumns, kMaxColumns);
 }
 
 QString DappGridRules::badgeText(int count)
@@ -62,7 +63,8 @@ void DappPaint::fallbackIcon(QPainter &p, const QRectF &box, qreal radius)
 
 void DappPaint::softShadow(QPainter &p, const QRectF &card, qreal radius)
 {
-    paintCardShadow(p, card, radius, DappTheme::color(DappTheme::cardShadow()), 12, 4);
+    using namespace Web3Style::CenterKit;
+    paintCardShadow(p, card, radius, DappTheme::color(DappTheme::cardShadow()), kShadowBlur, kShadowDrop);
 }
 
 // --- skeleton ----------------------------------------------------------------------
@@ -82,11 +84,16 @@ int DappResultsSkeleton::columns() const
     return DappGridRules::columns(w ? w->width() : width());
 }
 
-int DappResultsSkeleton::heightForWidth(int width) const
+qreal DappResultsSkeleton::cellWidth(int width) const
 {
     const int cols = columns();
-    const qreal cell = (width - 4.0 * (cols - 1)) / cols;
-    return int(2 * cell / 0.84 + 4);
+    return (width - Web3Style::Skeleton::kGap * (cols - 1)) / cols;
+}
+
+int DappResultsSkeleton::heightForWidth(int width) const
+{
+    using namespace Web3Style::Skeleton;
+    return int(kRows * cellWidth(width) / Web3Style::Grid::kCellAspect + (kRows - 1) * kGap);
 }
 
 QSize DappResultsSkeleton::sizeHint() const
@@ -100,19 +107,22 @@ void DappResultsSkeleton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(DappTheme::color(DappTheme::skeleton()));
+    using namespace Web3Style::Skeleton;
     const int cols = columns();
-    const qreal cellW = (width() - 4.0 * (cols - 1)) / cols;
-    const qreal cellH = cellW / 0.84;
-    for (int i = 0; i < cols * 2; ++i) {
-        const qreal x = (i % cols) * (cellW + 4);
-        const qreal y = (i / cols) * (cellH + 4);
+    const qreal cellW = cellWidth(width());
+    const qreal cellH = cellW / Web3Style::Grid::kCellAspect;
+    const qreal content = kIcon + kIconGap + kBar.height() + kBarGap + kShortBar.height();
+    for (int i = 0; i < cols * kRows; ++i) {
+        const qreal x = (i % cols) * (cellW + kGap);
+        const qreal y = (i / cols) * (cellH + kGap);
         const qreal cx = x + cellW / 2;
-        qreal top = y + std::max<qreal>(0, (cellH - 52 - 8 - 10 - 4 - 8) / 2);
-        p.drawRoundedRect(QRectF(cx - 26, top, 52, 52), 14, 14);
-        top += 52 + 8;
-        p.drawRoundedRect(QRectF(cx - 24, top, 48, 10), 5, 5);
-        top += 10 + 4;
-        p.drawRoundedRect(QRectF(cx - 18, top, 36, 8), 4, 4);
+        qreal top = y + std::max<qreal>(0, (cellH - content) / 2);
+        p.drawRoundedRect(QRectF(cx - kIcon / 2, top, kIcon, kIcon), kIconRadius, kIconRadius);
+        top += kIcon + kIconGap;
+        p.drawRoundedRect(QRectF(QPointF(cx - kBar.width() / 2, top), kBar), kBar.height() / 2, kBar.height() / 2);
+        top += kBar.height() + kBarGap;
+        p.drawRoundedRect(QRectF(QPointF(cx - kShortBar.width() / 2, top), kShortBar), kShortBar.height() / 2,
+                          kShortBar.height() / 2);
     }
 }
 
@@ -148,17 +158,8 @@ void DappFadeIn::apply(QWidget *widget, int ms)
 
 AppButton *dappPrimaryButton(const QString &labelKey, int height, QWidget *parent)
 {
-    AppButton::Style style;
-    style.fill = &DappTheme::buttonFill;
-    style.hoverFill = &DappTheme::buttonHover;
-    style.pressedFill = &DappTheme::buttonPressed;
-    style.disabledFill = &DappTheme::buttonIdle;
-    style.disabledOpacity = 0.5;
-    style.foreground = &DappTheme::onFill;
-    style.radius = 8;
-    style.textSize = 15;
-    style.weight = 600;
-    auto *button = new AppButton(style, [labelKey] { return AppStrings::s(labelKey); }, parent);
+    auto *button = new AppButton(Web3Style::CenterKit::kPrimary.style(), [labelKey] { return AppStrings::s(labelKey); },
+                                 parent);
     button->setObjectName(QStringLiteral("gradientButton"));
     button->setMinimumExtent(QSize(0, height));
     button->setFixedHeight(height);

@@ -7,6 +7,7 @@
 // Main thread.
 
 #include "app/ui/app_button.h"
+#include "app/web3/center/center_style.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,7 @@ class QPainter;
 
 namespace DappGridRules {
 
-// floor(window width / 110), clamped to 4..12.
+// One column per so many pixels of the window's width, within bounds (Web3Style::Grid).
 int columns(int windowWidth);
 // "" for none, the count up to 99, else "99+".
 QString badgeText(int count);
@@ -28,32 +29,35 @@ namespace DappPaint {
 
 // A rounded tile (panel colour, 1-px divider border) with an app glyph of
 // half its size in the placeholder colour.
-void placeholderIcon(QPainter &p, const QRectF &box, qreal radius = 14);
+void placeholderIcon(QPainter &p, const QRectF &box, qreal radius = Web3Style::CenterKit::kIconRadius);
 // The icon-fallback tile with an app glyph.
-void fallbackIcon(QPainter &p, const QRectF &box, qreal radius = 14);
+void fallbackIcon(QPainter &p, const QRectF &box, qreal radius = Web3Style::CenterKit::kIconRadius);
 // One Material icon by name.
 void glyph(QPainter &p, const QRectF &box, const QString &name, QRgb color);
-// The card shadow: black 4 %, 4 down, blur 12.
+// The card shadow: the palette's shadow colour, a little below the card, blurred.
 void softShadow(QPainter &p, const QRectF &card, qreal radius);
 
 } // namespace DappPaint
 
-// Two rows of skeleton cells in the catalogue grid's columns (the window
-// width decides), spacing 4, cell aspect 0.84: a 52 square (radius 14), a
-// 48 x 10 bar and a 36 x 8 bar.
+// Rows of skeleton cells in the catalogue grid's columns (the window width
+// decides) and cell aspect: an icon's square over a long and a short bar
+// (Web3Style::Skeleton).
 class DappResultsSkeleton : public QWidget
 {
     Q_OBJECT
 public:
     explicit DappResultsSkeleton(QWidget *parent = nullptr);
     int columns() const;
-    int cellCount() const { return columns() * 2; }
+    int cellCount() const { return columns() * Web3Style::Skeleton::kRows; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal cellWidth(int width) const;
 };
 
 namespace DappFadeIn {
@@ -65,6 +69,6 @@ void apply(QWidget *widget, int ms = 240);
 } // namespace DappFadeIn
 
 // The primary action of the Web3 screens: the violet fill of the DApp palette
-// (its own hover and pressed fills; disabled, the idle fill at half opacity),
-// radius 8, 15 / 600, `height` high, the label from the string table.
+// (its own hover and pressed fills; disabled, the idle fill faded;
+// Web3Style::CenterKit::kPrimary), `height` high, the label from the string table.
 AppButton *dappPrimaryButton(const QString &labelKey, int height, QWidget *parent = nullptr);
