@@ -98,7 +98,7 @@ private slots:
         QTest::qWait(400);
         QCOMPARE(m_port->queries.size(), 1);
         QCOMPARE(panel->view(), ChatSearchPanel::View::Results);
-        QCOMPARE(panel->countLabel()->plainText(), QStringLiteral("1 matching messages"));
+        QCOMPARE(panel->countLabel()->plainText(), QStringLiteral("1 matching message"));
         QVERIFY(storedRecent().isEmpty()); // typing alone remembers nothing
 
         // Clearing the field shows the start page again, not "no results".
@@ -311,7 +311,7 @@ private slots:
             rows << (row.header ? row.text : row.hit.message.fingerprint + u'=' + ChatSearchText::titleOf(row.hit));
         }
         QCOMPARE(rows, (QStringList{QStringLiteral("Team (2)"), QStringLiteral("1=Team · Kim"), QStringLiteral("3=Team"),
-                                    QStringLiteral("Pat (1)"), QStringLiteral("2=Pat"), QStringLiteral("1 matching messages"),
+                                    QStringLiteral("Pat (1)"), QStringLiteral("2=Pat"), QStringLiteral("1 matching message"),
                                     QStringLiteral("4=")}));
     }
 

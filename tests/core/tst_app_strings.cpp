@@ -127,6 +127,57 @@ private slots:
         QCOMPARE(AppStrings::s(key), expected);
     }
 
+    // Counts: a count of one takes the language's "<key>One" entry where it
+    // has one, other counts (and a language without one) the plural entry.
+    void counts_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one hit") << "en" << "chat.searchFound" << qint64(1) << "1 matching message";
+        QTest::newRow("en two hits") << "en" << "chat.searchFound" << qint64(2) << "2 matching messages";
+        QTest::newRow("en no hits") << "en" << "chat.searchCount" << qint64(0) << "0 matching messages";
+        QTest::newRow("en one hit in a chat") << "en" << "chat.searchCount" << qint64(1) << "1 matching message";
+        QTest::newRow("en one week") << "en" << "dapp.weeksAgo" << qint64(1) << "1 week ago";
+        QTest::newRow("en three weeks") << "en" << "dapp.weeksAgo" << qint64(3) << "3 weeks ago";
+        QTest::newRow("en one service") << "en" << "dapp.toolsCount" << qint64(1) << "1 service";
+        QTest::newRow("zh one hit") << "zh" << "chat.searchFound" << qint64(1) << u"1 条相关消息"_qs;
+        QTest::newRow("zh two weeks") << "zh" << "dapp.weeksAgo" << qint64(2) << u"2 周前"_qs;
+        QTest::newRow("no singular entry") << "en" << "live.minutes" << qint64(1) << "1 min";
+    }
+    void counts()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, key);
+        QFETCH(qint64, n);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(language);
+        QCOMPARE(AppStrings::count(key, n), expected);
+    }
+
+    // Further placeholders are filled beside the count, in the singular too.
+    void countsWithValues_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one member") << qint64(1) << "Group ID: 42 · 1 member";
+        QTest::newRow("five members") << qint64(5) << "Group ID: 42 · 5 members";
+    }
+    void countsWithValues()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, expected);
+        AppStrings::setLanguage(QStringLiteral("en"));
+        QCOMPARE(AppStrings::count(QStringLiteral("group.idCount"), n, {{QStringLiteral("id"), QStringLiteral("42")}}),
+                 expected);
+        const AppStrings::Values subscription{{QStringLiteral("price"), QStringLiteral("9.9")},
+                                              {QStringLiteral("currency"), QStringLiteral("USDT")},
+                                              {QStringLiteral("days"), QString::number(n)}};
+        QCOMPARE(AppStrings::count(QStringLiteral("dapp.perDays"), n, subscription),
+                 n == 1 ? QStringLiteral("9.9 USDT / day") : QStringLiteral("9.9 USDT / 5 days"));
+    }
+
     void malformedReplacementKeepsTable()
     {
         QVERIFY(!AppStrings::replaceTableForTesting("[1, 2]"));

@@ -14,14 +14,14 @@ class TestWalletStrings : public QObject
 {
     Q_OBJECT
 private slots:
-    // English and Chinese files hold exactly the same 303 keys, none empty, and
+    // English and Chinese files hold exactly the same 305 keys, none empty, and
     // the same placeholders per key.
     void englishAndChineseAreComplete()
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 303);
-        QCOMPARE(zh.size(), 303);
+        QCOMPARE(en.size(), 305);
+        QCOMPARE(zh.size(), 305);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
@@ -129,6 +129,11 @@ private slots:
         QCOMPARE(en->updateAfterSecondsTemplate(30), QStringLiteral("Update in 30 seconds"));
         QCOMPARE(zh->updateAfterSecondsTemplate(30), QStringLiteral("30秒后更新"));
         QCOMPARE(en->wordCountTemplate(24), QStringLiteral("24 words"));
+        // One is singular in English ("1 words" read wrong while typing the first word).
+        QCOMPARE(en->wordCountTemplate(1), QStringLiteral("1 word"));
+        QCOMPARE(en->characterCountTemplate(1), QStringLiteral("1 character"));
+        QCOMPARE(zh->wordCountTemplate(1), QStringLiteral("1个单词"));
+        QCOMPARE(en->wordCountTemplate(0), QStringLiteral("0 words"));
         QCOMPARE(zh->blockHeightValue(QStringLiteral("1024")), QStringLiteral("区块高度 1024"));
         QCOMPARE(zh->serviceProvidedBy(QStringLiteral("Acme")), QStringLiteral("此服务由 Acme 提供"));
         QCOMPARE(en->requestTokenApprove(QStringLiteral("USDT")), QStringLiteral("Request USDT transfer approval"));

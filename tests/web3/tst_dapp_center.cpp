@@ -380,7 +380,7 @@ private slots:
         QTest::newRow("future") << -3 << QString("Today 09:05");
         QTest::newRow("yesterday") << 1 << "Yesterday 09:05";
         QTest::newRow("6 days") << 6 << "6 days ago";
-        QTest::newRow("13 days") << 13 << "1 weeks ago";
+        QTest::newRow("13 days") << 13 << "1 week ago";
         QTest::newRow("29 days") << 29 << "4 weeks ago";
         QTest::newRow("400 days") << 400 << "";
     }

@@ -405,8 +405,8 @@ void ChatSearchPanel::showIndexing()
 void ChatSearchPanel::render()
 {
     static_cast<AppSearchField *>(m_field)->setBusy(m_searching);
-    const QString n = QString::number(m_hits.size());
-    m_count->setTextSource([n] { return AppStrings::f(QStringLiteral("chat.searchFound"), {{QStringLiteral("n"), n}}); });
+    const qint64 n = m_hits.size();
+    m_count->setTextSource([n] { return AppStrings::count(QStringLiteral("chat.searchFound"), n); });
     switch (view()) {
     case View::RecentEmpty:
         m_stack->setCurrentWidget(m_recentEmpty);

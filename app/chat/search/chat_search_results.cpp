@@ -35,13 +35,12 @@ void ChatSearchResultsModel::setHits(const QList<ChatSearchHit> &hits, const QSt
     m_rows.clear();
     m_query = query;
     for (const ChatSearchText::Group &g : ChatSearchText::group(hits)) {
-        const QString n = QString::number(g.hits.size());
         Row header;
         header.header = true;
         header.text = g.title.isEmpty()
-                          ? AppStrings::f(QStringLiteral("chat.searchCount"), {{QStringLiteral("n"), n}})
-                          : AppStrings::f(QStringLiteral("chat.searchCountIn"),
-                                          {{QStringLiteral("name"), g.title}, {QStringLiteral("n"), n}});
+                          ? AppStrings::count(QStringLiteral("chat.searchCount"), g.hits.size())
+                          : AppStrings::count(QStringLiteral("chat.searchCountIn"), g.hits.size(),
+                                              {{QStringLiteral("name"), g.title}});
         m_rows.append(header);
         for (const ChatSearchHit &hit : g.hits)
             m_rows.append(Row{false, {}, hit});

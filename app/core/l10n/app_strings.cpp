@@ -154,6 +154,15 @@ QString AppStrings::fill(QString text, const Values &values)
     return out;
 }
 
+QString AppStrings::count(const QString &key, qint64 n, Values values)
+{
+    values.insert(values.begin(), {QStringLiteral("n"), QString::number(n)});
+    const QString one = key + QLatin1String("One");
+    if (n == 1 && !text(currentLanguage(), one).isEmpty())
+        return f(one, values);
+    return f(key, values);
+}
+
 void AppStrings::setLanguage(const QString &code)
 {
     currentLanguage() = code;

@@ -31,6 +31,11 @@ public:
     static QString f(const QString &key, const Values &values);
     static QString fill(QString text, const Values &values);
 
+    // The text of `key` for a count of `n`, with "{n}" and `values` filled in:
+    // where n is 1 and the current language's table has "<key>One", that entry
+    // ("1 matching message" against "{n} matching messages"); else `key`'s.
+    static QString count(const QString &key, qint64 n, Values values = {});
+
     // The language of every lookup: "zh" or "en"; any other code reads the
     // Chinese table. "zh" until set.
     static void setLanguage(const QString &code);

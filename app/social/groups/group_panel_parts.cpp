@@ -90,10 +90,12 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
     }
     nameRow->addStretch(1);
     column->addLayout(nameRow);
+    bool counted = false;
+    const qint64 members = count.toLongLong(&counted);
     const QString idText =
-        count.isEmpty()
-            ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
-            : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
+        count.isEmpty() ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
+        : counted       ? AppStrings::count(QStringLiteral("group.idCount"), members, {{QStringLiteral("id"), gid}})
+                        : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
     auto *id = new ChromeText(idText, PanelLook::kId.look());
     id->setObjectName(QStringLiteral("group-header-id"));
     column->addWidget(id);

@@ -128,7 +128,7 @@ QString DappTimeText::friendly(const std::optional<QDateTime> &time, const QDate
     if (days < 7)
         return AppStrings::f(QStringLiteral("dapp.daysAgo"), {{QStringLiteral("n"), QString::number(days)}});
     if (days < 30)
-        return AppStrings::f(QStringLiteral("dapp.weeksAgo"), {{QStringLiteral("n"), QString::number(days / 7)}});
+        return AppStrings::count(QStringLiteral("dapp.weeksAgo"), days / 7);
     const QString m = QString::number(t.date().month());
     const QString d = QString::number(t.date().day());
     if (days < 365)
@@ -457,9 +457,10 @@ QWidget *DappAuthPage::buildCard(const DappAuthorization &a)
         pcol->addLayout(top);
         const QString days = s->periodDays ? QString::number(*s->periodDays) : QString();
         pcol->addWidget(dappPlainLabel(
-            AppStrings::f(QStringLiteral("dapp.perDays"), {{QStringLiteral("price"), s->price},
-                                                            {QStringLiteral("currency"), s->currency},
-                                                            {QStringLiteral("days"), days}})
+            AppStrings::count(QStringLiteral("dapp.perDays"), s->periodDays.value_or(0),
+                              {{QStringLiteral("price"), s->price},
+                               {QStringLiteral("currency"), s->currency},
+                               {QStringLiteral("days"), days}})
                 + QStringLiteral(" · ") + DappTimeText::absolute(s->expiresAt),
             kTintLine, panel));
         if (s->cancelAt) {

@@ -41,10 +41,7 @@ QString DappCenterHome::subtitleText() const
         return AppStrings::s(QStringLiteral("dapp.loadFailed"));
     if (m_dapps.isEmpty())
         return AppStrings::s(QStringLiteral("dapp.tools"));
-    // English counts one service in the singular ("1 services" read wrong).
-    if (m_dapps.size() == 1)
-        return AppStrings::s(QStringLiteral("dapp.toolsCountOne"));
-    return AppStrings::f(QStringLiteral("dapp.toolsCount"), {{QStringLiteral("n"), QString::number(m_dapps.size())}});
+    return AppStrings::count(QStringLiteral("dapp.toolsCount"), m_dapps.size());
 }
 
 std::optional<QString> DappCenterHome::footerText() const

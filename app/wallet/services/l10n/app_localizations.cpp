@@ -119,11 +119,15 @@ QString AppLocalizations::mnemonicNumber(int number) const
 
 QString AppLocalizations::characterCountTemplate(int count) const
 {
+    if (count == 1)
+        return text(u"character_count_one");
     return format(u"character_count_template", {{QStringLiteral("count"), QString::number(count)}});
 }
 
 QString AppLocalizations::wordCountTemplate(int count) const
 {
+    if (count == 1)
+        return text(u"word_count_one");
     return format(u"word_count_template", {{QStringLiteral("count"), QString::number(count)}});
 }
 

@@ -48,6 +48,7 @@ public:
 
     // The parameterised entries.
     QString mnemonicNumber(int number) const;
+    // A count of one reads in the singular ("1 word", not "1 words").
     QString characterCountTemplate(int count) const;
     QString wordCountTemplate(int count) const;
     QString updateAfterSecondsTemplate(int seconds) const;
