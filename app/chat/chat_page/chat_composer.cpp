@@ -37,6 +37,14 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    column->addWidget(buildBar());
+    column->addWidget(buildVoiceBar());
+    ThemeLook::follow(this, [this] { update(); });
+}
+
+// The field in its frame over the tools.
+QWidget *ChatComposer::buildBar()
+{
     m_bar = new QWidget(this);
     auto *barLayout = new QVBoxLayout(m_bar);
     barLayout->setContentsMargins(PageLook::kComposerMargins);
@@ -51,7 +59,14 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     m_field->onPaste = [this](const QMimeData *mime) { handlePaste(mime); };
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] { onInputChanged(); });
     frameLayout->addWidget(m_field);
+    frameLayout->addLayout(buildTools());
+    return m_bar;
+}
 
+// Voice, emoji, picture, file, favorite and the calls; the newline hint and
+// Send at the end.
+QHBoxLayout *ChatComposer::buildTools()
+{
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(PageLook::kToolsMargins);
     tools->setSpacing(0);
@@ -64,7 +79,7 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     connect(addTool(QStringLiteral("composer-voice"), QStringLiteral("mic_none"), QStringLiteral("chat.voice")),
             &QAbstractButton::clicked, this, [this] { m_voice->start(); });
     auto *emojiButton = addTool(QStringLiteral("composer-emoji"), QStringLiteral("mood"), QStringLiteral("chat.emoji"));
-    m_panels = new ComposerPanels(session, *m_field, *this, emojiButton);
+    m_panels = new ComposerPanels(*m_session, *m_field, *this, emojiButton);
     connect(m_panels, &ComposerPanels::memberPicked, this, &ChatComposer::insertAtMember);
     connect(m_panels, &ComposerPanels::changed, this, &ChatComposer::panelsChanged);
     connect(emojiButton, &QAbstractButton::clicked, m_panels, &ComposerPanels::toggleEmoji);
@@ -100,9 +115,12 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     sendButton->setHorizontalPadding(PageLook::kSendPadding);
     connect(sendButton, &QAbstractButton::clicked, this, [this] { send(); });
     tools->addWidget(sendButton);
-    frameLayout->addLayout(tools);
-    column->addWidget(m_bar);
+    return tools;
+}
 
+// The bar that stands in for the composer while a voice message records.
+QWidget *ChatComposer::buildVoiceBar()
+{
     m_voiceBar = new VoiceRecordBar(this);
     m_voiceBar->hide();
     m_voice = new ComposerVoice(*m_voiceBar, [this] { return now(); }, this);
@@ -120,8 +138,7 @@ ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     connect(m_voice, &ComposerVoice::limitReached, this, [this] { stopVoiceRecordAndSend(); });
     connect(m_voiceBar->cancelButton(), &QAbstractButton::clicked, this, [this] { m_voice->cancel(); });
     connect(m_voiceBar->sendButton(), &QAbstractButton::clicked, this, [this] { stopVoiceRecordAndSend(); });
-    column->addWidget(m_voiceBar);
-    ThemeLook::follow(this, [this] { update(); });
+    return m_voiceBar;
 }
 
 ChatComposer::~ChatComposer()

@@ -32,6 +32,7 @@
 
 class ComposerFrame;
 class ComposerTextEdit;
+class QHBoxLayout;
 class QMimeData;
 class SessionServices;
 class VoiceRecordBar;
@@ -98,6 +99,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildBar();
+    QHBoxLayout *buildTools();
+    QWidget *buildVoiceBar();
     void showCallButtons();
     void onInputChanged();
     bool onComposerKey(QKeyEvent *event);

@@ -271,7 +271,40 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    // Header: part of the window's drag area.
+    column->addWidget(buildHeader());
+
+    auto *banner = offlineBanner(this);
+    m_banner = banner;
+    column->addWidget(banner);
+
+    m_body = new QStackedLayout;
+    m_empty = new EmptyState(kChatIcon, [] { return AppStrings::s(QStringLiteral("chats.empty")); },
+                             EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chats.emptyHint")); }});
+    m_empty->setObjectName(QStringLiteral("chatsEmpty"));
+    m_body->addWidget(m_empty);
+    m_body->addWidget(buildList());
+    column->addLayout(m_body, 1);
+
+    connect(banner, &QAbstractButton::clicked, this, [this] { reconnect(); });
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid() && index.row() < m_model->rowCount())
+            emit openConversation(m_model->tileAt(index.row()).conversation);
+    });
+    connect(&port, &ChatsPort::changed, this, &ChatsPane::refreshState);
+    connect(&port, &ChatsPort::linkChanged, this, &ChatsPane::refreshState);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ChatsPane::refreshState);
+    followLook(this, [this] {
+        refreshState();
+        update();
+        m_list->viewport()->update();
+    });
+    refreshState();
+}
+
+// The header (part of the window's drag area): the search pill, new group and
+// refresh.
+QWidget *ChatsPane::buildHeader()
+{
     auto *headerContent = new QWidget;
     auto *header = new QHBoxLayout(headerContent);
     header->setContentsMargins(ListLook::kHeaderMargins);
@@ -287,19 +320,20 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     DragArea *drag = WindowChrome::dragArea(headerContent);
     drag->setParent(this);
     drag->setFixedHeight(ListLook::kHeaderHeight);
-    column->addWidget(drag);
+    connect(search, &QAbstractButton::clicked, this, &ChatsPane::openSearch);
+    connect(newGroup, &QAbstractButton::clicked, this, [this] { createGroup(); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] {
+        if (m_port)
+            m_port->refreshRosterAndOffline();
+    });
+    return drag;
+}
 
-    auto *banner = offlineBanner(this);
-    m_banner = banner;
-    column->addWidget(banner);
-
-    m_body = new QStackedLayout;
-    m_empty = new EmptyState(kChatIcon, [] { return AppStrings::s(QStringLiteral("chats.empty")); },
-                             EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chats.emptyHint")); }});
-    m_empty->setObjectName(QStringLiteral("chatsEmpty"));
-    m_body->addWidget(m_empty);
-
-    m_model = new ConversationListModel(port, this);
+// The conversations: Tab reaches the list (a click does not take the focus
+// from the page), the arrows move along it and Enter opens the row.
+QWidget *ChatsPane::buildList()
+{
+    m_model = new ConversationListModel(*m_port, this);
     m_list = new ConversationListView(m_model);
     m_list->setObjectName(QStringLiteral("chatsList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -308,8 +342,6 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // Tab reaches the list (a click does not take the focus from the page),
-    // the arrows move along it and Enter opens the row.
     m_list->setFocusPolicy(Qt::TabFocus);
     m_list->installEventFilter(this);
     m_list->setAutoFillBackground(false);
@@ -321,29 +353,7 @@ ChatsPane::ChatsPane(ChatsPort &port, QWidget *parent)
     m_hover = new TileHover(m_list->viewport());
     m_list->setItemDelegate(new TileDelegate(m_model, avatars, static_cast<TileHover *>(m_hover), m_list));
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
-    m_body->addWidget(m_list);
-    column->addLayout(m_body, 1);
-
-    connect(search, &QAbstractButton::clicked, this, &ChatsPane::openSearch);
-    connect(newGroup, &QAbstractButton::clicked, this, [this] { createGroup(); });
-    connect(refresh, &QAbstractButton::clicked, this, [this] {
-        if (m_port)
-            m_port->refreshRosterAndOffline();
-    });
-    connect(banner, &QAbstractButton::clicked, this, [this] { reconnect(); });
-    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.isValid() && index.row() < m_model->rowCount())
-            emit openConversation(m_model->tileAt(index.row()).conversation);
-    });
-    connect(&port, &ChatsPort::changed, this, &ChatsPane::refreshState);
-    connect(&port, &ChatsPort::linkChanged, this, &ChatsPane::refreshState);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ChatsPane::refreshState);
-    followLook(this, [this] {
-        refreshState();
-        update();
-        m_list->viewport()->update();
-    });
-    refreshState();
+    return m_list;
 }
 
 ChatsPane::ChatsPane(WindowContext &window, QWidget *parent)

@@ -60,6 +60,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildHeader();
+    QWidget *buildList();
     void refreshState();
     void failed(const QString &fallbackKey);
 

@@ -48,7 +48,7 @@ AppSearchField *queryField(QWidget *parent)
     look.textRight = SearchLook::kFieldTextRight;
     auto *field = new AppSearchField(look, parent);
     field->setFixedHeight(SearchLook::kFieldHeight);
-    auto *clear = new AppIconButton(QStringLiteral("close"), 18, QSize(26, 26));
+    auto *clear = new AppIconButton(QStringLiteral("close"), SearchLook::kClearIcon, SearchLook::kClearButton);
     clear->setObjectName(QStringLiteral("chatSearchClear"));
     field->setClearButton(clear);
     return field;
@@ -135,22 +135,8 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new QHBoxLayout;
-    header->setContentsMargins(SearchLook::kHeaderMargins);
-    m_field = queryField(this);
-    m_field->setObjectName(QStringLiteral("chatSearchField"));
-    header->addWidget(m_field);
-    column->addLayout(header);
-
-    m_indexing = AppLabel::plain(QString(), SearchLook::kNote.look(), this);
-    m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
-    m_indexing->setContentsMargins(SearchLook::kIndexingMargins);
-    m_indexing->setWordWrap(true);
-    m_indexing->hide();
-    column->addWidget(m_indexing);
-    m_indexingPoll.setInterval(500);
-    connect(&m_indexingPoll, &QTimer::timeout, this, &ChatSearchPanel::showIndexing);
-    showIndexing();
+    column->addLayout(buildHeader());
+    column->addWidget(buildIndexing());
 
     m_stack = new QStackedLayout;
     const auto hint = [] { return AppStrings::s(QStringLiteral("chat.searchHintSub")); };
@@ -158,7 +144,48 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
                                    EmptyStateOptions{hint});
     m_recentEmpty->setObjectName(QStringLiteral("chatSearchRecentEmpty"));
     m_stack->addWidget(m_recentEmpty);
+    m_stack->addWidget(buildRecentPage());
+    m_noResults = new EmptyState(kSearchIcon, [] { return AppStrings::s(QStringLiteral("chat.searchEmpty")); },
+                                 EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chat.searchEmptyHint")); }});
+    m_noResults->setObjectName(QStringLiteral("chatSearchNoResults"));
+    m_stack->addWidget(m_noResults);
+    m_stack->addWidget(buildResultsPage());
+    column->addLayout(m_stack, 1);
 
+    wire();
+    m_recent = RecentSearches(m_port->preferences()).load();
+    rebuildRecent();
+    render();
+}
+
+// The query field.
+QHBoxLayout *ChatSearchPanel::buildHeader()
+{
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(SearchLook::kHeaderMargins);
+    m_field = queryField(this);
+    m_field->setObjectName(QStringLiteral("chatSearchField"));
+    header->addWidget(m_field);
+    return header;
+}
+
+// The note while the messages are being indexed (hidden otherwise).
+QWidget *ChatSearchPanel::buildIndexing()
+{
+    m_indexing = AppLabel::plain(QString(), SearchLook::kNote.look(), this);
+    m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
+    m_indexing->setContentsMargins(SearchLook::kIndexingMargins);
+    m_indexing->setWordWrap(true);
+    m_indexing->hide();
+    m_indexingPoll.setInterval(500);
+    connect(&m_indexingPoll, &QTimer::timeout, this, &ChatSearchPanel::showIndexing);
+    showIndexing();
+    return m_indexing;
+}
+
+// The recent terms under "Recent" and the clear-all button.
+QWidget *ChatSearchPanel::buildRecentPage()
+{
     m_recentPage = new QWidget;
     m_recentPage->setObjectName(QStringLiteral("chatSearchRecent"));
     auto *recentColumn = new QVBoxLayout(m_recentPage);
@@ -167,22 +194,22 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     auto *recentHead = new QHBoxLayout;
     recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), SearchLook::kNote.look()));
     recentHead->addStretch(1);
-    auto *clearAll = new AppIconButton(QStringLiteral("delete_outline"), 18, QSize(26, 26), m_recentPage);
-    clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
-    clearAll->setToolTipKey(QStringLiteral("chat.searchClearRecent"));
-    recentHead->addWidget(clearAll);
+    m_clearAll = new AppIconButton(QStringLiteral("delete_outline"), SearchLook::kClearIcon, SearchLook::kClearButton,
+                                   m_recentPage);
+    m_clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
+    m_clearAll->setToolTipKey(QStringLiteral("chat.searchClearRecent"));
+    recentHead->addWidget(m_clearAll);
     recentColumn->addLayout(recentHead);
     m_recentRows = new QVBoxLayout;
     m_recentRows->setSpacing(0);
     recentColumn->addLayout(m_recentRows);
     recentColumn->addStretch(1);
-    m_stack->addWidget(m_recentPage);
+    return m_recentPage;
+}
 
-    m_noResults = new EmptyState(kSearchIcon, [] { return AppStrings::s(QStringLiteral("chat.searchEmpty")); },
-                                 EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("chat.searchEmptyHint")); }});
-    m_noResults->setObjectName(QStringLiteral("chatSearchNoResults"));
-    m_stack->addWidget(m_noResults);
-
+// The hits' count over their list.
+QWidget *ChatSearchPanel::buildResultsPage()
+{
     m_resultsPage = new QWidget;
     auto *resultsColumn = new QVBoxLayout(m_resultsPage);
     resultsColumn->setContentsMargins(SearchLook::kResultsMargins);
@@ -209,15 +236,18 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
     m_results->setModel(m_model);
     m_results->setItemDelegate(new ChatSearchResultsDelegate(m_model, avatars, m_results));
     resultsColumn->addWidget(m_results, 1);
-    m_stack->addWidget(m_resultsPage);
-    column->addLayout(m_stack, 1);
+    return m_resultsPage;
+}
 
+// Typing searches after a pause, Enter at once; a hit opens its message.
+void ChatSearchPanel::wire()
+{
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { search(m_field->text().trimmed()); });
     connect(m_field, &QLineEdit::textChanged, this, &ChatSearchPanel::scheduleSearch);
     connect(m_field, &QLineEdit::returnPressed, this, &ChatSearchPanel::submit);
-    connect(clearAll, &QAbstractButton::clicked, this, &ChatSearchPanel::clearRecent);
+    connect(m_clearAll, &QAbstractButton::clicked, this, &ChatSearchPanel::clearRecent);
     connect(m_results, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.isValid() && index.row() < m_model->rowCount() && !m_model->rowAt(index.row()).header)
             openHit(m_model->rowAt(index.row()).hit);
@@ -230,10 +260,6 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
             m_model->setHits(m_hits, m_lastQuery);
         render();
     });
-
-    m_recent = RecentSearches(m_port->preferences()).load();
-    rebuildRecent();
-    render();
 }
 
 ChatSearchPanel::View ChatSearchPanel::view() const

@@ -24,10 +24,12 @@
 
 class ChatSearchResultsModel;
 class ChatsPort;
+class AppIconButton;
 class AppLabel;
 class QLineEdit;
 class QListView;
 class QStackedLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 class ChatSearchPanel : public QWidget
@@ -74,6 +76,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QHBoxLayout *buildHeader();
+    QWidget *buildIndexing();
+    QWidget *buildRecentPage();
+    QWidget *buildResultsPage();
+    void wire();
     void render();
     // Shows how far the search index is filled, while it is.
     void showIndexing();
@@ -87,6 +94,7 @@ private:
     QWidget *m_recentEmpty;
     QWidget *m_recentPage;
     QVBoxLayout *m_recentRows;
+    AppIconButton *m_clearAll;
     QWidget *m_noResults;
     QWidget *m_resultsPage;
     AppLabel *m_count;

@@ -13,6 +13,8 @@ inline constexpr qreal kCardRadius = 12;
 inline constexpr QMargins kHeaderMargins{12, 8, 8, 8};
 inline constexpr int kFieldHeight = 38;
 inline constexpr int kFieldTextRight = 30; // room for the clear button
+inline constexpr int kClearIcon = 18;       // clearing the field, or the recent terms
+inline constexpr QSize kClearButton{26, 26};
 inline constexpr TextEntry kNote{12, 400, &AppTheme::textSecondary}; // indexing, "Recent", the count
 inline constexpr QMargins kIndexingMargins{16, 8, 16, 0};
 inline constexpr QMargins kRecentMargins{16, 16, 16, 16};
