@@ -18,14 +18,18 @@
 
 namespace {
 
-constexpr int kGap = 12;
-constexpr int kNameHeight = 18;
-constexpr int kBadgeHeight = 14;
-constexpr int kSidePadding = 16;
-constexpr QRgb kDanger = 0xFFFA5151;
+namespace MembersLook = GroupsStyle::Panel;
 
-// Name line (12 px, elided) under a box of `avatar` size.
-void paintLabel(QPainter &p, const QRectF &box, const QString &text, const QColor &color, qreal size = 12)
+constexpr int kGap = MembersLook::kMembersGap;
+constexpr int kNameGap = MembersLook::kMemberNameGap;
+constexpr int kNameHeight = MembersLook::kMemberNameHeight;
+constexpr int kBadgeHeight = MembersLook::kMemberRoleHeight;
+constexpr int kSidePadding = MembersLook::kMembersPadding;
+constexpr QRgb kDanger = MembersLook::kRemoveRed;
+
+// A line under a member's avatar (elided): the name, or the role in its size.
+void paintLabel(QPainter &p, const QRectF &box, const QString &text, const QColor &color,
+                qreal size = MembersLook::kMemberName)
 {
     p.setFont(ThemeLook::font(size));
     p.setPen(color);
@@ -73,7 +77,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintLabel(p, QRectF(rect()), AppStrings::s(m_key), QColor::fromRgba(m_color()), 10);
+        paintLabel(p, QRectF(rect()), AppStrings::s(m_key), QColor::fromRgba(m_color()), MembersLook::kMemberRole);
     }
 
 private:
@@ -100,7 +104,7 @@ public:
         info.name = m_name;
         info.avatarFileName = member.userAvatarFileName;
         info.authToken = token;
-        info.size = 40;
+        info.size = MembersLook::kMemberAvatar;
         m_avatar = new UserAvatar(info, this);
         if (m_removable) {
             m_badge = new RemoveBadge(this);
@@ -131,7 +135,7 @@ public:
         m_avatar->move((width() - size) / 2, 0);
         m_avatarSize = size;
         if (m_role)
-            m_role->setGeometry(0, size + 4 + kNameHeight, width(), kBadgeHeight);
+            m_role->setGeometry(0, size + kNameGap + kNameHeight, width(), kBadgeHeight);
         if (m_badge) {
             m_badge->move(std::min(width() - 18, (width() + size) / 2 - 12), 0);
             m_badge->raise();
@@ -141,7 +145,7 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        const qreal top = m_avatarSize + 4;
+        const qreal top = m_avatarSize + kNameGap;
         paintLabel(p, QRectF(0, top, width(), kNameHeight), m_name, ThemeLook::color(&AppTheme::textPrimary));
     }
 
@@ -187,7 +191,7 @@ protected:
         p.drawRoundedRect(box, 6, 6);
         const QRectF icon(box.center().x() - 11, box.center().y() - 11, 22, 22);
         AppIcons::paintNamed(p, icon, m_icon, ThemeLook::color(&AppTheme::textSecondary));
-        paintLabel(p, QRectF(0, m_avatarSize + 4, width(), kNameHeight), m_label,
+        paintLabel(p, QRectF(0, m_avatarSize + kNameGap, width(), kNameHeight), m_label,
                    ThemeLook::color(&AppTheme::textSecondary));
     }
 
@@ -277,7 +281,7 @@ int GroupMembersBlock::gridHeight(int width) const
         return 0;
     const GroupRules::GridLayout g = GroupRules::gridLayout(width - 2 * kSidePadding);
     const int rows = (cells + g.columns - 1) / g.columns;
-    const int cellHeight = int(std::ceil(g.avatarSize)) + 4 + kNameHeight + kBadgeHeight;
+    const int cellHeight = int(std::ceil(g.avatarSize)) + kNameGap + kNameHeight + kBadgeHeight;
     return rows * cellHeight + (rows - 1) * kGap;
 }
 
@@ -313,7 +317,7 @@ void GroupMembersBlock::place(int width)
     }
     const GroupRules::GridLayout g = GroupRules::gridLayout(width - 2 * kSidePadding);
     const int avatar = int(std::round(g.avatarSize));
-    const int cellHeight = int(std::ceil(g.avatarSize)) + 4 + kNameHeight + kBadgeHeight;
+    const int cellHeight = int(std::ceil(g.avatarSize)) + kNameGap + kNameHeight + kBadgeHeight;
     QList<QWidget *> cells = m_memberCells;
     cells.append(m_actionCells);
     for (int i = 0; i < cells.size(); ++i) {

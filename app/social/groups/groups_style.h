@@ -37,6 +37,16 @@ inline constexpr int kRemoveBadge = 18;
 inline constexpr int kMembersLoading = 48;
 inline constexpr int kMembersSpinner = 22;
 inline constexpr TextEntry kNoMembers{12, 400, &AppTheme::textSecondary};
+// A member's cell: the avatar, the name under it, the role under the name.
+inline constexpr int kMemberAvatar = 40;
+inline constexpr int kMemberNameGap = 4; // under the avatar
+inline constexpr int kMemberNameHeight = 18;
+inline constexpr int kMemberRoleHeight = 14;
+inline constexpr qreal kMemberName = 12;
+inline constexpr qreal kMemberRole = 10;
+inline constexpr int kMembersGap = 12;     // between the cells
+inline constexpr int kMembersPadding = 16; // left and right
+inline constexpr QRgb kRemoveRed = 0xFFFA5151;
 } // namespace Panel
 
 // The dialogs: a text prompt, inviting friends, picking the new owner, the

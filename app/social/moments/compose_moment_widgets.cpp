@@ -18,7 +18,7 @@ namespace {
 
 namespace ComposeLook = MomentsStyle::Compose;
 
-constexpr int kComposeMomentWidgetsGap = 8;
+constexpr int kComposeMomentWidgetsGap = ComposeLook::kGridGap;
 
 QImage readScaled(const QString &path, int side)
 {
@@ -54,7 +54,8 @@ namespace {
 // The remove mark's place in a picture of side `cell`.
 QRect tileRemoveRect(int cell)
 {
-    return QRect(cell - 4 - 20, 4, 20, 20);
+    const int mark = ComposeLook::kRemoveMark;
+    return QRect(cell - ComposeLook::kRemoveInset - mark, ComposeLook::kRemoveInset, mark, mark);
 }
 
 } // namespace
@@ -105,7 +106,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawCovered(p, rect(), m_grid->thumb(m_path), 8);
+        drawCovered(p, rect(), m_grid->thumb(m_path), ComposeLook::kTileRadius);
     }
     void enterEvent(QEnterEvent *) override { setHovered(true); }
     void leaveEvent(QEvent *) override { setHovered(false); }
@@ -135,7 +136,7 @@ public:
         AppTapArea::Style style;
         style.fill = &AppTheme::momentActionBg;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = 8;
+        style.radius = ComposeLook::kTileRadius;
         setTapStyle(style);
         setObjectName(QStringLiteral("compose-add-photos"));
         setText(AppStrings::s(QStringLiteral("moments.addPhotos")));
@@ -148,7 +149,7 @@ protected:
     {
         const QRectF tile = boxRect();
         QPainterPath path;
-        path.addRoundedRect(tile, 8, 8);
+        path.addRoundedRect(tile, ComposeLook::kTileRadius, ComposeLook::kTileRadius);
         QPen dash(ThemeLook::color(&AppTheme::chatDivider), 1);
         dash.setDashPattern({4, 3});
         p.setPen(dash);
@@ -156,12 +157,14 @@ protected:
         p.drawPath(path);
         const QFont font = ComposeLook::kAddTileText.font();
         const int textHeight = QFontMetrics(font).height();
-        const qreal top = tile.center().y() - (26 + 4 + textHeight) / 2.0;
-        AppIcons::paintNamed(p, QRectF(tile.center().x() - 13, top, 26, 26), QStringLiteral("add_photo_alternate"),
+        const int icon = ComposeLook::kAddTileIcon;
+        const qreal top = tile.center().y() - (icon + ComposeLook::kAddTileIconGap + textHeight) / 2.0;
+        AppIcons::paintNamed(p, QRectF(tile.center().x() - icon / 2, top, icon, icon), QStringLiteral("add_photo_alternate"),
                              ThemeLook::color(&AppTheme::textSecondary));
         p.setFont(font);
         p.setPen(ComposeLook::kAddTileText.ink());
-        p.drawText(QRectF(tile.left(), top + 30, tile.width(), textHeight), Qt::AlignHCenter, text());
+        p.drawText(QRectF(tile.left(), top + icon + ComposeLook::kAddTileIconGap, tile.width(), textHeight), Qt::AlignHCenter,
+                   text());
     }
 };
 
@@ -287,8 +290,9 @@ void ComposeVideoPreview::setVideo(const QString &posterPath, qint64 durationMs)
 void ComposeVideoPreview::paintContent(QPainter &p)
 {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawCovered(p, rect(), m_poster, 8);
-    const QRectF mark(ComposeLook::kVideoPreview / 2 - 18, ComposeLook::kVideoPreview / 2 - 18, 36, 36);
+    drawCovered(p, rect(), m_poster, ComposeLook::kTileRadius);
+    const qreal half = (ComposeLook::kVideoPreview - ComposeLook::kVideoMark) / 2.0;
+    const QRectF mark(half, half, ComposeLook::kVideoMark, ComposeLook::kVideoMark);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 110));
     p.drawEllipse(mark);

@@ -54,9 +54,17 @@ inline constexpr TextEntry kBusyText{12, 400, &onScrim};
 inline constexpr int kVisibilityIconGap = 8;
 inline constexpr int kVisibilityValueGap = 4; // before the chevron
 inline constexpr int kBannerIconGap = 8;
-// The media: the add tile's text under its icon, the video's poster.
+// The media: up to three pictures a row with their remove marks, the add
+// tile (its icon over its text), the video's poster.
+inline constexpr int kGridGap = 8;
+inline constexpr qreal kTileRadius = 8;
+inline constexpr int kRemoveMark = 20;
+inline constexpr int kRemoveInset = 4; // from the picture's top right
+inline constexpr int kAddTileIcon = 26;
+inline constexpr int kAddTileIconGap = 4;
 inline constexpr TextEntry kAddTileText{12, 400, &AppTheme::textSecondary};
 inline constexpr int kVideoPreview = 180;
+inline constexpr int kVideoMark = 36;
 inline constexpr TextEntry kVideoDuration{12, 600, &onScrim};
 } // namespace Compose
 

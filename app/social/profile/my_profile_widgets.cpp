@@ -14,11 +14,12 @@
 
 namespace {
 
-constexpr int kAvatar = 88;
-constexpr int kBadge = 24;
+namespace BadgeLook = ProfileStyle::Mine;
 
-// The round badge: green with a 2 px ring in the panel colour, a white camera
-// unless the spinner shows.
+constexpr int kAvatar = BadgeLook::kAvatar;
+constexpr int kBadge = BadgeLook::kAvatarBadge;
+
+// The round badge, a white camera unless the spinner shows.
 class BadgeDot : public QWidget
 {
 public:
@@ -34,11 +35,13 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeLook::color(&AppTheme::surface), 2));
-        p.setBrush(QColor::fromRgba(0xFF07C160));
-        p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        const int ring = BadgeLook::kBadgeRing;
+        p.setPen(QPen(ThemeLook::color(&AppTheme::surface), ring));
+        p.setBrush(QColor::fromRgba(BadgeLook::kBadgeGreen));
+        p.drawEllipse(QRectF(rect()).adjusted(ring / 2.0, ring / 2.0, -ring / 2.0, -ring / 2.0));
+        const int icon = BadgeLook::kBadgeIcon;
         if (!busy)
-            AppIcons::paintNamed(p, QRectF((kBadge - 13) / 2.0, (kBadge - 13) / 2.0, 13, 13),
+            AppIcons::paintNamed(p, QRectF((kBadge - icon) / 2.0, (kBadge - icon) / 2.0, icon, icon),
                                  QStringLiteral("photo_camera"), Qt::white);
     }
 };
@@ -62,8 +65,9 @@ AvatarBadge::AvatarBadge(UserAvatarInfo info, std::function<void()> onClick, QWi
     auto *dot = new BadgeDot(this);
     dot->move(kAvatar - kBadge, kAvatar - kBadge);
     m_dot = dot;
-    m_spinner = new AppSpinner(11, 1.5, fixedColor(0xFFFFFFFF), dot);
-    m_spinner->move((kBadge - 11) / 2, (kBadge - 11) / 2);
+    const int spinner = BadgeLook::kBadgeSpinner;
+    m_spinner = new AppSpinner(spinner, BadgeLook::kBadgeSpinnerStroke, fixedColor(0xFFFFFFFF), dot);
+    m_spinner->move((kBadge - spinner) / 2, (kBadge - spinner) / 2);
     m_spinner->hide();
     ThemeLook::follow(this, [this] { update(); });
 }

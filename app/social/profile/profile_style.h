@@ -124,6 +124,15 @@ inline constexpr TextEntry kSection{12, 500, &AppTheme::textSecondary};
 inline constexpr QMargins kSectionPadding{16, 12, 16, 4};
 inline constexpr QMargins kLoadingPadding{20, 20, 20, 20};
 inline constexpr int kSpinner = 18;
+// The avatar with its badge: green, ringed in the panel's colour, a camera
+// or the spinner while the new picture goes up.
+inline constexpr int kAvatar = 88;
+inline constexpr int kAvatarBadge = 24;
+inline constexpr int kBadgeRing = 2;
+inline constexpr QRgb kBadgeGreen = 0xFF07C160;
+inline constexpr int kBadgeIcon = 13;
+inline constexpr int kBadgeSpinner = 11;
+inline constexpr qreal kBadgeSpinnerStroke = 1.5;
 // A settings option: its text, the tick when chosen.
 inline constexpr TextEntry kOption{13, 400, &AppTheme::textPrimary};
 } // namespace Mine
