@@ -7,6 +7,8 @@
 #include "app/ui/mobile_tones.h"
 #include "app/web3/web3_style.h"
 
+#include <QRectF>
+
 namespace Web3Style::Sheets {
 
 // The sheet: rounded at the top, as wide as a part of the window's height
@@ -69,3 +71,13 @@ inline constexpr int kHexPadding = 8;
 inline constexpr TextEntry kPermission{12, 400, &MobileTone::hint};
 
 } // namespace Web3Style::Sheets
+
+// The mark pages are given as the wallet's icon: a blue disc, a white one in
+// it and a blue dot in the middle, drawn once as a picture.
+namespace Web3Style::ProviderMark {
+inline constexpr int kSize = 96;
+inline constexpr QRgb kBlue = 0xFF2980FE;
+inline constexpr QRectF kOuter{4, 4, 88, 88};
+inline constexpr QRectF kInner{26, 26, 44, 44};
+inline constexpr QRectF kDot{38, 38, 20, 20};
+} // namespace Web3Style::ProviderMark

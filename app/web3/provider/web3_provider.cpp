@@ -2,6 +2,7 @@
 
 #include "app/core/json/json.h"
 #include "app/web3/provider/injected_handle.h"
+#include "app/web3/provider/provider_style.h"
 #include "app/webview/web_view.h"
 #include "platform/log.h"
 
@@ -23,17 +24,18 @@ const QString kFallbackRpcUrl = QStringLiteral("https://data-seed-prebsc-1-s1.bn
 QString productIconDataUri()
 {
     static const QString uri = [] {
-        QImage image(96, 96, QImage::Format_ARGB32_Premultiplied);
+        using namespace Web3Style::ProviderMark;
+        QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x29, 0x80, 0xFE));
-        p.drawEllipse(QRectF(4, 4, 88, 88));
+        p.setBrush(QColor::fromRgba(kBlue));
+        p.drawEllipse(kOuter);
         p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(26, 26, 44, 44));
-        p.setBrush(QColor(0x29, 0x80, 0xFE));
-        p.drawEllipse(QRectF(38, 38, 20, 20));
+        p.drawEllipse(kInner);
+        p.setBrush(QColor::fromRgba(kBlue));
+        p.drawEllipse(kDot);
         p.end();
         QByteArray png;
         QBuffer buffer(&png);
