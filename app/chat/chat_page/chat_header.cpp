@@ -24,7 +24,19 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(PageLook::kHeaderMargins);
     row->setSpacing(0);
 
-    // The clickable peer block (avatar and the two lines), no box of its own.
+    row->addWidget(buildPeer());
+    row->addStretch(1);
+    addActions(row);
+    ThemeLook::follow(this, [this] {
+        m_peer->setToolTip(AppStrings::s(m_group ? QStringLiteral("chat.viewGroupProfile")
+                                                 : QStringLiteral("chat.viewProfile")));
+        update();
+    });
+}
+
+// The clickable peer block (avatar and the two lines), no box of its own.
+QWidget *ChatHeader::buildPeer()
+{
     m_peer = new AppTapArea(this);
     m_peer->setObjectName(QStringLiteral("chat-header-peer"));
     auto *peer = new QHBoxLayout(m_peer);
@@ -54,11 +66,15 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
         if (m_peerClickable)
             emit peerClicked();
     });
-    row->addWidget(m_peer);
-    row->addStretch(1);
+    return m_peer;
+}
 
+// Search, the group's files and info or the friend's profile, the calls and
+// refresh.
+void ChatHeader::addActions(QHBoxLayout *row)
+{
     const auto add = [&](const QString &name, const QString &icon, const QString &key, void (ChatHeader::*signal)()) {
-        auto *button = composerIconButton(icon, key, 20, this);
+        auto *button = composerIconButton(icon, key, PageLook::kHeaderIcon, this);
         button->setObjectName(name);
         connect(button, &QAbstractButton::clicked, this, signal);
         row->addWidget(button);
@@ -77,11 +93,6 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
         &ChatHeader::videoCallClicked);
     add(QStringLiteral("chat-header-refresh"), QStringLiteral("refresh"), QStringLiteral("common.refresh"),
         &ChatHeader::refreshClicked);
-    ThemeLook::follow(this, [this] {
-        m_peer->setToolTip(AppStrings::s(m_group ? QStringLiteral("chat.viewGroupProfile")
-                                                 : QStringLiteral("chat.viewProfile")));
-        update();
-    });
 }
 
 QAbstractButton *ChatHeader::button(const QString &objectName) const

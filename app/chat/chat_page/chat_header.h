@@ -41,6 +41,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QWidget *buildPeer();
+    void addActions(QHBoxLayout *row);
     QAbstractButton *m_peer;
     UserAvatar *m_avatar;
     AppLabel *m_title;

@@ -15,6 +15,7 @@ inline constexpr int kHeaderAvatar = 36;
 inline constexpr TextEntry kHeaderTitle{14, 400, &AppTheme::textPrimary, 1.25};
 inline constexpr int kHeaderTitleMaxWidth = 360;
 inline constexpr TextEntry kHeaderKind{11, 400, &AppTheme::textSecondary, 0, 0.2};
+inline constexpr int kHeaderIcon = 20; // the actions at the end
 
 // The message list and its time separators (a centred pill).
 inline constexpr QMargins kListMargins{12, 12, 12, 8};
@@ -29,6 +30,7 @@ inline constexpr QMargins kFieldPadding{12, 10, 12, 4};
 inline constexpr int kFieldFrame = 2; // the frame's lines above and below
 inline constexpr QMargins kToolsMargins{4, 0, 8, 4};
 inline constexpr int kToolIcon = 22;
+inline constexpr int kIconButtonPadding = 10; // added to an icon's side for its button
 inline constexpr TextEntry kNewlineHint{11, 400, &AppTheme::textSecondary};
 inline constexpr int kHintGap = 8;
 inline constexpr TextEntry kSendLabel{13, 600};

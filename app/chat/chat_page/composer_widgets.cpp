@@ -144,7 +144,8 @@ void ComposerTextEdit::insertFromMimeData(const QMimeData *source)
 
 AppIconButton *composerIconButton(const QString &iconName, const QString &labelKey, int iconSize, QWidget *parent)
 {
-    auto *button = new AppIconButton(iconName, iconSize, QSize(iconSize + 10, iconSize + 10), parent);
+    const int side = iconSize + PageLook::kIconButtonPadding;
+    auto *button = new AppIconButton(iconName, iconSize, QSize(side, side), parent);
     button->setToolTipKey(labelKey);
     button->setHoverFill(&AppTheme::listRowHover, -1, 1);
     return button;

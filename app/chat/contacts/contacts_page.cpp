@@ -201,16 +201,16 @@ QWidget *ContactsPage::buildHeader()
     header->setSpacing(ContactsLook::kHeaderSpacing);
 
     AppSearchLook look;
-    look.radius = 18;
+    look.radius = ContactsLook::kSearchRadius;
     look.fill = &AppTheme::searchFieldBg;
-    look.textLeft = 40;
-    look.textRight = 6 + 28;
-    look.textVertical = 8;
+    look.textLeft = ContactsLook::kSearchTextLeft;
+    look.textRight = ContactsLook::kSearchTextRight;
+    look.textVertical = ContactsLook::kSearchTextVertical;
     auto *search = new AppSearchField(look, inner);
     search->setObjectName(QStringLiteral("contacts-search"));
     search->setHint([] { return AppStrings::s(QStringLiteral("contacts.search")); });
     m_search = search;
-    auto *clear = new AppIconButton(QStringLiteral("close"), 18, QSize(28, 28));
+    auto *clear = new AppIconButton(QStringLiteral("close"), ContactsLook::kClearIcon, ContactsLook::kClearButton);
     clear->setObjectName(QStringLiteral("contacts-search-clear"));
     search->setClearButton(clear);
     m_clear = clear;
@@ -221,7 +221,7 @@ QWidget *ContactsPage::buildHeader()
     });
     header->addWidget(search, 1);
 
-    auto *add = new AppIconButton(QStringLiteral("person_add"), 22, QSize(36, 36), inner);
+    auto *add = new AppIconButton(QStringLiteral("person_add"), ContactsLook::kAddIcon, ContactsLook::kAddButton, inner);
     add->setObjectName(QStringLiteral("contacts-add"));
     add->setToolTipKey(QStringLiteral("contacts.addFriend"));
     add->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was

@@ -10,9 +10,17 @@ namespace ChatStyle::Contacts {
 inline constexpr int kListWidth = 280;
 inline constexpr int kDragStrip = 28; // the window's drag strip over a panel
 
-// The header: the search field and "Add friend".
+// The header: the search field (its clear button inside) and "Add friend".
 inline constexpr QMargins kHeaderMargins{16, 36, 8, 8};
 inline constexpr int kHeaderSpacing = 4;
+inline constexpr qreal kSearchRadius = 18;
+inline constexpr int kSearchTextLeft = 40;
+inline constexpr int kSearchTextVertical = 8;
+inline constexpr int kClearIcon = 18;
+inline constexpr QSize kClearButton{28, 28};
+inline constexpr int kSearchTextRight = kClearButton.width() + 6;
+inline constexpr int kAddIcon = 22;
+inline constexpr QSize kAddButton{36, 36};
 
 // The rows: section headers with a count and a badge, requests, friends and
 // groups, letter titles and notes.

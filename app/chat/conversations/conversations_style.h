@@ -58,6 +58,7 @@ inline constexpr int kGroupSpacing = 8;
 inline constexpr int kFriendFieldHeight = 36;
 inline constexpr int kFriendFieldIcon = 18;
 inline constexpr int kFriendFieldTextRight = 8;
+inline constexpr int kFriendAvatar = 32;
 inline constexpr TextEntry kFriendName{13, 400};
 inline constexpr TextEntry kGroupEmpty{12, 400, &AppTheme::textSecondary};
 inline constexpr QMargins kGroupActionsMargins{16, 8, 16, 16};

@@ -86,10 +86,11 @@ public:
         UserAvatarInfo info;
         info.id = f.userUid;
         info.name = f.displayName();
-        info.size = 32;
+        const int side = ListLook::kFriendAvatar;
+        info.size = side;
         if (f.userAvatarFileName)
             info.avatarFileName = *f.userAvatarFileName;
-        const QRectF avatar(r.left() + 4, r.top() + (r.height() - 32) / 2.0, 32, 32);
+        const QRectF avatar(r.left() + 4, r.top() + (r.height() - side) / 2.0, side, side);
         m_avatars->paint(*p, avatar, info);
         const QRectF check(r.right() - 4 - 20, r.top() + (r.height() - 20) / 2.0, 20, 20);
         const bool on = m_panel->isSelected(f.userUid);
