@@ -13,6 +13,8 @@
 #   5 app/app_library.*          the library's entry
 # Folders of one layer may include each other (never in a cycle), except the
 # features; app/wallet/storage includes nothing of app/wallet/services.
+# app/wallet/services shows nothing on screen: it includes no toast and no
+# widget header (it hands back what to tell the user; the page shows it).
 if(NOT ROOT)
   message(FATAL_ERROR "check_layers: pass -DROOT=<source dir>")
 endif()
@@ -42,6 +44,9 @@ function(_qv_layer_of path out feature)
   set(${feature} "${_f}" PARENT_SCOPE)
 endfunction()
 
+# Headers of Qt's widget module (a page's, never a service's).
+set(_qt_widget_headers "^(QtWidgets|QWidget|QLabel|QDialog|QAbstractButton|QPushButton|QToolButton|QLineEdit|QTextEdit|QPlainTextEdit|QLayout|QBoxLayout|QHBoxLayout|QVBoxLayout|QGridLayout|QFormLayout|QStackedLayout|QStackedWidget|QScrollArea|QAbstractScrollArea|QApplication|QMessageBox|QMenu|QFrame|QListView|QListWidget|QTreeView|QTableView|QComboBox|QCheckBox|QRadioButton|QSpinBox|QProgressBar|QSlider|QTabWidget|QSplitter|QFileDialog|QToolTip|QSystemTrayIcon|QGraphics[A-Za-z]*|QStyle[A-Za-z]*)(/.*|\\.h)?$")
+
 file(GLOB_RECURSE _files RELATIVE ${ROOT} ${ROOT}/app/*.h ${ROOT}/app/*.cpp)
 set(_bad "")
 set(_edges "")
@@ -54,6 +59,17 @@ foreach(f IN LISTS _files)
   endif()
   get_filename_component(_dir ${f} DIRECTORY)
   list(APPEND _folders ${_dir})
+  if(f MATCHES "^app/wallet/services/")
+    file(STRINGS ${ROOT}/${f} _screen REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS _screen)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" _header "${line}")
+      get_filename_component(_name ${_header} NAME)
+      string(TOLOWER "${_name}" _lower)
+      if(_header MATCHES "${_qt_widget_headers}" OR _lower MATCHES "toast")
+        string(APPEND _bad "  ${f} includes ${_header} (wallet services show nothing: the page that asked does)\n")
+      endif()
+    endforeach()
+  endif()
   file(STRINGS ${ROOT}/${f} _incs REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
   foreach(line IN LISTS _incs)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" _target "${line}")

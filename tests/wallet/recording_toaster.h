@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/wallet/services/utils/wallet_toaster.h"
+#include "app/wallet/pages/base/wallet_toaster.h"
 
 #include <QStringList>
 

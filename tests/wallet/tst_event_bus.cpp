@@ -4,7 +4,6 @@
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include "testutil/test_main.h"
-#include "wallet/recording_toaster.h"
 
 #include <QtTest>
 

@@ -5,6 +5,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/pages/history/transaction_controller.h"
 #include "app/wallet/pages/history/transaction_detail_page.h"
 #include "app/wallet/pages/history/transaction_history_page.h"
@@ -12,6 +13,7 @@
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "testutil/test_main.h"
+#include "recording_toaster.h"
 #include "wallet_core_fixture.h"
 
 #include <QLabel>
@@ -54,6 +56,8 @@ class TestWalletHistory : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+    qv::test::RecordingToaster m_toaster;
+    DoToast m_toast{&m_toaster};
     int m_fetches = 0;
     int m_serial = 0;
 
@@ -90,6 +94,7 @@ private:
         TransactionController::Deps d;
         d.data = m_core->data.get();
         d.kit = &m_core->kit;
+        d.toast = &m_toast;
         d.fetchTransactions = [this](AccountAddressData) -> QCoro::Task<void> {
             ++m_fetches;
             co_return;
@@ -382,9 +387,9 @@ private slots:
         c.onInit();
         // No explorer for the local chain: the toast.
         QCOMPARE(c.explorerAddressUrl(), QString());
-        m_core->toaster.messages.clear();
+        m_toaster.messages.clear();
         await(c.goDapp());
-        QCOMPARE(m_core->toaster.messages, QStringList{QStringLiteral("No explorer link")});
+        QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("No explorer link")});
     }
 
     void pageShowsListsAndFooter()

@@ -787,7 +787,7 @@ private slots:
 
         // A network with an account on it stays, and its page says why.
         f.addRow(QStringLiteral("0x00000000000000000000000000000000000000a1"), QStringLiteral("137"), QStringLiteral("On 137"));
-        f.host->kit()->toast().setToaster(&toaster);
+        f.host->toast().setToaster(&toaster);
         auto openOwn = [&]() -> QCoro::Task<void> { co_await EvmCustomNetworkPage::show(f.nav(), f.host.get(), stored, true); };
         openOwn();
         auto *own = f.waitTop<EvmCustomNetworkPage>();

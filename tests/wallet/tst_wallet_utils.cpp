@@ -1,7 +1,10 @@
+#include "app/wallet/pages/base/copy_handler.h"
+#include "app/wallet/pages/base/do_toast.h"
+#include "app/wallet/pages/base/network_util.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/utils/text_utils.h"
 #include "app/wallet/services/utils/timestamp_converter.h"
-#include "app/wallet/services/utils/wallet_kit.h"
+#include "app/wallet/services/utils/throttle_util.h"
 #include "platform/log.h"
 
 #include "testutil/test_main.h"
@@ -54,31 +57,33 @@ private slots:
     void copyIsThrottled()
     {
         QStringList clipboard;
-        WalletKit kit([&](const QString &t) { clipboard << t; });
+        ThrottleUtil throttle;
         qv::test::RecordingToaster toaster;
-        kit.toast().setToaster(&toaster);
-        kit.copyHandler().setInterval(50ms);
+        DoToast toast(&toaster);
+        CopyHandler copier(throttle, toast, [&](const QString &t) { clipboard << t; });
+        copier.setInterval(50ms);
 
-        kit.copyHandler().copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
-        kit.copyHandler().copy(QStringLiteral("0xsecond"), QStringLiteral("Copied"));
+        copier.copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
+        copier.copy(QStringLiteral("0xsecond"), QStringLiteral("Copied"));
         QCOMPARE(clipboard, QStringList{QStringLiteral("0xfirst")});
         QCOMPARE(toaster.messages, QStringList{QStringLiteral("Copied")});
         QCOMPARE(toaster.lastDuration, 2000ms);
 
-        QTRY_VERIFY(!kit.throttle().isThrottled(QStringLiteral("copy_data")));
-        kit.copyHandler().copy(QStringLiteral("0xthird"), QStringLiteral("Copied"));
+        QTRY_VERIFY(!throttle.isThrottled(QStringLiteral("copy_data")));
+        copier.copy(QStringLiteral("0xthird"), QStringLiteral("Copied"));
         QCOMPARE(clipboard.size(), 2);
     }
 
     // Nothing was copied without a clipboard: no "copied" toast, the failure is logged.
     void copyWithoutClipboard()
     {
-        WalletKit kit;
+        ThrottleUtil throttle;
         qv::test::RecordingToaster toaster;
-        kit.toast().setToaster(&toaster);
+        DoToast toast(&toaster);
+        CopyHandler copier(throttle, toast, {});
         QStringList lines;
         qv::log::setSink([&](const QString &line) { lines << line; });
-        kit.copyHandler().copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
+        copier.copy(QStringLiteral("0xfirst"), QStringLiteral("Copied"));
         qv::log::setSink(nullptr);
         QVERIFY(toaster.messages.isEmpty());
         if (qv::log::debugBuild())
@@ -87,12 +92,13 @@ private slots:
 
     void offlineNoticeIsThrottled()
     {
-        WalletKit kit;
+        ThrottleUtil throttle;
         qv::test::RecordingToaster toaster;
-        kit.toast().setToaster(&toaster);
-        kit.networkUtil().setInterval(50ms);
-        kit.networkUtil().networkMessage();
-        kit.networkUtil().networkMessage();
+        DoToast toast(&toaster);
+        NetworkUtil network(throttle, toast);
+        network.setInterval(50ms);
+        network.networkMessage();
+        network.networkMessage();
         QCOMPARE(toaster.messages, QStringList{QStringLiteral("网络已断开")});
     }
 

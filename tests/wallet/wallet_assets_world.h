@@ -103,7 +103,7 @@ struct AssetsWorld
         host->registerControllers();
         app = std::make_unique<WalletHostApp>(host.get(), makeHome(host.get()), WalletHostApp::Options{});
         app->resize(1100, 760);
-        host->kit()->toast().setToaster(&toaster);
+        host->toast().setToaster(&toaster);
     }
 
     AppDatabase &db() { return host->data()->database(); }

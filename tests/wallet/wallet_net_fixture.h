@@ -11,7 +11,6 @@
 #include "app/wallet/storage/kv/wallet_folders.h"
 #include "memory_secret_stores.h"
 #include "platform/app_config.h"
-#include "recording_toaster.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -37,7 +36,6 @@ struct WalletNetFixture
     WalletFolders folders{dir.filePath(QStringLiteral("support")), dir.filePath(QStringLiteral("docs"))};
     BoxEngine boxes;
     WalletKit kit;
-    RecordingToaster toaster;
     std::unique_ptr<qv::wallet::Connectivity> connectivity = qv::wallet::Connectivity::manual();
     MemorySecrets secrets;
     std::unique_ptr<qv::wallet::ConfigService> config;
@@ -48,7 +46,6 @@ struct WalletNetFixture
     {
         QDir().mkpath(folders.appSupportDir());
         QDir().mkpath(folders.documentsDir());
-        kit.toast().setToaster(&toaster);
     }
 
     // Starts the configuration service; `defaultConfig` replaces the bundled asset.

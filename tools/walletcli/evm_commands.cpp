@@ -93,18 +93,6 @@ public:
     QCoro::Task<std::optional<QString>> askNew() override { co_return std::nullopt; }
 };
 
-// Toasts go to standard error.
-class StderrToaster : public WalletToaster
-{
-public:
-    bool canShow() const override { return true; }
-    Status showToast(const QString &message, std::chrono::milliseconds) override
-    {
-        std::fprintf(stderr, "walletcli: %s\n", message.toUtf8().constData());
-        return {};
-    }
-};
-
 struct EvmOptions
 {
     QString dir;

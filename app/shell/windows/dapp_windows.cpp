@@ -291,6 +291,10 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         if (!parts.sheets) {
             parts.sheets = std::make_unique<qv::web3::Web3SheetsView>(
                 [hostGuard]() -> QWidget * { return hostGuard ? hostGuard->navigator() : nullptr; }, h.container());
+            parts.sheets->toast = [hostGuard](const QString &message) {
+                if (hostGuard)
+                    hostGuard->toast().baseToast(message);
+            };
             parts.sheets->addChainDialog = [hostGuard](qv::web3::EthAddEthereumChain request,
                                                        qv::web3::PageRequester requester) {
                 return proposeNetwork(hostGuard, std::move(request), std::move(requester));
@@ -302,6 +306,10 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         setup.wallet = h.container();
         setup.sheets = parts.sheets.get();
         setup.checkUrl = [hostGuard](QUrl url) { return checkPageAddress(hostGuard, std::move(url)); };
+        setup.toast = [hostGuard](const QString &message) {
+            if (hostGuard)
+                hostGuard->toast().baseToast(message);
+        };
         qv::web3::BrowserController &controller =
             qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
         controller.pages().setNavigator(parts.navigator.get());

@@ -569,7 +569,7 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
     if (w) {
         deps.data = w->dataService();
         deps.config = w->config();
-        deps.toast = [w](const QString &message) { w->kit().toast().baseToast(message); };
+        deps.toast = toast;
         deps.hooks = [w] {
             wallet::SubmitHooks hooks;
             wallet::DataService *data = w->dataService();
@@ -710,14 +710,14 @@ void Web3SheetsView::refused(const QString &textKey)
 {
     const QString message = text ? text(textKey, wallet::WalletLocalizationsDelegate::textInUiLanguage(textKey))
                                  : walletText(m_wallet, textKey);
-    if (m_wallet)
-        m_wallet->kit().toast().baseToast(message);
+    if (toast)
+        toast(message);
 }
 
 void Web3SheetsView::tell(const wallet::Notice &notice)
 {
-    if (m_wallet && notice)
-        m_wallet->kit().toast().baseToast(wallet::noticeText(notice, m_wallet->kit().l10n()));
+    if (toast && notice)
+        toast(wallet::noticeText(notice, m_wallet ? m_wallet->kit().l10n() : nullptr));
 }
 
 QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequester requester)
@@ -744,8 +744,8 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
     const auto added = co_await m_wallet->chainDataService()->addEVMCustomNetwork(
         request.blockExplorerUrls && !request.blockExplorerUrls->isEmpty() ? request.blockExplorerUrls->first() : QString(),
         wallet::BigInt(*id), true, request.chainName, rpcs, request.nativeCurrency.symbol);
-    if (added && added->notice && m_wallet)
-        m_wallet->kit().toast().baseToast(wallet::noticeText(added->notice, m_wallet->kit().l10n()));
+    if (added && added->notice && toast)
+        toast(wallet::noticeText(added->notice, m_wallet->kit().l10n()));
     co_return added.ok() && added->done;
 }
 

@@ -49,6 +49,8 @@ public:
     // The chain's answers (fee estimates); unset: the network's node.
     // Screenshots give a node of their own here.
     std::function<std::unique_ptr<wallet::EvmService>(const wallet::NetworkData &)> makeService;
+    // Shows a toast over the wallet's screens (unset: nothing is shown).
+    std::function<void(const QString &)> toast;
 
 private:
     std::function<QWidget *()> m_context;

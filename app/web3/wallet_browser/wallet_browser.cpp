@@ -39,9 +39,9 @@ WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup s
         const auto status = wallet::DappBook(*container->dataService()).setFavorite(true, std::nullopt, origin);
         co_return status.ok();
     };
-    callbacks.onToast = [container](QString message) {
-        if (container)
-            container->kit().toast().baseToast(message);
+    callbacks.onToast = [toast = m_setup.toast](QString message) {
+        if (toast)
+            toast(message);
     };
     callbacks.onCreateShortcut = [](QString) -> QCoro::Task<bool> { co_return false; };
     callbacks.onSearchEvent = [container](QString url, QString title, QString) {

@@ -35,6 +35,8 @@ public:
         Web3Sheets *sheets = nullptr;              // null: every page question is declined
         // The URL check before a new tab (null: RiskTips over the wallet).
         std::function<QCoro::Task<bool>(QUrl)> checkUrl;
+        // Shows a toast over the wallet's screens (null: nothing is shown).
+        std::function<void(const QString &)> toast;
     };
 
     WalletBrowserSession(PreferenceStore &preferences, Setup setup);

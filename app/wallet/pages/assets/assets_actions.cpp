@@ -144,7 +144,7 @@ void copyAddress(WalletHost *host, const QString &toast)
     const std::optional<AccountAddressData> account = accountOf(host);
     if (!account || !host->kit())
         return;
-    host->kit()->copyHandler().copy(account->address, toast);
+    host->copyHandler().copy(account->address, toast);
 }
 
 void openActionInBrowser(WalletHost *host, const WalletActionConfig &action, const QString &title)

@@ -227,8 +227,8 @@ void ReceivePage::toggleMore()
 void ReceivePage::copyAddress()
 {
     QGuiApplication::clipboard()->setText(m_account.address);
-    if (m_host && m_host->kit())
-        m_host->kit()->toast().baseToast(wt(u"address_copied"));
+    if (m_host)
+        m_host->toast().baseToast(wt(u"address_copied"));
 }
 
 void ReceivePage::shareAddress()

@@ -4,6 +4,7 @@
 #include "app/wallet/pages/base/wallet_routes.h"
 #include "app/wallet/services/home/home_controller.h"
 #include "app/wallet/services/home/my_assets_controller.h"
+#include "app/wallet/services/utils/throttle_util.h"
 #include "app/wallet/services/wallet_container.h"
 #include "platform/app_links.h"
 #include "platform/window_context.h"
@@ -14,6 +15,9 @@ namespace qv::wallet {
 
 WalletHost::WalletHost(Deps deps, QObject *parent)
     : QObject(parent),
+      m_throttle(std::make_unique<ThrottleUtil>()),
+      m_copyHandler(*m_throttle, m_toast, {}),
+      m_networkUtil(*m_throttle, m_toast),
       m_bootstrap(std::make_unique<Web3WalletBootstrap>(std::move(deps), this)),
       m_routes(std::make_unique<WalletRoutes>(standardWalletRoutes()))
 {
@@ -93,8 +97,7 @@ void WalletHost::registerControllers()
         };
         m_home = std::make_unique<HomeController>(std::move(deps));
         connect(m_home.get(), &HomeController::dappLinkArrived, this, [this](const QString &url) {
-            if (WalletKit *k = kit())
-                k->toast().baseToast(QStringLiteral("open ") + url);
+            m_toast.baseToast(QStringLiteral("open ") + url);
         });
         m_home->onInit();
     }

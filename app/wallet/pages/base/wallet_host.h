@@ -3,14 +3,18 @@
 // The wallet screens' side of one window: the start-up (Web3WalletBootstrap),
 // the controllers the Assets tab gate registers for the window's life
 // (MyAssetsController, then HomeController), the nested navigator through
-// which wallet code outside a page reaches the screens, and the dialogs,
-// toasts and loading overlay installed into the wallet core.
+// which wallet code outside a page reaches the screens, the toasts and
+// notices of its screens, and the dialogs and loading overlay installed into
+// the wallet core.
 //
 // One per window (the window context keeps it); pages find it with of().
 // Main thread.
 
 #include "app/core/json/json.h"
 #include "app/ui/app_navigator.h"
+#include "app/wallet/pages/base/copy_handler.h"
+#include "app/wallet/pages/base/do_toast.h"
+#include "app/wallet/pages/base/network_util.h"
 #include "app/wallet/pages/base/web3_wallet_bootstrap.h"
 
 #include <QObject>
@@ -35,6 +39,7 @@ class DataService;
 class HomeController;
 class MyAssetsController;
 class QrScanSource;
+class ThrottleUtil;
 class WalletBrowser;
 class WalletContainer;
 class WalletKit;
@@ -65,6 +70,13 @@ public:
     ConfigService *config() const;
     ChainDataService *chainData() const;
     WalletKit *kit() const;
+
+    // What the wallet's screens tell the user: the toast (its toaster is
+    // installed by WalletHostApp), the copy with its "copied" toast (the
+    // clipboard likewise) and the throttled offline notice.
+    DoToast &toast() { return m_toast; }
+    CopyHandler &copyHandler() { return m_copyHandler; }
+    NetworkUtil &networkUtil() { return m_networkUtil; }
 
     // The Assets tab gate's step after a successful start: makes the assets
     // controller, then the home controller, once for the window's life.
@@ -97,6 +109,10 @@ signals:
     void controllersRegistered();
 
 private:
+    const std::unique_ptr<ThrottleUtil> m_throttle;
+    DoToast m_toast;
+    CopyHandler m_copyHandler; // uses m_throttle and m_toast
+    NetworkUtil m_networkUtil; // uses m_throttle and m_toast
     std::unique_ptr<Web3WalletBootstrap> m_bootstrap;
     std::unique_ptr<WalletRoutes> m_routes;
     // In creation order: the home controller uses the assets controller.

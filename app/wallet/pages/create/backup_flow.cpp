@@ -393,8 +393,7 @@ void BackupMnemonicPage::copy()
 {
     copySecretToClipboard(m_words.join(u' '));
     if (WalletHost *host = WalletHost::of(this))
-        if (WalletKit *kit = host->kit())
-            kit->toast().baseToast(wt(u"mnemonic_copied"));
+        host->toast().baseToast(wt(u"mnemonic_copied"));
 }
 
 void BackupMnemonicPage::onVerifyPressed()

@@ -323,8 +323,8 @@ QCoro::Task<void> MnemonicImportPage::importWallet()
     const QString phrase = m_phrase->toPlainText().trimmed();
     Result<CoreMnemonic> mnemonic = CoreMnemonic::importWords(phrase.toStdString());
     if (!mnemonic || !host || !host->data()) {
-        if (host && host->kit())
-            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
+        if (host)
+            host->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());
@@ -388,8 +388,8 @@ QCoro::Task<void> PrikeyImportPage::importWallet()
     if (bytes)
         std::fill(bytes->begin(), bytes->end(), 0);
     if (!key || !host || !host->data()) {
-        if (host && host->kit())
-            host->kit()->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
+        if (host)
+            host->toast().baseToast(AppStrings::s(QStringLiteral("wallet.importFailed")));
         co_return;
     }
     auto manager = std::make_unique<WalletManager>(*host->data(), host->chainData());

@@ -7,6 +7,7 @@
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
 #include "app/wallet/services/history/transaction_book.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QPointer>
@@ -177,8 +178,8 @@ QCoro::Task<void> TransactionController::goDapp()
         co_return;
     WalletBrowser *browser = !url.isEmpty() && m_deps.browser ? m_deps.browser() : nullptr;
     const Notice notice = co_await openWalletExplorer(browser, url);
-    if (notice)
-        kit->toast().baseToast(noticeText(notice, kit->l10n()));
+    if (notice && m_deps.toast)
+        m_deps.toast->baseToast(noticeText(notice, kit->l10n()));
 }
 
 } // namespace qv::wallet

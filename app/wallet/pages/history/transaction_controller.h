@@ -26,6 +26,7 @@ namespace qv::wallet {
 class ContractCallTransfers;
 class DataService;
 class WalletBrowser;
+class DoToast;
 class WalletKit;
 
 class TransactionController : public QObject
@@ -39,7 +40,8 @@ public:
     struct Deps
     {
         DataService *data = nullptr;            // required
-        WalletKit *kit = nullptr;               // toasts (may be null)
+        WalletKit *kit = nullptr;               // string table (may be null)
+        DoToast *toast = nullptr;               // where its notices show (may be null)
         ContractCallTransfers *transfers = nullptr; // the window's backfill (null: one per refresh)
         // The backend sync; unset: TransactionBook::fetchFromBackend.
         std::function<QCoro::Task<void>(AccountAddressData)> fetchTransactions;

@@ -13,6 +13,8 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/risk/risk_tips.h"
+#include "app/wallet/pages/base/copy_handler.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QHBoxLayout>
@@ -187,10 +189,10 @@ void TransactionDetailPage::buildRows(QVBoxLayout &body)
         line->addWidget(value, 1);
         if (r.copyable) {
             const QString text = r.value;
-            WalletKit *kit = m_deps.kit;
-            auto *copy = copyIcon([kit, text] {
-                if (kit)
-                    kit->copyHandler().copy(text, wt(u"copied"));
+            CopyHandler *copier = m_deps.copy;
+            auto *copy = copyIcon([copier, text] {
+                if (copier)
+                    copier->copy(text, wt(u"copied"));
             }, row);
             line->addWidget(copy, 0, Qt::AlignTop);
         }
@@ -223,11 +225,11 @@ void TransactionDetailPage::openExplorer()
     if (!kit)
         return;
     WalletBrowser *browser = m_deps.browser ? m_deps.browser() : nullptr;
-    [](WalletBrowser *b, WalletKit *k, QString u) -> QCoro::Task<void> {
+    [](WalletBrowser *b, WalletKit *k, DoToast *toast, QString u) -> QCoro::Task<void> {
         const Notice notice = co_await openWalletExplorer(b, u);
-        if (notice)
-            k->toast().baseToast(noticeText(notice, k->l10n()));
-    }(browser, kit, url);
+        if (notice && toast)
+            toast->baseToast(noticeText(notice, k->l10n()));
+    }(browser, kit, m_deps.toast, url);
 }
 
 } // namespace qv::wallet

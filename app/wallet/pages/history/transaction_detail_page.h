@@ -18,6 +18,8 @@ class QVBoxLayout;
 namespace qv::wallet {
 
 class WalletBrowser;
+class CopyHandler;
+class DoToast;
 class WalletKit;
 class ConfigService;
 
@@ -47,7 +49,9 @@ class TransactionDetailPage : public QWidget
 public:
     struct Deps
     {
-        WalletKit *kit = nullptr;        // copy and toasts (may be null)
+        WalletKit *kit = nullptr;        // string table (may be null)
+        DoToast *toast = nullptr;        // where its notices show (may be null)
+        CopyHandler *copy = nullptr;     // copies with the "copied" toast (may be null)
         ConfigService *config = nullptr; // risk labels (may be null)
         std::function<WalletBrowser *()> browser;
         QString account;                 // the current account's address

@@ -275,6 +275,8 @@ TransactionHistoryPage::Deps TransactionHistoryPage::depsFor(WalletHost *host)
     WalletContainer *container = host->container();
     deps.controller.data = container->dataService();
     deps.controller.kit = &container->kit();
+    deps.controller.toast = &host->toast();
+    deps.copy = &host->copyHandler();
     deps.config = container->config();
     QPointer<WalletHost> h(host);
     deps.controller.browser = [h]() -> WalletBrowser * {
@@ -404,10 +406,10 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     head->addWidget(plainLabel(asset.symbol, HistoryLook::kPanelSymbol, panel, false));
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
-        WalletKit *kit = m_deps.controller.kit;
-        auto *chip = AppTapArea::holder([kit, address] {
-            if (kit)
-                kit->copyHandler().copy(address, wt(u"address_copied"));
+        CopyHandler *copier = m_deps.copy;
+        auto *chip = AppTapArea::holder([copier, address] {
+            if (copier)
+                copier->copy(address, wt(u"address_copied"));
         }, panel);
         chip->setObjectName(QStringLiteral("transaction-contract-chip"));
         auto *cl = new QHBoxLayout(chip);
@@ -516,12 +518,12 @@ void TransactionHistoryPage::rebuildList(TransactionController::Tab tab)
         std::optional<RiskTextInfo> risk;
         if (risks)
             risk = risks->riskLabel({t.toAddress, t.fromAddress});
-        WalletKit *kit = m_deps.controller.kit;
+        CopyHandler *copier = m_deps.copy;
         auto *row = new TransactionRow(
             t, shown, out, !m_controller->token(), own, risk, [this, t, shown] { showDetail(t, shown); },
-            [kit](QString address) {
-                if (kit)
-                    kit->copyHandler().copy(address, wt(u"address_copied_toast"));
+            [copier](QString address) {
+                if (copier)
+                    copier->copy(address, wt(u"address_copied_toast"));
             },
             nullptr);
         column->addWidget(row);
@@ -551,6 +553,8 @@ void TransactionHistoryPage::showDetail(const Transaction &transaction, Transact
 {
     TransactionDetailPage::Deps deps;
     deps.kit = m_deps.controller.kit;
+    deps.toast = m_deps.controller.toast;
+    deps.copy = m_deps.copy;
     deps.config = m_deps.config;
     deps.browser = m_deps.controller.browser;
     deps.account = m_controller->currentAddress();

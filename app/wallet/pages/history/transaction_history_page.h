@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace qv::wallet {
 
 class ConfigService;
+class CopyHandler;
 class WalletHost;
 
 class TransactionHistoryPage : public QWidget
@@ -30,6 +31,7 @@ public:
     {
         TransactionController::Deps controller;
         ConfigService *config = nullptr; // risk labels (may be null)
+        CopyHandler *copy = nullptr;     // copies with the "copied" toast (may be null)
         // The assets the Send button offers (the assets controller's list); unset: the page's asset only.
         std::function<QList<AddressBalanceData>()> assets;
     };

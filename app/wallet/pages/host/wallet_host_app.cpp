@@ -59,19 +59,19 @@ void WalletHostApp::install()
         return;
     m_installed = true;
     core->setDialogs(WalletDialogs{m_prompt.get(), m_loading.get()});
-    core->kit().toast().setToaster(m_toast.get());
-    core->kit().copyHandler().setClipboardWriter(
+    m_host->toast().setToaster(m_toast.get());
+    m_host->copyHandler().setClipboardWriter(
         [](const QString &text) { QGuiApplication::clipboard()->setText(text); });
     core->kit().setL10n(walletStrings());
     if (ConfigService *config = core->config()) {
-        WalletKit *kit = &core->kit();
+        NetworkUtil *network = &m_host->networkUtil();
         m_offline = connect(config, &ConfigService::requestRefusedOffline, this,
-                            [kit] { kit->networkUtil().networkMessage(); });
+                            [network] { network->networkMessage(); });
     }
     if (DataService *data = core->dataService()) {
-        WalletKit *kit = &core->kit();
-        m_optionsNotCleared = connect(data, &DataService::optionListNotCleared, this, [kit](const QString &error) {
-            kit->toast().baseToast(AppStrings::f(QStringLiteral("wallet.clearFailed"), {{QStringLiteral("error"), error}}));
+        DoToast *toast = &m_host->toast();
+        m_optionsNotCleared = connect(data, &DataService::optionListNotCleared, this, [toast](const QString &error) {
+            toast->baseToast(AppStrings::f(QStringLiteral("wallet.clearFailed"), {{QStringLiteral("error"), error}}));
         });
     }
 }
@@ -89,9 +89,9 @@ void WalletHostApp::uninstall()
     if (WalletContainer *core = m_host->container()) {
         if (core->dialogs().loading == m_loading.get())
             core->setDialogs(WalletDialogs{});
-        if (core->kit().toast().toaster() == m_toast.get())
-            core->kit().toast().setToaster(nullptr);
     }
+    if (m_host->toast().toaster() == m_toast.get())
+        m_host->toast().setToaster(nullptr);
     m_installed = false;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-// The kit's toast and loading overlay over the nested wallet app, as the
-// toaster and loading dialog the wallet services call.
+// The kit's toast and loading overlay over the nested wallet app: the toaster
+// of the wallet screens' toasts and the loading dialog the wallet services call.
 //
 // Main thread.
 
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
-#include "app/wallet/services/utils/wallet_toaster.h"
+#include "app/wallet/pages/base/wallet_toaster.h"
 
 #include <QPointer>
 #include <QWidget>

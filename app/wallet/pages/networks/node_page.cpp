@@ -27,7 +27,7 @@
 #include "app/wallet/services/hive/custom_rpc_manager.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/network/config_service.h"
-#include "app/wallet/services/utils/network_util.h"
+#include "app/wallet/pages/base/network_util.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/services/wallet_container.h"
 #include "platform/log.h"
@@ -529,8 +529,7 @@ QCoro::Task<bool> NodePage::addNode(QString name, QString url)
         return added;
     };
     if (!m_host->config()->connectivity()) {
-        if (m_host->kit())
-            m_host->kit()->networkUtil().networkMessage();
+        m_host->networkUtil().networkMessage();
         co_return finish(false);
     }
     const std::optional<BigInt> answered =

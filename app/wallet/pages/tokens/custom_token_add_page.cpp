@@ -64,8 +64,8 @@ LoadingDialog *overlayOf(WalletHost *host)
 
 void toast(WalletHost *host, const QString &text)
 {
-    if (host && host->kit())
-        host->kit()->toast().baseToast(text);
+    if (host)
+        host->toast().baseToast(text);
 }
 
 } // namespace

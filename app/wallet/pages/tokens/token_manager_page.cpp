@@ -293,7 +293,8 @@ void TokenManagerPage::toastOnce(const QString &text)
     if (!m_host || !m_host->kit())
         return;
     WalletKit *kit = m_host->kit();
-    kit->throttle().throttle([kit, text] { kit->toast().baseToast(text); }, std::chrono::seconds(1),
+    DoToast *toast = &m_host->toast();
+    kit->throttle().throttle([toast, text] { toast->baseToast(text); }, std::chrono::seconds(1),
                              QStringLiteral("cancel_show"));
 }
 

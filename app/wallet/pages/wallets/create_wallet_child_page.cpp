@@ -187,7 +187,7 @@ void CreateWalletxChildPage::rebuild()
         auto *copy = new Tap(
             [host, address] {
                 if (host && host->kit())
-                    host->kit()->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
+                    host->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
             },
             card);
         copy->setFixedSize(WalletsLook::kCopyTap);
@@ -379,7 +379,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
             if (!m_preview)
                 return;
             if (WalletHost *host = WalletHost::of(this); host && host->kit())
-                host->kit()->copyHandler().copy(previewAddress(*m_preview), wt(QStringLiteral("address_copied")));
+                host->copyHandler().copy(previewAddress(*m_preview), wt(QStringLiteral("address_copied")));
         },
         addressBox);
     copy->setFixedSize(WalletsLook::kCopyTap);

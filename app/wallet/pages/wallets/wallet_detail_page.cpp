@@ -213,7 +213,7 @@ void WalletDetailPage::buildRows(QVBoxLayout &body, QWidget *frame)
 void WalletDetailPage::copyAddress()
 {
     if (m_host && m_host->kit())
-        m_host->kit()->copyHandler().copy(m_account.address, wt(QStringLiteral("address_copied")));
+        m_host->copyHandler().copy(m_account.address, wt(QStringLiteral("address_copied")));
 }
 
 void WalletDetailPage::openRow(Row row)
@@ -266,8 +266,8 @@ QCoro::Task<void> WalletDetailPage::exportPrivateKey()
             DataService *data = host->data();
             WalletPasswordPrompt *prompt = host->container()->dialogs().prompt;
             KeyHex key = co_await AccountBook(*data).privateKeyHex(account, prompt);
-            if (!key && key.notice && host && host->kit())
-                host->kit()->toast().baseToast(noticeText(key.notice, host->kit()->l10n()));
+            if (!key && key.notice && host)
+                host->toast().baseToast(noticeText(key.notice, host->kit() ? host->kit()->l10n() : nullptr));
             if (!key || !self || !guide)
                 co_return;
             AppNavigator *nav = AppNavigator::of(guide);

@@ -81,8 +81,7 @@ void clearLayout(QVBoxLayout *box, int keep = 0)
 void copyAddress(QWidget *context, const QString &address)
 {
     if (WalletHost *host = WalletHost::of(context))
-        if (WalletKit *kit = host->kit())
-            kit->copyHandler().copy(address, wt(u"address_copied_toast"));
+        host->copyHandler().copy(address, wt(u"address_copied_toast"));
 }
 
 } // namespace

@@ -14,8 +14,8 @@ void manageToast(const QWidget *context, const QString &text, WalletHost *host)
 {
     if (!host)
         host = WalletHost::of(context);
-    if (host && host->kit())
-        host->kit()->toast().baseToast(text);
+    if (host)
+        host->toast().baseToast(text);
 }
 
 void showNotice(const QWidget *context, const Notice &notice, WalletHost *host)

@@ -2,12 +2,10 @@
 
 namespace qv::wallet {
 
-WalletKit::WalletKit(CopyHandler::ClipboardWriter writeClipboard)
+WalletKit::WalletKit()
     : m_eventBus(std::make_unique<EventBus>())
     , m_throttle(std::make_unique<ThrottleUtil>())
     , m_debouncer(std::make_unique<Debouncer>())
-    , m_copyHandler(*m_throttle, m_toast, std::move(writeClipboard))
-    , m_networkUtil(*m_throttle, m_toast)
 {
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/wallet/services/utils/wallet_toaster.h"
+#include "app/wallet/pages/base/wallet_toaster.h"
 
 #include <chrono>
 
 namespace qv::wallet {
 
-// The wallet's toast entry point, one per window engine. It never fails: with
+// The wallet screens' toast entry point, one per wallet host. It never fails: with
 // an empty message or nothing to show it on it does nothing, and a failure is
 // printed to the debug console and ignored.
 class DoToast

@@ -1,7 +1,7 @@
-#include "app/wallet/services/utils/network_util.h"
+#include "app/wallet/pages/base/network_util.h"
 
 #include "app/core/l10n/app_strings.h"
-#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
 
 namespace qv::wallet {

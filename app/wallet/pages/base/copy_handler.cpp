@@ -1,7 +1,7 @@
-#include "app/wallet/services/utils/copy_handler.h"
+#include "app/wallet/pages/base/copy_handler.h"
 
 #include "platform/log.h"
-#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/services/utils/throttle_util.h"
 
 namespace qv::wallet {

@@ -8,8 +8,8 @@
 
 namespace qv::wallet {
 
-// What the wallet services need from the window's UI to show a floating toast.
-// The wallet UI implements it for its window; tests use a recording one.
+// What the wallet screens need from the window's UI to show a floating toast.
+// The wallet app implements it for its window; tests use a recording one.
 class WalletToaster
 {
 public:

@@ -1,4 +1,4 @@
-#include "app/wallet/services/utils/do_toast.h"
+#include "app/wallet/pages/base/do_toast.h"
 
 #include "platform/log.h"
 
