@@ -166,8 +166,18 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     auto *column = new QVBoxLayout(m_feedPage);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildBar(*column);
+    buildBody(*column);
+    m_pages->addWidget(m_feedPage);
+    wireFeed();
+    connect(&controller, &MomentsController::changed, this, &MomentsPage::sync);
+    sync();
+}
 
-    // The top bar, its top left free for the window's buttons.
+// The top bar, its top left free for the window's buttons: the title, the
+// bell and "Compose", a rule under it.
+void MomentsPage::buildBar(QVBoxLayout &column)
+{
     auto *bar = new QWidget;
     bar->setFixedHeight(PageLook::kBarHeight);
     auto *row = new QHBoxLayout(bar);
@@ -183,11 +193,18 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     m_compose->setObjectName(QStringLiteral("moments-compose"));
     m_compose->setIcon(0xE21A, PageLook::kComposeIcon);
     row->addWidget(m_compose);
-    column->addWidget(WindowChrome::dragArea(bar));
+    column.addWidget(WindowChrome::dragArea(bar));
     auto *divider = new ThemeFill(&AppTheme::momentDivider);
     divider->setFixedHeight(1);
-    column->addWidget(divider);
+    column.addWidget(divider);
+    connect(m_compose, &AppButton::clicked, this, &MomentsPage::openCompose);
+    connect(m_bell, &MomentsBellButton::clicked, this, &MomentsPage::showNotifications);
+}
 
+// What the page shows: the sign-in note, the placeholder, the error with
+// "Retry", or the feed.
+void MomentsPage::buildBody(QVBoxLayout &column)
+{
     m_body = new QStackedWidget;
     m_login = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.signInToView")); });
     m_login->setObjectName(QStringLiteral("moments-login-required"));
@@ -200,20 +217,21 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
     m_error = new EmptyState(kMomentsPageMomentsIcon, [] { return AppStrings::s(QStringLiteral("moments.loadFailed")); },
                              errorOptions);
     m_error->setObjectName(QStringLiteral("moments-load-failed"));
-    m_feed = new MomentFeedView(controller, true);
+    m_feed = new MomentFeedView(*m_controller, true);
     m_body->addWidget(m_login);
     m_body->addWidget(m_skeleton);
     m_body->addWidget(m_error);
     m_body->addWidget(m_feed);
-    column->addWidget(m_body, 1);
-    m_pages->addWidget(m_feedPage);
-
+    column.addWidget(m_body, 1);
     connect(retry, &AppButton::clicked, this, [this] {
         if (m_controller)
             m_controller->refresh();
     });
-    connect(m_compose, &AppButton::clicked, this, &MomentsPage::openCompose);
-    connect(m_bell, &MomentsBellButton::clicked, this, &MomentsPage::showNotifications);
+}
+
+// The feed asks for the cover, the next page, a refresh and a video.
+void MomentsPage::wireFeed()
+{
     connect(m_feed, &MomentFeedView::coverClicked, this, [this] { changeCover(); });
     connect(m_feed, &MomentFeedView::retryRequested, this, [this] {
         if (m_controller)
@@ -237,8 +255,6 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
         else
             MomentVideoPlayer::play(this, url, ext, headers);
     };
-    connect(&controller, &MomentsController::changed, this, &MomentsPage::sync);
-    sync();
 }
 
 MomentsPage::~MomentsPage() = default;

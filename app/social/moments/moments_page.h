@@ -27,6 +27,7 @@
 
 class AppButton;
 class ComposeMomentPage;
+class QVBoxLayout;
 class MomentFeedView;
 class MomentsBellButton;
 class MomentsController;
@@ -59,6 +60,9 @@ public:
     void openCompose();
 
 private:
+    void buildBar(QVBoxLayout &column);
+    void buildBody(QVBoxLayout &column);
+    void wireFeed();
     void sync();
     void closeCompose();
 

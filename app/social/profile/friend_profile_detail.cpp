@@ -176,12 +176,20 @@ void FriendProfileDetail::sectionTitle(const QString &key, int gap)
 void FriendProfileDetail::rebuild()
 {
     clearLayout(m_column);
-    FriendProfileActions *a = m_actions;
-    const FriendEntity f = a->friendEntity();
-    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
-    const QString notSet = friendProfileDetailText("common.notSet");
+    const FriendEntity f = m_actions->friendEntity();
+    buildHeader(f);
+    buildFriendInfo(f);
+    buildMoments();
+    buildMoreInfo(f);
+    buildQuickActions(f);
+    m_column->addStretch(1);
+}
 
-    // Header.
+// The avatar, the names and the account, "more" at the right.
+void FriendProfileDetail::buildHeader(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     auto *header = new QHBoxLayout;
     header->setSpacing(DetailLook::kHeaderSpacing);
     header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), DetailLook::kAvatar,
@@ -216,8 +224,14 @@ void FriendProfileDetail::rebuild()
     more->setToolTip(friendProfileDetailText("common.more"));
     header->addWidget(more, 0, Qt::AlignTop);
     m_column->addLayout(header);
+}
 
-    // Friend info.
+// The remark and the phone, both edited in the remark dialog.
+void FriendProfileDetail::buildFriendInfo(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
+    const QString notSet = friendProfileDetailText("common.notSet");
     sectionTitle(QStringLiteral("profile.friendInfo"), DetailLook::kFirstSectionGap);
     m_column->addSpacing(DetailLook::kSectionBodyGap);
     const auto edit = [a] { a->editRemark(); };
@@ -226,8 +240,12 @@ void FriendProfileDetail::rebuild()
     const QString phone = f.mobileNum.value_or(QString());
     m_column->addWidget(fieldRow(friendProfileDetailText("profile.phone"), phone.isEmpty() ? notSet : phone,
                                  QStringLiteral("friend-profile-phone"), edit));
+}
 
-    // Moments.
+// The friend's latest pictures; a click opens the friend's moments.
+void FriendProfileDetail::buildMoments()
+{
+    FriendProfileActions *a = m_actions;
     sectionTitle(QStringLiteral("moments.title"), DetailLook::kSectionGap);
     m_column->addSpacing(DetailLook::kMomentsGap);
     auto *strip = new ClickArea([a] { a->openMoments(); });
@@ -254,8 +272,13 @@ void FriendProfileDetail::rebuild()
     }
     stripRow->addStretch(1);
     m_column->addWidget(strip);
+}
 
-    // More info.
+// The signature, the description and muting the friend.
+void FriendProfileDetail::buildMoreInfo(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    const QString notSet = friendProfileDetailText("common.notSet");
     sectionTitle(QStringLiteral("profile.moreInfo"), DetailLook::kSectionGap);
     m_column->addSpacing(DetailLook::kSectionBodyGap);
     const QString bio = f.whatsUp.value_or(QString());
@@ -270,8 +293,13 @@ void FriendProfileDetail::rebuild()
     mute->setObjectName(QStringLiteral("friend-profile-mute"));
     muteRow->addWidget(mute);
     m_column->addLayout(muteRow);
+}
 
-    // Quick actions.
+// Message, voice and video call.
+void FriendProfileDetail::buildQuickActions(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    QPointer<FriendProfileDetail> self(this);
     m_column->addSpacing(DetailLook::kQuickGap);
     auto *quick = new QHBoxLayout;
     quick->setSpacing(0);
@@ -285,7 +313,6 @@ void FriendProfileDetail::rebuild()
     quick->addWidget(new QuickAction(QStringLiteral("videocam"), friendProfileDetailText("profile.videoChat"), [a] { a->startCall(true); }));
     quick->addStretch(1);
     m_column->addLayout(quick);
-    m_column->addStretch(1);
 }
 
 QCoro::Task<void> FriendProfileDetail::showMoreMenu()

@@ -41,6 +41,11 @@ protected:
 private:
     void rebuild();
     void sectionTitle(const QString &key, int gap);
+    void buildHeader(const FriendEntity &f);
+    void buildFriendInfo(const FriendEntity &f);
+    void buildMoments();
+    void buildMoreInfo(const FriendEntity &f);
+    void buildQuickActions(const FriendEntity &f);
 
     FriendProfileActions *m_actions;
     std::function<void(const FriendEntity &)> m_onMessage;
