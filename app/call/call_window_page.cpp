@@ -13,7 +13,9 @@
 #include "app/ui/user_avatar.h"
 #include "platform/texture_registry.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,7 +74,9 @@ public:
     ControlButton(const QString &icon, QRgb (*colour)(), QWidget *parent) : AppTapArea(parent)
     {
         setFixedSize(CallStyle::kControl);
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the controls (Enter or Space presses one); a click
+        // leaves the focus where it was.
+        setFocusPolicy(Qt::TabFocus);
         setLook(icon, colour);
     }
     void setLook(const QString &icon, QRgb (*colour)())
@@ -95,6 +99,34 @@ public:
     }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        // The window gives its first control the focus when it opens; a key
+        // pressed there (Tab with nowhere else to go) shows it from then on.
+        // That first key only shows where the focus is: Enter typed into a
+        // chat just as a call window opens neither answers nor declines.
+        if (e->type() == QEvent::KeyPress && hasFocus() && !hasKeyboardFocus()) {
+            QFocusEvent shown(QEvent::FocusIn, Qt::TabFocusReason);
+            AppTapArea::focusInEvent(&shown);
+            const int key = static_cast<QKeyEvent *>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                e->accept();
+                return true;
+            }
+        }
+        return AppTapArea::event(e);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        // The focus the window hands over as it comes to the front is not
+        // the person's: it shows (and takes Enter) only after a key.
+        if (event->reason() == Qt::ActiveWindowFocusReason) {
+            QFocusEvent quiet(QEvent::FocusIn, Qt::MouseFocusReason);
+            AppTapArea::focusInEvent(&quiet);
+            return;
+        }
+        AppTapArea::focusInEvent(event);
+    }
     void paintContent(QPainter &p) override
     {
         const QRectF circle = boxRect();

@@ -3,7 +3,9 @@
 // switching and reverting, the drop timers, the hang-up duration and media failure.
 #include "call_harness.h"
 
+#include "app/call/call_window_page.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_tap_area.h"
 #include "testutil/test_main.h"
 
 #include <QtTest>
@@ -35,6 +37,7 @@ private slots:
     void dropTimers();
     void mediaFailureEndsBothSides();
     void userEndingsAndEndedWindow();
+    void keyboardReachesTheControls();
 };
 
 void TstCallWindow::engineOnlyCallAndHangupDuration()
@@ -308,6 +311,56 @@ void TstCallWindow::userEndingsAndEndedWindow()
         h.clock.advance(1);
         QVERIFY(h.b.windowClosed);
     }
+}
+
+// The ringing window's controls are reached with Tab, show it, and Enter
+// presses them: the caller cancels, the callee declines without a mouse. The
+// focus the window gives its first control when it opens is not pressed by
+// the first Enter.
+void TstCallWindow::keyboardReachesTheControls()
+{
+    CallHarness h;
+    QVERIFY(h.ring(0));
+    CallWindowPage caller(h.a.m(), nullptr, QString(), QVariantMap());
+    caller.resize(360, 640);
+    caller.show();
+    caller.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&caller));
+    auto *cancel = caller.findChild<AppTapArea *>(QStringLiteral("call-cancel"));
+    QVERIFY(cancel && cancel->isVisible());
+    // Keys go where the keyboard's focus is, as the desktop sends them.
+    QWidget *const focused = nullptr;
+    QTest::keyClick(focused, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), cancel);
+    QVERIFY(cancel->hasKeyboardFocus());
+    QTest::keyClick(cancel, Qt::Key_Return);
+    h.settle();
+    QCOMPARE(h.a.host.count("cancel"), 1);
+
+    CallHarness other;
+    QVERIFY(other.ring(0));
+    CallWindowPage callee(other.b.m(), nullptr, QString(), QVariantMap());
+    callee.resize(360, 640);
+    callee.show();
+    callee.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&callee));
+    auto *reject = callee.findChild<AppTapArea *>(QStringLiteral("call-reject"));
+    QVERIFY(reject && reject->isVisible());
+    // Enter meant for the chat as the window opens presses nothing; it shows
+    // which control has the focus.
+    QTRY_VERIFY(qobject_cast<AppTapArea *>(QApplication::focusWidget()));
+    auto *first = static_cast<AppTapArea *>(QApplication::focusWidget());
+    QTest::keyClick(focused, Qt::Key_Return);
+    other.settle();
+    QVERIFY(first->hasKeyboardFocus());
+    QVERIFY(!other.b.windowClosed);
+    QCOMPARE(other.b.host.count("reject") + other.b.host.count("accept"), 0);
+    for (int i = 0; i < 3 && QApplication::focusWidget() != reject; ++i)
+        QTest::keyClick(focused, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), reject);
+    QTest::keyClick(reject, Qt::Key_Return);
+    other.settle();
+    QCOMPARE(other.b.host.count("reject"), 1);
 }
 
 QV_TEST_MAIN(TstCallWindow)
