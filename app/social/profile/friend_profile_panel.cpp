@@ -150,11 +150,19 @@ FriendProfilePanel::FriendProfilePanel(ProfilePort &session, FriendEntity friend
 void FriendProfilePanel::rebuild()
 {
     clearLayout(m_column);
-    FriendProfileActions *a = m_actions;
-    const FriendEntity f = a->friendEntity();
-    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
+    const FriendEntity f = m_actions->friendEntity();
+    buildIdentity(f);
+    buildActions(f);
+    buildRows(f);
+    buildSwitches();
+    m_column->addStretch(1);
+}
 
-    // Identity.
+// The avatar, the name, the account to copy, the nickname and signature.
+void FriendProfilePanel::buildIdentity(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     auto *identity = new QWidget;
     auto *id = new QVBoxLayout(identity);
     id->setContentsMargins(CardLook::kIdentityPadding);
@@ -194,8 +202,12 @@ void FriendProfilePanel::rebuild()
         id->addWidget(bio);
     }
     m_column->addWidget(identity);
+}
 
-    // Actions.
+// Message, voice and video call.
+void FriendProfilePanel::buildActions(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
     actionRow->setContentsMargins(CardLook::kActionsPadding);
@@ -222,8 +234,13 @@ void FriendProfilePanel::rebuild()
     actionRow->addStretch(1);
     m_column->addWidget(actions);
     m_column->addSpacing(CardLook::kActionsGap);
+}
 
-    // Account, remark, moments.
+// The account, the remark and the friend's moments.
+void FriendProfilePanel::buildRows(const FriendEntity &f)
+{
+    FriendProfileActions *a = m_actions;
+    const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     auto *account = new ProfileChromeRow(accountLabel(), f.userUid, [a] { a->copyUid(); });
     account->setObjectName(QStringLiteral("friend-profile-account"));
     auto *remark = new ProfileChromeRow(friendProfilePanelText("profile.remark"), remarkSet ? *f.remark : friendProfilePanelText("common.notSet"),
@@ -235,8 +252,12 @@ void FriendProfilePanel::rebuild()
     moments->setObjectName(QStringLiteral("friend-profile-moments"));
     m_column->addWidget(new ProfileChromeCard({account, remark, moments}));
     m_column->addSpacing(CardLook::kRowsGap);
+}
 
-    // Mute and relations.
+// Muting, who sees whose moments, and deleting the friend.
+void FriendProfilePanel::buildSwitches()
+{
+    FriendProfileActions *a = m_actions;
     QList<QWidget *> switches;
     auto *mute = new ProfileChromeRow(friendProfilePanelText("profile.mute"), QString(), {}, nullptr,
                                       new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); }));
@@ -261,7 +282,6 @@ void FriendProfilePanel::rebuild()
                                                                : std::function<void()>([a] { a->deleteFriend(); }));
     remove->setObjectName(QStringLiteral("friend-profile-delete"));
     m_column->addWidget(remove);
-    m_column->addStretch(1);
 }
 
 ProfileChromeDialogFrame *showFriendProfileDialog(QWidget *context, ProfilePort &session,

@@ -58,6 +58,10 @@ public:
 
 private:
     void rebuild();
+    void buildIdentity(const FriendEntity &f);
+    void buildActions(const FriendEntity &f);
+    void buildRows(const FriendEntity &f);
+    void buildSwitches();
 
     FriendProfileActions *m_actions;
     std::function<void(const FriendEntity &)> m_onOpenChat;
