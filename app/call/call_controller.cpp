@@ -24,7 +24,7 @@ QVariantMap argsOf(const MethodCall &call)
 
 } // namespace
 
-CallController::CallController(CallSessionPort &session, CallWindowHost &windows, CallClock &clock, QObject *parent)
+CallController::CallController(CallPort &session, CallWindowHost &windows, CallClock &clock, QObject *parent)
     : QObject(parent), m_session(session), m_windows(windows), m_clock(clock)
 {
 }

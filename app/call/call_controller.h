@@ -40,7 +40,7 @@ class CallController : public QObject, public CallSignalHandler
 {
     Q_OBJECT
 public:
-    CallController(CallSessionPort &session, CallWindowHost &windows, CallClock &clock = CallClock::system(),
+    CallController(CallPort &session, CallWindowHost &windows, CallClock &clock = CallClock::system(),
                    QObject *parent = nullptr);
     ~CallController() override;
     Q_DISABLE_COPY(CallController)
@@ -105,7 +105,7 @@ private:
     QString lookupName(const QString &uid) const;
     int code(int voice, int video) const { return m_voipType == 1 ? video : voice; }
 
-    CallSessionPort &m_session;
+    CallPort &m_session;
     CallWindowHost &m_windows;
     CallClock &m_clock;
     CallPhase m_phase = CallPhase::Idle;

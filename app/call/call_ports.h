@@ -15,10 +15,10 @@
 
 #include <optional>
 
-class CallSessionPort
+class CallPort
 {
 public:
-    virtual ~CallSessionPort() = default;
+    virtual ~CallPort() = default;
     // The signed-in user's uid; empty when nobody is signed in.
     virtual QString ownUid() const = 0;
     virtual bool imOnline() const = 0;

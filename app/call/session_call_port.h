@@ -11,7 +11,7 @@ class ImClient;
 class SessionServices;
 class WindowManager;
 
-class SessionCallPort : public CallSessionPort
+class SessionCallPort : public CallPort
 {
 public:
     SessionCallPort(SessionServices &session, ImClient &im);

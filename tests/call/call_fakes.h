@@ -69,10 +69,10 @@ public:
     }
 };
 
-class FakeCallSession : public CallSessionPort
+class FakeCallPort : public CallPort
 {
 public:
-    FakeCallSession(LoopbackRelay &relay, QString uid) : m_relay(relay), uid(std::move(uid)) {}
+    FakeCallPort(LoopbackRelay &relay, QString uid) : m_relay(relay), uid(std::move(uid)) {}
     QString ownUid() const override { return signedIn ? uid : QString(); }
     bool imOnline() const override { return online; }
     bool pcMode() const override { return companion; }

@@ -182,7 +182,7 @@ public:
         {
         }
         QString uid;
-        FakeCallSession session;
+        FakeCallPort session;
         WindowHost windows;
         CallController controller;
         Engine engine{QStringLiteral("call")};

@@ -27,7 +27,7 @@ struct Pair
 {
     ManualCallClock clock;
     LoopbackRelay relay;
-    FakeCallSession sa{relay, kA}, sb{relay, kB};
+    FakeCallPort sa{relay, kA}, sb{relay, kB};
     FakeWindowHost wa{QStringLiteral("a")}, wb{QStringLiteral("b")};
     CallController a{sa, wa, clock}, b{sb, wb, clock};
 
@@ -243,7 +243,7 @@ void TstCallController::busyAnswersWithTheInvitesOwnReject()
     p.talk();
     const int before = p.relay.log.size();
     // 3003 calls B (video) while B talks with A; then A's reject reaches a caller in phase outgoing.
-    FakeCallSession sc(p.relay, QStringLiteral("3003"));
+    FakeCallPort sc(p.relay, QStringLiteral("3003"));
     FakeWindowHost wc(QStringLiteral("c"));
     CallController c(sc, wc, p.clock);
     p.relay.controllers.insert(QStringLiteral("3003"), &c);
