@@ -18,7 +18,7 @@
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/web3/browser/browser_controller.h"
 #include "app/web3/browser/browser_page.h"
-#include "app/web3/wallet_browser/wallet_browser.h"
+#include "app/web3/wallet_browser/window_wallet_browser.h"
 #include "app/web3/dapp/dapp_api.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "app/web3/window/dapp_js_bridge.h"
@@ -103,8 +103,8 @@ QCoro::Task<void> teardownAndClose(QPointer<WindowContext> window)
         co_return;
     // Every wait here is a named task made by one plain call (see
     // tests/core/tst_await_forms.cpp).
-    if (auto *session = window->find<qv::web3::WalletBrowserSession>()) {
-        QCoro::Task<void> discarding = session->controller().discardTabsAfterBrowserPopped();
+    if (auto *browser = window->find<qv::web3::WindowWalletBrowser>()) {
+        QCoro::Task<void> discarding = browser->controller().discardTabsAfterBrowserPopped();
         co_await discarding;
     }
     if (window) {
@@ -302,7 +302,7 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
         }
         if (!parts.navigator)
             parts.navigator = std::make_unique<WalletBrowserNavigator>(h, onBrowserPopped);
-        qv::web3::WalletBrowserSession::Setup setup;
+        qv::web3::WindowWalletBrowser::Setup setup;
         setup.wallet = h.container();
         setup.sheets = parts.sheets.get();
         setup.checkUrl = [hostGuard](QUrl url) { return checkPageAddress(hostGuard, std::move(url)); };

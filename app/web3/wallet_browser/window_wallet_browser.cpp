@@ -1,4 +1,4 @@
-#include "app/web3/wallet_browser/wallet_browser.h"
+#include "app/web3/wallet_browser/window_wallet_browser.h"
 
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_provider.h"
@@ -10,7 +10,7 @@
 
 namespace qv::web3 {
 
-WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup setup) : m_setup(std::move(setup))
+WindowWalletBrowser::WindowWalletBrowser(PreferenceStore &preferences, Setup setup) : m_setup(std::move(setup))
 {
     wallet::WalletContainer *container = m_setup.wallet;
     EvmAddressWallet::Deps deps;
@@ -57,13 +57,13 @@ WalletBrowserSession::WalletBrowserSession(PreferenceStore &preferences, Setup s
     m_controller = std::make_unique<BrowserController>(m_provider.get(), preferences, std::move(callbacks));
 }
 
-WalletBrowserSession::~WalletBrowserSession()
+WindowWalletBrowser::~WindowWalletBrowser()
 {
     // Tabs go before the provider set whose handlers they call.
     m_controller.reset();
 }
 
-void WalletBrowserSession::setSheets(Web3Sheets *sheets)
+void WindowWalletBrowser::setSheets(Web3Sheets *sheets)
 {
     m_setup.sheets = sheets;
     EvmAddressWallet::Deps deps;
@@ -76,14 +76,14 @@ void WalletBrowserSession::setSheets(Web3Sheets *sheets)
     m_adapter->setDeps(deps);
 }
 
-BrowserController &resolveWalletBrowserController(WindowContext &window, WalletBrowserSession::Setup setup,
+BrowserController &resolveWalletBrowserController(WindowContext &window, WindowWalletBrowser::Setup setup,
                                                   bool restoreCachedTabs)
 {
-    if (WalletBrowserSession *existing = window.find<WalletBrowserSession>())
+    if (WindowWalletBrowser *existing = window.find<WindowWalletBrowser>())
         return existing->controller();
-    auto &session = window.set<WalletBrowserSession>(
-        std::make_unique<WalletBrowserSession>(window.preferences(), std::move(setup)));
-    BrowserController &controller = session.controller();
+    auto &browser = window.set<WindowWalletBrowser>(
+        std::make_unique<WindowWalletBrowser>(window.preferences(), std::move(setup)));
+    BrowserController &controller = browser.controller();
     if (restoreCachedTabs)
         controller.loadTabsFromCache();
     else

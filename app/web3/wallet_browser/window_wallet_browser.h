@@ -26,7 +26,7 @@ class EvmAddressWallet;
 class Web3Provider;
 class Web3Sheets;
 
-class WalletBrowserSession
+class WindowWalletBrowser
 {
 public:
     struct Setup
@@ -39,9 +39,9 @@ public:
         std::function<void(const QString &)> toast;
     };
 
-    WalletBrowserSession(PreferenceStore &preferences, Setup setup);
-    ~WalletBrowserSession();
-    Q_DISABLE_COPY(WalletBrowserSession)
+    WindowWalletBrowser(PreferenceStore &preferences, Setup setup);
+    ~WindowWalletBrowser();
+    Q_DISABLE_COPY(WindowWalletBrowser)
 
     BrowserController &controller() { return *m_controller; }
     EvmAddressWallet &adapter() { return *m_adapter; }
@@ -57,7 +57,7 @@ private:
 
 // The window's wallet browser controller, made (and its stored tabs restored,
 // or the ad bridge installed when `restoreCachedTabs` is false) on first use.
-BrowserController &resolveWalletBrowserController(WindowContext &window, WalletBrowserSession::Setup setup,
+BrowserController &resolveWalletBrowserController(WindowContext &window, WindowWalletBrowser::Setup setup,
                                                   bool restoreCachedTabs = true);
 
 } // namespace qv::web3
