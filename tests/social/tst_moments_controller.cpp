@@ -18,7 +18,7 @@ namespace tst_moments_controller {
 namespace {
 
 // A session whose user the test signs in and out.
-class FakeSession : public MomentsPort
+class FakeMomentsPort : public MomentsPort
 {
 public:
     std::optional<UserEntity> me;
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<MomentsController> startedWith(std::initializer_list<QString> ids, const QString &next = {});
 
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeSession> m_session;
+    std::unique_ptr<FakeMomentsPort> m_session;
     QStringList m_log;
 };
 
@@ -116,7 +116,7 @@ void TstMomentsController::init()
     m_rest->onEnvelope(1020, 1, 8, ok(Json{{"coverUrl", "c.jpg"}, {"nickname", "Me"}}));
     m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 3}}));
     m_rest->onEnvelope(1020, 1, 9, ok(page({QStringLiteral("p1")})));
-    m_session = std::make_unique<FakeSession>();
+    m_session = std::make_unique<FakeMomentsPort>();
     m_log.clear();
     qv::log::setSink([this](const QString &line) { m_log.append(line); });
 }
@@ -388,7 +388,7 @@ void TstMomentsController::markReadZeroesEvenOnFailure()
 void TstMomentsController::markReadInOneWindowClearsTheOthers()
 {
     m_session->signIn();
-    FakeSession otherUser;
+    FakeMomentsPort otherUser;
     otherUser.signIn(QStringLiteral("u7"));
     const int longPoll = 60'000;
     MomentsController mainWindow(*m_session, longPoll);

@@ -34,11 +34,11 @@ namespace tst_moments_pages {
 
 namespace {
 
-class FakeSession : public MomentsPort
+class FakeMomentsPort : public MomentsPort
 {
 public:
     RestClient rest;
-    FakeSession()
+    FakeMomentsPort()
     {
         rest.token = QStringLiteral("tok");
     }
@@ -102,7 +102,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<FakeRestServer> m_rest;
-    std::unique_ptr<FakeSession> m_session;
+    std::unique_ptr<FakeMomentsPort> m_session;
 };
 
 void TstMomentsPages::initTestCase()
@@ -120,7 +120,7 @@ void TstMomentsPages::init()
     m_rest->pointConfigHere();
     m_rest->onEnvelope(1020, 1, 8, ok(Json{{"coverUrl", ""}, {"nickname", "Me"}}));
     m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 5}}));
-    m_session = std::make_unique<FakeSession>();
+    m_session = std::make_unique<FakeMomentsPort>();
 }
 
 void TstMomentsPages::cleanup()
@@ -297,7 +297,7 @@ void TstMomentsPages::composerMutualExclusion()
 // (the moments window) offers the friends the user's main window read.
 void TstMomentsPages::composerStartsAtTheDefaultAndOffersTheUsersFriends()
 {
-    FakeSession mainWindow;
+    FakeMomentsPort mainWindow;
     FriendEntity ben{QStringLiteral("u2"), QStringLiteral("ben"), QStringLiteral("Benny")};
     FriendEntity cat{QStringLiteral("u3"), QStringLiteral("cat")};
     mainWindow.roster = {ben, cat};
