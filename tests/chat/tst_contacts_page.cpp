@@ -53,7 +53,7 @@ QList<FriendRequestEntity> requestsOf(int n)
     return out;
 }
 
-class FakeSession : public ContactsPort
+class FakeContactsPort : public ContactsPort
 {
     Q_OBJECT
 public:
@@ -109,7 +109,7 @@ public:
     {
         ++requestQueries;
         if (holdRequests)
-            co_await qCoro(this, &FakeSession::released);
+            co_await qCoro(this, &FakeContactsPort::released);
         co_return requests;
     }
     QCoro::Task<std::optional<qint64>> readWatermark(QString) override { co_return watermark; }
@@ -165,7 +165,7 @@ QStringList keysOf(const QList<Row> &rows)
 
 struct PageFixture
 {
-    FakeSession session;
+    FakeContactsPort session;
     FakeProfiles *profiles = new FakeProfiles;
     std::unique_ptr<ContactsPage> page;
 

@@ -9,7 +9,7 @@
 
 namespace tst_session_contacts_port {
 
-class TestContactsSession : public QObject
+class TestSessionContactsPort : public QObject
 {
     Q_OBJECT
 private slots:
@@ -61,7 +61,7 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestContactsSession)
+QV_TEST_MAIN(TestSessionContactsPort)
 
 } // namespace tst_session_contacts_port
 
