@@ -24,7 +24,7 @@
 namespace {
 
 // A signed-in user without a token: the controller never reaches a server.
-class ShotSession : public MomentsPort
+class ShotMomentsPort : public MomentsPort
 {
 public:
     RestClient rest;
@@ -143,7 +143,7 @@ void seedPictures(MomentImages &images)
 // The controller of the shots (one per shot, deleted with the page).
 MomentsController *shotController(QObject *owner, bool withFeed = true)
 {
-    auto *session = new ShotSession;
+    auto *session = new ShotMomentsPort;
     session->setParent(owner);
     auto *controller = new MomentsController(*session, MomentsController::kPollIntervalMs, owner);
     if (withFeed)
