@@ -213,18 +213,47 @@ function(qv_add_bench name)
   qv_warnings(${name})
 endfunction()
 
+# The moc that AUTOMOC runs: Qt's, behind a filter that passes it only the
+# include folders of Qt and of this tree (cmake/moc_include_filter.sh.in says
+# why). Set QV_MOC_INCLUDE_FILTER=OFF to run moc with every folder.
+option(QV_MOC_INCLUDE_FILTER "Run moc with the include folders of Qt and of this tree only" ON)
+function(_qv_moc_executable out)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT QV_MOC_INCLUDE_FILTER OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(QV_MOC Qt6::moc IMPORTED_LOCATION)
+  if(NOT QV_MOC)
+    get_target_property(QV_MOC Qt6::moc LOCATION)
+  endif()
+  set(QV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+  set(QV_BINARY_DIR ${PROJECT_BINARY_DIR})
+  set(_filter ${PROJECT_BINARY_DIR}/moc_include_filter.sh)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_include_filter.sh.in ${_filter} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE)
+  set(${out} ${_filter} PARENT_SCOPE)
+endfunction()
+
 # AUTOMOC under Ninja reruns only when a header it scanned last time changes,
 # so a Q_OBJECT header that a globbed target gains later (e.g. after a rebase)
 # would never be moc'ed. Whenever the header set of a target differs from the
 # one of the last configure, its autogen stamp is removed so the step reruns.
+# Every target with AUTOMOC also gets the filtered moc above.
 # Called once at the end of the top-level CMakeLists.txt.
 function(qv_autogen_track_headers dir)
+  if(NOT DEFINED _qv_moc)
+    _qv_moc_executable(_qv_moc)
+  endif()
   get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${_targets})
     get_target_property(_automoc ${t} AUTOMOC)
     get_target_property(_type ${t} TYPE)
     if(NOT _automoc OR _type STREQUAL "INTERFACE_LIBRARY" OR _type STREQUAL "UTILITY")
       continue()
+    endif()
+    if(_qv_moc)
+      set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE ${_qv_moc})
     endif()
     get_target_property(_srcs ${t} SOURCES)
     set(_headers)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that `make fuzz` compiles, cheaply: every C++ translation unit of the
-fuzz targets and of the libraries they link is run through clang with
--fsyntax-only, with the flags the ordinary (g++) build uses for it.
+"""Checks cheaply that targets built only outside `make test` (the fuzz targets
+under clang, the benchmarks) still compile: every C++ translation unit of the
+given targets is run through clang with -fsyntax-only, with the flags the
+ordinary (g++) build uses for it.
 
 Units that reach the same Qt modules with the same options share a precompiled
 prefix of the standard library, Qt, QCoro and JSON headers, so those are parsed
