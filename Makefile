@@ -18,11 +18,12 @@ $(SETUP_STAMP): scripts/setup
 setup:
 	bash scripts/setup
 
-# BUILD_TYPE (Release: -O2, no debug info) and DEBUG_INFO (none, line, full)
-# choose how the code is compiled: `make build DEBUG_INFO=full` for a debugger.
+# BUILD_TYPE (Release: no debug info), OPTIMIZE (Release's -O level: 1, or 2
+# for a package) and DEBUG_INFO (none, line, full) choose how the code is
+# compiled: `make build DEBUG_INFO=full` for a debugger.
 configure: $(SETUP_STAMP)
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(or $(BUILD_TYPE),Release) \
-		-DQV_DEBUG_INFO=$(or $(DEBUG_INFO),none)
+		-DQV_OPTIMIZE=$(or $(OPTIMIZE),1) -DQV_DEBUG_INFO=$(or $(DEBUG_INFO),none)
 
 build: configure
 	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) || exit 1; \
@@ -37,8 +38,11 @@ bench: configure
 run: build
 	@BUILD=$(BUILD) bash scripts/run-dev
 
+# Most tests spend their time waiting (for a server's reply, a window's paint,
+# a call to ring out): ctest runs twice as many as there are cores.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 test: build
-	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
+	cd $(BUILD) && ctest -j $(TEST_JOBS) --output-on-failure
 
 # Fuzzing: clang + libFuzzer (AddressSanitizer, UBSan) in its own build folder;
 # every target runs FUZZ_SECONDS over its seed corpus (fuzz/corpus/<name>).

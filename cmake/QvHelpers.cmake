@@ -76,10 +76,10 @@ function(qv_warnings target)
     endforeach()
   endif()
   # The developer tools (the development server, uishots, the command-line
-  # clients) and the tests' fake servers are compiled at -O1 in the optimised
-  # builds, as the tests are: only tests and developers run them, and -O2
-  # costs them a quarter more compile time (the development server's batch:
-  # 45 CPU-s at -O1, 59 at -O2). The product's libraries keep -O2.
+  # clients) and the tests' fake servers stay at -O1 when the product is built
+  # at -O2 (QV_OPTIMIZE): only tests and developers run them, and -O2 costs
+  # them a quarter more compile time (the development server's batch: 45 CPU-s
+  # at -O1, 59 at -O2).
   if(_dir MATCHES "^(tools|tests/fakes)(/|$)")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()
@@ -164,9 +164,9 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# A test executable. Test code itself is compiled at -O1 in the optimised
-# builds: the code under test keeps its -O2, and -O2 on the tests costs a fifth
-# more compile time for no gain in what they check.
+# A test executable. Test code itself stays at -O1 when the product is built
+# at -O2 (QV_OPTIMIZE): -O2 on the tests costs a fifth more compile time for no
+# gain in what they check.
 function(_qv_test_executable target sources libs depends)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE Qt6::Test ${libs})
