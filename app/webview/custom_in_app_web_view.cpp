@@ -6,6 +6,7 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "app/webview/web_view.h"
+#include "app/webview/webview_style.h"
 #include "platform/log.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,7 @@ namespace {
 // The app bar's back arrow.
 AppIconButton *backButton(QWidget *parent)
 {
-    auto *button = new AppIconButton(QStringLiteral("arrow_back"), 20, QSize(40, 40), parent);
+    auto *button = new AppIconButton(QStringLiteral("arrow_back"), WebViewStyle::kBackIcon, WebViewStyle::kBackButton, parent);
     button->setObjectName(QStringLiteral("inAppWebBack"));
     button->setColor(&AppTheme::textPrimary);
     button->setHoverFill(&AppTheme::listRowHover, -1, 2);
@@ -30,14 +31,14 @@ AppIconButton *backButton(QWidget *parent)
     return button;
 }
 
-// The 2-pixel load progress line under the app bar.
+// The load progress line under the app bar.
 class ProgressLine : public QWidget
 {
 public:
     explicit ProgressLine(const double *progress, QWidget *parent) : QWidget(parent), m_progress(progress)
     {
         setObjectName(QStringLiteral("inAppWebProgress"));
-        setFixedHeight(2);
+        setFixedHeight(WebViewStyle::kProgressHeight);
     }
 
 protected:
@@ -67,21 +68,21 @@ CustomInAppWebView::CustomInAppWebView(QString title, QUrl url, Texts texts, std
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("inAppWebBar"));
-    bar->setFixedHeight(48);
+    bar->setFixedHeight(WebViewStyle::kBarHeight);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 4, 12, 4);
-    row->setSpacing(4);
+    row->setContentsMargins(WebViewStyle::kBarPadding);
+    row->setSpacing(WebViewStyle::kBarSpacing);
     auto *backControl = backButton(bar);
     row->addWidget(backControl);
     const QString shown = m_title;
-    auto *titleLabel = new AppLabel(TextLook{17, 600}, [shown] { return shown; }, bar);
+    auto *titleLabel = new AppLabel(WebViewStyle::kTitle.look(), [shown] { return shown; }, bar);
     titleLabel->setObjectName(QStringLiteral("inAppWebTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignCenter);
     titleLabel->setMinimumWidth(0);
     titleLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(titleLabel, 1);
-    row->addSpacing(36); // keeps the title centred against the back button
+    row->addSpacing(WebViewStyle::kTitleBalance);
     column->addWidget(bar);
 
     m_progressLine = new ProgressLine(&m_progress, this);

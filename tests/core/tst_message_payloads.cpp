@@ -136,7 +136,7 @@ private slots:
         QTest::addColumn<QString>("phrase");
         QTest::addRow("en voice cancelled") << "en" << R"({"voipType":0,"recordType":0})" << "Voice call cancelled";
         QTest::addRow("en video declined") << "en" << R"({"voipType":1,"recordType":1})" << "Video call declined";
-        QTest::addRow("en voice missed") << "en" << R"({"voipType":0,"recordType":2})" << "Missed voice call";
+        QTest::addRow("en voice missed") << "en" << R"({"voipType":0,"recordType":2})" << "Voice call not answered";
         QTest::addRow("en video 75 s") << "en" << R"({"voipType":1,"recordType":3,"duration":75})"
                                        << "Video call · 01:15";
         QTest::addRow("en voice ended") << "en" << R"({"voipType":0,"recordType":3})" << "Voice call ended";

@@ -267,13 +267,8 @@ QList<int> literalLooks(const QString &src)
 const QStringList &styledFolders()
 {
     static const QStringList folders{
-        QStringLiteral("app/wallet/pages/assets"),  QStringLiteral("app/wallet/pages/base"),
-        QStringLiteral("app/wallet/pages/create"),
-        QStringLiteral("app/wallet/pages/history"), QStringLiteral("app/wallet/pages/host"),
-        QStringLiteral("app/wallet/pages/networks"), QStringLiteral("app/wallet/pages/qr"),
-        QStringLiteral("app/wallet/pages/risk"),    QStringLiteral("app/wallet/pages/tokens"),
-        QStringLiteral("app/wallet/pages/transfer"), QStringLiteral("app/wallet/pages/wallets"),
-        QStringLiteral("app/wallet/pages/widgets"),
+        QStringLiteral("app/wallet/pages"),
+        QStringLiteral("app/webview"),
         QStringLiteral("app/shell"),
         QStringLiteral("app/live"),
         QStringLiteral("app/social"),

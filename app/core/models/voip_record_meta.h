@@ -18,7 +18,7 @@ struct VoipRecordMeta
     QString previewSuffix() const;
 
     // The record as one phrase of the current language, kind and outcome
-    // together: "Voice call declined", "Missed video call", "Video call · 01:15";
+    // together: "Voice call declined", "Video call not answered", "Video call · 01:15";
     // an outcome it does not know reads as the kind alone.
     QString recordText() const;
 };
