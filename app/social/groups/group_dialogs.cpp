@@ -145,6 +145,59 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
     co_return co_await answerOf(frame, result);
 }
 
+namespace {
+
+// "Invite (n)": the number of friends ticked.
+AppButton *inviteButton(std::shared_ptr<QSet<QString>> selected)
+{
+    auto *invite = new AppButton(AppButton::Kind::Filled, [selected] {
+        return AppStrings::f(QStringLiteral("group.inviteBtn"), {{QStringLiteral("n"), QString::number(selected->size())}});
+    });
+    invite->setObjectName(QStringLiteral("group-invite-ok"));
+    return invite;
+}
+
+// One friend: avatar, name and a check box; a tap anywhere on the row ticks it.
+QWidget *inviteRow(const FriendEntity &f, const QString &token, std::shared_ptr<QSet<QString>> selected,
+                   std::function<void()> refresh)
+{
+    auto *box = new QCheckBox;
+    box->setObjectName(QStringLiteral("group-invite-check-") + f.userUid);
+    auto *row = pickRow([box] { box->toggle(); });
+    row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(DialogLook::kInviteRowPadding);
+    line->setSpacing(DialogLook::kRowSpacing);
+    line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
+    auto *name = new ChromeText(f.displayName(), DialogLook::kRowName.look());
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    line->addWidget(name, 1);
+    line->addWidget(box);
+    QObject::connect(box, &QCheckBox::toggled, box, [selected, uid = f.userUid, refresh](bool on) {
+        if (on)
+            selected->insert(uid);
+        else
+            selected->remove(uid);
+        refresh();
+    });
+    return row;
+}
+
+QWidget *inviteList(const QList<FriendEntity> &candidates, const QString &token,
+                    std::shared_ptr<QSet<QString>> selected, const std::function<void()> &refresh)
+{
+    auto *list = new QWidget;
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const FriendEntity &f : candidates)
+        rows->addWidget(inviteRow(f, token, selected, refresh));
+    rows->addStretch(1);
+    return list;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *context, QList<FriendEntity> candidates,
                                                                      QString token)
 {
@@ -158,16 +211,9 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
     count->setObjectName(QStringLiteral("group-invite-count"));
     count->setContentsMargins(DialogLook::kInviteCountPadding);
     column->addWidget(count);
-    auto *list = new QWidget;
-    auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
     auto *cancel = textButton(QStringLiteral("common.cancel"), QStringLiteral("group-invite-cancel"));
-    auto *invite = new AppButton(AppButton::Kind::Filled, [selected] {
-        return AppStrings::f(QStringLiteral("group.inviteBtn"), {{QStringLiteral("n"), QString::number(selected->size())}});
-    });
-    invite->setObjectName(QStringLiteral("group-invite-ok"));
-    const auto refresh = [selected, count, invite] {
+    auto *invite = inviteButton(selected);
+    const std::function<void()> refresh = [selected, count, invite] {
         count->setTextSource([n = selected->size()] {
             return AppStrings::f(QStringLiteral("group.selectedCount"), {{QStringLiteral("n"), QString::number(n)}});
         });
@@ -175,30 +221,7 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
         invite->update();
         invite->updateGeometry();
     };
-    for (const FriendEntity &f : candidates) {
-        auto *box = new QCheckBox;
-        box->setObjectName(QStringLiteral("group-invite-check-") + f.userUid);
-        auto *row = pickRow([box] { box->toggle(); });
-        row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(DialogLook::kInviteRowPadding);
-        line->setSpacing(DialogLook::kRowSpacing);
-        line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
-        auto *name = new ChromeText(f.displayName(), DialogLook::kRowName.look());
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        line->addWidget(name, 1);
-        line->addWidget(box);
-        QObject::connect(box, &QCheckBox::toggled, box, [selected, uid = f.userUid, refresh](bool on) {
-            if (on)
-                selected->insert(uid);
-            else
-                selected->remove(uid);
-            refresh();
-        });
-        rows->addWidget(row);
-    }
-    rows->addStretch(1);
-    column->addWidget(scrollOf(list), 1);
+    column->addWidget(scrollOf(inviteList(candidates, token, selected, refresh)), 1);
     refresh();
     QPointer<ProfileChromeDialogFrame> frame = ProfileChromeDialogFrame::open(
         context, AppStrings::s(QStringLiteral("group.inviteTitle")), body, 400, 480, {cancel, invite});

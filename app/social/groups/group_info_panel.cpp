@@ -273,10 +273,28 @@ void GroupInfoPanel::rebuild()
     m_scroll->verticalScrollBar()->setValue(scroll);
 }
 
+template <class Method>
+std::function<void()> GroupInfoPanel::editTap(Method method)
+{
+    QPointer<GroupInfoPanel> self(this);
+    return [self, method] {
+        if (self)
+            (self->m_edits->*method)();
+    };
+}
+
+template <class Method>
+std::function<void()> GroupInfoPanel::adminTap(Method method)
+{
+    QPointer<GroupInfoPanel> self(this);
+    return [self, method] {
+        if (self)
+            (self->m_admin->*method)();
+    };
+}
+
 QWidget *GroupInfoPanel::buildContent()
 {
-    const GroupRules::Roles r = roles();
-    const bool idle = !m_data.busy;
     auto *content = new PanelSurface;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, m_data.args.presentedAsDialog ? 0 : GroupsStyle::Panel::kTopGap, 0,
@@ -286,20 +304,42 @@ QWidget *GroupInfoPanel::buildContent()
     // A former member sees the group's last name and that they left: no
     // members, settings or actions of a member.
     if (m_data.service->hasLeft()) {
-        column->addWidget(new GroupHeader(m_data.args.gid, GroupRules::headerName(m_data.info, m_data.args.groupName), QString(),
-                                          false, m_data.myToken()));
-        auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), GroupsStyle::Panel::kLeftNote.look());
-        left->setObjectName(QStringLiteral("group-left-note"));
-        left->setAlignment(Qt::AlignCenter);
-        left->setWordWrap(true);
-        left->setContentsMargins(GroupsStyle::Panel::kLeftNotePadding);
-        column->addWidget(left);
+        addLeftNote(column);
         column->addStretch(1);
         return content;
     }
 
-    // Header.
+    const GroupRules::Roles r = roles();
+    const bool idle = !m_data.busy;
     const QString name = GroupRules::headerName(m_data.info, m_data.args.groupName);
+    addHeader(column, name, r);
+    addMembers(column, r);
+    addSettings(column, name, r, idle);
+    if (r.manager)
+        addAdministration(column, r, idle);
+    if (!r.owner)
+        column->addWidget(dangerRow(QStringLiteral("group-row-leave"), AppStrings::s(QStringLiteral("group.leave")),
+                                    idle ? editTap(&GroupMemberEdits::exitGroup) : nullptr));
+    column->addStretch(1);
+    return content;
+}
+
+void GroupInfoPanel::addLeftNote(QVBoxLayout *column)
+{
+    column->addWidget(new GroupHeader(m_data.args.gid, GroupRules::headerName(m_data.info, m_data.args.groupName), QString(),
+                                      false, m_data.myToken()));
+    auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), GroupsStyle::Panel::kLeftNote.look());
+    left->setObjectName(QStringLiteral("group-left-note"));
+    left->setAlignment(Qt::AlignCenter);
+    left->setWordWrap(true);
+    left->setContentsMargins(GroupsStyle::Panel::kLeftNotePadding);
+    column->addWidget(left);
+}
+
+// The group's avatar, name and count, and the "Message" action where the
+// panel offers it.
+void GroupInfoPanel::addHeader(QVBoxLayout *column, const QString &name, const GroupRules::Roles &r)
+{
     const QString count = GroupRules::countText(m_data.total, m_data.info);
     column->addWidget(new GroupHeader(m_data.args.gid, name, count, r.owner, m_data.myToken()));
 
@@ -313,8 +353,10 @@ QWidget *GroupInfoPanel::buildContent()
             send();
         }));
     }
+}
 
-    // Members.
+void GroupInfoPanel::addMembers(QVBoxLayout *column, const GroupRules::Roles &r)
+{
     column->addWidget(sectionLabel(QStringLiteral("group.members")));
     GroupMembersBlock::Input input;
     input.loadingMembers = m_data.loadingMembers;
@@ -335,22 +377,15 @@ QWidget *GroupInfoPanel::buildContent()
     callbacks.remove = [self](const GroupMemberInfo &m) { if (self) self->m_edits->removeMember(m); };
     callbacks.loadMore = [self] { if (self) self->loadMore(); };
     column->addWidget(new GroupMembersBlock(input, callbacks));
+}
 
-    // Settings.
+// Name, notice, my alias, mute, share and (for the owner) the friend-adding
+// switch.
+void GroupInfoPanel::addSettings(QVBoxLayout *column, const QString &name, const GroupRules::Roles &r, bool idle)
+{
+    QPointer<GroupInfoPanel> self(this);
     column->addWidget(hairline());
     column->addWidget(sectionLabel(QStringLiteral("group.settings")));
-    auto editTap = [self](auto method) -> std::function<void()> {
-        return [self, method] {
-            if (self)
-                (self->m_edits->*method)();
-        };
-    };
-    auto adminTap = [self](auto method) -> std::function<void()> {
-        return [self, method] {
-            if (self)
-                (self->m_admin->*method)();
-        };
-    };
     column->addWidget(infoRow(QStringLiteral("group-row-name"), AppStrings::s(QStringLiteral("group.name")), name,
                               idle ? editTap(&GroupMemberEdits::editGroupName) : nullptr));
     QString notice;
@@ -375,34 +410,30 @@ QWidget *GroupInfoPanel::buildContent()
                                     AppStrings::s(QStringLiteral("group.noAddFriend")), m_admin->noAddFriend(),
                                     idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->m_admin->toggleNoAddFriend(v); })
                                          : AppSwitch::OnChanged()));
+}
 
-    // Administration.
-    if (r.manager) {
-        column->addWidget(hairline());
-        column->addWidget(sectionLabel(QStringLiteral("group.manage")));
-        column->addWidget(switchRow(QStringLiteral("group-row-mute-all"), AppStrings::s(QStringLiteral("group.muteAll")),
-                                    m_admin->muteAll(),
-                                    idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->m_admin->toggleMuteAll(v); })
-                                         : AppSwitch::OnChanged()));
-        if (r.owner) {
-            column->addWidget(infoRow(QStringLiteral("group-row-admins"), AppStrings::s(QStringLiteral("group.admins")),
-                                      {}, idle ? adminTap(&GroupAdminActions::manageAdmins) : nullptr));
-            column->addWidget(infoRow(QStringLiteral("group-row-auto-clear"),
-                                      AppStrings::s(QStringLiteral("group.autoClear")),
-                                      GroupRules::autoClearLabel(m_admin->retentionDays()),
-                                      idle ? adminTap(&GroupAdminActions::pickAutoClear) : nullptr));
-            column->addWidget(infoRow(QStringLiteral("group-row-transfer"),
-                                      AppStrings::s(QStringLiteral("group.transfer")), {},
-                                      idle ? adminTap(&GroupAdminActions::transferOwner) : nullptr));
-            column->addWidget(dangerRow(QStringLiteral("group-row-dismiss"), AppStrings::s(QStringLiteral("group.dismiss")),
-                                        idle ? adminTap(&GroupAdminActions::dismissGroup) : nullptr));
-        }
-    }
+// For managers: mute all; for the owner also admins, auto-clear, transfer and
+// dismiss.
+void GroupInfoPanel::addAdministration(QVBoxLayout *column, const GroupRules::Roles &r, bool idle)
+{
+    QPointer<GroupInfoPanel> self(this);
+    column->addWidget(hairline());
+    column->addWidget(sectionLabel(QStringLiteral("group.manage")));
+    column->addWidget(switchRow(QStringLiteral("group-row-mute-all"), AppStrings::s(QStringLiteral("group.muteAll")),
+                                m_admin->muteAll(),
+                                idle ? AppSwitch::OnChanged([self](bool v) { if (self) self->m_admin->toggleMuteAll(v); })
+                                     : AppSwitch::OnChanged()));
     if (!r.owner)
-        column->addWidget(dangerRow(QStringLiteral("group-row-leave"), AppStrings::s(QStringLiteral("group.leave")),
-                                    idle ? editTap(&GroupMemberEdits::exitGroup) : nullptr));
-    column->addStretch(1);
-    return content;
+        return;
+    column->addWidget(infoRow(QStringLiteral("group-row-admins"), AppStrings::s(QStringLiteral("group.admins")), {},
+                              idle ? adminTap(&GroupAdminActions::manageAdmins) : nullptr));
+    column->addWidget(infoRow(QStringLiteral("group-row-auto-clear"), AppStrings::s(QStringLiteral("group.autoClear")),
+                              GroupRules::autoClearLabel(m_admin->retentionDays()),
+                              idle ? adminTap(&GroupAdminActions::pickAutoClear) : nullptr));
+    column->addWidget(infoRow(QStringLiteral("group-row-transfer"), AppStrings::s(QStringLiteral("group.transfer")), {},
+                              idle ? adminTap(&GroupAdminActions::transferOwner) : nullptr));
+    column->addWidget(dangerRow(QStringLiteral("group-row-dismiss"), AppStrings::s(QStringLiteral("group.dismiss")),
+                                idle ? adminTap(&GroupAdminActions::dismissGroup) : nullptr));
 }
 
 // --- dialog ------------------------------------------------------------------------------

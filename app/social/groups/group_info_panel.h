@@ -104,6 +104,17 @@ private:
 
     void rebuild();
     QWidget *buildContent();
+    void addLeftNote(QVBoxLayout *column);
+    void addHeader(QVBoxLayout *column, const QString &name, const GroupRules::Roles &r);
+    void addMembers(QVBoxLayout *column, const GroupRules::Roles &r);
+    void addSettings(QVBoxLayout *column, const QString &name, const GroupRules::Roles &r, bool idle);
+    void addAdministration(QVBoxLayout *column, const GroupRules::Roles &r, bool idle);
+    // A row's tap that runs a member edit or an administration step while the
+    // panel lives.
+    template <class Method>
+    std::function<void()> editTap(Method method);
+    template <class Method>
+    std::function<void()> adminTap(Method method);
     void popIfPresentedAsDialog();
     QHash<QString, QString> memberNames() const;
 

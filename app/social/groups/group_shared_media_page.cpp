@@ -244,45 +244,17 @@ void GroupSharedMediaPage::rebuildTab(int index)
 
 QWidget *GroupSharedMediaPage::buildContent(int index)
 {
-    const Tab &t = tab(index);
-    QPointer<GroupSharedMediaPage> self(this);
-    switch (GroupShareRules::phaseOf(t)) {
+    switch (GroupShareRules::phaseOf(tab(index))) {
     case GroupShareTabPhase::loading:
         return GroupShareViews::loadingRing();
-    case GroupShareTabPhase::error: {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("share-error-%1").arg(index));
-        auto *column = new QVBoxLayout(box);
-        column->addStretch(1);
-        auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), GroupsStyle::Share::kLoadFailed.look());
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label);
-        auto *retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); });
-        retry->setObjectName(QStringLiteral("share-retry-%1").arg(index));
-        connect(retry, &AppButton::clicked, this, [self, index] {
-            if (self)
-                self->m_service->retry(index);
-        });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        return box;
-    }
-    case GroupShareTabPhase::empty: {
-        EmptyStateOptions options;
-        const bool owner = m_request.isOwner;
-        options.hint = [owner] {
-            return AppStrings::s(owner ? QStringLiteral("share.emptyHint") : QStringLiteral("share.emptyOwnerHint"));
-        };
-        const QString key = QString::fromLatin1(emptyKeyOf(index));
-        auto *empty = new EmptyState(emptyIconOf(index), [key] { return AppStrings::s(key); }, options);
-        empty->setObjectName(QStringLiteral("share-empty-%1").arg(index));
-        return empty;
-    }
+    case GroupShareTabPhase::error:
+        return buildErrorView(index);
+    case GroupShareTabPhase::empty:
+        return buildEmptyView(index);
     case GroupShareTabPhase::content:
         break;
     }
-    const QString uid = m_service->myUid();
-    const QString token = m_service->myToken();
+    QPointer<GroupSharedMediaPage> self(this);
     GroupShareViews::ItemActions actions;
     actions.open = [self, index](int i) {
         if (self)
@@ -292,45 +264,96 @@ QWidget *GroupSharedMediaPage::buildContent(int index)
         if (self)
             self->showItemMenu(index, i, at);
     };
-    QWidget *body = nullptr;
-    if (index <= 1) {
-        QStringList urls;
-        for (const GroupShareItem &item : t.items) {
-            if (index == 0)
-                urls.append(item.fileName.isEmpty() ? QString()
-                                                    : MediaUrlHelper::imageDownloadUrl(item.fileName, uid, true));
-            else
-                urls.append(item.fileName.isEmpty() || item.fileMd5.isEmpty()
-                                ? QString()
-                                : MediaUrlHelper::shortVideoThumbDownloadUrl(uid, item.fileMd5, item.fileName));
-        }
-        body = new GroupShareViews::MediaGrid(index, urls, index == 1, token, actions);
-    } else {
-        body = new QWidget;
-        auto *rows = new QVBoxLayout(body);
-        rows->setContentsMargins(GroupsStyle::Share::kListPadding);
-        rows->setSpacing(0);
-        for (int i = 0; i < t.items.size(); ++i) {
-            const GroupShareItem &item = t.items[i];
-            const QString time = GroupShareRules::formatTime(item.msgTime2);
-            QString title;
-            QString subtitle;
-            QString icon;
-            if (index == 2) {
-                title = item.fileName.isEmpty() ? AppStrings::s(QStringLiteral("share.files")) : item.fileName;
-                subtitle = joined({item.nickname, GroupShareRules::formatSize(item.fileLength), time});
-            } else {
-                const std::optional<DappInfo> dapp = item.dappInfo();
-                title = dapp && !dapp->name.isEmpty() ? dapp->name : AppStrings::s(QStringLiteral("share.apps"));
-                subtitle = joined({item.nickname, time});
-                icon = dapp ? dapp->iconUrl.value_or(QString()) : QString();
-            }
-            rows->addWidget(GroupShareViews::listRow(
-                QStringLiteral("share-item-%1-%2").arg(index).arg(i), title, subtitle, index == 3, icon, token,
-                [actions, i] { actions.open(i); }, [actions, i](QPoint at) { actions.menu(i, at); }));
-        }
-        rows->addStretch(1);
+    QWidget *body = index <= 1 ? buildMediaGrid(index, actions) : buildItemRows(index, actions);
+    return buildScrollArea(index, body);
+}
+
+QWidget *GroupSharedMediaPage::buildErrorView(int index)
+{
+    QPointer<GroupSharedMediaPage> self(this);
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("share-error-%1").arg(index));
+    auto *column = new QVBoxLayout(box);
+    column->addStretch(1);
+    auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), GroupsStyle::Share::kLoadFailed.look());
+    label->setAlignment(Qt::AlignCenter);
+    column->addWidget(label);
+    auto *retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); });
+    retry->setObjectName(QStringLiteral("share-retry-%1").arg(index));
+    connect(retry, &AppButton::clicked, this, [self, index] {
+        if (self)
+            self->m_service->retry(index);
+    });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+QWidget *GroupSharedMediaPage::buildEmptyView(int index)
+{
+    EmptyStateOptions options;
+    const bool owner = m_request.isOwner;
+    options.hint = [owner] {
+        return AppStrings::s(owner ? QStringLiteral("share.emptyHint") : QStringLiteral("share.emptyOwnerHint"));
+    };
+    const QString key = QString::fromLatin1(emptyKeyOf(index));
+    auto *empty = new EmptyState(emptyIconOf(index), [key] { return AppStrings::s(key); }, options);
+    empty->setObjectName(QStringLiteral("share-empty-%1").arg(index));
+    return empty;
+}
+
+// Photos (0) and videos (1): a grid of thumbnails.
+QWidget *GroupSharedMediaPage::buildMediaGrid(int index, const GroupShareViews::ItemActions &actions)
+{
+    const QString uid = m_service->myUid();
+    QStringList urls;
+    for (const GroupShareItem &item : tab(index).items) {
+        if (index == 0)
+            urls.append(item.fileName.isEmpty() ? QString() : MediaUrlHelper::imageDownloadUrl(item.fileName, uid, true));
+        else
+            urls.append(item.fileName.isEmpty() || item.fileMd5.isEmpty()
+                            ? QString()
+                            : MediaUrlHelper::shortVideoThumbDownloadUrl(uid, item.fileMd5, item.fileName));
     }
+    return new GroupShareViews::MediaGrid(index, urls, index == 1, m_service->myToken(), actions);
+}
+
+// Files (2) and DApps (3): a list of rows.
+QWidget *GroupSharedMediaPage::buildItemRows(int index, const GroupShareViews::ItemActions &actions)
+{
+    const Tab &t = tab(index);
+    const QString token = m_service->myToken();
+    auto *body = new QWidget;
+    auto *rows = new QVBoxLayout(body);
+    rows->setContentsMargins(GroupsStyle::Share::kListPadding);
+    rows->setSpacing(0);
+    for (int i = 0; i < t.items.size(); ++i) {
+        const GroupShareItem &item = t.items[i];
+        const QString time = GroupShareRules::formatTime(item.msgTime2);
+        QString title;
+        QString subtitle;
+        QString icon;
+        if (index == 2) {
+            title = item.fileName.isEmpty() ? AppStrings::s(QStringLiteral("share.files")) : item.fileName;
+            subtitle = joined({item.nickname, GroupShareRules::formatSize(item.fileLength), time});
+        } else {
+            const std::optional<DappInfo> dapp = item.dappInfo();
+            title = dapp && !dapp->name.isEmpty() ? dapp->name : AppStrings::s(QStringLiteral("share.apps"));
+            subtitle = joined({item.nickname, time});
+            icon = dapp ? dapp->iconUrl.value_or(QString()) : QString();
+        }
+        rows->addWidget(GroupShareViews::listRow(
+            QStringLiteral("share-item-%1-%2").arg(index).arg(i), title, subtitle, index == 3, icon, token,
+            [actions, i] { actions.open(i); }, [actions, i](QPoint at) { actions.menu(i, at); }));
+    }
+    rows->addStretch(1);
+    return body;
+}
+
+// The tab's scroll area; near its end it asks for the next page.
+QWidget *GroupSharedMediaPage::buildScrollArea(int index, QWidget *body)
+{
+    QPointer<GroupSharedMediaPage> self(this);
     auto *area = new QScrollArea;
     area->setObjectName(QStringLiteral("share-list-%1").arg(index));
     area->setWidgetResizable(true);

@@ -27,6 +27,9 @@
 #include <array>
 
 class AppButton;
+namespace GroupShareViews {
+struct ItemActions;
+}
 class GroupPort;
 class QStackedWidget;
 
@@ -68,6 +71,11 @@ private:
     void rebuildTab(int index);
     void rebuildTabBar();
     QWidget *buildContent(int index);
+    QWidget *buildErrorView(int index);
+    QWidget *buildEmptyView(int index);
+    QWidget *buildMediaGrid(int index, const GroupShareViews::ItemActions &actions);
+    QWidget *buildItemRows(int index, const GroupShareViews::ItemActions &actions);
+    QWidget *buildScrollArea(int index, QWidget *body);
     QWidget *buildNotice();
     void say(const QString &text);
     QCoro::Task<void> openFile(GroupShareItem item);
