@@ -95,64 +95,85 @@ void AddFriendDialog::rebuild()
     }
     const QString state = resultState();
     if (state == QStringLiteral("notFound")) {
-        auto *empty = new EmptyState(kIconSearch, [] { return AppStrings::s(QStringLiteral("addFriend.notFound")); },
-                                     EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("addFriend.notFoundHint")); },
-                                                       {}, true});
-        empty->setObjectName(QStringLiteral("add-friend-not-found"));
-        empty->setMinimumHeight(AddFriendLook::kNotFoundHeight);
-        m_result->addWidget(empty);
+        m_result->addWidget(buildNotFound());
     } else if (state != QStringLiteral("none")) {
-        const UserEntity &u = *m_found;
-        auto *card = new ChromeCardSurface;
-        card->setObjectName(QStringLiteral("add-friend-result"));
-        auto *line = new QHBoxLayout(card);
-        line->setContentsMargins(AddFriendLook::kCardPadding);
-        line->setSpacing(AddFriendLook::kCardSpacing);
-        UserAvatarInfo info;
-        info.id = u.userUid;
-        info.name = u.nickname;
-        info.size = AddFriendLook::kAvatar;
-        info.circle = true;
-        info.avatarFileName = u.userAvatarFileName;
-        info.authToken = m_session && m_session->user() ? m_session->user()->token : QString();
-        line->addWidget(new UserAvatar(info));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(AddFriendLook::kTextSpacing);
-        texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
-                                        AddFriendLook::kName.look()));
-        texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
-                                        AddFriendLook::kAccount.look()));
-        line->addLayout(texts, 1);
-        m_result->addWidget(card);
-        if (state == QStringLiteral("self") || state == QStringLiteral("already")) {
-            auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
-                                                                       : QStringLiteral("addFriend.already"),
-                                       AddFriendLook::kNote.look());
-            note->setObjectName(QStringLiteral("add-friend-note"));
-            note->setAlignment(Qt::AlignCenter);
-            m_result->addWidget(note);
-        } else {
-            const std::optional<UserEntity> me = m_session ? m_session->user() : std::nullopt;
-            m_greeting = profileLineField(keepGreeting,
-                                          AppStrings::f(QStringLiteral("addFriend.hello"),
-                                                        {{QStringLiteral("name"), me ? me->nickname : QString()}}),
-                                          100);
-            m_greeting->setObjectName(QStringLiteral("add-friend-greeting"));
-            m_result->addWidget(m_greeting);
-            auto *send = new AppButton(AppButton::Kind::Filled, [this] {
-                return AppStrings::s(m_sending ? QStringLiteral("addFriend.sending") : QStringLiteral("addFriend.send"));
-            });
-            send->setObjectName(QStringLiteral("add-friend-send"));
-            send->setEnabled(!m_sending);
-            send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            connect(send, &QAbstractButton::clicked, this, [this] { sendRequest(); });
-            m_result->addWidget(send);
-        }
+        m_result->addWidget(buildResultCard(*m_found));
+        if (state == QStringLiteral("self") || state == QStringLiteral("already"))
+            m_result->addWidget(buildNote(state));
+        else
+            addGreetingAndSend(keepGreeting);
     }
     // The dialog is as high as its content: place it again once laid out.
     if (ProfileChromeDialogFrame *frame = ProfileWidgets::frameOf(this))
         if (auto *overlay = qobject_cast<AppOverlay *>(frame->parentWidget()))
             QMetaObject::invokeMethod(overlay, [overlay] { emit overlay->resized(); }, Qt::QueuedConnection);
+}
+
+QWidget *AddFriendDialog::buildNotFound()
+{
+    auto *empty = new EmptyState(kIconSearch, [] { return AppStrings::s(QStringLiteral("addFriend.notFound")); },
+                                 EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("addFriend.notFoundHint")); },
+                                                   {}, true});
+    empty->setObjectName(QStringLiteral("add-friend-not-found"));
+    empty->setMinimumHeight(AddFriendLook::kNotFoundHeight);
+    return empty;
+}
+
+// The user found: avatar, name and account.
+QWidget *AddFriendDialog::buildResultCard(const UserEntity &u)
+{
+    auto *card = new ChromeCardSurface;
+    card->setObjectName(QStringLiteral("add-friend-result"));
+    auto *line = new QHBoxLayout(card);
+    line->setContentsMargins(AddFriendLook::kCardPadding);
+    line->setSpacing(AddFriendLook::kCardSpacing);
+    UserAvatarInfo info;
+    info.id = u.userUid;
+    info.name = u.nickname;
+    info.size = AddFriendLook::kAvatar;
+    info.circle = true;
+    info.avatarFileName = u.userAvatarFileName;
+    info.authToken = m_session && m_session->user() ? m_session->user()->token : QString();
+    line->addWidget(new UserAvatar(info));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(AddFriendLook::kTextSpacing);
+    texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
+                                    AddFriendLook::kName.look()));
+    texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
+                                    AddFriendLook::kAccount.look()));
+    line->addLayout(texts, 1);
+    return card;
+}
+
+// Why no request can go out: the user is me ("self") or a friend ("already").
+QWidget *AddFriendDialog::buildNote(const QString &state)
+{
+    auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
+                                                               : QStringLiteral("addFriend.already"),
+                               AddFriendLook::kNote.look());
+    note->setObjectName(QStringLiteral("add-friend-note"));
+    note->setAlignment(Qt::AlignCenter);
+    return note;
+}
+
+// The greeting (it keeps what was typed across a rebuild) and the send button.
+void AddFriendDialog::addGreetingAndSend(const QString &keepGreeting)
+{
+    const std::optional<UserEntity> me = m_session ? m_session->user() : std::nullopt;
+    m_greeting = profileLineField(keepGreeting,
+                                  AppStrings::f(QStringLiteral("addFriend.hello"),
+                                                {{QStringLiteral("name"), me ? me->nickname : QString()}}),
+                                  100);
+    m_greeting->setObjectName(QStringLiteral("add-friend-greeting"));
+    m_result->addWidget(m_greeting);
+    auto *send = new AppButton(AppButton::Kind::Filled, [this] {
+        return AppStrings::s(m_sending ? QStringLiteral("addFriend.sending") : QStringLiteral("addFriend.send"));
+    });
+    send->setObjectName(QStringLiteral("add-friend-send"));
+    send->setEnabled(!m_sending);
+    send->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(send, &QAbstractButton::clicked, this, [this] { sendRequest(); });
+    m_result->addWidget(send);
 }
 
 void AddFriendDialog::setFixture(QString query, std::optional<UserEntity> found)

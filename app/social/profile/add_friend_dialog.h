@@ -48,6 +48,10 @@ signals:
 
 private:
     void rebuild();
+    QWidget *buildNotFound();
+    QWidget *buildResultCard(const UserEntity &u);
+    QWidget *buildNote(const QString &state);
+    void addGreetingAndSend(const QString &keepGreeting);
 
     QPointer<ProfilePort> m_session;
     FriendService *m_friends;

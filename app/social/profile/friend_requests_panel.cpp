@@ -221,79 +221,100 @@ void FriendRequestsPanel::rebuild()
         delete item;
     }
     const QString token = m_session && m_session->user() ? m_session->user()->token : QString();
-    QPointer<FriendRequestsPanel> self(this);
     for (qsizetype i = 0; i < m_requests.size(); ++i) {
-        const FriendRequestEntity r = m_requests[i];
         if (i > 0)
             m_list->addWidget(new RowDivider);
-        auto *tile = new RequestTile;
-        tile->setObjectName(QStringLiteral("friend-request-") + r.userUid);
-        auto *line = new QHBoxLayout(tile);
-        line->setContentsMargins(RequestsLook::kTilePadding);
-        line->setSpacing(RequestsLook::kTileSpacing);
-        const int avatar = RequestsLook::kAvatar;
-        auto *avatarBox = new QWidget;
-        avatarBox->setFixedSize(avatar, avatar);
-        UserAvatarInfo info;
-        info.id = r.userUid;
-        info.name = r.nickname;
-        info.size = avatar;
-        info.circle = true;
-        info.authToken = token;
-        (new UserAvatar(info, avatarBox))->setGeometry(0, 0, avatar, avatar);
-        if (isNew(r)) {
-            auto *dot = new NewDot(avatarBox);
-            dot->setObjectName(QStringLiteral("friend-request-new"));
-            dot->move(avatar - RequestsLook::kNewDot, 0);
-        }
-        line->addWidget(avatarBox, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(RequestsLook::kTextSpacing);
-        texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
-                                        RequestsLook::kName.look()));
-        texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText.look()));
-        if (!r.message.isEmpty()) {
-            texts->addSpacing(RequestsLook::kMessageGap);
-            texts->addWidget(new ChromeText(r.message, RequestsLook::kText.look()));
-        }
-        line->addLayout(texts, 1);
-        // The time above the two buttons, at the right.
-        auto *side = new QVBoxLayout;
-        side->setSpacing(RequestsLook::kSideSpacing);
-        const QString time = formatTime(r.time);
-        if (!time.isEmpty()) {
-            auto *stamp = AppLabel::plain(time, RequestsLook::kTime.look());
-            stamp->setAlignment(Qt::AlignRight);
-            side->addWidget(stamp);
-        }
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(RequestsLook::kButtonSpacing);
-        auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
-        accept->setObjectName(QStringLiteral("friend-request-accept"));
-        accept->setBackground(&AppTheme::filledButtonBg);
-        accept->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
-        accept->setHorizontalPadding(RequestsLook::kAcceptPadding);
-        accept->setTextSize(RequestsLook::kButtonText);
-        QObject::connect(accept, &QAbstractButton::clicked, this, [self, r] {
-            if (self)
-                self->process(r, true);
-        });
-        auto *reject = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.reject")); });
-        reject->setObjectName(QStringLiteral("friend-request-reject"));
-        reject->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
-        reject->setHorizontalPadding(RequestsLook::kRejectPadding);
-        reject->setTextSize(RequestsLook::kButtonText);
-        QObject::connect(reject, &QAbstractButton::clicked, this, [self, r] {
-            if (self)
-                self->process(r, false);
-        });
-        buttons->addStretch(1);
-        buttons->addWidget(accept);
-        buttons->addWidget(reject);
-        side->addLayout(buttons);
-        line->addLayout(side);
-        m_list->addWidget(tile);
+        m_list->addWidget(buildTile(m_requests[i], token));
     }
+}
+
+// One request: the avatar, the name and message, and at the right the time
+// over the two buttons.
+QWidget *FriendRequestsPanel::buildTile(const FriendRequestEntity &r, const QString &token)
+{
+    auto *tile = new RequestTile;
+    tile->setObjectName(QStringLiteral("friend-request-") + r.userUid);
+    auto *line = new QHBoxLayout(tile);
+    line->setContentsMargins(RequestsLook::kTilePadding);
+    line->setSpacing(RequestsLook::kTileSpacing);
+    line->addWidget(buildAvatar(r, token), 0, Qt::AlignTop);
+    line->addLayout(buildTexts(r), 1);
+    line->addLayout(buildSide(r));
+    return tile;
+}
+
+// The sender's avatar, with a dot on it while the request is new.
+QWidget *FriendRequestsPanel::buildAvatar(const FriendRequestEntity &r, const QString &token)
+{
+    const int avatar = RequestsLook::kAvatar;
+    auto *avatarBox = new QWidget;
+    avatarBox->setFixedSize(avatar, avatar);
+    UserAvatarInfo info;
+    info.id = r.userUid;
+    info.name = r.nickname;
+    info.size = avatar;
+    info.circle = true;
+    info.authToken = token;
+    (new UserAvatar(info, avatarBox))->setGeometry(0, 0, avatar, avatar);
+    if (isNew(r)) {
+        auto *dot = new NewDot(avatarBox);
+        dot->setObjectName(QStringLiteral("friend-request-new"));
+        dot->move(avatar - RequestsLook::kNewDot, 0);
+    }
+    return avatarBox;
+}
+
+QLayout *FriendRequestsPanel::buildTexts(const FriendRequestEntity &r)
+{
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(RequestsLook::kTextSpacing);
+    texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
+                                    RequestsLook::kName.look()));
+    texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText.look()));
+    if (!r.message.isEmpty()) {
+        texts->addSpacing(RequestsLook::kMessageGap);
+        texts->addWidget(new ChromeText(r.message, RequestsLook::kText.look()));
+    }
+    return texts;
+}
+
+QLayout *FriendRequestsPanel::buildSide(const FriendRequestEntity &r)
+{
+    QPointer<FriendRequestsPanel> self(this);
+    auto *side = new QVBoxLayout;
+    side->setSpacing(RequestsLook::kSideSpacing);
+    const QString time = formatTime(r.time);
+    if (!time.isEmpty()) {
+        auto *stamp = AppLabel::plain(time, RequestsLook::kTime.look());
+        stamp->setAlignment(Qt::AlignRight);
+        side->addWidget(stamp);
+    }
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(RequestsLook::kButtonSpacing);
+    auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
+    accept->setObjectName(QStringLiteral("friend-request-accept"));
+    accept->setBackground(&AppTheme::filledButtonBg);
+    accept->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
+    accept->setHorizontalPadding(RequestsLook::kAcceptPadding);
+    accept->setTextSize(RequestsLook::kButtonText);
+    QObject::connect(accept, &QAbstractButton::clicked, this, [self, r] {
+        if (self)
+            self->process(r, true);
+    });
+    auto *reject = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.reject")); });
+    reject->setObjectName(QStringLiteral("friend-request-reject"));
+    reject->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
+    reject->setHorizontalPadding(RequestsLook::kRejectPadding);
+    reject->setTextSize(RequestsLook::kButtonText);
+    QObject::connect(reject, &QAbstractButton::clicked, this, [self, r] {
+        if (self)
+            self->process(r, false);
+    });
+    buttons->addStretch(1);
+    buttons->addWidget(accept);
+    buttons->addWidget(reject);
+    side->addLayout(buttons);
+    return side;
 }
 
 ProfileChromeDialogFrame *showFriendRequestsDialog(QWidget *context, ProfilePort &session)

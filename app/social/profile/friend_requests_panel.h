@@ -51,6 +51,10 @@ signals:
 
 private:
     void rebuild();
+    QWidget *buildTile(const FriendRequestEntity &r, const QString &token);
+    QWidget *buildAvatar(const FriendRequestEntity &r, const QString &token);
+    QLayout *buildTexts(const FriendRequestEntity &r);
+    QLayout *buildSide(const FriendRequestEntity &r);
 
     QPointer<ProfilePort> m_session;
     FriendService *m_friends;

@@ -122,7 +122,25 @@ void MyProfilePanel::build()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addSpacing(MineLook::kHeaderGap);
+    column->addWidget(buildRows());
+    column->addSpacing(MineLook::kRowsGap);
+    addMomentSettings(column);
 
+    auto *logout = new ProfileChromeDangerButton(myProfilePanelText("profile.logout"), [this] { confirmLogout(); });
+    logout->setObjectName(QStringLiteral("my-profile-logout"));
+    column->addWidget(logout);
+    column->addStretch(1);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ProfileChromeScaffold(body));
+}
+
+// The avatar (a tap changes it), the name, the account and the mail.
+QWidget *MyProfilePanel::buildHeader()
+{
     auto *header = new QWidget;
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setContentsMargins(MineLook::kHeaderPadding);
@@ -142,9 +160,12 @@ void MyProfilePanel::build()
     m_mail->setObjectName(QStringLiteral("my-profile-mail"));
     headerColumn->addSpacing(MineLook::kLineGap);
     headerColumn->addWidget(m_mail);
-    column->addWidget(header);
-    column->addSpacing(MineLook::kHeaderGap);
+    return header;
+}
 
+// Nickname, signature and my moments.
+QWidget *MyProfilePanel::buildRows()
+{
     m_nicknameRow = new ProfileChromeRow(myProfilePanelText("profile.nickname"), QString(), [this] { editNickname(); }, new MyProfilePanelChevron);
     m_nicknameRow->setObjectName(QStringLiteral("my-profile-nickname"));
     m_signatureRow = new ProfileChromeRow(myProfilePanelText("profile.signature"), QString(), [this] { editWhatsUp(); }, new MyProfilePanelChevron);
@@ -157,9 +178,13 @@ void MyProfilePanel::build()
                                          },
                                          new MyProfilePanelChevron);
     moments->setObjectName(QStringLiteral("my-profile-moments"));
-    column->addWidget(new ProfileChromeCard({m_nicknameRow, m_signatureRow, moments}));
-    column->addSpacing(MineLook::kRowsGap);
+    return new ProfileChromeCard({m_nicknameRow, m_signatureRow, moments});
+}
 
+// The moments' settings: their heading, and a card that shows a spinner
+// while they load, then one row per option.
+void MyProfilePanel::addMomentSettings(QVBoxLayout *column)
+{
     auto *section = new ChromeText(myProfilePanelText("moments.settings"), MineLook::kSection.look());
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
@@ -186,15 +211,6 @@ void MyProfilePanel::build()
     m_settings->addWidget(rows);
     m_settings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(new ProfileChromeCard({m_settings}));
-
-    auto *logout = new ProfileChromeDangerButton(myProfilePanelText("profile.logout"), [this] { confirmLogout(); });
-    logout->setObjectName(QStringLiteral("my-profile-logout"));
-    column->addWidget(logout);
-    column->addStretch(1);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ProfileChromeScaffold(body));
 }
 
 void MyProfilePanel::refresh()

@@ -23,6 +23,7 @@ class ProfileChromeDialogFrame;
 class ProfileChromeRow;
 class ProfilePort;
 class QStackedWidget;
+class QVBoxLayout;
 class UserAvatar;
 class AvatarBadge;
 class MomentSettingsService;
@@ -67,6 +68,9 @@ public:
 
 private:
     void build();
+    QWidget *buildHeader();
+    QWidget *buildRows();
+    void addMomentSettings(QVBoxLayout *column);
     void refresh();
     QCoro::Task<void> editText(bool nickname);
 
