@@ -302,48 +302,21 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
 {
     const QString &content = m_in.message.content;
     switch (kind) {
-    case Kind::Contact: {
-        const ContactMeta meta = ContactMeta::tryParse(content);
-        m_icon = meta.isGroupCard() ? QStringLiteral("group") : QStringLiteral("person");
-        m_lines << s(meta.isGroupCard() ? "chat.card.groupCard" : "chat.card.contact")
-                << (meta.nickName.isEmpty() ? meta.uid : meta.nickName) << meta.desc.value_or(QString());
+    case Kind::Contact:
+        setUpContact(content);
         break;
-    }
-    case Kind::Location: {
-        const LocationMeta meta = LocationMeta::tryParse(content);
-        const QString title = meta.locationTitle.value_or(QString());
-        m_lines << (title.isEmpty() ? s("chat.card.location") : title) << meta.locationContent.value_or(QString());
-        const QString preview = meta.prewviewImgFileName.value_or(QString());
-        if (!preview.isEmpty()) {
-            m_preview = new BubblePicture(this);
-            connect(m_preview, &BubblePicture::changed, this, &PaintedBody::refresh);
-            m_preview->load({}, {MediaUrlHelper::locationPreviewUrl(preview, m_in.myUid)},
-                            BubblePaint::authHeaders(m_in.token));
-        }
+    case Kind::Location:
+        setUpLocation(content);
         break;
-    }
-    case Kind::Call: {
-        const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
-        m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
-        m_lines << meta.recordText();
+    case Kind::Call:
+        setUpCall(content);
         break;
-    }
-    case Kind::RedPacket: {
-        const RedPacketMeta meta = RedPacketMeta::tryParse(content);
-        m_icon = AppIcons::name(meta.isTransfer() ? 0xE041 : 0xE13E);
-        m_lines << s(meta.isTransfer() ? "chat.card.transfer" : "chat.card.redPacket")
-                << BubbleMetrics::redPacketAmountLine(meta) << meta.message.value_or(QString());
+    case Kind::RedPacket:
+        setUpRedPacket(content);
         break;
-    }
-    case Kind::Meeting: {
-        const MeetingCardMeta meta = MeetingCardMeta::tryParse(content);
-        const QString id = meta.meetingId.value_or(QString());
-        QString title = meta.title.value_or(QString());
-        if (title.isEmpty())
-            title = id.isEmpty() ? s("bubble.meeting") : id;
-        m_lines << s("bubble.meetingInvite") << title << (id.isEmpty() ? QString() : QStringLiteral("ID ") + id);
+    case Kind::Meeting:
+        setUpMeeting(content);
         break;
-    }
     }
     // What the card says, for screen readers (and whoever reads the screen).
     QStringList said = m_lines;
@@ -354,6 +327,57 @@ CardBody::CardBody(Kind kind, const BodyInputs &inputs, QWidget *parent)
         measure();
         refresh();
     });
+}
+
+// "Contact" or "Group card", the name, the description.
+void CardBody::setUpContact(const QString &content)
+{
+    const ContactMeta meta = ContactMeta::tryParse(content);
+    m_icon = meta.isGroupCard() ? QStringLiteral("group") : QStringLiteral("person");
+    m_lines << s(meta.isGroupCard() ? "chat.card.groupCard" : "chat.card.contact")
+            << (meta.nickName.isEmpty() ? meta.uid : meta.nickName) << meta.desc.value_or(QString());
+}
+
+// The place's title and address, over its map preview where it has one.
+void CardBody::setUpLocation(const QString &content)
+{
+    const LocationMeta meta = LocationMeta::tryParse(content);
+    const QString title = meta.locationTitle.value_or(QString());
+    m_lines << (title.isEmpty() ? s("chat.card.location") : title) << meta.locationContent.value_or(QString());
+    const QString preview = meta.prewviewImgFileName.value_or(QString());
+    if (preview.isEmpty())
+        return;
+    m_preview = new BubblePicture(this);
+    connect(m_preview, &BubblePicture::changed, this, &PaintedBody::refresh);
+    m_preview->load({}, {MediaUrlHelper::locationPreviewUrl(preview, m_in.myUid)}, BubblePaint::authHeaders(m_in.token));
+}
+
+// The call's record line beside a voice or video icon.
+void CardBody::setUpCall(const QString &content)
+{
+    const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
+    m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
+    m_lines << meta.recordText();
+}
+
+// "Red packet" or "Transfer", the amount, the message.
+void CardBody::setUpRedPacket(const QString &content)
+{
+    const RedPacketMeta meta = RedPacketMeta::tryParse(content);
+    m_icon = AppIcons::name(meta.isTransfer() ? 0xE041 : 0xE13E);
+    m_lines << s(meta.isTransfer() ? "chat.card.transfer" : "chat.card.redPacket")
+            << BubbleMetrics::redPacketAmountLine(meta) << meta.message.value_or(QString());
+}
+
+// "Meeting invite", the title (else the id), "ID <id>".
+void CardBody::setUpMeeting(const QString &content)
+{
+    const MeetingCardMeta meta = MeetingCardMeta::tryParse(content);
+    const QString id = meta.meetingId.value_or(QString());
+    QString title = meta.title.value_or(QString());
+    if (title.isEmpty())
+        title = id.isEmpty() ? s("bubble.meeting") : id;
+    m_lines << s("bubble.meetingInvite") << title << (id.isEmpty() ? QString() : QStringLiteral("ID ") + id);
 }
 
 void CardBody::measure()

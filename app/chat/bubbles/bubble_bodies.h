@@ -150,6 +150,11 @@ protected:
     void paintContent(QPainter &p) override;
 
 private:
+    void setUpContact(const QString &content);
+    void setUpLocation(const QString &content);
+    void setUpCall(const QString &content);
+    void setUpRedPacket(const QString &content);
+    void setUpMeeting(const QString &content);
     void measure();
 
     Kind m_kind;

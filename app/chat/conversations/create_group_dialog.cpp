@@ -140,7 +140,19 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     m_search = friendSearchField(this);
     m_search->setObjectName(QStringLiteral("createGroupSearch"));
     column->addWidget(m_search);
+    column->addWidget(buildList(), 1);
+    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty.look(), this);
+    m_empty->setObjectName(QStringLiteral("createGroupEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty, 1);
+    buildActions();
+    connectInputs();
+    rebuild();
+}
 
+// The friends, one row each with its tick; the rows paint themselves.
+QListView *CreateGroupPanel::buildList()
+{
     m_list = new QListView(this);
     m_list->setObjectName(QStringLiteral("createGroupList"));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -157,13 +169,13 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     connect(avatars, &ListAvatarPainter::updated, m_list->viewport(), qOverload<>(&QWidget::update));
     m_list->setModel(model);
     m_list->setItemDelegate(new FriendRowDelegate(this, avatars));
-    column->addWidget(m_list, 1);
+    return m_list;
+}
 
-    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty.look(), this);
-    m_empty->setObjectName(QStringLiteral("createGroupEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_empty, 1);
-
+// Cancel and confirm; the dialog places them (confirm counts the ticked
+// friends and waits for the first).
+void CreateGroupPanel::buildActions()
+{
     m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
     m_cancel->setObjectName(QStringLiteral("createGroupCancel"));
     m_cancel->setForeground(&AppTheme::textPrimary);
@@ -173,7 +185,10 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     });
     m_confirm->setObjectName(QStringLiteral("createGroupConfirm"));
     m_confirm->setEnabled(false);
+}
 
+void CreateGroupPanel::connectInputs()
+{
     connect(m_search, &QLineEdit::textChanged, this, &CreateGroupPanel::rebuild);
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.row() < m_shown.size())
@@ -184,7 +199,6 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
         if (!m_selected.isEmpty())
             finish(selectedFriends());
     });
-    rebuild();
 }
 
 QList<FriendEntity> CreateGroupPanel::filter(const QList<FriendEntity> &friends, const QString &query)

@@ -55,6 +55,9 @@ public slots:
     void finish(std::optional<QList<FriendEntity>> friends);
 
 private:
+    QListView *buildList();
+    void buildActions();
+    void connectInputs();
     void rebuild();
 
     QList<FriendEntity> m_friends;
