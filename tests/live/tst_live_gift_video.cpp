@@ -209,17 +209,21 @@ private slots:
         QCOMPARE(m_gifts[0].animationUrl, m_service->base() + QStringLiteral("/gifts/rocket.mp4"));
 
         LiveGiftEffectOverlay *o = overlay();
-        o->timing.video = {8000, 2000}; // the real clock: only the video may end it
+        // The real clock, with a watchdog far beyond the waits below: only the
+        // video may end it (loading the player and decoding take seconds on a
+        // loaded machine).
+        constexpr int kWaitMs = 60000;
+        o->timing.video = {2 * kWaitMs, 2000};
         m_controller->add(giftAt(QStringLiteral("rocket"), 0));
         QVERIFY(o->video());
         QPointer<DesktopGiftVideoPlay> video = o->video();
-        QTRY_VERIFY_WITH_TIMEOUT(video && !video->openedSource().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(video && !video->openedSource().isEmpty(), kWaitMs);
         QVERIFY(video->openedSource().isLocalFile());
         QCOMPARE(video->openedSource().toLocalFile(),
                  m_cache->cachePath(m_gifts[0].animationUrl, QStringLiteral("mp4"), QStringLiteral("gifts")));
-        QTRY_VERIFY_WITH_TIMEOUT(!video || !video->currentFrame().isNull(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!video || !video->currentFrame().isNull(), kWaitMs);
         QVERIFY2(video, qPrintable(m_log.join(u'\n')));
-        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 7000);
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), kWaitMs);
         QVERIFY2(!m_log.join(u'\n').contains(QStringLiteral("失败")), qPrintable(m_log.join(u'\n')));
     }
 

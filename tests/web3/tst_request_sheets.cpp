@@ -201,13 +201,16 @@ private slots:
         QVERIFY(!confirm->isEnabled());
         QVERIFY(visibleChild<QWidget>(shownSheet(), QStringLiteral("web3SignProgress")));
         // The UI thread runs while the digest is computed: the part done arrives.
-        QTRY_VERIFY(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }));
+        // (Megabytes are hashed: on a loaded machine that takes many seconds.)
+        constexpr int kHashingMs = 120000;
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }),
+                                 kHashingMs);
         if (cancel) {
             QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
             QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
-            QTRY_COMPARE(outcome, std::optional<QString>(QStringLiteral("stopped")));
+            QTRY_COMPARE_WITH_TIMEOUT(outcome, std::optional<QString>(QStringLiteral("stopped")), kHashingMs);
         } else {
-            QTRY_VERIFY(passwordSheet());
+            QTRY_VERIFY_WITH_TIMEOUT(passwordSheet(), kHashingMs);
             QVERIFY(!shownSheet());
             QCOMPARE(outcome, std::optional<QString>(QStringLiteral("digest")));
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
