@@ -2,7 +2,10 @@
 #include "im/session_harness.h"
 #include "testutil/test_main.h"
 
+#include <QSaveFile>
+#include <QSet>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +26,8 @@ private Q_SLOTS:
     void signedInClientSurvivesRestarts();
     void runningClientFindsTheRestartedServer();
     void aTakenPortIsReplacedAndSaid();
+    void aPortTakenJustBeforeListeningIsReplaced();
+    void aGivenPortThatIsTakenFails();
 
 private:
     static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
@@ -206,6 +211,68 @@ void TstDevserverEndToEnd::aTakenPortIsReplacedAndSaid()
                                           .arg(m_server.imPort())
                                           .toUtf8()),
              m_server.output.constData());
+}
+
+// Every listener remembers one port, free when the server starts: the first
+// to listen gets it, and each of the others finds it taken just before it
+// listens, so it listens on a free port, says so, and the client settings name
+// the ports really listened on.
+void TstDevserverEndToEnd::aPortTakenJustBeforeListeningIsReplaced()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    quint16 shared = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        shared = probe.serverPort();
+    }
+    Json remembered = Json::object();
+    for (const char *name : {"web", "im", "meeting", "dapp.0", "dapp.1", "wallet.api", "chain_data"})
+        remembered[name] = shared;
+    QSaveFile file(data.filePath(QStringLiteral("ports.json")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(remembered.dump()));
+    QVERIFY(file.commit());
+
+    DevserverProcess server;
+    QVERIFY(server.start(data.path()));
+    const auto portOf = [&](const char *key) { return quint16(QUrl(qv::json::text(server.config, {key})).port()); };
+    const QList<std::pair<QString, quint16>> listeners = {{QStringLiteral("web"), server.webPort()},
+                                                          {QStringLiteral("im"), server.imPort()},
+                                                          {QStringLiteral("meeting"), portOf("meeting.base")},
+                                                          {QStringLiteral("wallet.api"), portOf("wallet.api_base")},
+                                                          {QStringLiteral("chain_data"), portOf("wallet.chain_data_base")}};
+    QSet<quint16> seen;
+    for (const auto &[name, port] : listeners) {
+        QVERIFY2(port != 0 && !seen.contains(port), qPrintable(name));
+        seen.insert(port);
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY2(socket.waitForConnected(10000), qPrintable(name));
+        if (port != shared)
+            QVERIFY2(server.output.contains(QStringLiteral("port taken, moved (clients started before must be "
+                                                           "restarted): %1 %2 -> %3")
+                                                .arg(name)
+                                                .arg(shared)
+                                                .arg(port)
+                                                .toUtf8()),
+                     server.output.constData());
+    }
+}
+
+// A port given on the command line is used as it stands: taken, the server
+// does not start, and says which port it could not have.
+void TstDevserverEndToEnd::aGivenPortThatIsTakenFails()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
+    DevserverProcess server;
+    QVERIFY(!server.start(data.path(), 0, squatter.serverPort()));
+    QVERIFY2(server.output.contains(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(squatter.serverPort()).toUtf8()),
+             server.output.constData());
 }
 
 QV_TEST_MAIN(TstDevserverEndToEnd)

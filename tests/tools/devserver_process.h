@@ -34,6 +34,7 @@ struct DevserverProcess
                 return output.contains("\nready\n") || process->state() == QProcess::NotRunning;
             },
             10000);
+        output += process->readAll(); // what it printed as it ended
         if (!ended || !output.contains("\nready\n")) {
             qWarning() << "qv_devserver did not get ready:" << output;
             return false;

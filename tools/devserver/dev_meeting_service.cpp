@@ -1,5 +1,7 @@
 #include "tools/devserver/dev_meeting_service.h"
 
+#include "tools/devserver/dev_ports.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -126,7 +128,8 @@ bool DevMeetingService::start(const Options &options)
         return false;
     }
     seed();
-    if (!m_server.listen(options.port)) {
+    const auto listen = [this](quint16 port) -> quint16 { return m_server.listen(port) ? m_server.port() : 0; };
+    if (devListen(options.ports, QStringLiteral("meeting"), options.port, listen) == 0) {
         m_error = QStringLiteral("meeting service: cannot listen on port %1").arg(options.port);
         return false;
     }

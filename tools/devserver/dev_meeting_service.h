@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class DevPorts;
+
 // The meeting service of the development server: meetings (public and
 // private with invitees), voice-room state (seats, listeners, chat, seat
 // requests, live status), gifts paid from a coin balance (1000 coins per user
@@ -38,7 +40,8 @@ public:
     struct Options
     {
         QString database;       // the development server's SQLite file
-        quint16 port = 0;
+        quint16 port = 0;       // 0: any free port
+        DevPorts *ports = nullptr; // remembers the port ("meeting"); none: `port` as it stands
         QString livekitUrl;     // empty: no media
         QString livekitKey = QStringLiteral("devkey");
         QString livekitSecret;  // the key's secret (required with a URL)

@@ -1,6 +1,7 @@
 #include "tools/devserver/dev_open_platform.h"
 
 #include "tools/devserver/dev_dapp_pages.h"
+#include "tools/devserver/dev_ports.h"
 
 #include "fakes/fake_rest_server.h"
 #include "tools/devserver/dev_server.h"
@@ -117,7 +118,8 @@ bool DevOpenPlatform::start()
         Dapp &d = m_dapps[i];
         d.origin = std::make_shared<FakeRestServer>();
         d.origin->keepRecords = false;
-        if (!d.origin->listen(originPort ? originPort(i) : 0))
+        const auto listen = [&d](quint16 port) -> quint16 { return d.origin->listen(port) ? d.origin->port() : 0; };
+        if (devListen(ports, QStringLiteral("dapp.%1").arg(i), 0, listen) == 0)
             return false;
         d.record["home_url"] = qv::json::utf8(d.origin->origin() + QStringLiteral("/"));
         installOrigin(d);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class DevPorts;
 class DevServer;
 class FakeRestServer;
 
@@ -52,8 +53,8 @@ public:
     const QList<Dapp> &dapps() const { return m_dapps; }
 
     std::function<void(const QString &)> log;
-    // The port of the n-th DApp's origin (0: a free one); none: free ports.
-    std::function<quint16(int)> originPort;
+    // Remembers the DApp origins' ports ("dapp.<n>"); none: free ports.
+    DevPorts *ports = nullptr;
 
 private:
     struct Authorization

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QTcpServer>
 
 DevPorts::DevPorts(QString file)
     : m_file(std::move(file))
@@ -42,12 +41,9 @@ quint16 DevPorts::take(const QString &name, quint16 explicitPort, const std::fun
     return got;
 }
 
-quint16 DevPorts::takeTcp(const QString &name, quint16 explicitPort)
+quint16 devListen(DevPorts *ports, const QString &name, quint16 port, const std::function<quint16(quint16)> &listen)
 {
-    return take(name, explicitPort, [](quint16 port) -> quint16 {
-        QTcpServer probe;
-        return probe.listen(QHostAddress::LocalHost, port) ? probe.serverPort() : 0;
-    });
+    return ports ? ports->take(name, port, listen) : listen(port);
 }
 
 bool DevPorts::save() const

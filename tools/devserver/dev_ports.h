@@ -11,7 +11,8 @@
 // each listener asks for the port it had last time, and takes a free one only
 // when that port is taken, which it reports (`changes`) so the server can say
 // that clients started before must be restarted. A port given on the command
-// line is used as it stands.
+// line is used as it stands. Every listener binds its port itself: a port is
+// never tried first and listened on later, when another program may have it.
 class DevPorts
 {
 public:
@@ -28,10 +29,6 @@ public:
     // and remembers it.
     quint16 take(const QString &name, quint16 explicitPort, const std::function<quint16(quint16)> &listen);
 
-    // take() for a TCP listener on 127.0.0.1 that listens later: the port is
-    // tried by listening on it for a moment.
-    quint16 takeTcp(const QString &name, quint16 explicitPort);
-
     // Writes the remembered ports back; false when the file cannot be written.
     bool save() const;
 
@@ -43,3 +40,7 @@ private:
     QMap<QString, quint16> m_ports;
     QStringList m_changes;
 };
+
+// Listens for `name` through `ports` when there is one (see DevPorts::take()),
+// else `listen(port)` as it stands (0: any free port).
+quint16 devListen(DevPorts *ports, const QString &name, quint16 port, const std::function<quint16(quint16)> &listen);

@@ -1,5 +1,7 @@
 #include "tools/devserver/dev_server.h"
 
+#include "tools/devserver/dev_ports.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
@@ -96,13 +98,15 @@ bool DevServer::start(const Options &options)
         return false;
     }
     m_files = QDir(options.files);
-    if (!m_rest.listen(options.webPort)) {
+    const auto listenWeb = [this](quint16 port) -> quint16 { return m_rest.listen(port) ? m_rest.port() : 0; };
+    if (devListen(options.ports, QStringLiteral("web"), options.webPort, listenWeb) == 0) {
         m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.webPort);
         return false;
     }
     m_im = std::make_unique<DevImServer>(m_store, this);
     m_im->log = [this](const QString &line) { say(line); };
-    if (!m_im->listen(options.imPort)) {
+    const auto listenIm = [this](quint16 port) -> quint16 { return m_im->listen(port) ? m_im->port() : 0; };
+    if (devListen(options.ports, QStringLiteral("im"), options.imPort, listenIm) == 0) {
         m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.imPort);
         return false;
     }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class DevPorts;
+
 // Everything the messenger talks to, on 127.0.0.1: the IM TCP server, the web
 // API (`rest_post` for sign-in, token refresh, roster and friend requests, offline messages,
 // groups, group shares, moments and the companion QR), the file servlets (uploads and
@@ -34,6 +36,9 @@ public:
         QString files;           // folder of uploaded files (made when missing)
         quint16 webPort = 0;     // 0: any free port
         quint16 imPort = 0;
+        // Remembers the ports (names "web", "im") and replaces a remembered one
+        // that is taken; none: the ports above as they stand.
+        DevPorts *ports = nullptr;
         QString code = QStringLiteral("123456"); // the e-mail code of every sign-in
     };
 

@@ -1,5 +1,7 @@
 #include "tools/devserver/dev_wallet_services.h"
 
+#include "tools/devserver/dev_ports.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -8,7 +10,6 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -342,7 +343,12 @@ DevWalletServices::~DevWalletServices()
 
 bool DevWalletServices::start(const Options &options, QString *error)
 {
-    if (!m_backend.listen(options.backendPort) || !m_chainData.listen(options.chainDataPort)) {
+    const auto listenBackend = [this](quint16 port) -> quint16 { return m_backend.listen(port) ? m_backend.port() : 0; };
+    const auto listenChainData = [this](quint16 port) -> quint16 {
+        return m_chainData.listen(port) ? m_chainData.port() : 0;
+    };
+    if (devListen(options.ports, QStringLiteral("wallet.api"), options.backendPort, listenBackend) == 0
+        || devListen(options.ports, QStringLiteral("chain_data"), options.chainDataPort, listenChainData) == 0) {
         if (error)
             *error = QStringLiteral("cannot listen for the wallet services");
         return false;
@@ -357,15 +363,32 @@ bool DevWalletServices::startNode(const Options &options)
         m_nodeProblem = QStringLiteral("no anvil binary (scripts/setup unpacks it into third_party/anvil)");
         return false;
     }
-    quint16 port = options.nodePort;
-    if (port == 0) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
-            m_nodeProblem = QStringLiteral("no free port for the node");
-            return false;
+    // The node is another program that binds its port itself: the port is
+    // found free here first (so that another program's node on it is not
+    // taken for ours), and when it is taken before the node binds it the node
+    // ends, and another free port is tried.
+    const auto run = [&](quint16 wanted) -> quint16 {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost, wanted)) {
+                m_nodeProblem = QStringLiteral("no free port for the node");
+                return 0;
+            }
+            const quint16 port = probe.serverPort();
+            probe.close();
+            if (runNode(options, port))
+                return port;
+            if (wanted != 0 || m_node->state() != QProcess::NotRunning)
+                return 0;
         }
-        port = probe.serverPort();
-    }
+        return 0;
+    };
+    return devListen(options.ports, QStringLiteral("node"), options.nodePort, run) != 0;
+}
+
+// Runs the node on `port`; true once it answers.
+bool DevWalletServices::runNode(const Options &options, quint16 port)
+{
     m_node = std::make_unique<QProcess>();
     m_node->setProcessChannelMode(QProcess::MergedChannels);
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
@@ -386,9 +409,8 @@ bool DevWalletServices::startNode(const Options &options)
             m_chainData.nodeUrl = url;
             return true;
         }
-        if (m_node->state() == QProcess::NotRunning)
+        if (m_node->state() == QProcess::NotRunning || m_node->waitForFinished(100))
             break;
-        QThread::msleep(100);
     }
     m_nodeProblem = QStringLiteral("anvil did not answer: ") + QString::fromUtf8(m_node->readAll()).trimmed();
     return false;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+class DevPorts;
+
 // The wallet's side of the development server:
 // - the wallet back end (device login, remote configuration) on its own
 //   origin ("wallet.api_base");
@@ -57,6 +59,9 @@ public:
         quint16 nodePort = 0; // 0: a free port
         quint16 backendPort = 0;   // the wallet back end's; 0: a free port
         quint16 chainDataPort = 0; // the chain-data API's; 0: a free port
+        // Remembers the ports ("node", "wallet.api", "chain_data"); none: the
+        // ports above as they stand.
+        DevPorts *ports = nullptr;
     };
 
     DevWalletServices();
@@ -78,6 +83,7 @@ public:
 
 private:
     bool startNode(const Options &options);
+    bool runNode(const Options &options, quint16 port);
 
     FakeWalletBackend m_backend;
     DevChainData m_chainData;

@@ -28,7 +28,6 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
-#include <algorithm>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -135,12 +134,10 @@ int main(int argc, char **argv)
         return 1;
     }
     options.database = data.filePath(QStringLiteral("devserver.sqlite"));
+    // Each listener takes its remembered port, or a free one when that is
+    // taken; a port given that cannot be had fails.
     DevPorts ports(data.filePath(QStringLiteral("ports.json")));
-    // A port given that cannot be had stays as given: listening on it fails below.
-    if (const quint16 port = ports.takeTcp(QStringLiteral("web"), options.webPort))
-        options.webPort = port;
-    if (const quint16 port = ports.takeTcp(QStringLiteral("im"), options.imPort))
-        options.imPort = port;
+    options.ports = &ports;
     options.files = data.filePath(QStringLiteral("files"));
     options.code = parser.value(codeOption);
 
@@ -157,7 +154,7 @@ int main(int argc, char **argv)
     DevOpenPlatform openPlatform(server);
     openPlatform.log = server.log;
     openPlatform.paymentPin = parser.value(payPinOption);
-    openPlatform.originPort = [&ports](int n) { return ports.takeTcp(QStringLiteral("dapp.%1").arg(n), 0); };
+    openPlatform.ports = &ports;
     if (!QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(openPlatform.paymentPin).hasMatch()) {
         err << "qv_devserver: the payment PIN must be six digits\n";
         return 2;
@@ -177,7 +174,8 @@ int main(int argc, char **argv)
         return user ? user->nickname : QString();
     };
     if (!meetings.start({.database = options.database,
-                         .port = std::max(ports.takeTcp(QStringLiteral("meeting"), meetingPort), meetingPort),
+                         .port = meetingPort,
+                         .ports = &ports,
                          .livekitUrl = parser.value(livekitUrlOption),
                          .livekitKey = parser.value(livekitKeyOption),
                          .livekitSecret = parser.value(livekitSecretOption)})) {
@@ -205,10 +203,9 @@ int main(int argc, char **argv)
 
     DevWalletServices wallet;
     QString walletError;
-    const bool withNode = !parser.value(anvilOption).isEmpty();
-    if (!wallet.start({parser.value(anvilOption), data.filePath(QStringLiteral("anvil-state.json")),
-                       withNode ? ports.takeTcp(QStringLiteral("node"), 0) : quint16(0),
-                       ports.takeTcp(QStringLiteral("wallet.api"), 0), ports.takeTcp(QStringLiteral("chain_data"), 0)},
+    if (!wallet.start({.anvil = parser.value(anvilOption),
+                       .stateFile = data.filePath(QStringLiteral("anvil-state.json")),
+                       .ports = &ports},
                       &walletError)) {
         err << "qv_devserver: " << walletError << "\n";
         return 1;
