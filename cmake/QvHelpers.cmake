@@ -214,9 +214,11 @@ function(qv_add_bench name)
 endfunction()
 
 # The moc that AUTOMOC runs: Qt's, behind a filter that passes it only the
-# include folders of Qt and of this tree (cmake/moc_include_filter.sh.in says
-# why). Set QV_MOC_INCLUDE_FILTER=OFF to run moc with every folder.
-option(QV_MOC_INCLUDE_FILTER "Run moc with the include folders of Qt and of this tree only" ON)
+# include folders of this tree, and for each Qt module a prelude of what moc
+# learns from its headers (cmake/moc_include_filter.sh.in and
+# cmake/moc_qt_prelude.py say why). Set QV_MOC_INCLUDE_FILTER=OFF to run moc
+# with every folder.
+option(QV_MOC_INCLUDE_FILTER "Run moc with the include folders of this tree and preludes of Qt's" ON)
 function(_qv_moc_executable out)
   set(${out} "" PARENT_SCOPE)
   if(NOT QV_MOC_INCLUDE_FILTER OR NOT TARGET Qt6::moc)
@@ -228,6 +230,27 @@ function(_qv_moc_executable out)
   endif()
   set(QV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
   set(QV_BINARY_DIR ${PROJECT_BINARY_DIR})
+  # Qt's include folder is the one above QtCore's.
+  set(QV_MOC_PRELUDE_DIR "")
+  get_target_property(_qt_includes Qt6::Core INTERFACE_INCLUDE_DIRECTORIES)
+  foreach(_d ${_qt_includes})
+    if(_d MATCHES "/QtCore$")
+      get_filename_component(_qt_root ${_d} DIRECTORY)
+    endif()
+  endforeach()
+  find_package(Python3 COMPONENTS Interpreter QUIET)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/moc_qt_prelude.py)
+  if(_qt_root AND Python3_Interpreter_FOUND)
+    execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/moc_qt_prelude.py ${_qt_root}
+                            ${PROJECT_BINARY_DIR}/moc_qt_prelude
+                    RESULT_VARIABLE _prelude_result)
+    if(_prelude_result EQUAL 0)
+      set(QV_MOC_PRELUDE_DIR ${PROJECT_BINARY_DIR}/moc_qt_prelude)
+    else()
+      message(WARNING "moc preludes of Qt's modules not written: moc reads Qt's headers")
+    endif()
+  endif()
   set(_filter ${PROJECT_BINARY_DIR}/moc_include_filter.sh)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/moc_include_filter.sh.in ${_filter} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
