@@ -7,7 +7,7 @@
 
 #include <limits>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(amounts)
 {
     using namespace qv::wallet;
     if (size == 0)

@@ -5,7 +5,7 @@
 
 #include "host/voice_amr.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(amr_files)
 {
     const QByteArray file = qv::fuzz::bytes(data, size);
     (void)VoiceAmr::cafSampleOffset(file);

@@ -4,7 +4,7 @@
 
 #include "app/wallet/services/hive/box_codec.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(box_codec)
 {
     namespace codec = qv::wallet::boxcodec;
     const auto value = codec::decode(qv::fuzz::bytes(data, size));

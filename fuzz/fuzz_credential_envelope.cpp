@@ -5,15 +5,15 @@
 
 #include "app/im/multidevice/pc_credential_crypto.h"
 
-namespace {
+namespace fuzz_credential_envelope {
 
 // Any valid P-256 scalar: the envelopes of the seed corpus are sealed to it.
 const QString kPrivateKey = QStringLiteral("AQIDBAUGBwgJCgsMDQ4PEBESExQVFhcYGRobHB0eHyA=");
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(credential_envelope)
 {
     (void)PcCredentialCrypto::decrypt(kPrivateKey, qv::fuzz::text(data, size));
     return 0;
 }
+
+} // namespace fuzz_credential_envelope

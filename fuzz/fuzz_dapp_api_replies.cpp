@@ -6,11 +6,12 @@
 
 #include "fuzz_app.h"
 #include "fuzz_http.h"
+#include "fuzz_target.h"
 
 #include "app/web3/dapp/dapp_api.h"
 #include "platform/app_config.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(dapp_api_replies)
 {
     qv::fuzz::ensureApp("fuzz_dapp_api_replies");
     static qv::fuzz::ReplyServer server;

@@ -14,7 +14,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
-namespace {
+namespace fuzz_dapp_replies {
 
 void readRecords(const Json &value)
 {
@@ -27,9 +27,7 @@ void readRecords(const Json &value)
     (void)DiscoverAdvertisement::fromJson(value);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(dapp_replies)
 {
     qv::fuzz::ensureApp("fuzz_dapp_replies");
     const QByteArray body = qv::fuzz::bytes(data, size);
@@ -66,3 +64,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QCoreApplication::processEvents();
     return 0;
 }
+
+} // namespace fuzz_dapp_replies

@@ -7,7 +7,7 @@
 #include "fakes/fake_rest_server.h"
 #include "tools/devserver/dev_im_input.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(devserver_input)
 {
     if (size == 0)
         return 0;

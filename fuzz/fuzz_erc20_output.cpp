@@ -4,7 +4,7 @@
 
 #include "app/wallet/services/chain/erc20_abi.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(erc20_output)
 {
     using namespace qv::wallet;
     const Bytes output(data, data + size);

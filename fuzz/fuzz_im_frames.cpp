@@ -6,7 +6,7 @@
 #include "app/im/frame_reader.h"
 #include "app/im/protocol_factory.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(im_frames)
 {
     if (size == 0)
         return 0;

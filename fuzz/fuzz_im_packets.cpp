@@ -4,7 +4,7 @@
 
 #include "app/im/protocol_factory.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(im_packets)
 {
     const QString text = qv::fuzz::text(data, size);
     (void)ProtocolFactory::parsePLoginInfoResponse(text);

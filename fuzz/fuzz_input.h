@@ -2,6 +2,8 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "fuzz_target.h"
+
 #include <QByteArray>
 #include <QString>
 

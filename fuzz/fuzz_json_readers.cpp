@@ -7,7 +7,7 @@
 #include "app/core/json/json.h"
 #include "platform/json_depth.h"
 
-namespace {
+namespace fuzz_json_readers {
 
 void readAll(const Json &v)
 {
@@ -27,9 +27,7 @@ void readAll(const Json &v)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(json_readers)
 {
     const auto doc = qv::json::parse(qv::fuzz::bytes(data, size));
     // The document is the one the library's own parser builds (ours indexes
@@ -45,3 +43,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     return 0;
 }
+
+} // namespace fuzz_json_readers

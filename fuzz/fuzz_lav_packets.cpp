@@ -2,6 +2,8 @@
 // engine and the fake media server use, and an audio payload through the
 // ADPCM decoder.
 
+#include "fuzz_target.h"
+
 #include "host/LumivorAV/src/lav_adpcm.h"
 #include "host/LumivorAV/src/lav_packet.h"
 
@@ -10,7 +12,7 @@
 #include <cstdint>
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(lav_packets)
 {
     using namespace lav;
     const In in(data, size);

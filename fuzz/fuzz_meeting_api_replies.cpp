@@ -5,10 +5,11 @@
 
 #include "fuzz_app.h"
 #include "fuzz_http.h"
+#include "fuzz_target.h"
 
 #include "app/live/meeting/meeting_api.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(meeting_api_replies)
 {
     qv::fuzz::ensureApp("fuzz_meeting_api_replies");
     static qv::fuzz::ReplyServer server;

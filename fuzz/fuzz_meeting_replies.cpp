@@ -10,7 +10,7 @@
 #include "app/live/room/live_gift_event.h"
 #include "app/live/meeting/meeting_records.h"
 
-namespace {
+namespace fuzz_meeting_replies {
 
 void readRecords(const Json &value)
 {
@@ -28,9 +28,7 @@ void readRecords(const Json &value)
     (void)DesktopGiftCategory::fromJson(value);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(meeting_replies)
 {
     qv::fuzz::quiet();
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
@@ -58,3 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         readRecords(*p);
     return 0;
 }
+
+} // namespace fuzz_meeting_replies

@@ -21,7 +21,7 @@
 #include "app/core/models/voice_meta.h"
 #include "app/core/models/voip_record_meta.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(message_payloads)
 {
     const QString text = qv::fuzz::text(data, size);
     (void)VoiceMeta::tryParse(text);

@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 
-namespace {
+namespace fuzz_provider_requests {
 
 using namespace qv::web3;
 
@@ -62,9 +62,7 @@ public:
     }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(provider_requests)
 {
     qv::fuzz::ensureApp("fuzz_provider_requests");
     const QString text = qv::fuzz::text(data, size);
@@ -104,3 +102,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_provider_requests

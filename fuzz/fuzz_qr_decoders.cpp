@@ -13,7 +13,7 @@
 
 #include <cstring>
 
-namespace {
+namespace fuzz_qr_decoders {
 
 void readTexts(const QImage &image)
 {
@@ -25,9 +25,7 @@ void readTexts(const QImage &image)
         (void)ChatQrDecode::isWebLink(*text);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(qr_decoders)
 {
     qv::fuzz::ensureApp("fuzz_qr_decoders");
     if (size == 0)
@@ -49,3 +47,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_qr_decoders

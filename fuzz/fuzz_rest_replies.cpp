@@ -16,7 +16,7 @@
 #include "app/im/api/reply_reading.h"
 #include "app/im/rest/rest_response.h"
 
-namespace {
+namespace fuzz_rest_replies {
 
 void readRecords(const Json &value)
 {
@@ -36,9 +36,7 @@ void readRecords(const Json &value)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(rest_replies)
 {
     qv::fuzz::quiet();
     const QByteArray body = qv::fuzz::bytes(data, size);
@@ -70,3 +68,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     return 0;
 }
+
+} // namespace fuzz_rest_replies

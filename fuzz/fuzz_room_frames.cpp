@@ -13,7 +13,7 @@ struct VoiceRoomRealtimeFuzz
     static void frame(VoiceRoomRealtimeService &service, const QByteArray &bytes) { service.onFrame(bytes); }
 };
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(room_frames)
 {
     qv::fuzz::ensureApp("fuzz_room_frames");
     static VoiceRoomRealtimeService *service = [] {

@@ -23,7 +23,7 @@ struct WebRtcRoomFuzz
     }
 };
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(room_page_messages)
 {
     qv::fuzz::ensureApp("fuzz_room_page_messages");
     if (size == 0)

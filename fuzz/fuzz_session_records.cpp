@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace {
+namespace fuzz_session_records {
 
 struct World
 {
@@ -79,9 +79,7 @@ World &world()
     return *w;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(session_records)
 {
     World &w = world();
     SessionServices &s = *w.session;
@@ -114,3 +112,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QCoreApplication::processEvents();
     return 0;
 }
+
+} // namespace fuzz_session_records

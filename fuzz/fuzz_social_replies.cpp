@@ -8,7 +8,7 @@
 #include "app/social/moments/moment_records.h"
 #include "app/social/moments/moments_api.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(social_replies)
 {
     (void)MomentsApi::parseMomentTime(qv::fuzz::text(data, size));
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));

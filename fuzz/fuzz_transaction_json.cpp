@@ -4,7 +4,7 @@
 
 #include "app/wallet/services/chain/transaction_json.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(transaction_json)
 {
     const auto tx = qv::wallet::transactionFromJson(qv::fuzz::text(data, size));
     if (tx)

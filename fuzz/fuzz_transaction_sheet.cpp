@@ -9,7 +9,7 @@
 #include "app/wallet/services/chain/erc20_abi.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(transaction_sheet)
 {
     using namespace qv::web3;
     qv::fuzz::ensureApp("fuzz_transaction_sheet");

@@ -5,7 +5,7 @@
 
 #include "app/web3/provider/typed_data.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(typed_data)
 {
     using namespace qv::web3;
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));

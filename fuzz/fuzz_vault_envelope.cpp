@@ -5,7 +5,7 @@
 
 #include "app/wallet/storage/vault/aes_helper.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(vault_envelope)
 {
     (void)qv::wallet::AesHelper::decrypt(qv::fuzz::text(data, size), QStringLiteral("password"));
     return 0;

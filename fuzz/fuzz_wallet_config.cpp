@@ -9,7 +9,7 @@
 #include "app/wallet/services/config/wallet_actions_config.h"
 #include "app/wallet/services/network/config_service.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(wallet_config)
 {
     using namespace qv::wallet;
     qv::fuzz::ensureApp("fuzz_wallet_config");

@@ -10,7 +10,7 @@
 #include "app/wallet/services/network/chain_data_records.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+QV_FUZZ_TARGET(wallet_replies)
 {
     using namespace qv::wallet;
     const QByteArray body = qv::fuzz::bytes(data, size);
