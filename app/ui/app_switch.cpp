@@ -1,5 +1,8 @@
 #include "app/ui/app_switch.h"
 
+#include "app/ui/keyboard_focus.h"
+
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -13,6 +16,7 @@ AppSwitch::AppSwitch(bool value, OnChanged onChanged, QWidget *parent)
     setChecked(value);
     setFixedSize(40, 24);
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::watchInput();
     m_position = value ? 1 : 0;
 
     QEasingCurve curve(QEasingCurve::BezierSpline);
@@ -83,6 +87,20 @@ void AppSwitch::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event); // Space
 }
 
+void AppSwitch::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = KeyboardFocus::shows(event);
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void AppSwitch::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
 void AppSwitch::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
@@ -107,4 +125,11 @@ void AppSwitch::paintEvent(QPaintEvent *)
     }
     p.setBrush(knob);
     p.drawEllipse(knobRect);
+    if (hasKeyboardFocus() && isEnabled()) {
+        // The kit buttons' ring: 2 px of the accent round the track.
+        p.setOpacity(1);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+        p.drawRoundedRect(trackRect.adjusted(1, 1, -1, -1), 11, 11);
+    }
 }

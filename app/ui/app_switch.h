@@ -31,10 +31,15 @@ public:
     // Knob position 0 (left) .. 1 (right) and opacity, as drawn now.
     qreal knobPosition() const { return m_position; }
     qreal opacity() const { return m_opacity; }
+    // Focused while the person uses the keyboard (Tab), not by a click: the
+    // track then shows the kit's accent ring.
+    bool hasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void nextCheckState() override;
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 
@@ -42,6 +47,7 @@ private:
     OnChanged m_onChanged;
     qreal m_position = 0;
     qreal m_opacity = 1;
+    bool m_keyboardFocus = false;
     QVariantAnimation *m_move;
     QVariantAnimation *m_fade;
 };

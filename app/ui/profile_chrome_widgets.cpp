@@ -10,6 +10,7 @@
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -336,8 +337,12 @@ ProfileChromeRow::ProfileChromeRow(QString label, QString value, std::function<v
     : QWidget(parent), m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("profile-chrome-row"));
-    if (m_onTap)
+    if (m_onTap) {
+        // A row that acts is a Tab stop as a button is; one that only shows is not.
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        KeyboardFocus::watchInput();
+    }
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(0);
@@ -383,12 +388,46 @@ void ProfileChromeRow::fadeTo(qreal value)
 
 void ProfileChromeRow::paintEvent(QPaintEvent *)
 {
-    if (m_hover <= 0)
-        return;
     QPainter p(this);
-    QColor hover = ThemeLook::color(&AppTheme::listRowHover);
-    hover.setAlphaF(hover.alphaF() * m_hover);
-    p.fillRect(rect(), hover);
+    if (m_hover > 0) {
+        QColor hover = ThemeLook::color(&AppTheme::listRowHover);
+        hover.setAlphaF(hover.alphaF() * m_hover);
+        p.fillRect(rect(), hover);
+    }
+    if (hasKeyboardFocus()) {
+        // The kit buttons' ring: 2 px of the accent inside the row.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void ProfileChromeRow::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = KeyboardFocus::shows(event);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ProfileChromeRow::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ProfileChromeRow::keyPressEvent(QKeyEvent *event)
+{
+    // Space, Enter and Return act as a click does, as on the kit's buttons.
+    const int key = event->key();
+    if (m_onTap && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ProfileChromeRow::enterEvent(QEnterEvent *)

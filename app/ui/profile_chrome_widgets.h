@@ -145,6 +145,9 @@ public:
     ChromeText *valueText() const { return m_value; }
     void setValue(const QString &value);
     bool hovered() const { return m_hovered; }
+    // Focused while the person uses the keyboard (Tab), not by a click: the
+    // row then shows the kit's accent ring.
+    bool hasKeyboardFocus() const { return m_keyboardFocus && hasFocus(); }
     void click();
 
 signals:
@@ -155,6 +158,9 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void fadeTo(qreal value);
@@ -163,6 +169,7 @@ private:
     ChromeText *m_value = nullptr;
     std::function<void()> m_onTap;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
     qreal m_hover = 0;
     QVariantAnimation *m_fade;
 };

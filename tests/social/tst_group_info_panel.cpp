@@ -13,8 +13,10 @@
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void adminSearchWaitsAndDropsLateAnswers();
     void adminSwitchChangesOnlyOnDone();
     void adminDialogOfALargeGroup();
+    void tabShowsARingOnEveryStop();
 
 public:
     using Drive = std::function<void(TstGroupInfoPanel &)>;
@@ -619,6 +622,54 @@ void TstGroupInfoPanel::adminDialogOfALargeGroup()
 }
 
 QV_TEST_MAIN(TstGroupInfoPanel)
+
+// Tab walks the owner's panel in remove mode: every stop (the members to
+// remove, the grid's actions, the rows that act, the switches, the buttons)
+// shows a ring while it has the focus and nothing after; the scroll area is
+// no stop. Enter and Space act on a row as a click does.
+void TstGroupInfoPanel::tabShowsARingOnEveryStop()
+{
+    openPanel(QStringLiteral("u1"));
+    m_panel->setEditMode(true);
+    QVERIFY(waitRemovable(QStringLiteral("m2")));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QWidget *first = m_panel->part(QStringLiteral("group-send-message"));
+    QVERIFY(first);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab); // the last press is a key, as on a walk
+    QStringList stops;
+    QWidget *focused = QApplication::focusWidget();
+    while (focused && focused != first && stops.size() < 40) {
+        const QString name = focused->objectName().isEmpty() ? focused->parentWidget()->objectName()
+                                                              : focused->objectName();
+        stops << name;
+        const QImage ringed = focused->grab().toImage();
+        QWidget *stop = focused;
+        QTest::keyClick(stop, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        QVERIFY2(focused != stop, qPrintable(name));
+        QVERIFY2(stop->grab().toImage() != ringed, qPrintable(name + QStringLiteral(" shows no focus")));
+    }
+    QCOMPARE(focused, first);
+    for (const char *name : {"group-member-m2", "group-invite", "group-remove-mode", "group-row-name",
+                             "group-row-notice", "group-row-mute-switch", "group-row-admins", "group-row-dismiss"})
+        QVERIFY2(stops.contains(QLatin1String(name)), name);
+    QVERIFY(!stops.contains(QStringLiteral("group-info-scroll")));
+
+    // Enter and Space on a row open its edit, as a click does.
+    int renames = 0;
+    for (const auto key : {Qt::Key_Return, Qt::Key_Space}) {
+        QTRY_VERIFY(!m_panel->busy());
+        QWidget *row = waitFor<QWidget>(QStringLiteral("group-row-name"));
+        QVERIFY(row);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, key);
+        answerPrompt(key == Qt::Key_Return ? QStringLiteral("Crew") : QStringLiteral("Band"));
+        ++renames;
+        QTRY_COMPARE(count(24, 8), renames);
+    }
+}
 
 } // namespace tst_group_info_panel
 

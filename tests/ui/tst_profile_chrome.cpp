@@ -157,10 +157,15 @@ void TstProfileChrome::rowsAndButtons()
     ProfileChromeCard card({tappable, still});
     card.resize(320, 200);
     card.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    card.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&card));
     QTest::mouseClick(tappable, Qt::LeftButton);
     QTest::mouseClick(still, Qt::LeftButton);
     QCOMPARE(taps, 1);
+    // A click's focus shows no ring; a row that only shows takes no focus.
+    QCOMPARE(QApplication::focusWidget(), tappable);
+    QVERIFY(!tappable->hasKeyboardFocus());
+    QCOMPARE(still->focusPolicy(), Qt::NoFocus);
     QVERIFY(tappable->valueText()->shownText().endsWith(QChar(0x2026)));
     QCOMPARE(still->valueText()->shownText(), QStringLiteral("100001"));
 

@@ -41,6 +41,9 @@ GroupInfoPanel::GroupInfoPanel(GroupPort &session, Args args, QWidget *parent)
     m_scroll->setObjectName(QStringLiteral("group-info-scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own (it would show nothing): Tab goes from one
+    // control to the next and the area scrolls each into view.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(m_scroll);
