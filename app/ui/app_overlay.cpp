@@ -14,6 +14,10 @@ AppOverlay::AppOverlay(QWidget *context, QRgb barrier)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
+    KeyboardFocus::watchInput();
+    // Opened by a key (Enter on a button) or by a click: the focus that goes
+    // back on closing shows a ring only in the first case.
+    m_openedByKey = KeyboardFocus::lastInputWasKey();
     // Where the focus goes back to when this closes.
     if (QWidget *focused = QApplication::focusWidget(); focused && parentWidget() && focused->window() == parentWidget())
         m_returnFocus = focused;
@@ -73,7 +77,7 @@ void AppOverlay::returnFocus()
     if (focused && focused != this && !isAncestorOf(focused))
         return;
     if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
-        m_returnFocus->setFocus(Qt::OtherFocusReason);
+        KeyboardFocus::giveBack(m_returnFocus, m_openedByKey);
 }
 
 void AppOverlay::mousePressEvent(QMouseEvent *event)

@@ -7,7 +7,9 @@
 // widget inside it has it, so Escape reaches it however it was opened; Tab
 // goes round the controls inside it, never to the page under the barrier.
 // Closed while it holds the focus, it hands the focus back to the widget that
-// had it before it opened (a sheet under a closed dialog takes Escape again).
+// had it before it opened (a sheet under a closed dialog takes Escape again);
+// that widget shows its focus ring only when the overlay was opened from the
+// keyboard.
 
 #include "app/ui/theme_look.h"
 
@@ -48,5 +50,6 @@ private:
 
     QRgb m_barrier;
     QPointer<QWidget> m_returnFocus;
+    bool m_openedByKey = false;
     QPointer<QWidget> m_content;
 };

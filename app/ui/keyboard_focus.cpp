@@ -58,6 +58,9 @@ protected:
     }
 };
 
+// Set while focus is given back to where a sheet opened by a click came from.
+bool givingBackQuietly = false;
+
 QPointer<InputWatch> &watch()
 {
     static QPointer<InputWatch> instance;
@@ -84,7 +87,15 @@ bool lastInputWasKey()
 
 bool shows(const QFocusEvent *event)
 {
-    return event->reason() != Qt::MouseFocusReason && lastInputWasKey();
+    return !givingBackQuietly && event->reason() != Qt::MouseFocusReason && lastInputWasKey();
+}
+
+void giveBack(QWidget *widget, bool fromKeyboard)
+{
+    const bool was = givingBackQuietly;
+    givingBackQuietly = !fromKeyboard;
+    widget->setFocus(Qt::OtherFocusReason);
+    givingBackQuietly = was;
 }
 
 void clickOnEnter(QAbstractButton *button)

@@ -28,6 +28,10 @@ bool lastInputWasKey();
 // controls instead of passing it to the page under its barrier. False when
 // `root` holds no such control.
 bool moveWithin(QWidget *root, bool next);
+// Gives the focus back to `widget` as a sheet or dialog closes. It shows as
+// keyboard focus only when `fromKeyboard` (the sheet was opened from the
+// keyboard): Escape closing a sheet that a click opened leaves no ring.
+void giveBack(QWidget *widget, bool fromKeyboard);
 // Enter and Return click `button` while it has the focus, as Space does.
 void clickOnEnter(QAbstractButton *button);
 

@@ -8,11 +8,13 @@
 #include "app/shell/login/splash_page.h"
 #include "app/ui/app_nav_rail.h"
 #include "app/ui/app_snack_bar.h"
+#include "app/ui/profile_chrome_dialog_frame.h"
 #include "app/ui/theme_look.h"
 #include "login_shell_fakes.h"
 #include "platform/preference_store.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,6 +244,51 @@ private slots:
         QCOMPARE(session.reconnects, 1);
         QTRY_VERIFY(shell.findChild<AppSnackBar *>());
         QCOMPARE(shell.findChild<AppSnackBar *>()->text(), QStringLiteral("Connection failed. Please try again."));
+    }
+
+    // A sheet opened from the connection mark gives the focus back to it on
+    // Escape; the mark shows its ring only when the sheet was opened from the
+    // keyboard, never after a click.
+    void connectionMarkAfterASheet_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+
+    void connectionMarkAfterASheet()
+    {
+        QFETCH(bool, byKeyboard);
+        FakeLoginSession session;
+        session.online = true;
+        HomeShell shell(nullptr, &session);
+        shell.resize(1000, 700);
+        shell.show();
+        shell.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        auto *mark = shell.findChild<ShellRailButton *>(QStringLiteral("shell-connection"));
+        auto *settings = shell.findChild<ShellRailButton *>(QStringLiteral("shell-settings"));
+        QVERIFY(mark && settings);
+        connect(mark, &QAbstractButton::clicked, &shell, [&shell] {
+            ProfileChromeDialogFrame::open(&shell, QStringLiteral("Connection"), new QWidget, 300, 200);
+        });
+        if (byKeyboard) {
+            settings->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(settings, Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget(), mark);
+            QVERIFY(mark->hasKeyboardFocus());
+            QTest::keyClick(mark, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(mark, Qt::LeftButton);
+        }
+        QTRY_VERIFY(shell.findChild<ProfileChromeDialogFrame *>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // The closed sheet is deleted on the next turn of events: only that
+        // runs here, so nothing else moves the focus in between.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!shell.findChild<ProfileChromeDialogFrame *>());
+        QCOMPARE(QApplication::focusWidget(), mark);
+        QCOMPARE(mark->hasKeyboardFocus(), byKeyboard);
     }
 
     void reconnectEndingAfterTheShellShowsNothing()
