@@ -164,9 +164,10 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# A test executable. Test code itself stays at -O1 when the product is built
-# at -O2 (QV_OPTIMIZE): -O2 on the tests costs a fifth more compile time for no
-# gain in what they check.
+# A test executable. Test code itself is compiled at -Og whatever the product's
+# level (QV_OPTIMIZE): the time a test takes is the product's and the servers'
+# it drives, and -Og compiles the test folders' batches in about three quarters
+# of -O1's CPU time (a fifth less than that again against -O2).
 function(_qv_test_executable target sources libs depends)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE Qt6::Test ${libs})
@@ -175,7 +176,7 @@ function(_qv_test_executable target sources libs depends)
     add_dependencies(${target} ${depends})
   endif()
   qv_warnings(${target})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
 endfunction()
 
 # The executable of a test folder's classes, at the end of the folder's CMakeLists.
