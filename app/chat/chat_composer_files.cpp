@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace ComposerFiles {
 

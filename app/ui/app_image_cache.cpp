@@ -15,7 +15,7 @@
 #include <QNetworkReply>
 #include <QStandardPaths>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 

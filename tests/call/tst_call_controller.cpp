@@ -6,7 +6,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

@@ -2,7 +2,7 @@
 #include "app/call/call_signaling.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_call_signaling {
 

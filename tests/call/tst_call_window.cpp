@@ -8,7 +8,7 @@
 #include "app/ui/app_tap_area.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_call_window {
 

@@ -10,7 +10,7 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

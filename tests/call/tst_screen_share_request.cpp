@@ -2,7 +2,7 @@
 #include "app/rtc/screen_share_request.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_screen_share_request {
 

@@ -14,7 +14,8 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace tst_chat_composer {
 

@@ -5,7 +5,7 @@
 #include "testutil/test_main.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_chat_image_edit {
 

@@ -11,8 +11,9 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QMimeData>
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "testutil/file_mode.h"
 

@@ -13,7 +13,7 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_chat_page {
 

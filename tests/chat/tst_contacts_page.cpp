@@ -13,7 +13,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorosignal.h>
 

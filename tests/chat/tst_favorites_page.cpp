@@ -15,7 +15,7 @@
 #include <QContextMenuEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_favorites_page {
 

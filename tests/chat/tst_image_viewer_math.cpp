@@ -1,7 +1,7 @@
 #include "app/chat/viewers/image_viewer_math.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_image_viewer_math {
 

@@ -8,7 +8,7 @@
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_message_menu {
 

@@ -2,8 +2,8 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_chat_favorites {
 

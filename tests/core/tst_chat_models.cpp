@@ -5,7 +5,7 @@
 #include "app/core/models/voip_record_meta.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_chat_models {
 

@@ -1,7 +1,7 @@
 #include "app/core/models/dapp_info.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_dapp_info {
 

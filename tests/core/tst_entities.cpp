@@ -3,7 +3,7 @@
 #include "app/core/models/user_entity.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_entities {
 

@@ -2,7 +2,7 @@
 #include "platform/json_depth.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_json {
 

@@ -1,8 +1,8 @@
 #include "app/core/modules/module_loader.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_module_loader {
 

@@ -1,9 +1,9 @@
 #include "app/core/sqlite/sqlite.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "testutil/file_mode.h"
 

@@ -13,7 +13,7 @@
 #include <QDBusMessage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

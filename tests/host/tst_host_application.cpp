@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 namespace tst_host_application {
 

@@ -5,10 +5,11 @@
 #include "platform/window_manager.h"
 
 #include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
-#include <QtTest>
 
 #include <qcoro/qcorotask.h>
 

@@ -6,7 +6,7 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

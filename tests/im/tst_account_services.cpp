@@ -10,7 +10,7 @@
 #include "app/core/models/epoch_clamp.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_account_services {
 

@@ -7,9 +7,8 @@
 #include "platform/secure_storage.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_auth_provider_gate {
 

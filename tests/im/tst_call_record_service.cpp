@@ -8,7 +8,7 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_call_record_service {
 

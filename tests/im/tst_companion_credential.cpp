@@ -5,7 +5,7 @@
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_companion_credential {
 

@@ -8,7 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_companion_device_service {
 

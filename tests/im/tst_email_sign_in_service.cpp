@@ -3,7 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_email_sign_in_service {
 

@@ -7,9 +7,8 @@
 #include "im_test_fixture.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 

@@ -4,7 +4,8 @@
 #include "app/im/session/im_link_service.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace tst_im_link_service {
 

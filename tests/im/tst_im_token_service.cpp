@@ -2,7 +2,7 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

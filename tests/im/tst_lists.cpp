@@ -5,7 +5,7 @@
 #include "app/im/lists/roster_display.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_lists {
 

@@ -4,9 +4,10 @@
 #include "app/core/models/image_album.h"
 #include "testutil/test_main.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_message_service {
 

@@ -5,9 +5,8 @@
 #include "platform/log.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QCryptographicHash>
+#include <QTest>
 
 namespace tst_rest_client {
 

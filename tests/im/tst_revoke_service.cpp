@@ -4,7 +4,7 @@
 #include "app/im/session/revoke_service.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_revoke_service {
 

@@ -4,7 +4,8 @@
 #include "platform/window_context.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace tst_session_controller {
 

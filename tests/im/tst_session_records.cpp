@@ -10,7 +10,7 @@
 #include "app/im/lists/conversation_order.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

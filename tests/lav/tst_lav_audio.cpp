@@ -3,7 +3,7 @@
 #include "p2p_engine.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

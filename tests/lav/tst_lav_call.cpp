@@ -5,7 +5,7 @@
 #include "testutil/test_main.h"
 
 #include <QDeadlineTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <random>

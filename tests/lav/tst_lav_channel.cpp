@@ -7,7 +7,7 @@
 #include "testutil/test_main.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_lav_channel {
 

@@ -1,9 +1,8 @@
 #include "lav_log.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 #include <sys/stat.h>
 #include <unistd.h>
 

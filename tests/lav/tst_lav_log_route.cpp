@@ -2,9 +2,8 @@
 #include "lav_log_route.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_lav_log_route {
 

@@ -3,7 +3,7 @@
 #include "lav_video_util.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "lav_packet.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 #include <vector>

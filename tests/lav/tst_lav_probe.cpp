@@ -2,7 +2,7 @@
 #include "testutil/test_main.h"
 
 #include <QProcess>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_lav_probe {
 

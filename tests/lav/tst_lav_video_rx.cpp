@@ -5,7 +5,7 @@
 #include "lav_video_util.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

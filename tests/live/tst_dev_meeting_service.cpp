@@ -4,10 +4,9 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QtTest>
-
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_dev_meeting_service {
 

@@ -2,7 +2,7 @@
 #include "app/live/gifts/live_gift_effects.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_live_gift_effects {
 

@@ -7,10 +7,9 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QtTest>
-
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_live_gift_video {
 

@@ -11,11 +11,10 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QtTest>
-
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_live_meeting_flow {
 

@@ -6,10 +6,9 @@
 #include "app/ui/app_switch.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimeEdit>
 
 namespace tst_live_pane {

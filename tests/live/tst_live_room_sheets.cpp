@@ -15,13 +15,13 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QtTest>
-
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QObject>
 
 namespace tst_live_room_sheets {
 

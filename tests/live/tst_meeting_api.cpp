@@ -2,7 +2,7 @@
 #include "fakes/fake_meeting_server.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_meeting_api {
 

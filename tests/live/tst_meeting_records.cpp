@@ -4,9 +4,8 @@
 #include "platform/app_config.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QDateTime>
+#include <QTest>
 
 namespace tst_meeting_records {
 

@@ -2,10 +2,9 @@
 #include "app/live/common/meeting_room_host.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QCoroTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tst_meeting_room_host {
 

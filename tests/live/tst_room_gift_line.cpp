@@ -2,7 +2,7 @@
 #include "app/live/room/room_gift_line.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_room_gift_line {
 

@@ -4,9 +4,9 @@
 #include "room_test_world.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
+#include <QObject>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tst_room_visit {
 

@@ -5,10 +5,10 @@
 #include "room_test_world.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QElapsedTimer>
+#include <QObject>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tst_video_live_room_model {
 

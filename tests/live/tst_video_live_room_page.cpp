@@ -10,8 +10,6 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QtTest>
-
 #include <QAbstractButton>
 #include <QDateTime>
 #include <QDialog>
@@ -20,6 +18,8 @@
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QObject>
 
 namespace tst_video_live_room_page {
 

@@ -10,10 +10,9 @@
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <cmath>
 

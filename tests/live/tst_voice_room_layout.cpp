@@ -1,7 +1,7 @@
 #include "app/live/voice_room/voice_room_layout.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_voice_room_layout {
 

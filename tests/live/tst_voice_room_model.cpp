@@ -5,9 +5,8 @@
 #include "room_test_world.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tst_voice_room_model {
 

@@ -2,9 +2,8 @@
 #include "app/live/voice_room/voice_room_rtc_service.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QSignalSpy>
+#include <QTest>
 
 namespace tst_voice_room_rtc {
 

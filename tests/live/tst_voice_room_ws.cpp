@@ -3,9 +3,8 @@
 #include "fakes/fake_meeting_server.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTcpServer>
+#include <QTest>
 
 namespace tst_voice_room_ws {
 

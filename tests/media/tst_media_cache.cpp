@@ -5,8 +5,8 @@
 #include "platform/log.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

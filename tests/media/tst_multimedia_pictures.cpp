@@ -7,8 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 namespace tst_multimedia_pictures {
 

@@ -6,7 +6,8 @@
 
 #include <QLineEdit>
 #include <QSet>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace tst_rich_text {
 

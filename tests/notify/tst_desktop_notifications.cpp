@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QtTest>
 
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>

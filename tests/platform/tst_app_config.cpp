@@ -2,8 +2,8 @@
 #include "platform/secure_origin.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_app_config {
 

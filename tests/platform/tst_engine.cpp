@@ -1,7 +1,7 @@
 #include "platform/engine.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

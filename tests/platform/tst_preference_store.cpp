@@ -1,8 +1,8 @@
 #include "platform/preference_store.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "testutil/file_mode.h"
 

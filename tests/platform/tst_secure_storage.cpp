@@ -1,9 +1,8 @@
 #include "platform/secure_storage.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QProcess>
+#include <QTest>
 
 namespace tst_secure_storage {
 

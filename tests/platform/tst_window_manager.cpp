@@ -4,7 +4,7 @@
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_window_manager {
 

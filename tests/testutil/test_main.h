@@ -5,6 +5,9 @@
 // place of QTEST_MAIN and runs as `<executable> <ClassName> [QTest options]`,
 // so ctest still runs one process per class.
 
+// QCOMPARE on two JSON values weighs QTest's qfloat16 overload too, and the
+// JSON type's conversion to it needs qfloat16 complete.
+#include <QFloat16>
 #include <QStringList>
 #include <QTest>
 

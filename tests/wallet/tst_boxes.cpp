@@ -12,9 +12,8 @@
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_boxes {
 

@@ -4,7 +4,7 @@
 #include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_chain_data {
 

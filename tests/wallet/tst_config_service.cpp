@@ -5,7 +5,7 @@
 #include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_config_service {
 

@@ -5,7 +5,7 @@
 
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_event_bus {
 

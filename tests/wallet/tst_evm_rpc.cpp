@@ -10,7 +10,7 @@
 #include "testutil/test_main.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_evm_rpc {
 

@@ -10,7 +10,7 @@
 #include "fakes/fake_evm_node.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_evm_service {
 

@@ -3,7 +3,7 @@
 #include "app/wallet/services/records/option_records.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_home_records {
 

@@ -8,10 +8,9 @@
 #include "wallet/memory_secret_stores.h"
 #include "platform/private_file.h"
 
-#include <QtTest>
-
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_kv_store {
 

@@ -1,10 +1,9 @@
 #include "app/wallet/storage/kv/number_format.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace tst_number_format {
 

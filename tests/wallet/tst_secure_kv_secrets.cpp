@@ -5,10 +5,9 @@
 #include "platform/secure_storage.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_secure_kv_secrets {
 

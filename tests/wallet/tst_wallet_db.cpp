@@ -8,12 +8,11 @@
 #include "testutil/test_main.h"
 #include "wallet/fake_secret_store.h"
 
-#include <QtTest>
-
 #include <QCoroTask>
 #include <QDirIterator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sqlite3.h>
 

@@ -8,7 +8,8 @@
 #include "testutil/test_main.h"
 #include "wallet_net_fixture.h"
 
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace tst_wallet_request {
 

@@ -2,9 +2,8 @@
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "testutil/test_main.h"
 
-#include <QtTest>
-
 #include <QRegularExpression>
+#include <QTest>
 
 namespace tst_wallet_strings {
 

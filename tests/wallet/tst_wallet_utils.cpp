@@ -2,6 +2,7 @@
 #include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/pages/base/network_util.h"
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/utils/debouncer.h"
 #include "app/wallet/services/utils/text_utils.h"
 #include "app/wallet/services/utils/timestamp_converter.h"
 #include "app/wallet/services/utils/throttle_util.h"
@@ -10,7 +11,7 @@
 #include "testutil/test_main.h"
 #include "wallet/recording_toaster.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace tst_wallet_utils {
 

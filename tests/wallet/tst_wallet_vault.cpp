@@ -9,10 +9,9 @@
 #include "testutil/test_main.h"
 #include "wallet/fake_secret_store.h"
 
-#include <QtTest>
-
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace tst_wallet_vault {
 

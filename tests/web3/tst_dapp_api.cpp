@@ -7,7 +7,7 @@
 #include "testutil/test_main.h"
 
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 

@@ -21,7 +21,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_dapp_center {
 

@@ -11,7 +11,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 namespace tst_dapp_sheets {
 

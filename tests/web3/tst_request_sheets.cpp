@@ -19,7 +19,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include <QCoroTask>
 

@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVariantAnimation>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 namespace BubbleLook = ChatStyle::Bubbles;

@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 

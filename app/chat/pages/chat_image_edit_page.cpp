@@ -25,7 +25,7 @@
 #include <QPromise>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 

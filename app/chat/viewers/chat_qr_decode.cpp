@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QUrl>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 // text() as UTF-8 (std::string) rather than the older wide string.
 #define ZX_USE_UTF8 1

@@ -57,6 +57,11 @@ QCoro::Task<std::optional<VoiceRoomSnapshot>> RoomVisit::fetchSnapshot()
 
 // --- the socket and polling ------------------------------------------------------------
 
+VoiceRoomRealtimeService *RoomVisit::socket() const
+{
+    return m_ws;
+}
+
 void RoomVisit::startPolling()
 {
     if (m_leaving || !alive())

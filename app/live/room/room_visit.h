@@ -72,7 +72,7 @@ public:
     void stopPolling();
     bool wsConnected() const { return m_wsConnected; }
     int pollIntervalMs() const { return m_pollTimer.isActive() ? m_pollTimer.interval() : -1; }
-    VoiceRoomRealtimeService *socket() const { return m_ws; }
+    VoiceRoomRealtimeService *socket() const;
     // Leaving began: the socket is closed and room events no longer ask for refreshes
     // (gift events are still reported).
     void beginLeaving();

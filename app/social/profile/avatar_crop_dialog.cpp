@@ -19,7 +19,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 namespace ProfileDialogLook = ProfileStyle::Dialogs;

@@ -22,7 +22,7 @@
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace {
 namespace MineLook = ProfileStyle::Mine;
