@@ -52,11 +52,11 @@ void showUntil(QWidget *widget, QSize size, const std::function<bool()> &done, i
     QElapsedTimer clock;
     clock.start();
     while (!done() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpShotEvents(50);
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpShotEvents(50);
 }
 
 struct BrowserFixture
@@ -278,7 +278,7 @@ QV_UISHOT(web3_transaction_sheet, 420, 760)
     QElapsedTimer clock;
     clock.start();
     while (!window->findChild<QWidget *>(QStringLiteral("web3FeeTier_standard")) && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpShotEvents(50);
     return window;
 }
 

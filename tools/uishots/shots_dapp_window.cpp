@@ -44,7 +44,7 @@ DappWebViewPage *loadedPage(QSize size, bool withHome = true)
     QElapsedTimer clock;
     clock.start();
     while (withHome && page->progress() < 1 && clock.elapsed() < 15000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        pumpShotEvents(50);
     return page;
 }
 

@@ -95,7 +95,7 @@ QV_UISHOT(live_gift_video, 1200, 800)
     QElapsedTimer clock;
     clock.start();
     while (frames < 13 && overlay->video() && clock.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        pumpShotEvents(20);
     QObject::disconnect(counting);
     return page;
 }

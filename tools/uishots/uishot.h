@@ -17,9 +17,11 @@
 // what must be on screen in `ctx.mustShow` (object names): uishots waits for
 // them before it takes the picture and fails the shot when one never shows.
 
+#include <QCoreApplication>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
 
 #include <functional>
@@ -50,6 +52,16 @@ struct ShotEntry
     QSize size;
     std::function<QWidget *(ShotContext &)> build;
 };
+
+// One round of the event loop for a shot that waits for something (a page
+// loading, a video playing): what is pending runs, then the thread sleeps a
+// little rather than asking again at once, which kept a processor busy for
+// the whole wait.
+inline void pumpShotEvents(int ms = 50)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, ms);
+    QThread::msleep(5);
+}
 
 namespace ShotRegistry {
 bool add(ShotEntry entry);
