@@ -128,8 +128,7 @@ bool DevMeetingService::start(const Options &options)
         return false;
     }
     seed();
-    const auto listen = [this](quint16 port) -> quint16 { return m_server.listen(port) ? m_server.port() : 0; };
-    if (devListen(options.ports, QStringLiteral("meeting"), options.port, listen) == 0) {
+    if (devListenOn(options.ports, QStringLiteral("meeting"), options.port, m_server) == 0) {
         m_error = QStringLiteral("meeting service: cannot listen on port %1").arg(options.port);
         return false;
     }

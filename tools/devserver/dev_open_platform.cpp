@@ -118,8 +118,7 @@ bool DevOpenPlatform::start()
         Dapp &d = m_dapps[i];
         d.origin = std::make_shared<FakeRestServer>();
         d.origin->keepRecords = false;
-        const auto listen = [&d](quint16 port) -> quint16 { return d.origin->listen(port) ? d.origin->port() : 0; };
-        if (devListen(ports, QStringLiteral("dapp.%1").arg(i), 0, listen) == 0)
+        if (devListenOn(ports, QStringLiteral("dapp.%1").arg(i), 0, *d.origin) == 0)
             return false;
         d.record["home_url"] = qv::json::utf8(d.origin->origin() + QStringLiteral("/"));
         installOrigin(d);

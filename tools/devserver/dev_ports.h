@@ -44,3 +44,10 @@ private:
 // Listens for `name` through `ports` when there is one (see DevPorts::take()),
 // else `listen(port)` as it stands (0: any free port).
 quint16 devListen(DevPorts *ports, const QString &name, quint16 port, const std::function<quint16(quint16)> &listen);
+
+// devListen() for a server with `bool listen(quint16)` and `quint16 port()`.
+template <typename Server>
+quint16 devListenOn(DevPorts *ports, const QString &name, quint16 port, Server &server)
+{
+    return devListen(ports, name, port, [&server](quint16 p) -> quint16 { return server.listen(p) ? server.port() : 0; });
+}

@@ -98,15 +98,13 @@ bool DevServer::start(const Options &options)
         return false;
     }
     m_files = QDir(options.files);
-    const auto listenWeb = [this](quint16 port) -> quint16 { return m_rest.listen(port) ? m_rest.port() : 0; };
-    if (devListen(options.ports, QStringLiteral("web"), options.webPort, listenWeb) == 0) {
+    if (devListenOn(options.ports, QStringLiteral("web"), options.webPort, m_rest) == 0) {
         m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.webPort);
         return false;
     }
     m_im = std::make_unique<DevImServer>(m_store, this);
     m_im->log = [this](const QString &line) { say(line); };
-    const auto listenIm = [this](quint16 port) -> quint16 { return m_im->listen(port) ? m_im->port() : 0; };
-    if (devListen(options.ports, QStringLiteral("im"), options.imPort, listenIm) == 0) {
+    if (devListenOn(options.ports, QStringLiteral("im"), options.imPort, *m_im) == 0) {
         m_error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(options.imPort);
         return false;
     }

@@ -343,12 +343,8 @@ DevWalletServices::~DevWalletServices()
 
 bool DevWalletServices::start(const Options &options, QString *error)
 {
-    const auto listenBackend = [this](quint16 port) -> quint16 { return m_backend.listen(port) ? m_backend.port() : 0; };
-    const auto listenChainData = [this](quint16 port) -> quint16 {
-        return m_chainData.listen(port) ? m_chainData.port() : 0;
-    };
-    if (devListen(options.ports, QStringLiteral("wallet.api"), options.backendPort, listenBackend) == 0
-        || devListen(options.ports, QStringLiteral("chain_data"), options.chainDataPort, listenChainData) == 0) {
+    if (devListenOn(options.ports, QStringLiteral("wallet.api"), options.backendPort, m_backend) == 0
+        || devListenOn(options.ports, QStringLiteral("chain_data"), options.chainDataPort, m_chainData) == 0) {
         if (error)
             *error = QStringLiteral("cannot listen for the wallet services");
         return false;
