@@ -330,13 +330,16 @@ void AppButton::paintEvent(QPaintEvent *)
     if (hasKeyboardFocus() && enabled) {
         // On a fill the accent may be the fill itself: the label's colour
         // stands out from it, as the label does.
-        constexpr qreal ring = 2;
+        QPen pen = KeyboardFocus::ringPen();
+        if (filled)
+            pen.setColor(fg);
+        const qreal ring = pen.widthF();
         const qreal inset = filled ? ring / 2 + 2 : ring / 2;
         const QRectF edge = box.adjusted(inset, inset, -inset, -inset);
         const qreal r = std::max<qreal>(0, radius - inset);
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(filled ? fg : QColor::fromRgba(AppTheme::accent()), ring));
+        p.setPen(pen);
         p.drawRoundedRect(edge, r, r);
     }
 }

@@ -129,7 +129,7 @@ void AppSwitch::paintEvent(QPaintEvent *)
         // The kit buttons' ring: 2 px of the accent round the track.
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+        p.setPen(KeyboardFocus::ringPen());
         p.drawRoundedRect(trackRect.adjusted(1, 1, -1, -1), 11, 11);
     }
 }

@@ -139,14 +139,15 @@ void AppTapArea::paintKeyboardFocus(QPainter &p)
     const Style &style = currentTapStyle();
     if (!hasKeyboardFocus() || !isEnabled() || style.hoverFill || style.hoverBorder)
         return;
-    constexpr qreal ring = 2;
+    const QPen pen = KeyboardFocus::ringPen();
+    const qreal ring = pen.widthF();
     const QRectF box = boxRect().adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2);
     const qreal radius = style.radius < 0 ? std::min(box.width(), box.height()) / 2 : std::max<qreal>(style.radius, 4);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(1);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), ring));
+    p.setPen(pen);
     p.drawRoundedRect(box, radius, radius);
     p.restore();
 }

@@ -1,5 +1,7 @@
 #include "app/ui/keyboard_focus.h"
 
+#include "app/core/theme/app_theme.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -96,6 +98,11 @@ void giveBack(QWidget *widget, bool fromKeyboard)
     givingBackQuietly = !fromKeyboard;
     widget->setFocus(Qt::OtherFocusReason);
     givingBackQuietly = was;
+}
+
+QPen ringPen()
+{
+    return QPen(QColor::fromRgba(AppTheme::accent()), 2);
 }
 
 void clickOnEnter(QAbstractButton *button)

@@ -10,6 +10,8 @@
 //
 // Main thread.
 
+#include <QPen>
+
 class QAbstractButton;
 class QFocusEvent;
 class QWidget;
@@ -32,6 +34,9 @@ bool moveWithin(QWidget *root, bool next);
 // keyboard focus only when `fromKeyboard` (the sheet was opened from the
 // keyboard): Escape closing a sheet that a click opened leaves no ring.
 void giveBack(QWidget *widget, bool fromKeyboard);
+// The pen of the kit's focus ring: 2 px of the accent (the shape is the
+// control's: round its track, inside its box).
+QPen ringPen();
 // Enter and Return click `button` while it has the focus, as Space does.
 void clickOnEnter(QAbstractButton *button);
 

@@ -84,7 +84,7 @@ protected:
         if (m_keyboardFocus && hasFocus()) {
             // The kit buttons' ring: 2 px of the accent round the mark.
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+            p.setPen(KeyboardFocus::ringPen());
             p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
         }
     }
@@ -398,7 +398,7 @@ void ProfileChromeRow::paintEvent(QPaintEvent *)
         // The kit buttons' ring: 2 px of the accent inside the row.
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor::fromRgba(AppTheme::accent()), 2));
+        p.setPen(KeyboardFocus::ringPen());
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
     }
 }
