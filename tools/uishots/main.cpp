@@ -23,7 +23,6 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include <cstdio>
 
@@ -73,10 +72,8 @@ void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    for (int round = 0; round < 8 || timer.elapsed() < ms; ++round) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+    for (int round = 0; round < 8 || timer.elapsed() < ms; ++round)
+        pumpShotEvents(20);
 }
 
 // Whether a visible widget named `name` is inside `root` or is a window of
