@@ -112,7 +112,15 @@ public:
     QStringList refusals; // what was told on screen without a sheet
     SheetGate gate;
 
+    QStringList reasons; // the reasons given with refusals
+    std::optional<EthSignMessage> lastSigned; // as the signing sheet got it
+
     void refused(const QString &textKey) override { refusals << textKey; }
+    void refusedBecause(const QString &textKey, const QString &reason) override
+    {
+        refusals << textKey;
+        reasons << reason;
+    }
 
     QCoro::Task<bool> connect(AccountAddressData, PageRequester requester) override
     {
@@ -126,6 +134,7 @@ public:
                                              std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)> onConfirm) override
     {
         asked << request.originalMethod + u' ' + requester.origin;
+        lastSigned = request;
         co_await gate.enter();
         const ConfirmProgress progress = [](int) { return true; };
         const std::optional<QString> signature = co_await onConfirm(progress);
@@ -437,6 +446,105 @@ private slots:
         QCOMPARE(m_sheets.asked.size(), 3);
     }
 
+    // Typed data as DApps send it, through the page's provider: the textbook
+    // Mail with an unused Group type and requests without an EIP712Domain type
+    // (an order, an NFT permit) are signed, and ethers recovers the account
+    // from the digest it computes itself; what ethers refuses is refused
+    // before any sheet with -32602 and its reason, and said on screen. (They
+    // were refused after Confirm, told to the page as the user's rejection.)
+    void typedDataOfRealDApps_data()
+    {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("digest"); // empty: refused
+        auto row = [](const char *name, const char *request, const char *digest) {
+            QTest::newRow(name) << QString::fromUtf8(request) << QString::fromLatin1(digest);
+        };
+        row("textbook Mail with an unused Group",
+            R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],"Person":[{"name":"name","type":"string"},{"name":"wallets","type":"address[]"}],"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person[]"},{"name":"contents","type":"string"}],"Group":[{"name":"name","type":"string"},{"name":"members","type":"Person[]"}]},"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"from":{"name":"Cow","wallets":["0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826","0xDeaDbeefdEAdbeefdEadbEEFdeadbeEFdEaDbeeF"]},"to":[{"name":"Bob","wallets":["0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB","0xB0BdaBea57B0BDABeA57b0bdABEA57b0BDabEa57","0xB0B0b0b0b0b0B000000000000000000000000000"]}],"contents":"Hello, Bob!"}})",
+            "0xa85c2e2b118698e88db68a8105b794a8cc7cec074e89ef991cb4f5f533819cc2");
+        row("order without EIP712Domain",
+            R"({"types":{"Order":[{"name":"maker","type":"address"},{"name":"tokenId","type":"uint256"},{"name":"price","type":"uint256"},{"name":"expiry","type":"uint64"},{"name":"nonce","type":"uint256"}]},"primaryType":"Order","domain":{"verifyingContract":"0x00000000000000ADc04C56Bf30aC9d3c0aAF14dC","chainId":31337,"version":"1.5","name":"Order Book"},"message":{"maker":"0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","tokenId":"42","price":"1000000000000000000","expiry":1999999999,"nonce":0}})",
+            "0xb4b41e24ad8bdb4745c9e173e4b670113922bad3753df47e79274a1537b20e83");
+        row("NFT permit without EIP712Domain, with a salt",
+            R"({"types":{"Permit":[{"name":"spender","type":"address"},{"name":"tokenId","type":"uint256"},{"name":"nonce","type":"uint256"},{"name":"deadline","type":"uint256"}]},"primaryType":"Permit","domain":{"name":"Collection","chainId":"0x7a69","verifyingContract":"0x5FbDB2315678afecb367f032d93F642f64180aa3","salt":"0xabababababababababababababababababababababababababababababababab","version":null},"message":{"spender":"0x70997970C51812dc3A010C7d01b50e0d17dc79C8","tokenId":7,"nonce":"0","deadline":"1999999999"}})",
+            "0xe2e0d8fe503e63f0e17e732ae8cd5aa2069e8ca8d6f8d20fc3dc467b39d9ade6");
+        row("primary type EIP712Domain",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}]},"primaryType":"EIP712Domain","domain":{"chainId":1},"message":{"chainId":1}})",
+            "");
+        row("int256 chainId below zero",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"int256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})",
+            "");
+        row("verifyingContract declared as a string",
+            R"({"types":{"EIP712Domain":[{"name":"verifyingContract","type":"string"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"v":1}})",
+            "");
+    }
+    void typedDataOfRealDApps()
+    {
+        QFETCH(QString, request);
+        QFETCH(QString, digest);
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        QVERIFY(m_wallet->approvals().contains(m_pages.origin()));
+        m_sheets.asked.clear();
+        m_sheets.refusals.clear();
+        m_sheets.reasons.clear();
+        const QJsonObject report = page->run(QStringLiteral("signTypedRequest"), request);
+        if (digest.isEmpty()) {
+            const QJsonObject error = report.value(QLatin1String("error")).toObject();
+            QCOMPARE(error.value(QLatin1String("code")).toInt(), -32602);
+            QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("web3.signRefused")});
+            QCOMPARE(m_sheets.reasons.size(), 1);
+            QVERIFY2(error.value(QLatin1String("message")).toString().contains(m_sheets.reasons.first()), qPrintable(errorText(report)));
+            QVERIFY(m_sheets.asked.isEmpty());
+            return;
+        }
+        QVERIFY2(report.value(QLatin1String("error")).isNull(), qPrintable(errorText(report)));
+        const QJsonObject value = report.value(QLatin1String("value")).toObject();
+        QCOMPARE(value.value(QLatin1String("digest")).toString(), digest);
+        QCOMPARE(value.value(QLatin1String("recovered")).toString(), kFrom);
+        QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("eth_signTypedData_v4 ") + m_pages.origin()});
+        QVERIFY(m_sheets.refusals.isEmpty());
+    }
+
+    // The sheet gets the request as it is signed: a field that the types
+    // leave out is not shown as if it were signed; types the primary type
+    // does not reach are not listed.
+    void sheetShowsWhatIsSigned()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.lastSigned.reset();
+        const QJsonObject report = page->run(
+            QStringLiteral("signTypedRequest"),
+            QStringLiteral("{types: {EIP712Domain: [{name: 'chainId', type: 'uint256'}], T: [{name: 'v', type: 'uint8'}], "
+                           "U: [{name: 'x', type: 'uint8'}]}, primaryType: 'T', domain: {chainId: 1, name: 'Not signed'}, "
+                           "message: {v: 1, note: 'Not signed either'}}"));
+        QVERIFY2(report.value(QLatin1String("error")).isNull(), qPrintable(errorText(report)));
+        QCOMPARE(report.value(QLatin1String("value")).toObject().value(QLatin1String("recovered")).toString(), kFrom);
+        QVERIFY(m_sheets.lastSigned);
+        const auto *shown = std::get_if<QString>(&m_sheets.lastSigned->raw);
+        QVERIFY(shown);
+        QCOMPARE(*shown, QStringLiteral(R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},)"
+                                        R"("primaryType":"T","domain":{"chainId":1},"message":{"v":1}})"));
+    }
+
+    // Types too costly to encode (a long chain, each type holding the next)
+    // are refused before any sheet, and the screen says it is for their size.
+    void tooLargeTypesAreRefusedOnScreen()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.asked.clear();
+        m_sheets.refusals.clear();
+        const QString chain = QStringLiteral(
+            "(function () { var n = 4000, types = {}; for (var i = 0; i < n; i++) types['T' + i] = [{name: 'next', type: 'T' + (i + 1) + '[]'}];"
+            " types['T' + n] = [{name: 'v', type: 'uint8'}]; return {types: types, primaryType: 'T0', domain: {chainId: 1}, message: {next: []}}; })()");
+        const QJsonObject report = page->run(QStringLiteral("signTypedRequest"), chain);
+        QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32602);
+        QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("web3.signTooLarge")});
+        QVERIFY(m_sheets.asked.isEmpty());
+    }
+
     // The connection of origin A is not one of origin B (same host, another
     // port): B is refused, asked anew, and a declined question answers 4001;
     // a new page of A connects without a question.
@@ -540,8 +648,8 @@ private slots:
         page->webView()->runScript(
             QStringLiteral("window.dappRun('many', [{method: 'personal_sign', params: ['0x6f6e65', %1]}, "
                            "{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1'}]}, "
-                           "{method: 'eth_signTypedData_v4', params: [%1, JSON.stringify({types: {EIP712Domain: []}, "
-                           "domain: {}, primaryType: 'EIP712Domain', message: {}})]}])")
+                           "{method: 'eth_signTypedData_v4', params: [%1, JSON.stringify({types: {T: [{name: 'v', type: 'uint8'}]}, "
+                           "domain: {chainId: 31337}, primaryType: 'T', message: {v: 1}})]}])")
                 .arg(address, quoted(kTo)));
         const QString origin = m_pages.origin();
         const QStringList order = {QStringLiteral("personal_sign ") + origin, QStringLiteral("transaction ") + origin,

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 namespace tst_typed_data {
 
 using namespace qv::web3;
@@ -122,13 +124,17 @@ private slots:
             QVERIFY(!error.isEmpty());
     }
 
-    // Whole requests, digests of ethers.js 6.17 (TypedDataEncoder.hash over
-    // the domain, the types but EIP712Domain, and the message); an empty
-    // digest: ethers refuses the request. They were signed here: an absent or
-    // null struct hashed as zero, circular, duplicate and unused types
-    // accepted, the types inside an empty array never checked, any domain
-    // name hashed, U+0085 trimmed from a number's text, and a leading U+FEFF
-    // dropped from texts and names.
+    // Whole requests, digests of ethers.js 6.17 (typed_data_reference.cjs:
+    // TypedDataEncoder.hash over the domain's declared fields, the types the
+    // primary type reaches, and the message); an empty digest: refused, as
+    // ethers refuses the request or builds another domain type than the one
+    // declared. They were signed here: an absent or null struct hashed as
+    // zero, circular and duplicate types accepted, the types inside an empty
+    // array never checked, any domain name hashed, U+0085 trimmed from a
+    // number's text, and a leading U+FEFF dropped from texts and names. And
+    // refused after the user confirmed: requests with types the primary type
+    // does not use (the textbook Mail with its Group) or without an
+    // EIP712Domain type (orders, permits).
     void requestsVersusEthers_data()
     {
         QTest::addColumn<QByteArray>("request");
@@ -156,10 +162,10 @@ private slots:
             "");
         row("unused type",
             R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}],"U":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}})",
-            "");
+            "0x8cf187619f958c3098d8ab216e5ca080414cf646476cc368b92ac190ace55444");
         row("primary type not the root",
             R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"s","type":"S"}],"S":[{"name":"x","type":"uint8"}]},"primaryType":"S","domain":{"chainId":1},"message":{"x":1}})",
-            "");
+            "0x11a2629f90696d44b740918f18cd394e4f4c2850b103f6b664959b8d77f195a1");
         row("unknown type in an empty array",
             R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"Foo[]"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":[]}})",
             "");
@@ -202,6 +208,42 @@ private slots:
         row("int and uint named as types",
             R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"a","type":"int"},{"name":"b","type":"uint[]"}],"int":[{"name":"x","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"a":{"x":1},"b":[2]}})",
             "0x0037f0bf479d91946794afc3ac929977b5589d633016ea1a521bee2c23b217ef");
+        row("textbook Mail with an unused Group",
+            R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],"Person":[{"name":"name","type":"string"},{"name":"wallets","type":"address[]"}],"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person[]"},{"name":"contents","type":"string"}],"Group":[{"name":"name","type":"string"},{"name":"members","type":"Person[]"}]},"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"from":{"name":"Cow","wallets":["0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826","0xDeaDbeefdEAdbeefdEadbEEFdeadbeEFdEaDbeeF"]},"to":[{"name":"Bob","wallets":["0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB","0xB0BdaBea57B0BDABeA57b0bdABEA57b0BDabEa57","0xB0B0b0b0b0b0B000000000000000000000000000"]}],"contents":"Hello, Bob!"}})",
+            "0xa85c2e2b118698e88db68a8105b794a8cc7cec074e89ef991cb4f5f533819cc2");
+        row("order without EIP712Domain",
+            R"({"types":{"Order":[{"name":"maker","type":"address"},{"name":"tokenId","type":"uint256"},{"name":"price","type":"uint256"},{"name":"expiry","type":"uint64"},{"name":"nonce","type":"uint256"}]},"primaryType":"Order","domain":{"verifyingContract":"0x00000000000000ADc04C56Bf30aC9d3c0aAF14dC","chainId":31337,"version":"1.5","name":"Order Book"},"message":{"maker":"0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","tokenId":"42","price":"1000000000000000000","expiry":1999999999,"nonce":0}})",
+            "0xb4b41e24ad8bdb4745c9e173e4b670113922bad3753df47e79274a1537b20e83");
+        row("NFT permit without EIP712Domain, with a salt",
+            R"({"types":{"Permit":[{"name":"spender","type":"address"},{"name":"tokenId","type":"uint256"},{"name":"nonce","type":"uint256"},{"name":"deadline","type":"uint256"}]},"primaryType":"Permit","domain":{"name":"Collection","chainId":"0x7a69","verifyingContract":"0x5FbDB2315678afecb367f032d93F642f64180aa3","salt":"0xabababababababababababababababababababababababababababababababab","version":null},"message":{"spender":"0x70997970C51812dc3A010C7d01b50e0d17dc79C8","tokenId":7,"nonce":"0","deadline":"1999999999"}})",
+            "0xe2e0d8fe503e63f0e17e732ae8cd5aa2069e8ca8d6f8d20fc3dc467b39d9ade6");
+        row("no EIP712Domain, unknown domain key",
+            R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1,"owner":"me"},"message":{"v":1}})",
+            "");
+        row("no EIP712Domain, chainId below zero",
+            R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})",
+            "");
+        row("no EIP712Domain, verifyingContract not an address",
+            R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"verifyingContract":"Ether Mail"},"message":{"v":1}})",
+            "");
+        row("primary type EIP712Domain",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}]},"primaryType":"EIP712Domain","domain":{"chainId":1},"message":{"chainId":1}})",
+            "");
+        row("int256 chainId below zero",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"int256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})",
+            "");
+        row("verifyingContract declared as a string",
+            R"({"types":{"EIP712Domain":[{"name":"verifyingContract","type":"string"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"v":1}})",
+            "");
+        row("domain fields out of order",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"},{"name":"name","type":"string"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"name":"N","chainId":1},"message":{"v":1}})",
+            "");
+        row("domain key the declared type leaves out",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1,"salt":"0xabababababababababababababababababababababababababababababababab"},"message":{"v":1}})",
+            "0x8cf187619f958c3098d8ab216e5ca080414cf646476cc368b92ac190ace55444");
+        row("unused type that is malformed",
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}],"U":[{"name":"x","type":"Nowhere"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}})",
+            "0x8cf187619f958c3098d8ab216e5ca080414cf646476cc368b92ac190ace55444");
     }
 
     void requestsVersusEthers()
@@ -213,6 +255,85 @@ private slots:
         QString error;
         QCOMPARE(hexOf(eip712Digest(*parsed, true, &error)), digest);
         QCOMPARE(error.isEmpty(), !digest.isEmpty());
+    }
+
+    // The request as signed, which the sheet shows: the domain's and the
+    // message's fields that the types declare, in their order, the types the
+    // primary type reaches and the domain's type (built from the domain when
+    // the request has none). Fields the types leave out (a note in a permit,
+    // a salt the domain type does not list) are not there, and the digest of
+    // the signed form is the request's.
+    void signedFormIsWhatIsHashed_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("signedForm");
+        QTest::newRow("fields the types leave out")
+            << QByteArray(R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"},{"name":"s","type":"S[]"}],"S":[{"name":"x","type":"string"}],"Unused":[{"name":"y","type":"uint8"}]},)"
+                          R"("primaryType":"T","domain":{"salt":"0xabababababababababababababababababababababababababababababababab","chainId":1},)"
+                          R"("message":{"note":"<b>Log in</b>","s":[{"x":"a","hidden":true}],"v":1}})")
+            << QByteArray(R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"},{"name":"s","type":"S[]"}],"S":[{"name":"x","type":"string"}]},)"
+                          R"("primaryType":"T","domain":{"chainId":1},"message":{"v":1,"s":[{"x":"a"}]}})");
+        QTest::newRow("no EIP712Domain type")
+            << QByteArray(R"({"types":{"T":[{"name":"v","type":"uint"}]},"primaryType":"T","domain":{"verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC","version":null,"name":"N"},"message":{"v":"7"}})")
+            << QByteArray(R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"verifyingContract","type":"address"}],"T":[{"name":"v","type":"uint256"}]},)"
+                          R"("primaryType":"T","domain":{"name":"N","verifyingContract":"0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC"},"message":{"v":"7"}})");
+    }
+
+    void signedFormIsWhatIsHashed()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, signedForm);
+        const auto parsed = qv::json::parse(request);
+        const auto expected = qv::json::parse(signedForm);
+        QVERIFY(parsed && expected);
+        Json shown;
+        QString error;
+        const auto digest = eip712Digest(*parsed, true, &error, {}, &shown);
+        QVERIFY2(digest, qPrintable(error));
+        QCOMPARE(qv::json::dumpText(shown), qv::json::dumpText(*expected));
+        QCOMPARE(hexOf(eip712Digest(shown, true)), hexOf(digest));
+    }
+
+    // A long chain of types (each holding the next) costs the square of its
+    // length to encode: the progress moves while the types are encoded, the
+    // work stops when told to, and a chain beyond what the wallet encodes is
+    // refused as too large.
+    void chainedTypes_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("long chain") << 1500 << false;
+        QTest::newRow("chain too large to encode") << 6000 << true;
+    }
+    void chainedTypes()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, tooLarge);
+        Json td = Json::object();
+        for (int i = 0; i < length; ++i)
+            td["types"]["T" + std::to_string(i)] = Json::array({Json{{"name", "next"}, {"type", "T" + std::to_string(i + 1) + "[]"}}});
+        td["types"]["T" + std::to_string(length)] = Json::array({Json{{"name", "v"}, {"type", "uint8"}}});
+        td["primaryType"] = "T0";
+        td["domain"] = Json{{"chainId", 1}};
+        td["message"] = Json{{"next", Json::array()}};
+        QList<qint64> reports;
+        qint64 total = 0;
+        QString error;
+        const auto digest = eip712Digest(td, true, &error, [&](qint64 done, qint64 all) {
+            reports << done;
+            total = all;
+            return true;
+        });
+        QCOMPARE(!digest, tooLarge);
+        QCOMPARE(error.isEmpty(), !tooLarge);
+        if (tooLarge)
+            QCOMPARE(error, QString::fromLatin1(kTypedDataTooLarge));
+        const auto moving = std::count_if(reports.begin(), reports.end(), [total](qint64 done) { return done > 0 && done < total; });
+        QVERIFY2(moving > 2, qPrintable(QString::number(moving)));
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        int calls = 0;
+        QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(error, QStringLiteral("stopped"));
     }
 
     // The hashing tells how far it got and stops when told to.

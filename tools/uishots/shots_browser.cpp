@@ -9,6 +9,7 @@
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/rpc_service.h"
 #include "app/web3/provider/web3_dialog_manager.h"
+#include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "app/webview/custom_in_app_web_view.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -237,7 +238,9 @@ QV_UISHOT(web3_sign_sheet, 420, 760)
     return window;
 }
 
-// An eth_signTypedData_v4 Permit: the domain's and the message's fields as rows.
+// An eth_signTypedData_v4 Permit as a DApp sends it (no EIP712Domain type, a
+// note its types leave out), shown as the wallet signs it: the domain's and
+// the message's declared fields as rows.
 QV_UISHOT(web3_typed_data_sheet, 420, 760)
 {
     QWidget *window = loadedBrowser(ctx, QSize(420, 760));
@@ -245,11 +248,18 @@ QV_UISHOT(web3_typed_data_sheet, 420, 760)
         return nullptr; // the page could not open: the shot fails, the others go on
     ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
     const QString permit = QStringLiteral(
-        R"({"types":{"EIP712Domain":[],"Permit":[]},"primaryType":"Permit","domain":{"name":"USD Coin","version":"2",)"
+        R"({"types":{"Permit":[{"name":"owner","type":"address"},{"name":"spender","type":"address"},)"
+        R"({"name":"value","type":"uint256"},{"name":"nonce","type":"uint256"},{"name":"deadline","type":"uint256"},)"
+        R"({"name":"details","type":"Details"}],"Details":[{"name":"token","type":"string"},{"name":"expiry","type":"string"}]},)"
+        R"("primaryType":"Permit","domain":{"name":"USD Coin","version":"2",)"
         R"("chainId":31337,"verifyingContract":"0x5FbDB2315678afecb367f032d93F642f64180aa3"},"message":{"owner":)"
         R"("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","spender":"0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0",)"
-        R"("value":"1000000","nonce":0,"deadline":1767225600,"details":{"token":"USDC","expiry":"2026-01-01"}}})");
-    EthSignMessage request{permit, QStringLiteral("0xabc"), {}, permit, QStringLiteral("V4"),
+        R"("value":"1000000","nonce":0,"deadline":1767225600,"note":"not signed","details":{"token":"USDC","expiry":"2026-01-01"}}})");
+    Json signedForm;
+    if (const auto parsed = qv::json::parse(permit); !parsed || !eip712Digest(*parsed, true, nullptr, {}, &signedForm))
+        return nullptr;
+    const QString shown = qv::json::dumpText(signedForm);
+    EthSignMessage request{shown, QStringLiteral("0xabc"), {}, shown, QStringLiteral("V4"),
                            QStringLiteral("eth_signTypedData_v4")};
     QCoro::connect(sheetsOver(ctx, window)->sign(shotAccount(), request, kShotRequester, {}), window,
                    [](std::optional<QString>) {});

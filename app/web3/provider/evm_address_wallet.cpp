@@ -214,13 +214,30 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
+    // What is signed is worked out (off this thread: typed data of a
+    // megabyte takes a while) while the request waits for its turn: a request
+    // the wallet cannot sign is refused before its sheet opens, and the sheet
+    // shows the request as it is signed.
+    auto preparing = signInputAway(request, {});
     const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
+    auto [input, error] = co_await std::move(preparing);
+    if (!input) {
+        const bool tooLarge = error == QLatin1String(kTypedDataTooLarge);
+        const QString reason = error.isEmpty() ? QStringLiteral("nothing to sign") : error;
+        qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request refused: ") + reason);
+        if (m_deps.sheets)
+            m_deps.sheets->refusedBecause(
+                tooLarge ? QStringLiteral("web3.signTooLarge") : QStringLiteral("web3.signRefused"), reason);
+        throw ProviderRPCError(-32602, QStringLiteral("Cannot sign the request: ") + reason);
+    }
+    if (input->signedText)
+        request.raw = *input->signedText;
     if (!address() || wallet::toChecksumAddress(*parsed) != *address())
         throw ProviderRPCError::accountAccessRejected();
     const wallet::AccountAddressData account = connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
-    auto onConfirm = [this, request](ConfirmProgress progress) { return sign(request, std::move(progress)); };
+    auto onConfirm = [this, ready = *input](ConfirmProgress progress) { return sign(ready, std::move(progress)); };
     const std::optional<QString> signature = co_await m_deps.sheets->sign(account, request, requester, onConfirm);
     if (!signature || signature->isEmpty())
         throw ProviderRPCError::userRejectedRequest();
@@ -266,12 +283,16 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
         // never taken from the page.
         const QString *text = std::get_if<QString>(&request.raw);
         const auto parsed = json::parse(text ? *text : request.data);
-        if (!parsed || !parsed->is_object())
+        if (!parsed || !parsed->is_object()) {
+            if (error)
+                *error = QStringLiteral("typed data is not a JSON object");
             return std::nullopt;
-        const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error, progress);
+        }
+        Json signedData;
+        const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error, progress, &signedData);
         if (!digest)
             return std::nullopt;
-        return SignInput{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true};
+        return SignInput{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true, json::dumpText(signedData)};
     }
     return std::nullopt;
 }
@@ -307,24 +328,17 @@ EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress
     co_return future.result();
 }
 
-QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(EthSignMessage request, ConfirmProgress progress)
+QCoro::Task<std::optional<QString>> EvmAddressWallet::sign(SignInput input, ConfirmProgress progress)
 {
-    if (!m_deps.data || !m_deps.data->currentAccount())
-        co_return std::nullopt;
-    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
-    auto [input, error] = co_await signInputAway(request, progress);
+    // The bytes are ready: the sheet steps aside for the password at once.
     if (progress && !progress(100))
         co_return std::nullopt;
     if (!m_deps.data || !m_deps.data->currentAccount())
         co_return std::nullopt;
-    if (!input) {
-        if (!error.isEmpty())
-            qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("typed data not signed: ") + error);
-        co_return std::nullopt;
-    }
-    wallet::Bytes bytes(input->bytes.begin(), input->bytes.end());
+    const wallet::AccountAddressData account = *m_deps.data->currentAccount();
+    wallet::Bytes bytes(input.bytes.begin(), input.bytes.end());
     wallet::Signed signature;
-    if (input->digest)
+    if (input.digest)
         signature = co_await m_deps.data->signWithPrivKey(account.address, account.chainType, account.chainid, bytes);
     else
         signature = co_await m_deps.data->signPersonalMessageWithPrivKey(account.address, account.chainType,

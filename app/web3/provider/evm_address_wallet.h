@@ -65,6 +65,9 @@ public:
     {
         QByteArray bytes;
         bool digest = false;
+        // Typed data as it is signed (the JSON of the types encoded and the
+        // fields they declare), for the sheet to show.
+        std::optional<QString> signedText;
     };
     static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr,
                                               const DigestProgress &progress = {});
@@ -85,7 +88,7 @@ private:
     // an origin that was never approved (or approved another account) is
     // refused before any sheet opens.
     bool isApproved(const PageRequester &requester, const QString &address) const;
-    QCoro::Task<std::optional<QString>> sign(EthSignMessage request, ConfirmProgress progress);
+    QCoro::Task<std::optional<QString>> sign(SignInput input, ConfirmProgress progress);
 
     // The current account when the requester's origin is connected to it;
     // else the request is refused (4101) before any sheet opens.

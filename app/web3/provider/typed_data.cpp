@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -275,8 +274,9 @@ std::optional<int> plainNumber(std::string_view digits, std::size_t maxDigits)
 // linear in the size of the types.
 constexpr std::size_t kTypeTextFloor = std::size_t(64) << 20;
 constexpr std::size_t kTypeTextPerByte = 64;
-// Values between two progress reports.
+// Values between two progress reports, and type text encoded between two.
 constexpr qint64 kProgressStep = 2048;
+constexpr std::size_t kTypeTextStep = std::size_t(1) << 20;
 
 struct StructType;
 
@@ -297,6 +297,7 @@ struct Field
 {
     std::string name;
     FieldType type;
+    std::string typeText; // as encoded ("uint256" for "uint")
 };
 
 struct StructType
@@ -306,6 +307,7 @@ struct StructType
     std::vector<Field> fields;
     std::string encoding; // "Name(type name,...)"
     std::optional<Digest32> typeHash;
+    bool read = false;    // reached from the primary type, fields read
     int colour = 0;       // of the cycle search
     std::size_t seen = 0; // stamp of the dependency search
 };
@@ -320,20 +322,48 @@ class Encoder
 public:
     Encoder(const Json &typedData, bool v4, const DigestProgress &progress) : m_v4(v4), m_progress(progress)
     {
-        readTypes(typedData.at("types"));
+        if (!typedData.is_object())
+            bad(QStringLiteral("typed data is not an object"));
         m_primary = stringOf(typedData.at("primaryType"), "primaryType");
-        checkGraph();
-        m_total = countValues(typedData.at("domain")) + countValues(typedData.at("message"));
-    }
-
-    Digest32 digest(const Json &typedData)
-    {
+        if (m_primary == kDomainName)
+            bad(QStringLiteral("the primary type is EIP712Domain"));
         const Json &domain = typedData.at("domain");
         checkDomain(domain);
+        nameTypes(typedData.at("types"), domain);
+        readReachedTypes(typedData.at("types"));
+        checkCycles();
+        m_total = countValues(domain) + countValues(typedData.at("message")) + qint64(m_reached.size());
+    }
+
+    // The digest; `signedData`, when given, gets the request as signed: the
+    // types the primary type reaches and the domain's type, and of the domain
+    // and the message only the fields those types declare.
+    Digest32 digest(const Json &typedData, Json *signedData)
+    {
+        // Every type's encoding first (a long chain of types is the costly
+        // part of some requests; each type done is a step of the progress).
+        for (StructType *t : m_reached)
+            typeHash(*t);
+        typeHash(*m_domain);
+        Json *domainOut = nullptr;
+        Json *messageOut = nullptr;
+        if (signedData) {
+            *signedData = Json::object();
+            Json &types = (*signedData)["types"];
+            types = Json::object();
+            types[std::string(kDomainName)] = typesOf(*m_domain);
+            for (const StructType *t : m_reached)
+                types[t->name] = typesOf(*t);
+            (*signedData)["primaryType"] = m_primary;
+            (*signedData)["domain"] = Json::object();
+            (*signedData)["message"] = Json::object();
+            // Taken once every key is in (adding one moves the others).
+            domainOut = &(*signedData)["domain"];
+            messageOut = &(*signedData)["message"];
+        }
         Buffer out{0x19, 0x01};
-        append(out, hashStruct(*m_domain, domain));
-        if (m_primary != kDomainName)
-            append(out, hashStruct(m_types.at(m_primary), typedData.at("message")));
+        append(out, hashStruct(*m_domain, typedData.at("domain"), domainOut));
+        append(out, hashStruct(m_types.at(m_primary), typedData.at("message"), messageOut));
         if (m_progress && !m_progress(m_total, m_total))
             throw Stopped();
         return keccak(out);
@@ -342,49 +372,125 @@ public:
 private:
     static constexpr std::string_view kDomainName = "EIP712Domain";
 
-    // The types, checked as ethers.js checks them: fields of text names and
-    // types, no name twice in one type, every base type known.
-    void readTypes(const Json &types)
+    // The fields a domain may have, in the order a domain type lists them,
+    // each with the one type it is signed as.
+    static const std::vector<std::pair<std::string_view, std::string_view>> &domainFields()
+    {
+        static const std::vector<std::pair<std::string_view, std::string_view>> fields{
+            {"name", "string"}, {"version", "string"}, {"chainId", "uint256"}, {"verifyingContract", "address"},
+            {"salt", "bytes32"}};
+        return fields;
+    }
+
+    // Every name of the types; a request without a domain type gets one of
+    // the domain's own fields (those with a value, in the domain type's order).
+    void nameTypes(const Json &types, const Json &domain)
     {
         if (!types.is_object())
             bad(QStringLiteral("types is not an object"));
-        std::size_t textSize = 0;
         for (auto it = types.begin(); it != types.end(); ++it) {
             StructType &t = m_types[it.key()];
             t.name = it.key();
             t.sortKey = utf16Key(t.name);
         }
-        const auto domain = m_types.find(std::string(kDomainName));
-        if (domain == m_types.end())
-            bad(QStringLiteral("no EIP712Domain type"));
-        m_domain = &domain->second;
-        for (auto it = types.begin(); it != types.end(); ++it) {
-            StructType &t = m_types.at(it.key());
-            if (!it.value().is_array())
-                bad(QStringLiteral("bad type ") + json::qstr(t.name));
-            std::unordered_set<std::string_view> names;
-            t.encoding = t.name + '(';
-            for (const Json &f : it.value()) {
-                if (!f.is_object())
-                    bad(QStringLiteral("bad field in ") + json::qstr(t.name));
-                Field field;
-                field.name = stringOf(f.at("name"), "field name");
-                if (!names.insert(stringOf(f.at("name"), "field name")).second)
-                    bad(QStringLiteral("duplicate field name ") + json::qstr(field.name) + QStringLiteral(" in ")
-                        + json::qstr(t.name));
-                std::string typeText;
-                field.type = readFieldType(t, stringOf(f.at("type"), "field type"), typeText);
-                if (t.fields.size())
-                    t.encoding += ',';
-                t.encoding += typeText + ' ' + field.name;
-                t.fields.push_back(std::move(field));
+        if (!types.contains(std::string(kDomainName))) {
+            m_derivedDomain = Json::array();
+            for (const auto &[name, type] : domainFields()) {
+                const auto value = domain.find(std::string(name));
+                if (value != domain.end() && !value->is_null())
+                    m_derivedDomain.push_back(Json{{"name", name}, {"type", type}});
             }
-            t.encoding += ')';
-            textSize += t.encoding.size();
+            StructType &t = m_types[std::string(kDomainName)];
+            t.name = kDomainName;
+            t.sortKey = utf16Key(t.name);
         }
+        m_domain = &m_types.at(std::string(kDomainName));
+    }
+
+    // The domain's type and the types the primary type reaches, read and
+    // checked as ethers.js checks them: fields of text names and types, no
+    // name twice in one type, every base type known. Types the primary type
+    // does not reach are not part of the digest and are left as they are.
+    void readReachedTypes(const Json &types)
+    {
+        const auto primary = m_types.find(m_primary);
+        if (primary == m_types.end())
+            bad(QStringLiteral("unknown primary type ") + json::qstr(m_primary));
+        readType(*m_domain, m_derivedDomain.is_null() ? types.at(std::string(kDomainName)) : m_derivedDomain);
+        checkDomainType(*m_domain);
+        std::vector<StructType *> queue{&primary->second};
+        primary->second.read = true;
+        for (std::size_t i = 0; i < queue.size(); ++i) {
+            StructType *t = queue[i];
+            readType(*t, types.at(t->name));
+            for (const Field &f : t->fields) {
+                StructType *child = f.type.structType;
+                if (child && !child->read) {
+                    child->read = true;
+                    queue.push_back(child);
+                }
+            }
+        }
+        m_reached = std::move(queue);
+        std::size_t textSize = m_domain->encoding.size();
+        for (const StructType *t : m_reached)
+            textSize += t->encoding.size();
         m_typeTextBudget = kTypeTextFloor + kTypeTextPerByte * textSize;
     }
 
+    void readType(StructType &t, const Json &fields)
+    {
+        if (!fields.is_array())
+            bad(QStringLiteral("bad type ") + json::qstr(t.name));
+        std::unordered_set<std::string_view> names;
+        t.encoding = t.name + '(';
+        for (const Json &f : fields) {
+            if (!f.is_object())
+                bad(QStringLiteral("bad field in ") + json::qstr(t.name));
+            Field field;
+            field.name = stringOf(f.at("name"), "field name");
+            if (!names.insert(stringOf(f.at("name"), "field name")).second)
+                bad(QStringLiteral("duplicate field name ") + json::qstr(field.name) + QStringLiteral(" in ")
+                    + json::qstr(t.name));
+            std::string typeText;
+            field.type = readFieldType(t, stringOf(f.at("type"), "field type"), typeText);
+            if (t.fields.size())
+                t.encoding += ',';
+            t.encoding += typeText + ' ' + field.name;
+            field.typeText = std::move(typeText);
+            t.fields.push_back(std::move(field));
+        }
+        t.encoding += ')';
+    }
+
+    // A domain type names fields of the domain only, each once with its own
+    // type and in the order of domainFields(), as ethers.js and the contracts
+    // build it (a chainId of int256, a verifyingContract of string or fields
+    // in another order would sign another domain than the one they check).
+    static void checkDomainType(const StructType &domain)
+    {
+        auto next = domainFields().begin();
+        for (const Field &f : domain.fields) {
+            const auto known = std::find_if(domainFields().begin(), domainFields().end(),
+                                            [&f](const auto &d) { return d.first == f.name; });
+            if (known == domainFields().end())
+                bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(f.name));
+            if (known->second != f.typeText)
+                bad(QStringLiteral("domain field ") + json::qstr(f.name) + QStringLiteral(" must be of type ")
+                    + json::qstr(known->second));
+            if (known < next)
+                bad(QStringLiteral("EIP712Domain lists ") + json::qstr(f.name) + QStringLiteral(" out of order"));
+            next = known + 1;
+        }
+    }
+
+    static Json typesOf(const StructType &t)
+    {
+        Json out = Json::array();
+        for (const Field &f : t.fields)
+            out.push_back(Json{{"name", f.name}, {"type", f.typeText}});
+        return out;
+    }
     FieldType readFieldType(const StructType &owner, const std::string &text, std::string &normal)
     {
         FieldType out;
@@ -461,17 +567,13 @@ private:
         return out;
     }
 
-    // One primary type that every other type is used by, and no cycle
-    // (ethers.js finds the primary type itself: the one type no other uses).
-    void checkGraph()
+    // No type that contains itself, however far down (ethers.js refuses it).
+    void checkCycles()
     {
-        const auto primary = m_types.find(m_primary);
-        if (primary == m_types.end())
-            bad(QStringLiteral("unknown primary type ") + json::qstr(m_primary));
         // Depth first without recursion: a chain of types may be long.
-        std::vector<std::pair<StructType *, std::size_t>> stack{{&primary->second, 0}};
-        primary->second.colour = 1;
-        std::size_t reached = 1;
+        StructType &primary = m_types.at(m_primary);
+        std::vector<std::pair<StructType *, std::size_t>> stack{{&primary, 0}};
+        primary.colour = 1;
         while (!stack.empty()) {
             auto &[type, next] = stack.back();
             if (next == type->fields.size()) {
@@ -486,13 +588,9 @@ private:
                 bad(QStringLiteral("circular type reference to ") + json::qstr(child->name));
             if (child->colour == 0) {
                 child->colour = 1;
-                ++reached;
                 stack.emplace_back(child, 0);
             }
         }
-        const std::size_t others = m_primary == kDomainName ? m_types.size() : m_types.size() - 1;
-        if (reached != others)
-            bad(QStringLiteral("types not used by the primary type ") + json::qstr(m_primary));
     }
 
     // Names of the domain are those ethers.js knows.
@@ -500,9 +598,10 @@ private:
     {
         if (!domain.is_object())
             bad(QStringLiteral("domain is not an object"));
-        static const std::set<std::string_view> known{"name", "version", "chainId", "verifyingContract", "salt"};
         for (auto it = domain.begin(); it != domain.end(); ++it) {
-            if (!it.value().is_null() && !known.count(it.key()))
+            const auto known = std::find_if(domainFields().begin(), domainFields().end(),
+                                            [&it](const auto &d) { return d.first == it.key(); });
+            if (!it.value().is_null() && known == domainFields().end())
                 bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(it.key()));
         }
     }
@@ -519,7 +618,13 @@ private:
 
     void advance()
     {
-        if (++m_done % kProgressStep == 0 && m_progress && !m_progress(std::min(m_done, m_total), m_total))
+        if (++m_done % kProgressStep == 0)
+            report();
+    }
+
+    void report()
+    {
+        if (m_progress && !m_progress(std::min(m_done, m_total), m_total))
             throw Stopped();
     }
 
@@ -538,7 +643,11 @@ private:
             stack.pop_back();
             m_typeText += t->encoding.size();
             if (m_typeText > m_typeTextBudget)
-                bad(QStringLiteral("the types are too large to encode"));
+                bad(QString::fromLatin1(kTypedDataTooLarge));
+            if (m_typeText - m_typeTextReported > kTypeTextStep) {
+                m_typeTextReported = m_typeText;
+                report();
+            }
             for (const Field &f : t->fields) {
                 StructType *child = f.type.structType;
                 if (child && child->seen != m_stamp) {
@@ -553,10 +662,12 @@ private:
         for (const StructType *d : deps)
             text += d->encoding;
         type.typeHash = keccak(Buffer(text.begin(), text.end()));
+        advance();
         return *type.typeHash;
     }
 
-    Digest32 hashStruct(StructType &type, const Json &data)
+    // `out`, when given, gets the object's declared fields in their order.
+    Digest32 hashStruct(StructType &type, const Json &data, Json *out)
     {
         advance();
         if (!data.is_object())
@@ -572,6 +683,13 @@ private:
         Buffer encoded;
         encoded.reserve(32 * (type.fields.size() + 1));
         append(encoded, typeHash(type));
+        // The names are distinct: each field is added without a search.
+        Json::object_t::Container *fieldsOut = nullptr;
+        if (out) {
+            *out = Json::object();
+            fieldsOut = &out->get_ref<Json::object_t &>();
+            fieldsOut->reserve(type.fields.size());
+        }
         for (const Field &f : type.fields) {
             const Json *value = nullptr;
             if (!byName.empty()) {
@@ -583,13 +701,14 @@ private:
             // ethers.js reads a field of an absent or null struct and fails.
             if (!value || value->is_null())
                 bad(QStringLiteral("missing ") + json::qstr(f.name) + QStringLiteral(" in ") + json::qstr(type.name));
-            append(encoded, encodeField(f.type, f.type.lengths.size(), *value));
+            Json *fieldOut = fieldsOut ? &fieldsOut->emplace_back(f.name, Json()).second : nullptr;
+            append(encoded, encodeField(f.type, f.type.lengths.size(), *value, fieldOut));
         }
         return keccak(encoded);
     }
 
     // The 32-byte word of a value; `arrays` of the type's lengths still apply.
-    Digest32 encodeField(const FieldType &type, std::size_t arrays, const Json &value)
+    Digest32 encodeField(const FieldType &type, std::size_t arrays, const Json &value, Json *out)
     {
         if (arrays > 0) {
             advance();
@@ -600,13 +719,21 @@ private:
                 bad(QStringLiteral("array length mismatch"));
             Buffer concat;
             concat.reserve(32 * value.size());
-            for (const Json &item : value)
-                append(concat, encodeField(type, arrays - 1, item));
+            if (out) {
+                *out = Json::array();
+                out->get_ref<Json::array_t &>().reserve(value.size());
+            }
+            for (const Json &item : value) {
+                Json *itemOut = out ? &out->emplace_back() : nullptr;
+                append(concat, encodeField(type, arrays - 1, item, itemOut));
+            }
             return keccak(concat);
         }
         if (type.kind == Kind::Struct)
-            return hashStruct(*type.structType, value);
+            return hashStruct(*type.structType, value, out);
         advance();
+        if (out)
+            *out = value;
         Digest32 word{};
         switch (type.kind) {
         case Kind::String: {
@@ -661,10 +788,13 @@ private:
     bool m_v4;
     const DigestProgress &m_progress;
     std::unordered_map<std::string, StructType> m_types;
+    std::vector<StructType *> m_reached; // the primary type first
     StructType *m_domain = nullptr;
+    Json m_derivedDomain; // the domain's type when the request has none
     std::string m_primary;
     std::size_t m_typeTextBudget = 0;
     std::size_t m_typeText = 0;
+    std::size_t m_typeTextReported = 0;
     std::size_t m_stamp = 0;
     qint64 m_total = 0;
     qint64 m_done = 0;
@@ -672,11 +802,12 @@ private:
 
 } // namespace
 
-std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error, const DigestProgress &progress)
+std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error, const DigestProgress &progress,
+                                     Json *signedData)
 {
     try {
         Encoder encoder(typedData, v4, progress);
-        return encoder.digest(typedData);
+        return encoder.digest(typedData, signedData);
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());

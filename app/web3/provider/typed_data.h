@@ -23,14 +23,23 @@ using Digest32 = std::array<unsigned char, 32>;
 // the computation (the digest is then none).
 using DigestProgress = std::function<bool(qint64 done, qint64 total)>;
 
+// The error of a request whose types cost too much to encode.
+inline constexpr const char *kTypedDataTooLarge = "the types are too large to encode";
+
 // keccak256("\x19\x01" || domainSeparator || hashStruct(primaryType, message)),
-// in time linear in the request's size. Version 3 refuses arrays. None (with
-// `error` set) for data that ethers.js 6 refuses or would read otherwise:
-// types that are circular, unused by the primary type, unknown or malformed
-// (also inside an empty array), a field name twice in a type, an absent or
-// null value, a domain name ethers.js does not know.
+// in time linear in the request's size. Only the types the primary type
+// reaches are encoded; a request without an EIP712Domain type has the domain
+// type of the domain's own fields (name, version, chainId, verifyingContract,
+// salt, in that order). Version 3 refuses arrays. None (with `error` set) for
+// data that ethers.js 6 refuses or would read otherwise: types that are
+// circular, unknown or malformed (also inside an empty array), a field name
+// twice in a type, an absent or null value, a domain name ethers.js does not
+// know or declared with another type than its own, EIP712Domain as the
+// primary type.
+// `signedData`, when given, gets the request as it is signed: the types
+// encoded, and of the domain and the message the declared fields only.
 std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error = nullptr,
-                                     const DigestProgress &progress = {});
+                                     const DigestProgress &progress = {}, Json *signedData = nullptr);
 
 // The legacy (version 1) hash of a list of {type, name, value} fields.
 std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, QString *error = nullptr);

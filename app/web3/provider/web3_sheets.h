@@ -44,6 +44,13 @@ public:
     // Tells the user on screen why a page's request was refused without a
     // sheet (`textKey` of the wallet's string table).
     virtual void refused(const QString &textKey) { (void)textKey; }
+    // As refused(), with a text of the app's string table (`textKey`) that
+    // names `reason` (its "%1").
+    virtual void refusedBecause(const QString &textKey, const QString &reason)
+    {
+        (void)reason;
+        refused(textKey);
+    }
     // Tells the user on screen what came of the wallet's work for a page
     // (a key that does not open, a network that was not added).
     virtual void tell(const wallet::Notice &notice) { (void)notice; }

@@ -714,6 +714,15 @@ void Web3SheetsView::refused(const QString &textKey)
         toast(message);
 }
 
+void Web3SheetsView::refusedBecause(const QString &textKey, const QString &reason)
+{
+    QString message = AppStrings::s(textKey);
+    if (message.contains(QLatin1String("%1")))
+        message = message.arg(reason);
+    if (toast)
+        toast(message);
+}
+
 void Web3SheetsView::tell(const wallet::Notice &notice)
 {
     if (toast && notice)

@@ -32,6 +32,7 @@ public:
                                                     PageRequester requester, DappTxResult *result) override;
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
     void refused(const QString &textKey) override;
+    void refusedBecause(const QString &textKey, const QString &reason) override;
     void tell(const wallet::Notice &notice) override;
 
     // The manager's dependencies of this window.
