@@ -5,6 +5,7 @@
 
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/rpc_service.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 #include "testutil/test_main.h"
@@ -27,6 +28,42 @@ const QString kToken = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa
 const QString kContract = QStringLiteral("0xe7f1725E7734CE288F8367e1Bb143E90bb3F0512"); // code, no token row
 const QString kPerson = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");   // no code
 const QString kSpender = QStringLiteral("0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0");
+const QString kToken4 = QStringLiteral("0xCf7Ed3AccA5a467e9e704C703E8D87F634fB0Fc9"); // 4 decimals, "TK4", no row
+const QString kNft = QStringLiteral("0xDc64a140Aa3E981100a9becA4E685f962f0cF6C9");    // ERC-721 "PUNK", no row
+
+QString word(const QString &hex)
+{
+    return hex.rightJustified(64, u'0');
+}
+
+// The ABI output of one string.
+QString stringOutput(const QByteArray &text)
+{
+    return QStringLiteral("0x") + word(QStringLiteral("20")) + word(QString::number(text.size(), 16))
+           + QString::fromLatin1(text.toHex()).leftJustified(64, u'0');
+}
+
+// What the contracts answer to eth_call: ERC-165, decimals() and symbol();
+// none for a contract or selector not listed (the node reverts).
+std::optional<QString> contractAnswer(const QString &contract, const QString &data)
+{
+    const QString selector = data.mid(2, 8).toLower();
+    if (contract == kToken4.toLower()) {
+        if (selector == u"313ce567")
+            return QStringLiteral("0x") + word(QStringLiteral("4"));
+        if (selector == u"95d89b41")
+            return stringOutput("TK4");
+        if (selector == u"01ffc9a7")
+            return QStringLiteral("0x") + word(QStringLiteral("0"));
+    }
+    if (contract == kNft.toLower()) {
+        if (selector == u"01ffc9a7")
+            return QStringLiteral("0x") + word(data.mid(10, 8).toLower() == u"80ac58cd" ? QStringLiteral("1") : QStringLiteral("0"));
+        if (selector == u"95d89b41")
+            return stringOutput("PUNK");
+    }
+    return std::nullopt;
+}
 
 // A node that knows the code of kToken and kContract and refuses every fee
 // question (the estimate then fails).
@@ -39,8 +76,14 @@ public:
         Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
         if (method == "eth_getCode") {
             const QString address = qv::json::qstr(request["params"][0].get<std::string>()).toLower();
-            const bool code = address == kToken.toLower() || address == kContract.toLower();
+            const bool code = address == kToken.toLower() || address == kContract.toLower()
+                              || address == kToken4.toLower() || address == kNft.toLower();
             reply["result"] = code ? "0x6080604052" : "0x";
+        } else if (const auto answer = method == "eth_call"
+                                           ? contractAnswer(qv::json::qstr(request["params"][0]["to"].get<std::string>()).toLower(),
+                                                            qv::json::qstr(request["params"][0]["data"].get<std::string>()))
+                                           : std::nullopt) {
+            reply["result"] = qv::json::utf8(*answer);
         } else {
             reply["error"] = {{"code", -32000}, {"message", "execution reverted"}};
         }
@@ -51,11 +94,17 @@ public:
     }
 };
 
-// ERC-20 approve(spender, amount) call data.
-QString approveData(const QString &spender, const QString &amountHex)
+// approve(spender, amount) call data (an ERC-721 approve has the same shape);
+// another selector of the same arguments with `selector`.
+QString approveData(const QString &spender, const QString &amountHex, const QString &selector = QStringLiteral("095ea7b3"))
 {
-    return QStringLiteral("0x095ea7b3") + QString(24, u'0') + spender.mid(2).toLower()
+    return QStringLiteral("0x") + selector + QString(24, u'0') + spender.mid(2).toLower()
            + amountHex.rightJustified(64, u'0');
+}
+
+QString grant(const char *key)
+{
+    return AppStrings::s(QString::fromLatin1(key));
 }
 
 Json tx(const QString &from, const QString &to, const QString &data = {}, const char *value = "0x0")
@@ -103,7 +152,6 @@ class TstRequestSheetLogic : public QObject
     {
         manager.loadData();
         QTRY_VERIFY(!manager.detailData().isLoadingFee);
-        QTest::qWait(50); // the recognition's answer
     }
 
 private slots:
@@ -152,10 +200,40 @@ private slots:
         QTest::newRow("unlimited approve") << kToken << approveData(kSpender, QString(64, u'f'))
                                            << "request_token_approve USDT" << "token_address" << "USDT"
                                            << QStringList{"contract_address=" + kSpender + "|Tether USD",
-                                                          "approve_amount=115792089237316195423570985008687907853269984665640564039457584007913129.639935|"} << QString("0x0");
+                                                          "approve_amount=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")} << QString("0x0");
+        // A contract that does not say its decimals: the raw integer, said to be one.
         QTest::newRow("approve at an unknown contract")
             << kContract << approveData(kSpender, QStringLiteral("de0b6b3a7640000")) << "request_token_approve "
-            << "token_address" << QString() << QStringList{"contract_address=" + kSpender + "|", "approve_amount=1|"} << QString("0x0");
+            << "token_address" << QString()
+            << QStringList{"contract_address=" + kSpender + "|",
+                           "approve_amount=1000000000000000000|" + grant("web3.grant.decimalsUnknown")} << QString("0x0");
+        // The contract's own decimals and symbol: 7.0000 of a 4-decimal token is 7.
+        QTest::newRow("approve 7 of a 4-decimal token")
+            << kToken4 << approveData(kSpender, QStringLiteral("11170")) << "request_token_approve TK4" << "token_address"
+            << QString() << QStringList{"contract_address=" + kSpender + "|", "approve_amount=7|"} << QString("0x0");
+        QTest::newRow("allowance raised by 2^160-1")
+            << kToken4 << approveData(kSpender, QString(40, u'f'), QStringLiteral("39509351"))
+            << AppStrings::f(QStringLiteral("web3.grant.increaseTitle"), {{QStringLiteral("symbol"), QStringLiteral("TK4")}})
+            << "token_address" << QString()
+            << QStringList{"contract_address=" + kSpender + "|",
+                           grant("web3.grant.increase") + "=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")}
+            << QString("0x0");
+        QTest::newRow("unlimited approve of an unknown token")
+            << kContract << approveData(kSpender, QString(64, u'f')) << "request_token_approve " << "token_address" << QString()
+            << QStringList{"contract_address=" + kSpender + "|",
+                           "approve_amount=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")}
+            << QString("0x0");
+        QTest::newRow("NFT approve shows the token id")
+            << kNft << approveData(kSpender, QStringLiteral("2a"))
+            << AppStrings::f(QStringLiteral("web3.grant.nftTitle"), {{QStringLiteral("symbol"), QStringLiteral("PUNK")}})
+            << "token_address" << QString()
+            << QStringList{"contract_address=" + kSpender + "|", grant("web3.grant.tokenId") + "=42|"} << QString("0x0");
+        QTest::newRow("the whole collection")
+            << kNft << approveData(kSpender, QStringLiteral("1"), QStringLiteral("a22cb465"))
+            << AppStrings::f(QStringLiteral("web3.grant.allTitle"), {{QStringLiteral("symbol"), QStringLiteral("PUNK")}})
+            << "token_address" << QString()
+            << QStringList{"contract_address=" + kSpender + "|", grant("web3.grant.scope") + "=" + grant("web3.grant.allTokens") + "|"}
+            << QString("0x0");
         QTest::newRow("2.5 ETH to a person") << kPerson << QString() << "execute_transaction" << "receive_address"
                                              << QString() << QStringList{"transfer_amount=2.5 ETH|"} << QString("0x22b1c8c1227a0000");
         QTest::newRow("approve with 1 wei attached")
@@ -183,17 +261,21 @@ private slots:
         const DetailData &d = manager.detailData();
         QCOMPARE(manager.title(), QStringLiteral("trans_detail"));
         QTRY_COMPARE(manager.subtitle(), subtitle);
+        auto shownItems = [&d] {
+            QStringList shown;
+            for (const DetailItem &item : d.items)
+                shown << (item.label + u'=' + item.value + u'|' + item.note.value_or(QString())).toLower();
+            return shown;
+        };
+        for (QString &item : items)
+            item = item.toLower();
+        // The contract's answers settle the rows.
+        QTRY_COMPARE(shownItems(), items);
         QCOMPARE(d.fromItem->label, QStringLiteral("from_address"));
         QCOMPARE(d.fromItem->value, kMe);
         QCOMPARE(d.toItem->label, toLabel);
         QCOMPARE(d.toItem->value.toLower(), to.toLower());
         QCOMPARE(d.toItem->note.value_or(QString()), toNote);
-        QStringList shown;
-        for (const DetailItem &item : d.items)
-            shown << (item.label + u'=' + item.value + u'|' + item.note.value_or(QString())).toLower();
-        for (QString &item : items)
-            item = item.toLower();
-        QCOMPARE(shown, items);
         QCOMPARE(d.rawData.has_value(), !data.isEmpty());
         // The estimate failed: the fee row says so with a code of -10000 .. -10499.
         QVERIFY(!d.networkFee);

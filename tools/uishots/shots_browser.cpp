@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTimer>
@@ -146,6 +147,19 @@ qv::wallet::AccountAddressData shotAccount()
 }
 
 // A node with a legacy fee market: 12 gwei, 21 000 gas for a plain transfer.
+// A token contract of 4 decimals, "TK4".
+const char *const kShotToken = "0x5fbdb2315678afecb367f032d93f642f64180aa3";
+
+std::string tokenAnswer(const std::string &selector)
+{
+    const std::string zero(64, '0');
+    if (selector == "0x313ce567") // decimals()
+        return "0x" + zero.substr(1) + "4";
+    if (selector == "0x95d89b41") // symbol()
+        return "0x" + zero.substr(2) + "20" + zero.substr(1) + "3" + "544b34" + zero.substr(6);
+    return "0x" + zero; // supportsInterface: no
+}
+
 class ShotFeeNode : public qv::wallet::RpcService
 {
 public:
@@ -160,7 +174,9 @@ public:
         else if (method == "eth_estimateGas")
             reply["result"] = "0x5208";
         else if (method == "eth_getCode")
-            reply["result"] = "0x";
+            reply["result"] = request["params"][0] == kShotToken ? "0x6080604052" : "0x";
+        else if (method == "eth_call" && request["params"][0].value("to", "") == kShotToken)
+            reply["result"] = tokenAnswer(request["params"][0].value("data", "").substr(0, 10));
         else
             reply["error"] = {{"code", -32601}, {"message", "method not found"}};
         qv::wallet::RpcReply answer;
@@ -288,6 +304,39 @@ QV_UISHOT(web3_transaction_sheet, 420, 760)
     QElapsedTimer clock;
     clock.start();
     while (!window->findChild<QWidget *>(QStringLiteral("web3FeeTier_standard")) && clock.elapsed() < 5000)
+        pumpShotEvents(50);
+    return window;
+}
+
+// A page asks to approve 7 of a 4-decimal token: the amount in the token's own decimals.
+QV_UISHOT(web3_approve_sheet, 420, 760)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
+    Web3SheetsView *sheets = sheetsOver(ctx, window);
+    sheets->network->decimals = 18;
+    sheets->network->chainType = QStringLiteral("evm");
+    sheets->makeService = [](const qv::wallet::NetworkData &network) {
+        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotFeeNode>());
+    };
+    Json params = Json::object();
+    params["from"] = shotAccount().address.toStdString();
+    params["to"] = kShotToken;
+    params["data"] = "0x095ea7b3" + std::string(24, '0') + "9fe46736679d2d9a65f0992f2272de9f3c7fa6e0"
+                     + std::string(59, '0') + "11170";
+    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
+                   [](std::optional<QString>) {});
+    QElapsedTimer clock;
+    clock.start();
+    auto settled = [window] {
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QStringLiteral("7"))
+                return true;
+        return false;
+    };
+    while (!settled() && clock.elapsed() < 5000)
         pumpShotEvents(50);
     return window;
 }

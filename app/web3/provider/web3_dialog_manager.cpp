@@ -12,6 +12,7 @@
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/grant_calls.h"
 #include "app/web3/provider/typed_data_rows.h"
 #include "platform/log.h"
 
@@ -264,30 +265,49 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         if (row.ok())
             token = row.value();
     }
-    auto decodeApproval = [this, tx, token] {
+    // A grant (an allowance, one NFT, a whole collection) is shown in the
+    // contract's own terms: its decimals, symbol and kind are asked of it.
+    auto decodeGrant = [this, tx, token] {
         if (!m_service || !tx.data)
             return;
-        const auto call = m_service->erc20Abi().functionFromSelectorHex(QString::fromLatin1(tx.data->toHex()));
-        if (!call || call->function.name != QLatin1String("approve"))
+        const std::optional<GrantCall> call = readGrantCall(*tx.data);
+        if (!call)
             return;
-        const QString symbol = token ? token->symbol : QString();
-        m_subtitle = t(QStringLiteral("request_token_approve")).replace(QStringLiteral("{symbol}"), symbol);
-        if (call->args.size() == 2) {
-            m_detail.toItem = DetailItem{t(QStringLiteral("token_address")), *tx.to,
+        auto text = [this](const QString &key) { return t(key); };
+        m_detail.toItem = DetailItem{t(QStringLiteral("token_address")), *tx.to,
                                          token ? std::optional<QString>(token->symbol) : std::nullopt};
-            m_detail.items << DetailItem{t(QStringLiteral("contract_address")), call->args[0].toText(),
-                                         token ? token->name : QString()};
-            m_detail.items << DetailItem{
-                t(QStringLiteral("approve_amount")),
-                wallet::bigIntToDecimal(call->args[1].number, token ? int(token->decimals) : 18), std::nullopt};
-        }
+        const int first = int(m_detail.items.size());
+        const GrantRows loading = grantRowsLoading(*call, text);
+        if (!loading.subtitle.isEmpty())
+            m_subtitle = loading.subtitle;
+        m_detail.items << loading.items;
         emit changed();
+        QPointer<Web3DialogManager> self(this);
+        QCoro::connect(readTokenFacts(m_service->provider(), *tx.to), this,
+                       [self, call = *call, token, first, text](TokenFacts facts) {
+                           if (!self)
+                               return;
+                           // The wallet's token row stands in for what the contract did not say.
+                           if (token) {
+                               if (!facts.decimals && !facts.nft)
+                                   facts.decimals = int(token->decimals);
+                               if (facts.symbol.isEmpty())
+                                   facts.symbol = token->symbol;
+                               facts.name = token->name;
+                           }
+                           const GrantRows rows = grantRows(call, facts, text);
+                           self->m_subtitle = rows.subtitle;
+                           DetailData &d = self->m_detail;
+                           for (int i = 0; i < rows.items.size() && first + i < d.items.size(); ++i)
+                               d.items[first + i] = rows.items[i];
+                           emit self->changed();
+                       });
     };
     if (token) {
         m_subtitle = t(QStringLiteral("token_operation"));
         m_detail.toItem = DetailItem{t(QStringLiteral("token_address")), *tx.to, token->symbol};
         emit changed();
-        decodeApproval();
+        decodeGrant();
         return;
     }
     if (!m_service)
@@ -295,7 +315,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
     QPointer<Web3DialogManager> self(this);
     auto rpc = std::make_shared<wallet::JsonRpc>(m_service->provider());
     auto task = rpc->call(QStringLiteral("eth_getCode"), Json::array({json::utf8(*tx.to), "pending"}));
-    QCoro::connect(std::move(task), this, [self, rpc, tx, decodeApproval](wallet::Result<Json> code) {
+    QCoro::connect(std::move(task), this, [self, rpc, tx, decodeGrant](wallet::Result<Json> code) {
         if (!self || !code.ok() || !code.value().is_string())
             return;
         const std::string text = code.value().get<std::string>();
@@ -304,7 +324,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         self->m_subtitle = self->t(QStringLiteral("execute_contract"));
         self->m_detail.toItem = DetailItem{self->t(QStringLiteral("contract_address")), *tx.to, std::nullopt};
         emit self->changed();
-        decodeApproval();
+        decodeGrant();
     });
 }
 
