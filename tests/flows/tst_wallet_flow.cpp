@@ -359,15 +359,17 @@ void TstWalletFlow::sendPageSaysWhatIsWrongWithItsInputs()
         QVERIFY2(!wendy.sees(Target::byName(QStringLiteral("input-password-dialog"))), c.what);
         QVERIFY2(wendy.sees(Target::byName(QStringLiteral("transfer-page"))), c.what);
     }
-    // No digit below one wei can be typed: the 19th decimal is refused, and the page says so.
+    // No digit below one wei can be sent: the 19th decimal stays as typed, refused, and the page says so.
     WALLET_FLOW(wendy, retype(wendy, QStringLiteral("transfer-amount"), QStringLiteral("0.1234567890123456789")));
-    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount")).join(u'|'), QStringLiteral("0.123456789012345678"));
+    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount")).join(u'|'), QStringLiteral("0.1234567890123456789"));
     QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount-refusal")).join(u'|'),
              walletUi("amount_too_many_decimals").replace(QStringLiteral("{count}"), QStringLiteral("18")));
-    // An exponent is no decimal number: refused with a word, not turned silently into another amount.
+    QTRY_VERIFY_WITH_TIMEOUT(!enabled(wendy, QStringLiteral("transfer-confirm")), patience(kWaitMs));
+    // An exponent is no decimal number: it stays as typed, refused with a word, and cannot be sent.
     WALLET_FLOW(wendy, retype(wendy, QStringLiteral("transfer-amount"), QStringLiteral("1e3")));
-    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount")).join(u'|'), QStringLiteral("13"));
+    QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount")).join(u'|'), QStringLiteral("1e3"));
     QCOMPARE(wendy.readTexts(QStringLiteral("transfer-amount-refusal")).join(u'|'), walletUi("amount_not_decimal"));
+    QTRY_VERIFY_WITH_TIMEOUT(!enabled(wendy, QStringLiteral("transfer-confirm")), patience(kWaitMs));
     WALLET_FLOW(wendy, back(wendy, QStringLiteral("transfer-page")));
 }
 

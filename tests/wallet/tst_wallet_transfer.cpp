@@ -165,12 +165,15 @@ private slots:
         QTest::newRow("digits") << "12" << true;
         QTest::newRow("point last") << "1." << true;
         QTest::newRow("fraction") << "0.000001" << true;
-        QTest::newRow("point first") << ".5" << false;
+        QTest::newRow("point first") << ".5" << true;
+        QTest::newRow("a point alone") << "." << false;
         QTest::newRow("second point") << "1.2.3" << false;
         QTest::newRow("exponent") << "1e5" << false;
         QTest::newRow("sign") << "-1" << false;
         QTest::newRow("blank") << " 1" << false;
         QTest::newRow("comma") << "1,5" << false;
+        QTest::newRow("grouped with a comma") << "1,000.5" << false;
+        QTest::newRow("grouped with a blank") << "1 000.5" << false;
         QTest::newRow("other digits") << QStringLiteral("١٢") << false;
     }
     void amountFilter()
@@ -428,7 +431,8 @@ private slots:
     {
         auto c = opened(assets().first());
         c->setRecipient(QStringLiteral("  ") + kTo + QStringLiteral("\n"));
-        QVERIFY(c->setAmount(QStringLiteral("0.5")));
+        // ".5" is half a coin, sent and recorded as 0.5.
+        QVERIFY(c->setAmount(QStringLiteral(".5")));
         QVERIFY(c->canConfirm());
         m_node->scriptSendErrors({QStringLiteral("replacement transaction underpriced")});
         const TransferController::Sent sent = await(c->confirm());
@@ -638,27 +642,39 @@ private slots:
         auto *refusal = page.findChild<QLabel *>(QStringLiteral("transfer-amount-refusal"));
         QVERIFY(refusal);
         QVERIFY(refusal->isHidden());
-        // Typed: a second point and letters are refused, and the refusal is said.
-        QTest::keyClicks(amount, QStringLiteral("1.2.3x"));
-        QCOMPARE(amount->text(), QStringLiteral("1.23"));
-        QCOMPARE(page.controller()->amount(), QStringLiteral("1.23"));
-        QVERIFY(!refusal->isHidden());
-        QCOMPARE(refusal->text(), wt(u"amount_not_decimal"));
-        QVERIFY(!confirm->isEnabled());
-        // Emptying the field clears it; an exponent is no decimal number, and
-        // the line stays after the digits that followed it.
-        amount->clear();
-        QVERIFY(refusal->isHidden());
-        QTest::keyClicks(amount, QStringLiteral("1e3"));
-        QCOMPARE(amount->text(), QStringLiteral("13"));
-        QVERIFY(!refusal->isHidden());
-        QCOMPARE(refusal->text(), wt(u"amount_not_decimal"));
-        // A digit past the asset's decimals is refused with the count.
+        // What is typed stays as typed: a text that is no amount keeps its
+        // refusal and Confirm stays off; nothing is turned into another number.
+        recipient->setPlainText(kTo);
+        const QString notDecimal = m_core->kit.l10n()->text(u"amount_not_decimal");
         const int decimals = int(page.controller()->selectedToken().decimals);
-        amount->setText(QStringLiteral("0.") + QString(decimals, u'1'));
-        QTest::keyClicks(amount, QStringLiteral("1"));
-        QCOMPARE(amount->text(), QStringLiteral("0.") + QString(decimals, u'1'));
-        QCOMPARE(refusal->text(), wt(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals)));
+        const QString tooMany =
+            m_core->kit.l10n()->text(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals));
+        const struct
+        {
+            QString typed;
+            QString refusal;
+        } cases[] = {
+            {QStringLiteral("1e3"), notDecimal},
+            {QStringLiteral("1,5"), notDecimal},
+            {QStringLiteral("1.2.3x"), notDecimal},
+            {QStringLiteral("1 000.5"), notDecimal},
+            {QStringLiteral("1,000.5"), notDecimal},
+            {QStringLiteral("0.") + QString(decimals + 1, u'1'), tooMany},
+            {QStringLiteral(".5"), QString()},
+        };
+        for (const auto &c : cases) {
+            amount->clear();
+            QTest::keyClicks(amount, c.typed);
+            QCOMPARE(amount->text(), c.typed);
+            QCOMPARE(page.controller()->amount(), c.typed);
+            QCOMPARE(refusal->isHidden(), c.refusal.isEmpty());
+            QCOMPARE(refusal->text(), c.refusal);
+            QCOMPARE(confirm->isEnabled(), c.refusal.isEmpty());
+        }
+        // Pasted text is read or refused as it stands.
+        amount->setText(QStringLiteral("1,000.5"));
+        QCOMPARE(amount->text(), QStringLiteral("1,000.5"));
+        QVERIFY(!confirm->isEnabled());
         // A new amount typed over the whole text leaves no stale reason under it.
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("1.5"));

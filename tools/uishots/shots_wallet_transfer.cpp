@@ -221,7 +221,7 @@ QV_UISHOT(wallet_transfer_hint, 1000, 760)
                   [](WalletHost *host) { return transferPage(host, QStringLiteral("3"), kShotsWalletTransferPeer, true); });
 }
 
-// A letter typed into the amount: refused, and the page says why.
+// A letter typed into the amount: kept as typed, refused, and the page says why.
 QV_UISHOT(wallet_transfer_amount_refused, 1000, 760)
 {
     return staged(ctx, QStringLiteral("refused"), false, [](WalletHost *host) {

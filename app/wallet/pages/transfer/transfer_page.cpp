@@ -34,7 +34,6 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QValidator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -44,50 +43,6 @@ namespace qv::wallet {
 namespace {
 
 namespace TransferLook = WalletStyle::Transfer;
-
-// The amount field admits what the rules admit, typed or pasted.
-class AmountValidator : public QValidator
-{
-public:
-    AmountValidator(const TransferController *controller, QObject *parent)
-        : QValidator(parent), m_controller(controller)
-    {
-    }
-    State validate(QString &input, int &) const override
-    {
-        const int decimals = int(m_controller->selectedToken().decimals);
-        if (TransferRules::acceptsAmountText(input, decimals))
-            return Acceptable;
-        m_refused = input;
-        return Invalid;
-    }
-
-    // Why the last refused text was refused, in the user's words.
-    QString refusal() const
-    {
-        const int decimals = std::max(0, int(m_controller->selectedToken().decimals));
-        if (TransferRules::acceptsAmountText(m_refused))
-            return wt(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(decimals));
-        return wt(u"amount_not_decimal");
-    }
-
-private:
-    const TransferController *m_controller;
-    mutable QString m_refused;
-};
-
-// Whether `now` still holds every character of `before`, in order: the
-// field was typed around, not emptied or typed over.
-bool keepsTypedText(const QString &before, const QString &now)
-{
-    if (now.isEmpty())
-        return false;
-    qsizetype at = 0;
-    for (const QChar c : now)
-        if (at < before.size() && before[at] == c)
-            ++at;
-    return at == before.size();
-}
 
 // The recipient and amount fields sit in cards that draw their box.
 AppTextFieldLook cardFieldLook(qreal size, int weight)
@@ -263,8 +218,8 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
             [this] { m_controller->setRecipient(m_recipient->toPlainText()); });
 }
 
-// The amount: the token chip, the field with "All", the balance and why a
-// keystroke was refused.
+// The amount: the token chip, the field with "All", the balance and why the
+// text typed cannot be sent.
 void TransferPage::buildAmount(QVBoxLayout &body)
 {
     auto *amountBlock = new QVBoxLayout;
@@ -290,8 +245,6 @@ void TransferPage::buildAmount(QVBoxLayout &body)
                                 amountCard);
     m_amount->setObjectName(QStringLiteral("transfer-amount"));
     m_amount->setPlaceholderText(QStringLiteral("0"));
-    auto *validator = new AmountValidator(m_controller, m_amount);
-    m_amount->setValidator(validator);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     al->addWidget(m_amount, 1);
     auto *all = walletPillButton(wt(u"all"), TransferLook::kAll, amountCard);
@@ -302,28 +255,15 @@ void TransferPage::buildAmount(QVBoxLayout &body)
     m_balance = plainLabel(QString(), TransferLook::kBalance, this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
-    // A refused keystroke or paste is said, not silently dropped; the line
-    // stays while the text that was typed around it stays, and goes when the
-    // field is emptied, typed over or filled by "All".
+    // The field keeps what was typed or pasted; a text that is no amount
+    // that can be sent stays as it is, with the reason under it, and Confirm
+    // stays off.
     m_amountRefusal = plainLabel(QString(), TransferLook::kRefusal, this);
     m_amountRefusal->setObjectName(QStringLiteral("transfer-amount-refusal"));
     m_amountRefusal->hide();
     amountBlock->addWidget(m_amountRefusal);
     body.addLayout(amountBlock);
-    // The field's last accepted text, and what it was when an edit was refused.
-    auto shown = std::make_shared<QString>();
-    auto refusedAt = std::make_shared<QString>();
-    connect(m_amount, &QLineEdit::textChanged, this, [this, shown, refusedAt](const QString &text) {
-        *shown = text;
-        if (!keepsTypedText(*refusedAt, text))
-            m_amountRefusal->hide();
-        m_controller->setAmount(text);
-    });
-    connect(m_amount, &QLineEdit::inputRejected, this, [this, validator, shown, refusedAt] {
-        *refusedAt = *shown;
-        m_amountRefusal->setText(validator->refusal());
-        m_amountRefusal->show();
-    });
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString &text) { m_controller->setAmount(text); });
 }
 
 TransferPage::~TransferPage() = default;
@@ -355,6 +295,9 @@ void TransferPage::refresh()
                        + token.symbol);
     if (m_amount->text() != c.amount())
         m_amount->setText(c.amount());
+    const QString refusal = c.amountRefusalText();
+    m_amountRefusal->setText(refusal);
+    m_amountRefusal->setVisible(!refusal.isEmpty());
     const QString recipientHint = c.recipientHintText();
     m_recipientHint->setText(recipientHint);
     m_recipientHint->setVisible(!recipientHint.isEmpty());
@@ -370,7 +313,6 @@ void TransferPage::refresh()
 
 void TransferPage::fillAll()
 {
-    m_amountRefusal->hide();
     m_amount->setText(m_controller->maxAmount());
 }
 

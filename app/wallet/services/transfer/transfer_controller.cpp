@@ -178,10 +178,15 @@ QString TransferController::hintText() const
     return TransferRules::hintText(hint(), m_deps.kit ? m_deps.kit->l10n() : nullptr);
 }
 
+QString TransferController::amountRefusalText() const
+{
+    return TransferRules::amountRefusal(m_amount, int(m_selectedToken.decimals), m_deps.kit ? m_deps.kit->l10n() : nullptr);
+}
+
 bool TransferController::canConfirm() const
 {
     return !m_recipient.trimmed().isEmpty() && recipientState() != TransferRules::Recipient::invalid
-           && !m_amount.isEmpty() && hint() == TransferRules::Hint::none && m_account && m_selectedFee && m_service;
+           && !m_amount.isEmpty() && TransferRules::acceptsAmountText(m_amount, int(m_selectedToken.decimals)) && hint() == TransferRules::Hint::none && m_account && m_selectedFee && m_service;
 }
 
 TransferRules::Recipient TransferController::recipientState() const
@@ -228,13 +233,11 @@ void TransferController::setRecipient(const QString &text)
 
 bool TransferController::setAmount(const QString &text)
 {
-    if (!TransferRules::acceptsAmountText(text, int(m_selectedToken.decimals)))
-        return false;
     if (text != m_amount) {
         m_amount = text;
         emit changed();
     }
-    return true;
+    return TransferRules::acceptsAmountText(text, int(m_selectedToken.decimals));
 }
 
 void TransferController::chooseToken(const AddressBalanceData &token)
@@ -401,10 +404,11 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     QPointer<TransferController> self(this);
     if (!canConfirm())
         co_return Sent{};
-    // 1. What is sent: the amount in base units (the field admits no digit
+    // 1. What is sent: the amount in base units (canConfirm() took no digit
     //    beyond the asset's decimals).
     const QString recipient = m_recipient.trimmed();
-    const QString amountText = m_amount;
+    // ".5" is recorded as the 0.5 it is.
+    const QString amountText = m_amount.startsWith(u'.') ? u'0' + m_amount : m_amount;
     const AddressBalanceData token = m_selectedToken;
     const bool native = isNative();
     const std::optional<BigInt> value = decimalToBigInt(amountText, int(token.decimals));

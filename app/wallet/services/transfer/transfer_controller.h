@@ -85,14 +85,16 @@ public:
     // "Invalid address" or the checksum warning under the recipient; empty for none.
     QString recipientHintText() const;
     QString hintText() const;
+    // Why the amount as typed cannot be sent; empty when it can.
+    QString amountRefusalText() const;
     bool canConfirm() const;
     QString maxAmount() const;
     QString countdownText() const;
 
     // --- input ---
     void setRecipient(const QString &text);
-    // False (nothing changes) for a text the amount field does not admit
-    // (also more decimals than the asset has).
+    // Keeps the text as typed; false when it is no amount that can be sent
+    // (amountRefusalText() says why, and Confirm stays off).
     bool setAmount(const QString &text);
     // A picked asset: another contract clears the tiers; the network and the
     // tiers are loaded again, the countdown restarts and the amount empties.

@@ -45,7 +45,7 @@ namespace TransferRules {
 
 bool acceptsAmountText(const QString &text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(?!\\.)\\d*\\.?\\d*$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)?$"));
     // Only ASCII digits: \d would admit other scripts' digits.
     for (QChar c : text)
         if (c != u'.' && (c < u'0' || c > u'9'))
@@ -59,6 +59,15 @@ bool acceptsAmountText(const QString &text, int decimals)
         return false;
     const qsizetype point = text.indexOf(u'.');
     return point < 0 || text.size() - point - 1 <= std::max(0, decimals);
+}
+
+QString amountRefusal(const QString &text, int decimals, const AppLocalizations *l10n)
+{
+    if (!l10n || acceptsAmountText(text, decimals))
+        return QString();
+    if (acceptsAmountText(text))
+        return l10n->text(u"amount_too_many_decimals").replace(QStringLiteral("{count}"), QString::number(std::max(0, decimals)));
+    return l10n->text(u"amount_not_decimal");
 }
 
 Recipient recipient(const QString &text)

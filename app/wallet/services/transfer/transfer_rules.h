@@ -39,13 +39,18 @@ namespace TransferRules {
 
 inline constexpr int kCountdownStart = 30;
 
-// Digits with at most one point, never first ("1.", "12.5", ""); the whole
-// new text of the field is tested, typed or pasted.
+// Digits with at most one point and at least one digit ("1.", ".5", "12.5"),
+// or nothing. No other text is read as an amount: "1e3", "1,5", "1 000.5"
+// are refused as they stand, never turned into another number.
 [[nodiscard]] bool acceptsAmountText(const QString &text);
 
 // The same, with at most `decimals` digits after the point: nothing below the
-// asset's smallest unit can be typed (it would be sent as 0).
+// asset's smallest unit can be sent (it would be sent as 0).
 [[nodiscard]] bool acceptsAmountText(const QString &text, int decimals);
+
+// Why `text` cannot be sent as an amount of an asset of `decimals`, in the
+// user's words; empty when it can (or the field is empty).
+[[nodiscard]] QString amountRefusal(const QString &text, int decimals, const AppLocalizations *l10n);
 
 // The recipient as typed (surrounding white space ignored).
 enum class Recipient {
