@@ -26,6 +26,7 @@ public:
     QStringList grants;    // "clientId|challenge|redirect|scopes|state"
     QStringList payments;  // "amount|clientId|currency|orderId|pin|subject"
     QStringList notices;
+    QStringList unknownOutcomes; // "dappName|orderId"
 
     std::optional<QString> quorToken() const override { return token; }
     bool walletFeaturesEnabled() const override { return walletFeatures; }
@@ -58,4 +59,8 @@ public:
         co_return out;
     }
     void notice(const QString &text) override { notices << text; }
+    void paymentOutcomeUnknown(const QString &dappName, const QString &orderId) override
+    {
+        unknownOutcomes << dappName + u'|' + orderId;
+    }
 };

@@ -5,6 +5,8 @@
 #include "app/ui/app_snack_bar.h"
 #include "app/web3/center/dapp_auth_sheet.h"
 #include "app/web3/dapp/pkce_util.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_confirm_dialog.h"
 #include "app/web3/window/dapp_js_bridge.h"
 #include "app/web3/window/dapp_web_view_page.h"
 #include "app/web3/window/dapp_window_launcher.h"
@@ -528,8 +530,31 @@ private slots:
         QCOMPARE(rig.scripts[0], QStringLiteral("window.quorvex && window.quorvex.__onNativeResult(\"p\", %1);").arg(answer));
         if (!rig.host.payments.isEmpty())
             QCOMPARE(rig.host.payments[0].split(u'|')[4], QStringLiteral("123456"));
-        if (failure == u"?")
-            QCOMPARE(rig.host.notices, QStringList{AppStrings::s(QStringLiteral("dapp.paymentUnknown"))});
+        // An unknown outcome is said until the person closes it, naming the order to check.
+        QCOMPARE(rig.host.unknownOutcomes, failure == u"?" ? QStringList{QStringLiteral("Swap|o-1")} : QStringList{});
+    }
+
+    // The window says an unknown outcome in a dialog that stays until it is
+    // closed: the order to check and that it may already be paid.
+    void unknownOutcomeStaysUntilRead()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        WindowDappBridgeHost host(&window, nullptr, [] { return true; });
+        host.paymentOutcomeUnknown(QStringLiteral("Swap"), QStringLiteral("o-77"));
+        auto *dialog = window.findChild<AppConfirmDialog *>(QStringLiteral("dappPaymentUnknown"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        const QString shown = texts.join(u'\n');
+        QVERIFY2(shown.contains(QStringLiteral("o-77")) && shown.contains(QStringLiteral("Swap")), qPrintable(shown));
+        QVERIFY(dialog->cancelButton()->isHidden());
+        QPointer<AppConfirmDialog> guard(dialog);
+        dialog->confirmButton()->click();
+        QTRY_VERIFY(!guard);
     }
 
     // A PIN the server refuses is said in the PIN dialog, which asks again:

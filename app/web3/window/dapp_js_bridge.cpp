@@ -1,6 +1,8 @@
 #include "app/web3/window/dapp_js_bridge.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_button.h"
+#include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/web3/center/dapp_auth_sheet.h"
 #include "app/web3/center/dapp_payment_sheet.h"
@@ -89,6 +91,23 @@ QCoro::Task<DappPaymentResult> WindowDappBridgeHost::requestPayment(QString amou
         co_return DappPaymentResult::failure(QStringLiteral("payment_failed"));
     DappPaymentResult result = co_await m_api->requestDappPayment(amount, clientId, currency, orderId, pin, subject);
     co_return result;
+}
+
+void WindowDappBridgeHost::paymentOutcomeUnknown(const QString &dappName, const QString &orderId)
+{
+    if (!m_context)
+        return;
+    AppConfirmOptions options;
+    options.dialogKey = QStringLiteral("dappPaymentUnknown");
+    options.confirmKey = QStringLiteral("dappPaymentUnknownOk");
+    options.confirmLabel = AppStrings::s(QStringLiteral("dapp.paymentUnknownOk"));
+    const QString message = AppStrings::f(QStringLiteral("dapp.paymentUnknownBody"),
+                                          {{QStringLiteral("order"), orderId}, {QStringLiteral("dapp"), dappName}});
+    AppConfirmDialog *dialog =
+        AppConfirmDialog::open(m_context, AppStrings::s(QStringLiteral("dapp.paymentUnknownTitle")), message, options);
+    // One answer only: the person has read it.
+    if (dialog && dialog->cancelButton())
+        dialog->cancelButton()->hide();
 }
 
 void WindowDappBridgeHost::notice(const QString &text)
@@ -391,7 +410,8 @@ QCoro::Task<void> DappJsBridge::handlePayment(QString id, Json params)
         // Never an error that invites paying again: the page and the user are
         // told to check the order.
         answer(id, std::nullopt, QStringLiteral("payment_unknown"));
-        toast(AppStrings::s(QStringLiteral("dapp.paymentUnknown")));
+        if (m_active && m_host)
+            m_host->paymentOutcomeUnknown(dapp.name, orderId);
         co_return;
     }
     if (!result.ok) {

@@ -58,6 +58,9 @@ public:
                                                           QString orderId, QString pin, QString subject) = 0;
     // A short notice over the page (2 s).
     virtual void notice(const QString &text) = 0;
+    // A payment of `orderId` went out and its result is not known: says so
+    // until the person closes it, with how to check before paying again.
+    virtual void paymentOutcomeUnknown(const QString &dappName, const QString &orderId) = 0;
 };
 
 // The window's host: DappApi, the consent and PIN sheets over `context`.
@@ -77,6 +80,7 @@ public:
                                                QString subject, QString refusal) override;
     QCoro::Task<DappPaymentResult> requestPayment(QString amount, QString clientId, QString currency, QString orderId,
                                                   QString pin, QString subject) override;
+    void paymentOutcomeUnknown(const QString &dappName, const QString &orderId) override;
     void notice(const QString &text) override;
 
 private:
