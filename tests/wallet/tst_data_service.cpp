@@ -101,6 +101,36 @@ private slots:
         QCOMPARE(m_core->data->currentNetwork()->symbol, QStringLiteral("BNB"));
     }
 
+    // A wallet made in another window (a DApp window's own service over the
+    // same database) shows in this one at once, not after a restart; a
+    // wallet removed there is let go here.
+    void walletOfAnotherWindowFollows()
+    {
+        QVERIFY(m_core->startCore());
+        DataService &main = *m_core->data;
+        QVERIFY(!main.walletCreated());
+        DataServiceDeps deps;
+        deps.folders = &m_core->folders;
+        deps.config = m_core->config.get();
+        deps.secrets = &m_core->vaultSecrets;
+        deps.auth = &m_core->auth;
+        auto started = await(DataService::init(false, false, deps));
+        QVERIFY2(started, qPrintable(started.error()));
+        std::unique_ptr<DataService> dappWindow = std::move(started).value();
+        QCOMPARE(&dappWindow->database(), &main.database());
+
+        const AccountAddressData made = m_core->addAccount(QStringLiteral("0xbbb1"), QStringLiteral("1"));
+        dappWindow->initAccount();
+        QTRY_VERIFY(main.walletCreated());
+        QTRY_VERIFY(main.currentAccount());
+        QCOMPARE(main.currentAccount()->address, QStringLiteral("0xbbb1"));
+        QTRY_VERIFY(m_events >= 2); // the main window's pages hear of the new current account
+
+        QVERIFY(dappWindow->deleteAccount(made));
+        QTRY_VERIFY(!main.walletCreated());
+        QTRY_VERIFY(!main.currentAccount());
+    }
+
     void changeCurrentAccount_data()
     {
         QTest::addColumn<QString>("address");

@@ -19,6 +19,7 @@
 #include "platform/log.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace qv::wallet {
 
@@ -76,6 +77,16 @@ QCoro::Task<Result<std::unique_ptr<DataService>>> DataService::init(bool allowRe
     if (!opened)
         co_return failed(opened.error());
     service->m_database = std::move(opened).value();
+    QPointer<DataService> follower(service.get());
+    service->m_accountsListener = service->m_database->addAccountsListener([follower](const void *origin) {
+        if (!follower || origin == follower.data())
+            return;
+        // After the announcing window's own step has ended.
+        QTimer::singleShot(0, follower.data(), [follower] {
+            if (follower)
+                follower->followAccountsOfOtherWindow();
+        });
+    });
 
     // 3. The boxes, or managers without them.
     if (enableBoxes) {
@@ -110,7 +121,11 @@ QCoro::Task<Result<std::unique_ptr<DataService>>> DataService::init(bool allowRe
     co_return service;
 }
 
-DataService::~DataService() = default;
+DataService::~DataService()
+{
+    if (m_database && m_accountsListener)
+        m_database->removeAccountsListener(m_accountsListener);
+}
 
 QCoro::Task<void> DataService::accountReady()
 {
@@ -150,6 +165,28 @@ void DataService::initAccount()
 {
     checkWalletCreated();
     restoreCurrentAccount();
+    m_database->announceAccountsChanged(this);
+}
+
+void DataService::followAccountsOfOtherWindow()
+{
+    checkWalletCreated();
+    if (m_currentAccount) {
+        const AccountAddressData current = *m_currentAccount;
+        const bool gone = !valueOrNone(m_database->accounts().oneAccountByAddress(current.chainType, current.chainid,
+                                                                                  current.address),
+                                       "oneAccountByAddress fail");
+        if (gone) {
+            // As if it had been deleted here: the remembered account goes too.
+            if (Status removed = m_config->storage().deleteData(); !removed)
+                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ",
+                               QStringLiteral("remove current account fail"), removed.error());
+            defaultSelectedAccount(current);
+        }
+        return;
+    }
+    if (m_walletCreated)
+        restoreCurrentAccount();
 }
 
 void DataService::restoreCurrentAccount()
@@ -237,6 +274,7 @@ bool DataService::deleteAccount(const AccountAddressData &account)
         checkWalletCreated();
         defaultSelectedAccount(account);
     }
+    m_database->announceAccountsChanged(this);
     return true;
 }
 

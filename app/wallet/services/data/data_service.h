@@ -102,7 +102,9 @@ public:
 
     // Recomputes walletCreated and restores the current account: the
     // remembered one, else the newest account row; fires
-    // CurrentAccountChangeEvent (also when there is none).
+    // CurrentAccountChangeEvent (also when there is none). The other windows'
+    // services of the same database follow (their walletCreated, and their
+    // current account when they had none or it is gone).
     void initAccount();
     // Makes the account of `address` on the chain current; without one there,
     // the chain's first account. Nothing changes (error logged) when the chain
@@ -144,6 +146,8 @@ private:
     DataService() = default;
     void checkWalletCreated();
     void restoreCurrentAccount();
+    // Another window added or removed accounts in the database.
+    void followAccountsOfOtherWindow();
     // Reads the account and network unless given; stores and announces them.
     void changeCurrentAccountInternal(const QString &address, const QString &chainType, const QString &chainId,
                                       const std::optional<AccountAddressData> &account = std::nullopt,
@@ -168,6 +172,7 @@ private:
     const WalletDialogs *m_dialogs = nullptr;
     bool m_walletCreated = false;
     bool m_accountReady = false;
+    int m_accountsListener = 0;
     std::vector<std::function<void()>> m_readyWaiters;
     std::optional<AccountAddressData> m_currentAccount;
     std::optional<NetworkData> m_currentNetwork;

@@ -56,6 +56,27 @@ QString appDatabaseSetting(const char *key, const char *fallback)
 
 AppDatabase::~AppDatabase() = default;
 
+int AppDatabase::addAccountsListener(AccountsListener listener)
+{
+    const int id = ++m_nextListener;
+    m_accountsListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AppDatabase::removeAccountsListener(int id)
+{
+    std::erase_if(m_accountsListeners, [id](const auto &entry) { return entry.first == id; });
+}
+
+void AppDatabase::announceAccountsChanged(const void *origin)
+{
+    // A listener may add or remove listeners while it runs.
+    const auto listeners = m_accountsListeners;
+    for (const auto &entry : listeners)
+        if (entry.second)
+            entry.second(origin);
+}
+
 bool AppDatabase::isNotADatabase(const QString &error)
 {
     return error.contains(QLatin1String("file is not a database")) || error.contains(QLatin1String("SqliteException(26)"));

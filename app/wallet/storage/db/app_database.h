@@ -22,9 +22,12 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qv::wallet {
 
@@ -73,6 +76,14 @@ public:
     template <class Row>
     Status batchInsert(const QList<Companion<Row>> &rows);
 
+    // Every window of the process shares this object (one per file). A
+    // window that added or removed accounts announces it; the others' listeners
+    // are called (`origin` is the announcer, so a window can skip its own).
+    using AccountsListener = std::function<void(const void *origin)>;
+    int addAccountsListener(AccountsListener listener);
+    void removeAccountsListener(int id);
+    void announceAccountsChanged(const void *origin);
+
     // Runs `sql` with positional parameters and maps every row with `Row`'s
     // column table (tools and tests use it).
     template <class Row>
@@ -97,6 +108,8 @@ private:
     BalanceStore m_balances{m_sql};
     TransactionStore m_transactions{m_sql};
     DappStore m_dapps{m_sql};
+    std::vector<std::pair<int, AccountsListener>> m_accountsListeners;
+    int m_nextListener = 0;
 };
 
 // --- template definitions -------------------------------------------------------
