@@ -60,6 +60,25 @@ private slots:
         QCOMPARE(zh.value(QStringLiteral("transfer_in")), QStringLiteral("转入"));
         QCOMPARE(zh.value(QStringLiteral("node_already_exists")), QStringLiteral("该节点已存在"));
         QVERIFY(zh.value(QStringLiteral("max_tabs_reached")).contains(u'6'));
+
+        // The page before a new phrase warns alike in both languages: what
+        // the phrase and the key are, and that a lost password is gone.
+        const struct
+        {
+            const char *key;
+            const char16_t *zhWord;
+            const char *enWord;
+        } warnings[] = {
+            {"security_guide_1", u"助记词", "mnemonic phrase"},
+            {"security_guide_2", u"助记词", "mnemonic phrase"},
+            {"security_guide_3", u"无法找回", "cannot be recovered"},
+            {"security_guide_4", u"截图", "screenshot"},
+        };
+        for (const auto &w : warnings) {
+            const QString key = QString::fromLatin1(w.key);
+            QVERIFY2(zh.value(key).contains(QStringView(w.zhWord)), w.key);
+            QVERIFY2(en.value(key).contains(QLatin1String(w.enWord)), w.key);
+        }
     }
 
     void desktopLoader_data()

@@ -141,7 +141,7 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     body->addWidget(plainLabel(wt(u"security_points_title"), BackupLook::kPointsTitle));
     body->addSpacing(BackupLook::kPointsTitleGap);
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
-    const char *icons[] = {"verified_user", "campaign", "download", "system_update"};
+    const char *icons[] = {"vpn_key", "edit", "lock", "photo_camera"};
     for (int i = 0; i < 4; ++i) {
         auto *row = BackupLook::kPoint.make(nullptr);
         auto *line = new QHBoxLayout(row);
