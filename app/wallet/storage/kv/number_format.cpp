@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::wallet {
@@ -58,8 +59,13 @@ QString formatBalanceFinal(const QString &value, int decimal)
     const QString integer = parts.at(0);
     QString fraction = parts.at(1);
 
+    // The fraction's leading zeros are kept only below 1 (0.00012 stays
+    // readable); from 1 up every balance keeps the same count of digits after
+    // the point, so the rows of one list read alike (9996.09 beside 2.89,
+    // not 9996.099).
+    const bool belowOne = std::all_of(integer.cbegin(), integer.cend(), [](QChar c) { return c == u'0' || c == u'-'; });
     qsizetype zeros = 0;
-    while (zeros < fraction.size() && fraction.at(zeros) == u'0')
+    while (belowOne && zeros < fraction.size() && fraction.at(zeros) == u'0')
         ++zeros;
     const qsizetype keep = zeros + std::max(0, decimal);
     if (fraction.size() > keep)
