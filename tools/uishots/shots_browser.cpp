@@ -17,12 +17,14 @@
 
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 using namespace qv::web3;
@@ -150,6 +152,12 @@ qv::wallet::AccountAddressData shotAccount()
 // A token contract of 4 decimals, "TK4".
 const char *const kShotToken = "0x5fbdb2315678afecb367f032d93f642f64180aa3";
 
+bool isShotToken(std::string address)
+{
+    std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return address == kShotToken;
+}
+
 std::string tokenAnswer(const std::string &selector)
 {
     const std::string zero(64, '0');
@@ -174,8 +182,8 @@ public:
         else if (method == "eth_estimateGas")
             reply["result"] = "0x5208";
         else if (method == "eth_getCode")
-            reply["result"] = request["params"][0] == kShotToken ? "0x6080604052" : "0x";
-        else if (method == "eth_call" && request["params"][0].value("to", "") == kShotToken)
+            reply["result"] = isShotToken(request["params"][0].get<std::string>()) ? "0x6080604052" : "0x";
+        else if (method == "eth_call" && isShotToken(request["params"][0].value("to", "")))
             reply["result"] = tokenAnswer(request["params"][0].value("data", "").substr(0, 10));
         else
             reply["error"] = {{"code", -32601}, {"message", "method not found"}};
