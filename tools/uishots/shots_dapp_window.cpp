@@ -5,6 +5,7 @@
 
 #include "app/web3/center/dapp_auth_sheet.h"
 #include "app/web3/center/dapp_payment_sheet.h"
+#include "app/web3/window/dapp_js_bridge.h"
 #include "app/web3/window/dapp_web_view_page.h"
 
 #include <QCoreApplication>
@@ -95,5 +96,15 @@ QV_UISHOT(dapp_window_payment_sheet, 520, 820)
     sheet->appendDigit(1);
     sheet->appendDigit(2);
     ctx.mustShow << QStringLiteral("dappPaymentSheet");
+    return page;
+}
+
+// A payment went out without a known result: the window says so until it is closed.
+QV_UISHOT(dapp_window_payment_unknown, 520, 820)
+{
+    DappWebViewPage *page = loadedPage({520, 820});
+    WindowDappBridgeHost host(page, nullptr, [] { return true; });
+    host.paymentOutcomeUnknown(QStringLiteral("Pay Demo"), QStringLiteral("1024"));
+    ctx.mustShow << QStringLiteral("dappPaymentUnknown");
     return page;
 }
