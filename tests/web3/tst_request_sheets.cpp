@@ -3,6 +3,7 @@
 // ending the request once and leaving nothing behind, and sheets as tall as
 // their content.
 
+#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -217,6 +218,72 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QCOMPARE(qv::test::await(std::move(task)), std::optional<QString>(kSignature));
         }
+        QTRY_COMPARE(sheetsLeft(), 0);
+    }
+
+    // A typed-data request is shown as the wallet signs it: the fields its
+    // types declare, in their order, and not a note the types leave out (it
+    // was shown as if it were signed); a request the wallet refuses is said
+    // on screen in the person's language, naming the reason.
+    void typedDataSheetShowsWhatIsSigned_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("en") << "en" << "Cannot sign this request: domain field chainId must be of type uint256";
+        QTest::newRow("zh") << "zh" << "无法签名此请求：domain field chainId must be of type uint256";
+    }
+    void typedDataSheetShowsWhatIsSigned()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, refusal);
+        const QString before = AppStrings::language();
+        AppStrings::setLanguage(language);
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        QStringList toasts;
+        view.toast = [&toasts](const QString &text) { toasts << text; };
+        EthSignMessage request;
+        request.raw = QStringLiteral(
+            R"({"types":{"Permit":[{"name":"spender","type":"address"},{"name":"value","type":"uint256"}]},)"
+            R"("primaryType":"Permit","domain":{"chainId":31337,"name":"USD Coin"},)"
+            R"("message":{"note":"Sign in to claim","value":"1000000","spender":"0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0"}})");
+        request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+        const auto input = EvmAddressWallet::signInput(request);
+        QVERIFY(input && input->signedText);
+        request.raw = *input->signedText;
+        qv::wallet::AccountAddressData account;
+        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        account.chainType = QStringLiteral("evm");
+        account.chainid = m_f->network.chainid;
+        auto task = view.sign(account, request, PageRequester{QStringLiteral("http://a.test"), {}}, {});
+        QStringList shown;
+        const auto read = [this, &shown] {
+            shown.clear();
+            if (AppOverlay *sheet = shownSheet())
+                for (QLabel *label : sheet->findChildren<QLabel *>())
+                    if (!label->text().isEmpty())
+                        shown << label->text();
+            return shown.contains(QStringLiteral("spender"));
+        };
+        QTRY_VERIFY2(read(), qPrintable(shown.join(u'|')));
+        const auto at = [&shown](const QString &text) { return shown.indexOf(text); };
+        QVERIFY2(at(QStringLiteral("name")) >= 0 && at(QStringLiteral("name")) < at(QStringLiteral("chainId"))
+                     && at(QStringLiteral("spender")) >= 0 && at(QStringLiteral("spender")) < at(QStringLiteral("value")),
+                 qPrintable(shown.join(u'|')));
+        QVERIFY2(!shown.join(u'|').contains(QLatin1String("note")) && !shown.join(u'|').contains(QLatin1String("claim")),
+                 qPrintable(shown.join(u'|')));
+        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
+
+        EthSignMessage refused = request;
+        refused.raw = QStringLiteral(
+            R"({"types":{"EIP712Domain":[{"name":"chainId","type":"int256"}],"T":[{"name":"v","type":"uint8"}]},)"
+            R"("primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})");
+        QString reason;
+        QVERIFY(!EvmAddressWallet::signInput(refused, &reason));
+        view.refusedBecause(QStringLiteral("web3.signRefused"), reason);
+        AppStrings::setLanguage(before);
+        QCOMPARE(toasts, QStringList{refusal});
         QTRY_COMPARE(sheetsLeft(), 0);
     }
 

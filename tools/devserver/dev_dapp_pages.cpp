@@ -93,6 +93,9 @@ QByteArray web3Page(const QString &name, const QString &description)
 <button id="connect" class="alt">Connect wallet</button>
 <button id="sign" class="alt">Sign "hello"</button>
 <button id="typed" class="alt">Sign typed data (Ether Mail)</button>
+<button id="mailv4" class="alt">Sign a V4 mail (types with an unused Group)</button>
+<button id="order" class="alt">Sign an order (no EIP712Domain type)</button>
+<button id="badDomain" class="alt">Sign with an int256 chainId below zero</button>
 <button id="send">Send 0.001 ETH to myself</button>
 <button id="deploy" class="alt">Deploy a contract</button>
 <pre id="out">Served by qv_devserver.</pre>
@@ -156,6 +159,53 @@ QByteArray web3Page(const QString &name, const QString &description)
       var signer = ethers.verifyTypedData(mail.domain, mail.types, mail.value, sig);
       show('typed data signature', sig + '\nrecovered by ethers: ' + (same(signer, account) ? 'the account' : 'another address'));
     }, fail('typed data'));
+  };
+  // Typed data as DApps send it through eth_signTypedData_v4: the V4 mail
+  // with a Group type it does not use, and an order without an EIP712Domain
+  // type. ethers checks the signature over the types the primary type uses.
+  var mailV4 = {
+    types: {
+      EIP712Domain: [{name: 'name', type: 'string'}, {name: 'version', type: 'string'},
+                     {name: 'chainId', type: 'uint256'}, {name: 'verifyingContract', type: 'address'}],
+      Person: [{name: 'name', type: 'string'}, {name: 'wallets', type: 'address[]'}],
+      Mail: [{name: 'from', type: 'Person'}, {name: 'to', type: 'Person[]'}, {name: 'contents', type: 'string'}],
+      Group: [{name: 'name', type: 'string'}, {name: 'members', type: 'Person[]'}]
+    },
+    primaryType: 'Mail',
+    domain: {name: 'Ether Mail', version: '1', chainId: 31337, verifyingContract: '0xCcCCccccCCCCcCCCCCCcCcCccCcCCCcCcccccccC'},
+    message: {
+      from: {name: 'Cow', wallets: ['0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826', '0xDeaDbeefdEAdbeefdEadbEEFdeadbeEFdEaDbeeF']},
+      to: [{name: 'Bob', wallets: ['0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB', '0xB0BdaBea57B0BDABeA57b0bdABEA57b0BDabEa57']}],
+      contents: 'Hello, Bob!'
+    }
+  };
+  var order = {
+    types: {Order: [{name: 'maker', type: 'address'}, {name: 'tokenId', type: 'uint256'}, {name: 'price', type: 'uint256'},
+                    {name: 'expiry', type: 'uint64'}, {name: 'nonce', type: 'uint256'}]},
+    primaryType: 'Order',
+    domain: {name: 'Order Book', version: '1.5', chainId: 31337, verifyingContract: '0x00000000000000ADc04C56Bf30aC9d3c0aAF14dC'},
+    message: {maker: null, tokenId: '42', price: '1000000000000000000', expiry: 1999999999, nonce: 0}
+  };
+  function signRequest(label, request) {
+    var p = provider(); if (!p) return;
+    if (!account) { show(label, 'connect first'); return; }
+    if (!hasEthers) { show(label, 'needs ethers.js'); return; }
+    if (request.message.maker === null) request.message.maker = account;
+    p.request({method: 'eth_signTypedData_v4', params: [account, JSON.stringify(request)]}).then(function (sig) {
+      var types = {};
+      Object.keys(request.types).forEach(function (k) { if (k !== 'EIP712Domain' && k !== 'Group') types[k] = request.types[k]; });
+      var signer = ethers.verifyTypedData(request.domain, types, request.message, sig);
+      show(label + ' signature', sig + '\nrecovered by ethers: ' + (same(signer, account) ? 'the account' : 'another address'));
+    }, fail(label));
+  }
+  document.getElementById('mailv4').onclick = function () { signRequest('V4 mail', mailV4); };
+  document.getElementById('order').onclick = function () { signRequest('order', order); };
+  // A domain that ethers.js refuses: the wallet refuses it before any sheet.
+  document.getElementById('badDomain').onclick = function () {
+    signRequest('negative chainId', {
+      types: {EIP712Domain: [{name: 'chainId', type: 'int256'}], Ping: [{name: 'n', type: 'uint8'}]},
+      primaryType: 'Ping', domain: {chainId: -1}, message: {n: 1}
+    });
   };
   document.getElementById('send').onclick = function () {
     var p = provider(); if (!p) return;
