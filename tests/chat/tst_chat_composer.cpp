@@ -11,6 +11,8 @@
 #include "testutil/test_main.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QMimeData>
@@ -221,13 +223,25 @@ private slots:
         const Conversation bob = conversation(AlarmType::Single, "u2", "Bob");
         open(bob);
         QCOMPARE(composer->draftDelayMs, 400);
+        // Keys 200 ms apart on a longer delay, which a loaded machine's pauses
+        // between the two keys do not reach; the save is timed from the last key.
+        composer->draftDelayMs = 1500;
+        QElapsedTimer sinceLastKey;
+        QList<qint64> savedAfter;
+        const QMetaObject::Connection saves = connect(&s().conversations(), &ConversationService::draftsChanged,
+                                                      composer, [&] { savedAfter << sinceLastKey.elapsed(); });
+        const auto unhook = qScopeGuard([saves] { disconnect(saves); });
         QTest::keyClicks(composer->field(), QStringLiteral("he"));
         QVERIFY(composer->draftPending());
         QTest::qWait(200);
         QTest::keyClicks(composer->field(), QStringLiteral("y"));
-        QTest::qWait(250); // 450 ms after the first key, 250 ms after the last
-        QCOMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::nullopt);
-        QTRY_COMPARE(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"));
+        sinceLastKey.start();
+        QTRY_COMPARE_WITH_TIMEOUT(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"),
+                                  30000);
+        // Once, the delay after the last change (a coarse timer may be 5 % early).
+        QCOMPARE(savedAfter.size(), 1);
+        QVERIFY2(savedAfter.first() >= 1500 * 95 / 100, qPrintable(QString::number(savedAfter.first())));
+        composer->draftDelayMs = 400;
 
         QTest::keyClicks(composer->field(), QStringLiteral(" you"));
         const Conversation carol = conversation(AlarmType::Single, "u3", "Carol");
@@ -446,9 +460,8 @@ private slots:
         QTRY_VERIFY(composer->voice().recording());
         QVERIFY(composer->voiceBar()->isVisible());
         clock += 59'999;
-        QTest::qWait(80);
+        QTRY_COMPARE_WITH_TIMEOUT(composer->voiceBar()->elapsedText(), QStringLiteral("00:59"), 30000);
         QVERIFY(composer->voice().recording());
-        QCOMPARE(composer->voiceBar()->elapsedText(), QStringLiteral("00:59"));
         QCOMPARE(stops, 0);
         clock += 1;
         QTRY_VERIFY(!composer->voice().recording());

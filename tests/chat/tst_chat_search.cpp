@@ -95,10 +95,10 @@ private slots:
         QCOMPARE(panel->debounceTimer().interval(), 260);
         QTRY_COMPARE(m_port->queries.size(), 1);
         QCOMPARE(m_port->queries.first().text, QStringLiteral("abc"));
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->view(), ChatSearchPanel::View::Results, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->countLabel()->plainText(), QStringLiteral("1 matching message"), 30000);
+        QVERIFY(!panel->debounceTimer().isActive()); // no second query to come
         QCOMPARE(m_port->queries.size(), 1);
-        QCOMPARE(panel->view(), ChatSearchPanel::View::Results);
-        QCOMPARE(panel->countLabel()->plainText(), QStringLiteral("1 matching message"));
         QVERIFY(storedRecent().isEmpty()); // typing alone remembers nothing
 
         // Clearing the field shows the start page again, not "no results".

@@ -2,7 +2,3 @@
 qv_add_test(tst_lav_engine_net SOURCES tst_lav_engine_net.cpp lav_test_util.h LIBS lav_core lav_fake_server_lib ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lav_engine_net.lav.log)
 qv_add_test(tst_lav_call SOURCES tst_lav_call.cpp lav_call_fixture.h lav_test_util.h LIBS lav_core lav_fake_server_lib ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lav_call.lav.log)
 qv_add_test(tst_lav_video_rx SOURCES tst_lav_video_rx.cpp lav_test_util.h LIBS lav_core lav_fake_server_lib ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lav_video_rx.lav.log)
-# It binds the media engine's own port range (9901-9999) to see which port the
-# engine takes; any other engine or server of a parallel test holding one of
-# those ports would change the answer, so it runs alone.
-set_tests_properties(tst_lav_engine_net PROPERTIES RUN_SERIAL TRUE)

@@ -59,11 +59,17 @@ private:
     std::vector<std::pair<int, int64_t>> m_events;
 };
 
-// An engine on its own loopback address with time running `scale` times faster.
-inline std::unique_ptr<lav::P2pEngine> makeEngine(const std::string &bindIp, double scale = 20)
+// An engine on its own loopback address with time running `scale` times faster;
+// its UDP socket in the port range `ports` (first, last) when given.
+inline std::unique_ptr<lav::P2pEngine> makeEngine(const std::string &bindIp, double scale = 20,
+                                                  std::pair<uint16_t, uint16_t> ports = {})
 {
     lav::EngineOptions options;
     options.bindIp = bindIp;
+    if (ports.first) {
+        options.firstPort = ports.first;
+        options.lastPort = ports.second;
+    }
     options.clock = std::make_shared<lav::ScaledClock>(scale);
     options.tickMs = std::max(5, int(1000 / scale));
     return std::make_unique<lav::P2pEngine>(options);

@@ -31,6 +31,39 @@ int bindUdp(const char *ip, uint16_t port)
     return fd;
 }
 
+// The port a socket is bound to.
+uint16_t portOf(int fd)
+{
+    sockaddr_in a {};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// `count` UDP sockets bound on `ip` to consecutive ports that nothing else
+// held, the first of them handed out by the system; empty when no such run
+// was found.
+std::vector<int> bindPortRun(const char *ip, int count)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        std::vector<int> run{bindUdp(ip, 0)};
+        if (run.front() < 0)
+            return {};
+        const uint16_t first = portOf(run.front());
+        while (int(run.size()) < count && first + run.size() <= 65535) {
+            const int fd = bindUdp(ip, uint16_t(first + run.size()));
+            if (fd < 0)
+                break;
+            run.push_back(fd);
+        }
+        if (int(run.size()) == count)
+            return run;
+        for (int fd : run)
+            close(fd);
+    }
+    return {};
+}
+
 // A TCP listener standing in for the video relay: the test writes the stream itself.
 class RawRelay
 {
@@ -46,6 +79,7 @@ public:
         inet_pton(AF_INET, ip, &a.sin_addr);
         return bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(m_listen, 4) == 0;
     }
+    uint16_t port() const { return portOf(m_listen); }
     bool acceptOne()
     {
         timeval tv {5, 0};
@@ -171,17 +205,20 @@ void TstLavEngineNet::logsInWithRelaysAndKeepsPasswordOutOfTheLog()
     QCOMPARE(engine->isTerminated(), 1);
 }
 
+// The engine's port range lies where the test holds ports that nothing else
+// on the machine held (the range of a real engine, 9901-9999, may be in use).
 void TstLavEngineNet::takesFirstFreePort()
 {
-    std::vector<int> taken;
-    for (uint16_t p = 9901; p <= 9905; ++p) {
-        taken.push_back(bindUdp("127.0.0.42", p));
-        QVERIFY(taken.back() >= 0);
-    }
-    auto engine = makeEngine("127.0.0.42");
+    std::vector<int> taken = bindPortRun("127.0.0.42", 7);
+    QVERIFY(!taken.empty());
+    const uint16_t first = portOf(taken.front());
+    // The first five stay taken; the sixth is let go for the engine.
+    close(taken[5]);
+    taken.erase(taken.begin() + 5);
+    auto engine = makeEngine("127.0.0.42", 20, {first, uint16_t(first + 6)});
     engine->p2pInit("127.0.0.49", 10000, 0, 10);
-    QVERIFY(QTest::qWaitFor([&] { return engine->state().srvSock; }, 2000));
-    QCOMPARE(engine->state().myLocalPort, 9906);
+    QVERIFY(QTest::qWaitFor([&] { return engine->state().srvSock; }, 30000));
+    QCOMPARE(engine->state().myLocalPort, first + 5);
     engine->p2pExit();
     for (int fd : taken)
         close(fd);
@@ -189,26 +226,32 @@ void TstLavEngineNet::takesFirstFreePort()
 
 void TstLavEngineNet::allPortsTakenRetriesWithinRange()
 {
-    std::vector<int> taken;
-    for (uint16_t p = 9901; p <= 9999; ++p)
-        taken.push_back(bindUdp("127.0.0.43", p));
-    auto engine = makeEngine("127.0.0.43");
+    // The range and the port after it, all held; the one after is let go.
+    constexpr int kRange = 99;
+    std::vector<int> taken = bindPortRun("127.0.0.43", kRange + 1);
+    QVERIFY(!taken.empty());
+    const uint16_t first = portOf(taken.front());
+    const uint16_t after = first + kRange;
+    close(taken.back());
+    taken.pop_back();
+    auto engine = makeEngine("127.0.0.43", 20, {first, uint16_t(after - 1)});
     engine->p2pInit("127.0.0.49", 10000, 0, 10);
     QVERIFY(QTest::qWaitFor([&] {
         std::lock_guard lock(m_logMutex);
         return m_log.count(QStringLiteral("p2pThread|MySrvCreate fail")) >= 3;
-    }, 3000));
+    }, 30000));
     QVERIFY(!engine->state().srvSock);
-    const int beyond = bindUdp("127.0.0.43", 10000); // never taken by the engine
+    const int beyond = bindUdp("127.0.0.43", after); // never taken by the engine
     QVERIFY(beyond >= 0);
     close(beyond);
     // A port that frees up is taken on the next tick.
     close(taken[50]);
-    QVERIFY(QTest::qWaitFor([&] { return engine->state().srvSock; }, 3000));
-    QCOMPARE(engine->state().myLocalPort, 9951);
+    QVERIFY(QTest::qWaitFor([&] { return engine->state().srvSock; }, 30000));
+    QCOMPARE(engine->state().myLocalPort, first + 50);
     engine->p2pExit();
-    for (int fd : taken)
-        close(fd);
+    for (int i = 0; i < int(taken.size()); ++i)
+        if (i != 50)
+            close(taken[size_t(i)]);
 }
 
 void TstLavEngineNet::reloginAfterStatus4()
@@ -265,10 +308,12 @@ void TstLavEngineNet::relaysReconnectAfterSilence()
 
 void TstLavEngineNet::videoRelayFraming()
 {
-    // Nothing listens on the server's UDP port; the test itself is the video relay at P + 2.
-    const uint16_t base = 23400;
+    // Nothing listens on the server's UDP port; the test itself is the video relay at P + 2,
+    // on a port the system hands out.
     RawRelay relay;
-    QVERIFY(relay.listenOn("127.0.0.48", base + 2));
+    QVERIFY(relay.listenOn("127.0.0.48", 0));
+    QVERIFY(relay.port() > 2);
+    const uint16_t base = relay.port() - 2;
     auto engine = makeEngine("127.0.0.49");
     engine->p2pInit("127.0.0.48", base, 0, 10);
     engine->c2sLogin(8001, kDefaultLoginPassword);

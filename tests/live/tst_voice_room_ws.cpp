@@ -1,15 +1,20 @@
 #include "app/core/json/json.h"
 #include "app/live/room/voice_room_ws_service.h"
 #include "fakes/fake_meeting_server.h"
+#include "testutil/event_rounds.h"
 #include "testutil/test_main.h"
 
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QWebSocket>
 
 namespace tst_voice_room_ws {
 
 // The room WebSocket on a scaled clock: backoff 40/80/150/300 ms (+ up to
-// 3 ms jitter), watchdog tick 30 ms, silence limit 90 ms.
+// 3 ms jitter), watchdog tick 30 ms. The silence limit (90 ms) is measured on
+// the test's own clock, which moves only when a test moves it: however slowly
+// a loaded machine runs, no silence is seen that the test did not make.
 class TestVoiceRoomWs : public QObject
 {
     Q_OBJECT
@@ -17,6 +22,8 @@ private:
     std::unique_ptr<FakeMeetingServer> m_server;
     QList<bool> m_changes;
     QStringList m_events;
+    qint64 m_nowMs = 0;
+    int m_clockReads = 0; // frames and watchdog ticks read the clock
 
     std::unique_ptr<VoiceRoomRealtimeService> make(const QString &apiBase, const QString &meeting = QStringLiteral("m1"),
                                                    const QString &user = QStringLiteral("u1"))
@@ -25,7 +32,12 @@ private:
         s->timing.pingMs = 1000;
         s->timing.healthMs = 30;
         s->timing.silentMs = 90;
-        s->timing.connectTimeoutMs = 500;
+        s->clockMs = [this] {
+            ++m_clockReads;
+            return m_nowMs;
+        };
+        // No case counts on it: only a connection that does not come at all ends.
+        s->timing.connectTimeoutMs = 30000;
         s->timing.backoffMs[0] = 40;
         s->timing.backoffMs[1] = 80;
         s->timing.backoffMs[2] = 150;
@@ -55,6 +67,8 @@ private slots:
         QVERIFY(m_server->listen());
         m_changes.clear();
         m_events.clear();
+        m_nowMs = 0;
+        m_clockReads = 0;
     }
 
     void address()
@@ -70,7 +84,7 @@ private slots:
     {
         auto s = make(m_server->apiBase(), QStringLiteral("m1"), QString());
         s->connectSocket();
-        QTest::qWait(100);
+        QVERIFY(s->findChildren<QWebSocket *>().isEmpty()); // no socket, so nothing reaches the server later
         QCOMPARE(m_server->upgradesSeen(), 0);
         QVERIFY(m_changes.isEmpty());
         QVERIFY(!s->reconnectPending());
@@ -92,8 +106,9 @@ private slots:
 
         // connect() while connected does nothing; force replaces the socket
         // without reporting a disconnection in between.
+        const QList<QWebSocket *> sockets = s->findChildren<QWebSocket *>();
         s->connectSocket();
-        QTest::qWait(50);
+        QCOMPARE(s->findChildren<QWebSocket *>(), sockets); // no new socket, so no second upgrade later
         QCOMPARE(m_server->upgradesSeen(), 1);
         s->connectSocket(true);
         QTRY_COMPARE(m_server->upgradesSeen(), 2);
@@ -109,7 +124,9 @@ private slots:
         s->connectSocket();
         const int expected[] = {40, 80, 150, 300, 300};
         for (int attempt = 1; attempt <= 5; ++attempt) {
-            QTRY_COMPARE(s->reconnectAttempts(), attempt);
+            // Each count is seen before the next attempt (a round later at the earliest).
+            QVERIFY(qv::test::waitEachRound([&] { return s->reconnectAttempts() >= attempt; }));
+            QCOMPARE(s->reconnectAttempts(), attempt);
             QVERIFY(s->reconnectPending());
             const int delay = s->pendingReconnectDelayMs();
             QVERIFY2(delay >= expected[attempt - 1] && delay < expected[attempt - 1] + 4, qPrintable(QString::number(delay)));
@@ -133,7 +150,8 @@ private slots:
         QTRY_COMPARE(m_changes, QList<bool>{true});
         QTRY_COMPARE(m_server->socketCount(), 1);
         m_server->closeSockets();
-        QTRY_COMPARE(m_changes, (QList<bool>{true, false}));
+        QVERIFY(qv::test::waitEachRound([&] { return m_changes.size() >= 2; }));
+        QCOMPARE(m_changes, (QList<bool>{true, false}));
         QCOMPARE(s->reconnectAttempts(), 1);
         const int delay = s->pendingReconnectDelayMs();
         QVERIFY(delay >= 40 && delay < 44);
@@ -148,14 +166,27 @@ private slots:
         auto s = make(m_server->apiBase());
         s->connectSocket();
         QTRY_COMPARE(m_changes, QList<bool>{true});
-        // Frames keep it alive ...
+        auto *socket = s->findChild<QWebSocket *>();
+        QVERIFY(socket);
+        // Frames keep it alive: one every 40 ms, each read before the clock moves on ...
         for (int i = 0; i < 6; ++i) {
+            m_nowMs += 40;
+            QSignalSpy read(socket, &QWebSocket::textMessageReceived);
             m_server->sendRaw(QStringLiteral("m1"), "junk still counts");
-            QTest::qWait(40);
+            QVERIFY(read.wait(30000));
         }
+        // ... so a tick 80 ms after the last frame (320 ms after the opening) leaves it.
+        m_nowMs += 80;
+        int reads = m_clockReads;
+        QVERIFY(qv::test::waitEachRound([&] { return m_clockReads > reads; }));
+        QCOMPARE(s->reconnectAttempts(), 0);
         QCOMPARE(m_server->upgradesSeen(), 1);
-        // ... silence beyond the limit reconnects at once on the next tick, without a reported gap.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->upgradesSeen() >= 2, 1000);
+        // Silence beyond the limit reconnects at once on the next tick, without a reported gap.
+        m_nowMs += 11;
+        reads = m_clockReads;
+        QVERIFY(qv::test::waitEachRound([&] { return m_clockReads > reads; }));
+        QCOMPARE(s->reconnectAttempts(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->upgradesSeen() >= 2, 30000);
         QCOMPARE(m_changes, QList<bool>{true});
         s->close();
     }

@@ -11,6 +11,7 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_sheets_view.h"
+#include "testutil/event_rounds.h"
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
 #include "wallet/wallet_pages_fixture.h"
@@ -21,6 +22,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <tuple>
 
 #include <QCoroTask>
 
@@ -198,16 +201,23 @@ private slots:
         auto *confirm = visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm"));
         QVERIFY(confirm);
         QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(!outcome); // the click did not hash: the digest is made away from the UI thread
         QVERIFY(shownSheet());
         QVERIFY(!confirm->isEnabled());
         QVERIFY(visibleChild<QWidget>(shownSheet(), QStringLiteral("web3SignProgress")));
-        // The UI thread runs while the digest is computed: the part done arrives.
-        // (Megabytes are hashed: on a loaded machine that takes many seconds.)
+        // Cancel before the event loop runs again: the digest is surely still
+        // being made, however fast or slow the machine (after the first part
+        // done, a loaded machine could finish the rest before the click).
+        if (cancel)
+            QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        // The UI thread runs while the digest is computed: the part done
+        // arrives (the progress is watched from the click on, before any of
+        // megabytes is hashed, so the first part is always reported; on a
+        // loaded machine the hashing takes many seconds).
         constexpr int kHashingMs = 120000;
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(shown.begin(), shown.end(), [](int p) { return p > 0 && p < 100; }),
                                  kHashingMs);
         if (cancel) {
-            QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetCancel")), Qt::LeftButton);
             QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
             QTRY_COMPARE_WITH_TIMEOUT(outcome, std::optional<QString>(QStringLiteral("stopped")), kHashingMs);
         } else {
@@ -354,9 +364,18 @@ private slots:
             auto *scroll = sheet->findChild<QScrollArea *>();
             QVERIFY2(scroll, what);
             QTRY_VERIFY2(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm")), what);
+            // The rows are in (a tall request scrolls), then every layout
+            // pass and placement they caused has run.
+            if (tall)
+                QTRY_VERIFY2_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum() > 0, what, 30000);
+            QVERIFY2(qv::test::settle([sheet, scroll] {
+                         return std::tuple(sheet->geometry(), scroll->geometry(), scroll->widget()->size(),
+                                           scroll->verticalScrollBar()->maximum(),
+                                           scroll->horizontalScrollBar()->maximum());
+                     }),
+                     what);
             if (!tall)
-                QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 2000);
-            QTest::qWait(50);
+                QTRY_COMPARE_WITH_TIMEOUT(scroll->verticalScrollBar()->maximum(), 0, 30000);
             QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0, what);
             auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
             QVERIFY2(confirm, what);

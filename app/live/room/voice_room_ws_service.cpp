@@ -86,7 +86,7 @@ void VoiceRoomRealtimeService::onOpened()
         return;
     }
     m_pingTimer.start(timing.pingMs);
-    m_lastMessageAt.start();
+    m_lastMessageAtMs = nowMs();
     m_reconnectAttempts = 0;
     setConnected(true);
     startHealthTimer();
@@ -104,7 +104,7 @@ void VoiceRoomRealtimeService::onFailed(const QString &error)
 
 void VoiceRoomRealtimeService::onFrame(const QByteArray &frame)
 {
-    m_lastMessageAt.start();
+    m_lastMessageAtMs = nowMs();
     const std::optional<Json> json = qv::json::parse(frame);
     if (!json) {
         qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("decode failed: not JSON text (%1 bytes)").arg(frame.size()));
@@ -156,9 +156,9 @@ void VoiceRoomRealtimeService::startHealthTimer()
 
 void VoiceRoomRealtimeService::healthTick()
 {
-    if (m_closed || !m_connected || !m_socket || !m_lastMessageAt.isValid())
+    if (m_closed || !m_connected || !m_socket || m_lastMessageAtMs < 0)
         return;
-    if (m_lastMessageAt.elapsed() > timing.silentMs) {
+    if (nowMs() - m_lastMessageAtMs > timing.silentMs) {
         qv::log::debugLine(qv::log::live(), kVoiceRoomWsServiceTag, QStringLiteral("silent too long, reconnect"));
         ++m_reconnectAttempts;
         connectSocket(true);
@@ -182,6 +182,14 @@ void VoiceRoomRealtimeService::setConnected(bool value)
     m_connected = value;
     if (onConnectionChanged)
         onConnectionChanged(value);
+}
+
+qint64 VoiceRoomRealtimeService::nowMs() const
+{
+    if (clockMs)
+        return clockMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void VoiceRoomRealtimeService::dropSocket()

@@ -12,9 +12,9 @@
 // close() is final. The certificate of a wss:// service is verified as for
 // any other TLS connection.
 //
-// Main thread. Intervals are members so tests can shrink them.
+// Main thread. Intervals are members so tests can shrink them, and the
+// watchdog reads a clock that tests can drive.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,6 +59,8 @@ public:
     // Called only when the flag changes.
     std::function<void(bool connected)> onConnectionChanged;
     Timing timing;
+    // The watchdog's clock in milliseconds (monotonic); null: the steady clock.
+    std::function<qint64()> clockMs;
 
     const QString &meetingId() const { return m_meetingId; }
     const QString &userId() const { return m_userId; }
@@ -86,6 +88,7 @@ private:
     void healthTick();
     void setConnected(bool value);
     void dropSocket();
+    qint64 nowMs() const;
 
     QString m_apiBase;
     QString m_meetingId;
@@ -96,7 +99,7 @@ private:
     QTimer m_reconnectTimer;
     QTimer m_healthTimer;
     QTimer m_pingTimer;
-    QElapsedTimer m_lastMessageAt;
+    qint64 m_lastMessageAtMs = -1; // nowMs() of the last frame or of the opening; -1 before
     bool m_closed = false;
     bool m_connected = false;
     int m_reconnectAttempts = 0;
