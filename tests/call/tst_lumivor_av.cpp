@@ -274,16 +274,16 @@ void TstLumivorAv::realEnginesAcceptAVoiceCall()
     // core events (one process holds one current bridge).
     QCOMPARE(QCoro::waitFor(callee.av->configure("127.0.9.1")).code, 0);
     QCOMPARE(QCoro::waitFor(callee.av->login("2002")).code, 0);
-    QVERIFY(QTest::qWaitFor([&] { return callee.has(23); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return callee.has(23); }, 30000));
     QCOMPARE(QCoro::waitFor(caller.av->configure("127.0.9.1")).code, 0);
     QCOMPARE(QCoro::waitFor(caller.av->login("1001")).code, 0);
-    QVERIFY(QTest::qWaitFor([&] { return caller.has(23); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return caller.has(23); }, 30000));
 
     QCOMPARE(QCoro::waitFor(caller.av->request("2002", LumivorAv::kVoice)).code, 0);
     // The callee answers: its accept gives 0 once the caller's address is known,
     // and the caller's window sees the engine's "accepted" (voice) event.
     QCOMPARE(QCoro::waitFor(callee.av->accept("1001", LumivorAv::kVoice)).code, 0);
-    QVERIFY(QTest::qWaitFor([&] { return caller.has(8); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return caller.has(8); }, 30000));
     QCOMPARE(QCoro::waitFor(caller.av->startAudio()).code, 0);
     QCOMPARE(QCoro::waitFor(caller.av->close("2002", LumivorAv::kVoice)).code, 0);
     QCOMPARE(QCoro::waitFor(caller.av->shutdown()).code, 0);

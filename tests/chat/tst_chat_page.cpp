@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(page->messages().first().fingerprint, stored[40].fingerprint);
         QCOMPARE(page->highlightFingerprint(), std::optional<QString>(target.fingerprint));
         QVERIFY(page->list()->rowFor(target.fingerprint)->highlighted());
-        QTRY_VERIFY_WITH_TIMEOUT(!page->highlightFingerprint(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->highlightFingerprint(), 30000);
         QVERIFY(!page->list()->rowFor(target.fingerprint)->highlighted());
     }
 

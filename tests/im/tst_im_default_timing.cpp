@@ -25,7 +25,7 @@ void TstImDefaultTiming::keepAliveLossAndRelogin()
     clock.start();
 
     // First heartbeat one interval (5 s) after the login, answered.
-    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(1), 1, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(1), 1, 30000);
     QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
     f.server->answerKeepAlive = false;
     const qint64 lastAnswer = clock.elapsed();
@@ -38,9 +38,9 @@ void TstImDefaultTiming::keepAliveLossAndRelogin()
     f.server->answerKeepAlive = true;
 
     // The first re-login goes out 3 s after the loss and is accepted.
-    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, 8000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(0), 2, 30000);
     QVERIFY2(clock.elapsed() - lost >= 2700, qPrintable(QString::number(clock.elapsed() - lost)));
-    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ImClient::instance().canSend(), 30000);
     QCOMPARE(f.server->connectionCount(), 2);
     f.stop();
 }

@@ -70,7 +70,7 @@ bool TstTcpSocketManager::connectManager()
 {
     bool ok = false;
     m_manager->connectSocket({}, 0, [&ok]() { ok = true; }, nullptr);
-    if (!QTest::qWaitFor([&]() { return ok && m_server->openConnections() == 1; }, 5000))
+    if (!QTest::qWaitFor([&]() { return ok && m_server->openConnections() == 1; }, 30000))
         return false;
     return ok && m_manager->isConnected() && m_server->openConnections() == 1;
 }
@@ -80,7 +80,7 @@ void TstTcpSocketManager::sendWritesOneFrame()
     QVERIFY(!m_manager->sendMsg(QStringLiteral("{}")));  // closed: nothing written
     QVERIFY(connectManager());
     QVERIFY(m_manager->sendMsg(QStringLiteral(R"({"type":1,"m":"é"})")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->received().size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->received().size(), 1, 30000);
     QCOMPARE(m_server->received().first().raw, QByteArray(R"({"type":1,"m":"é"})"));
 }
 
@@ -89,7 +89,7 @@ void TstTcpSocketManager::framesSplitAndMerged()
     QVERIFY(connectManager());
     // Two frames in one chunk give two packets in order.
     m_server->sendRaw(FakeImServer::frame("first") + FakeImServer::frame("second"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"first", "second"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"first", "second"}), 30000);
 
     // One frame split over three chunks (inside the length, then inside the body).
     m_messages.clear();
@@ -100,10 +100,10 @@ void TstTcpSocketManager::framesSplitAndMerged()
     QTest::qWait(50);
     QVERIFY(m_messages.isEmpty());
     m_server->sendRaw(f.mid(7) + FakeImServer::frame("").left(3));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"split-body"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"split-body"}), 30000);
     // The empty frame completes with its last length byte.
     m_server->sendRaw(QByteArray(1, '\0'));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 30000);
     QCOMPARE(m_messages.last(), QString());
     QCOMPARE(m_doneCount, 0);
 }
@@ -120,7 +120,7 @@ void TstTcpSocketManager::bodyLimits()
     QFETCH(int, size);
     QVERIFY(connectManager());
     m_server->sendRaw(FakeImServer::frame(QByteArray(size, 'a')) + FakeImServer::frame("next"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, 30000);
     QCOMPARE(m_messages.first().size(), size);
     QCOMPARE(m_messages.last(), QStringLiteral("next"));
     QVERIFY(m_manager->isConnected());
@@ -130,7 +130,7 @@ void TstTcpSocketManager::invalidUtf8FrameIsDropped()
 {
     QVERIFY(connectManager());
     m_server->sendRaw(FakeImServer::frame("\xff\xfe bad") + FakeImServer::frame("good"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"good"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"good"}), 30000);
     QVERIFY(m_manager->isConnected());
 }
 
@@ -149,10 +149,10 @@ void TstTcpSocketManager::invalidLengthEndsLink()
     QFETCH(QByteArray, header);
     QVERIFY(connectManager());
     m_server->sendRaw(header + QByteArray(16, 'x') + FakeImServer::frame("after"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_doneCount, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_doneCount, 1, 30000);
     QVERIFY(!m_manager->isConnected());
     QVERIFY(!m_manager->hasSocket());
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 30000);
     QTest::qWait(50);
     QVERIFY(m_messages.isEmpty());
     QVERIFY(!m_manager->sendMsg(QStringLiteral("{}")));
@@ -160,7 +160,7 @@ void TstTcpSocketManager::invalidLengthEndsLink()
     // A new connection starts with a clean buffer.
     QVERIFY(connectManager());
     m_server->sendRaw(FakeImServer::frame("fresh"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"fresh"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages, QStringList({"fresh"}), 30000);
 }
 
 void TstTcpSocketManager::connectWhileHeldCallsNothing()
@@ -182,8 +182,8 @@ void TstTcpSocketManager::closeDuringConnectDiscardsSuccess()
     m_manager->doneHandler();  // close while the attempt is under way
     QCOMPARE(m_doneCount, 1);
     // The attempt's connection is opened by the server and then dropped by us.
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->connectionCount(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnections(), 0, 30000);
     QTest::qWait(50);
     QVERIFY(!success);
     QVERIFY(!m_manager->isConnected());
@@ -207,7 +207,7 @@ void TstTcpSocketManager::failedConnectReportsFailure()
     QVERIFY(port != 0);
     int failures = 0;
     m_manager->connectSocket(QStringLiteral("127.0.0.1"), port, nullptr, [&failures](const QString &) { ++failures; });
-    QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 30000);
     QVERIFY(!m_manager->isConnected());
     QVERIFY(!m_manager->hasSocket());
     QCOMPARE(m_manager->port(), int(port));

@@ -113,7 +113,7 @@ void TstLavAudio::blocksAt48kHz()
     Block b {constant(1024, 0.25f)};
     for (int i = 0; i < 3; ++i)
         QVERIFY(backend->deliver(b.view(1, 48000)));
-    QVERIFY(QTest::qWaitFor([&] { return m_audio->encodedFrameCount() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_audio->encodedFrameCount() == 1; }, 30000));
     QTRY_COMPARE(m_audio->captureLen(), 33);
     QCOMPARE(m_audio->captureDropCount(), 0u);
 }
@@ -132,7 +132,7 @@ void TstLavAudio::blocksAt44100Hz()
         QTest::qWait(10); // a device delivers a block every 23 ms
     }
     QCOMPARE(m_audio->captureDropCount(), 0u);
-    QVERIFY(QTest::qWaitFor([&] { return m_audio->encodedFrameCount() >= 3; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_audio->encodedFrameCount() >= 3; }, 30000));
     QTest::qWait(50);
     QVERIFY(m_audio->encodedFrameCount() <= 4);
     // A block at another rate than the microphone's is dropped.

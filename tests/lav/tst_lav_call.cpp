@@ -267,6 +267,7 @@ void TstLavCall::notifyIgnoredDuringCall()
     const int notifies = f.server->receivedCount(cmd::C2SHole);
     QCOMPARE(c->c2sGetAccount(f.kB, 1), 0);
     QVERIFY(QTest::qWaitFor([&] { return f.server->receivedCount(cmd::Request) >= 2; }, f.kPatienceMs));
+    QVERIFY(QTest::qWaitFor([&] { return f.server->receivedCount(cmd::C2SHole) >= notifies + 1; }, f.kPatienceMs));
     QTest::qWait(100);
     QCOMPARE(f.server->receivedCount(cmd::C2SHole), notifies + 1);
     // B stays in its call with A and reports nothing about the third party.

@@ -162,21 +162,21 @@ void TstLavChannel::callThroughTheChannel()
     QCOMPARE(code(a.call("configure", where)), 0); // the core starts once
     QCOMPARE(code(b.call("configure", where)), 0);
     QCOMPARE(code(a.call("login", {{"account", "1001"}})), 0); // numeric text works
-    QVERIFY(QTest::qWaitFor([&] { return a.hasEvent(event::LoggedIn, 1001); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a.hasEvent(event::LoggedIn, 1001); }, 30000));
     QCOMPARE(code(b.call("login", {{"account", 2002}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::LoggedIn, 2002); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::LoggedIn, 2002); }, 30000));
     // Only the bridge that logged in last receives core events: engines share one core
     // per process, but here each window has its own core and B logged in last.
     QCOMPARE(LumivorAvEngine::current(), b.bridge.get());
 
     QCOMPARE(code(a.call("request", {{"toAccount", 2002}, {"type", 1}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::IncomingVoice, 1001); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::IncomingVoice, 1001); }, 30000));
     // "accept" with the address already known still waits for the first poll.
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(code(b.call("accept", {{"toAccount", 1001}, {"type", 1}})), 0);
     QVERIFY(timer.elapsed() >= 12);
-    QVERIFY(QTest::qWaitFor([&] { return a.core->state().chatState == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return a.core->state().chatState == 1; }, 30000));
     // Events -6 and 24 never reach the application.
     QVERIFY(b.count("onEvent") > 0);
     for (const auto &r : b.received)
@@ -200,11 +200,11 @@ void TstLavChannel::videoCallThroughTheChannel()
     QCOMPARE(code(b.call("configure", where)), 0);
     QCOMPARE(code(a.call("login", {{"account", 1001}})), 0);
     QCOMPARE(code(b.call("login", {{"account", 2002}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return a.core->state().srvState == 1 && b.core->state().srvState == 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return a.core->state().srvState == 1 && b.core->state().srvState == 1; }, 30000));
     QCOMPARE(code(a.call("request", {{"toAccount", 2002}, {"type", 2}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::IncomingVideo, 1001); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return b.hasEvent(event::IncomingVideo, 1001); }, 30000));
     QCOMPARE(code(b.call("accept", {{"toAccount", 1001}, {"type", 2}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return a.core->state().chatState == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return a.core->state().chatState == 1; }, 30000));
     // Both windows start video; B sees A's test pattern and is told its size once.
     const MethodResult bVideo = b.call("startVideo");
     QVERIFY(bVideo.isSuccess());
@@ -233,15 +233,15 @@ void TstLavChannel::pendingAcceptSupersededCancelledAndTimedOut()
     Window w("127.0.8.5");
     QCOMPARE(code(w.call("configure", {{"host", "127.0.8.4"}, {"port", server.port()}})), 0);
     QCOMPARE(code(w.call("login", {{"account", 3003}})), 0);
-    QVERIFY(QTest::qWaitFor([&] { return w.hasEvent(event::LoggedIn, 3003); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return w.hasEvent(event::LoggedIn, 3003); }, 30000));
     QList<QPair<QString, MethodResult>> answers;
     // The peer 4004 is unknown to the server: its address never arrives.
     w.callLater("accept", {{"toAccount", 4004}, {"type", 1}}, &answers);
     w.callLater("accept", {{"toAccount", 4004}, {"type", 1}}, &answers);
-    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 1; }, 30000));
     QCOMPARE(code(answers[0].second), -4); // superseded
     w.callLater("reject", {{"type", 1}}, &answers);
-    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 3; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 3; }, 30000));
     QCOMPARE(answers[1].first, QStringLiteral("accept")); // -4 comes before the reject's own answer
     QCOMPARE(code(answers[1].second), -4);
     QCOMPARE(answers[2].first, QStringLiteral("reject"));
@@ -254,7 +254,7 @@ void TstLavChannel::pendingAcceptSupersededCancelledAndTimedOut()
     answers.clear();
     w.callLater("accept", {{"toAccount", 4004}, {"type", 1}}, &answers);
     w.callLater("shutdown", {}, &answers);
-    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return answers.size() == 2; }, 30000));
     QCOMPARE(answers[0].first, QStringLiteral("accept"));
     QCOMPARE(code(answers[0].second), -4);
     QCOMPARE(answers[1].second.value().toBool(), true);
@@ -280,7 +280,7 @@ void TstLavChannel::errorsAndPlainAnswers()
     const qint64 remote = video.value().toMap().value("remoteTextureId").toLongLong();
     const qint64 local = video.value().toMap().value("localTextureId").toLongLong();
     QVERIFY(remote > 0 && local > 0 && remote != local);
-    QVERIFY(QTest::qWaitFor([&] { return !w.engine->textures().latestFrame(local).isNull(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !w.engine->textures().latestFrame(local).isNull(); }, 30000));
     QCOMPARE(w.call("stopVideo").value().toBool(), true);
     QVERIFY(!w.engine->textures().texture(local));
 }
@@ -299,7 +299,7 @@ void TstLavChannel::audioLevelOnlyInVoiceCalls()
     block.channels = 1;
     block.rate = 48000;
     QVERIFY(w.audio->deliver(block));
-    QVERIFY(QTest::qWaitFor([&] { return w.count("onAudioLevel") == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return w.count("onAudioLevel") == 1; }, 30000));
     QCOMPARE(w.received.last().second.value("level").toDouble(), 1.0);
     // A video call reports no level.
     QCOMPARE(code(w.call("request", {{"toAccount", 5}, {"type", 2}})), -1);

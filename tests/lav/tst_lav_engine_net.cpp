@@ -199,7 +199,7 @@ void TstLavEngineNet::logsInWithRelaysAndKeepsPasswordOutOfTheLog()
     }
     // Logout reaches the server and all three links; the account is gone.
     engine->c2sLogout();
-    QVERIFY(QTest::qWaitFor([&] { return !server.loggedIn(5001); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return !server.loggedIn(5001); }, 30000));
     QCOMPARE(engine->state().myAccount, 0);
     engine->p2pExit();
     QCOMPARE(engine->isTerminated(), 1);
@@ -326,7 +326,7 @@ void TstLavEngineNet::videoRelayFraming()
     QTest::qWait(50);
     QCOMPARE(engine->state().videoState, 0);
     relay.write({rsp.begin() + 10, rsp.end()});
-    QVERIFY(QTest::qWaitFor([&] { return engine->state().videoState == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return engine->state().videoState == 1; }, 30000));
 
     // Garbage lengths (7, 9000) throw away everything buffered.
     relay.write({0x00, 0x07, 0x10, 0x02, 0x00, 0x00, 0x00, 0x04});

@@ -43,7 +43,7 @@ void TstLavProbe::logsInAndReportsRelays()
     QVERIFY2(lines.contains(QStringLiteral("event 23 90001")), qPrintable(lines.join('|')));
     QVERIFY(lines.contains(QStringLiteral("event 24 0")));
     QVERIFY(lines.contains(QStringLiteral("relays audio=1 video=1")));
-    QVERIFY(QTest::qWaitFor([&] { return !server.loggedIn(90001); }, 2000)); // logged out on exit
+    QVERIFY(QTest::qWaitFor([&] { return !server.loggedIn(90001); }, 30000)); // logged out on exit
 }
 
 void TstLavProbe::wrongPasswordNeverLogsIn()

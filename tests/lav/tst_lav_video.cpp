@@ -90,7 +90,7 @@ bool TstLavVideo::startVideo(LumivorAvVideo &video)
     std::atomic<int> state {0};
     video.startWithTextures(
         m_registry.get(), [&](qint64, qint64) { state = 1; }, [&](const std::string &) { state = 2; });
-    return QTest::qWaitFor([&] { return state != 0; }, 5000) && state == 1;
+    return QTest::qWaitFor([&] { return state != 0; }, 30000) && state == 1;
 }
 
 void TstLavVideo::keyFramesCarryParameterSets()
@@ -234,7 +234,7 @@ void TstLavVideo::noCameraFailsTheStart()
             message = m;
             state = 2;
         });
-    QVERIFY(QTest::qWaitFor([&] { return state != 0; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return state != 0; }, 30000));
     QCOMPARE(state.load(), 2);
     QCOMPARE(QString::fromStdString(message), QStringLiteral("未检测到摄像头"));
     // The textures stay registered until stop.

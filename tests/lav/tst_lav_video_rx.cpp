@@ -177,7 +177,7 @@ void TstLavVideoRx::init()
     m_a->p2pInit("127.0.7.1", m_server->port(), 0, 60);
     m_a->p2pSetLocalIpAndPort(m_aIp);
     m_a->c2sLogin(kA, kDefaultLoginPassword);
-    QVERIFY(QTest::qWaitFor([&] { return m_events.has(event::LoggedIn, kA); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_events.has(event::LoggedIn, kA); }, 30000));
     m_aPort = m_a->state().myLocalPort;
 
     // A calls the raw peer: the peer answers A's hole and accepts the request through the server.
@@ -239,7 +239,7 @@ void TstLavVideoRx::slicesOutOfOrderAndDuplicated()
     const auto frame = pattern(3000, 1);
     for (uint16_t id : {2, 0, 0, 1})
         sendToA(slice(7, 3, id, 3000, frame));
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 30000));
     QVERIFY(pop() == frame);
     QTest::qWait(50);
     QCOMPARE(ringSize(), 0);
@@ -257,7 +257,7 @@ void TstLavVideoRx::badCrcDropsThePartialFrame()
     // The whole frame sent again arrives.
     for (uint16_t id : {0, 1, 2})
         sendToA(slice(8, 3, id, 3000, frame));
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 30000));
 }
 
 void TstLavVideoRx::newerFrameDiscardsTheOlder()
@@ -268,7 +268,7 @@ void TstLavVideoRx::newerFrameDiscardsTheOlder()
     for (uint16_t id : {0, 1, 2})
         sendToA(slice(10, 3, id, 2900, newer));
     sendToA(slice(9, 3, 2, 3000, older)); // the old frame's last slice only starts a new partial frame
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 30000));
     QTest::qWait(100);
     QCOMPARE(ringSize(), 1);
     QVERIFY(pop() == newer);
@@ -327,23 +327,23 @@ void TstLavVideoRx::strangerIgnored()
     QVERIFY(!m_events.has(event::VideoCallEnded, kR));
     // The peer's own frame is taken.
     sendToA(wholeFrame(frame));
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 30000));
 }
 
 void TstLavVideoRx::ringOverflowPolicy()
 {
     for (int i = 0; i < 9; ++i)
         sendToA(wholeFrame(pattern(100, uint8_t(i))));
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 9; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 9; }, 30000));
     sendToA(wholeFrame(pattern(100, 50))); // a tenth frame without an IDR: ring emptied, frame dropped
     QVERIFY(logged(QStringLiteral("video_queue_push fail:-3,retry:1")));
     QCOMPARE(ringSize(), 0);
     for (int i = 0; i < 9; ++i)
         sendToA(wholeFrame(pattern(100, uint8_t(i))));
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 9; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 9; }, 30000));
     const auto idr = pattern(100, 60, true);
     sendToA(wholeFrame(idr)); // a tenth IDR frame: queued alone
-    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return ringSize() == 1; }, 30000));
     QVERIFY(pop() == idr);
 }
 

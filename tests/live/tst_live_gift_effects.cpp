@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(o->bannerEvent()->count, 3);
         QCOMPARE(o->queue().size(), 1);
         // The banner leaves 240 ms after the last combo (+ its exit), then the next plays.
-        QTRY_VERIFY_WITH_TIMEOUT(o->bannerEvent() && o->bannerEvent()->ts == 2600, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(o->bannerEvent() && o->bannerEvent()->ts == 2600, 30000);
         QCOMPARE(o->bannerEvent()->count, 1);
     }
 
@@ -94,9 +94,9 @@ private slots:
         QCOMPARE(o->bannerEvent()->giftId, QStringLiteral("car"));
         QCOMPARE(o->queue().size(), 1);
         QCOMPARE(o->queue().first().count, 5);
-        QTRY_VERIFY_WITH_TIMEOUT(o->bannerEvent() && o->bannerEvent()->giftId == QStringLiteral("rose"), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(o->bannerEvent() && o->bannerEvent()->giftId == QStringLiteral("rose"), 30000);
         QCOMPARE(o->bannerEvent()->count, 5);
-        QTRY_VERIFY_WITH_TIMEOUT(!o->bannerEvent() && !o->centreEvent(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!o->bannerEvent() && !o->centreEvent(), 30000);
     }
 
     void comboDuringExitPullsTheBannerBack()
@@ -104,7 +104,7 @@ private slots:
         LiveGiftEffectOverlay *o = overlay();
         o->timing.bannerOutMs = 200;
         m_controller->add(gift(QStringLiteral("rose"), 0));
-        QTRY_VERIFY_WITH_TIMEOUT(o->dismissing(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(o->dismissing(), 30000);
         m_controller->add(gift(QStringLiteral("rose"), 100));
         QVERIFY(!o->dismissing());
         QCOMPARE(o->bannerEvent()->count, 2);

@@ -241,10 +241,10 @@ private slots:
         m_controller->add(giftAt(QStringLiteral("rose"), 10, QStringLiteral("u2")));
         QCOMPARE(o->queue().size(), 1);
         // Watchdog 300 ms; the banner (100 ms + exit) is long gone by then.
-        QTRY_VERIFY_WITH_TIMEOUT(o->centreEvent() && o->centreEvent()->giftId == QLatin1String("rose"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(o->centreEvent() && o->centreEvent()->giftId == QLatin1String("rose"), 30000);
         QCOMPARE(done, 1);
         QVERIFY(!o->video());
-        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent() && !o->bannerEvent(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent() && !o->bannerEvent(), 30000);
     }
 
     // A player that never reports anything ends at the watchdog; once the
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(backend->volume, 80);
         QVERIFY(m_log.join(u'\n').contains(QStringLiteral("礼物缓存失败，改播原 URL: ")));
         QVERIFY(o->video()->watchdogActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 30000);
         QVERIFY(clock.elapsed() >= 285);  // a coarse timer may fire up to 5% early
 
         m_controller->add(giftAt(QStringLiteral("mute"), 5000));

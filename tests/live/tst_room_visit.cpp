@@ -67,7 +67,8 @@ private slots:
         // One burst, sent at once so that a loaded machine cannot space it out.
         for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-        QTest::qWait(150);
+        QTRY_VERIFY(due.count() >= 1);
+        QVERIFY(!due.wait(300)); // nor a second one after it
         QCOMPARE(due.count(), 1);
     }
 

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/live/video_room/video_live_room_model.h"
 #include "room_test_world.h"
+#include "testutil/event_rounds.h"
 #include "testutil/test_main.h"
 
 #include <QElapsedTimer>
@@ -47,6 +48,7 @@ private:
     int m_tokenDelayMs = 0;
     int m_retryStepMs = 30;
     int m_maxRetryWaitMs = 150;
+    int m_pollConnectedMs = 300;
     std::optional<bool> m_hostOnline; // overrides what the service reports
 
     std::unique_ptr<VideoLiveRoomModel> enter(const QString &uid, RtcRoomFactory rooms = {})
@@ -54,7 +56,7 @@ private:
         auto m = std::make_unique<VideoLiveRoomModel>(m_world.meeting, uid, uid == kBob ? QStringLiteral("Bob") : QStringLiteral("Alice"),
                                                       QString(), m_world.apiBase(),
                                                       rooms ? rooms : m_bus->factory());
-        m->timing.pollConnectedMs = 300;
+        m->timing.pollConnectedMs = m_pollConnectedMs;
         m->timing.pollDisconnectedMs = 200;
         m->timing.refreshDebounceMs = 40;
         m->timing.stallCheckMs = 50;
@@ -84,6 +86,7 @@ private slots:
         QCOMPARE(m_world.meeting.hostId, kBob);
         m_tokenMode = TokenMode::Normal;
         m_tokenDelayMs = 0;
+        m_pollConnectedMs = 300;
         m_hostOnline.reset();
         m_tokenBodies.clear();
         m_world.intercept([this](const World::Request &r) -> std::optional<World::Reply> {
@@ -177,17 +180,19 @@ private slots:
             if (alice->pendingRetryMs() > 0 && waits.size() < alice->retries())
                 waits << alice->pendingRetryMs();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(alice->error().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(alice->error().has_value(), 30000);
         QCOMPARE(waits, (QList<int>{30, 60, 90, 120, 150, 150, 150, 150}));
         QCOMPARE(*alice->error(), QStringLiteral("signal refused"));
         QCOMPARE(m_bus->connectAttempts(), 9);
 
         m_bus->failConnects(3, QStringLiteral("signal refused"));
         alice->retryFromError();
-        QTRY_VERIFY_WITH_TIMEOUT(connected(*alice), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected(*alice), 30000);
         QCOMPARE(alice->retries(), 0);
         m_bus->drop(kAlice);
-        QTRY_COMPARE(alice->retries(), 1);
+        // Seen before the retry 30 ms later connects again (and resets the count).
+        QVERIFY(qv::test::waitEachRound([&] { return alice->retries() >= 1; }));
+        QCOMPARE(alice->retries(), 1);
         QCOMPARE(alice->pendingRetryMs(), 30);
         QTRY_VERIFY(connected(*alice));
 
@@ -205,7 +210,8 @@ private slots:
         QVERIFY(!alice->audiencePlaceholder());
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE(alice->retries(), 1);
+        QVERIFY(qv::test::waitEachRound([&] { return alice->retries() >= 1; }));
+        QCOMPARE(alice->retries(), 1);
         QVERIFY(clock.elapsed() >= 300 - 60);
         QTRY_VERIFY(connected(*alice));
 
@@ -358,16 +364,19 @@ private slots:
 
     void snapshotsAndChat()
     {
+        // No poll while the burst is counted, however slowly it goes.
+        m_pollConnectedMs = 600000;
         auto alice = enter(kAlice);
         QTRY_VERIFY(connected(*alice) && alice->wsConnected());
-        QCOMPARE(alice->pollIntervalMs(), 300);
+        QCOMPARE(alice->pollIntervalMs(), m_pollConnectedMs);
         QTest::qWait(60);
         const QString snapshot = QStringLiteral("GET /api/voice-rooms/%1/snapshot?user_id=%2").arg(kRoom, kAlice);
         const int before = count(snapshot);
         // One burst, sent at once so that a loaded machine cannot space it out.
         for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-        QTest::qWait(100);
+        QTRY_VERIFY(count(snapshot) - before >= 1);
+        QVERIFY(!QTest::qWaitFor([&] { return count(snapshot) - before > 1; }, 200)); // nor a second one after it
         QCOMPARE(count(snapshot) - before, 1);
 
         QVERIFY(!wait(alice->sendChat(QStringLiteral("   "))));

@@ -123,8 +123,7 @@ private slots:
         panel.show();
         QScrollBar *bar = panel.findChild<QTextBrowser *>()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        QTest::qWait(50);
-        QCOMPARE(bar->value(), bar->maximum()); // a new reader starts at the end
+        QTRY_COMPARE(bar->value(), bar->maximum()); // a new reader starts at the end
         bar->setValue(bar->maximum() / 2);
         const int place = bar->value();
         panel.setMessages(messages, QStringLiteral("0")); // a refresh with nothing new

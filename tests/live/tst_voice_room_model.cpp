@@ -27,12 +27,13 @@ class TestVoiceRoomModel : public QObject
 private:
     std::unique_ptr<FakeRtcBus> m_bus;
     World m_world;
+    int m_pollConnectedMs = 800;
 
     std::unique_ptr<VoiceRoomModel> enter(const QString &uid, const QString &name)
     {
         auto m = std::make_unique<VoiceRoomModel>(m_world.meeting, uid, name, QString(), m_world.apiBase(),
                                                   m_bus->factory());
-        m->timing.pollConnectedMs = 800;
+        m->timing.pollConnectedMs = m_pollConnectedMs;
         m->timing.pollDisconnectedMs = 200;
         m->timing.heartbeatMs = 100;
         m->timing.refreshDebounceMs = 40;
@@ -48,6 +49,7 @@ private:
 private slots:
     void init()
     {
+        m_pollConnectedMs = 800;
         QVERIFY(m_world.start(this, kRoom));
         m_bus = std::make_unique<FakeRtcBus>();
         // Tokens of the fake bus instead of LiveKit ones.
@@ -227,6 +229,7 @@ private slots:
 
     void burstOfEventsRefreshesOnce()
     {
+        m_pollConnectedMs = 600000; // no poll while the burst is counted, however slowly it goes
         auto bob = enter(kBob, QStringLiteral("Bob"));
         QTRY_VERIFY(!bob->loading() && bob->wsConnected());
         QTest::qWait(100);
@@ -234,7 +237,8 @@ private slots:
         // One burst, sent at once so that a loaded machine cannot space it out.
         for (int i = 0; i < 3; ++i)
             m_world.service->server().broadcast(kRoom, QStringLiteral("seat_changed"), Json::object());
-        QTest::qWait(150);
+        QTRY_VERIFY(count(snapshotOf(kBob)) - before >= 1);
+        QVERIFY(!QTest::qWaitFor([&] { return count(snapshotOf(kBob)) - before > 1; }, 200)); // nor a second one after it
         QCOMPARE(count(snapshotOf(kBob)) - before, 1);
     }
 

@@ -118,12 +118,12 @@ void TstDevserverMoments::postWithPictureReachesTheFriend()
     QNetworkRequest request{QUrl(url)};
     request.setRawHeader("Authorization", headers.value(QStringLiteral("Authorization")).toString().toUtf8());
     std::unique_ptr<QNetworkReply> got(nam.get(request));
-    QVERIFY(QTest::qWaitFor([&] { return got->isFinished(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return got->isFinished(); }, 30000));
     QImage image;
     QVERIFY(image.loadFromData(got->readAll()));
     QCOMPARE(image.size(), QSize(300, 200));
     std::unique_ptr<QNetworkReply> anonymous(nam.get(QNetworkRequest{QUrl(url)}));
-    QVERIFY(QTest::qWaitFor([&] { return anonymous->isFinished(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return anonymous->isFinished(); }, 30000));
     QCOMPARE(anonymous->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
 
     // Drafts are nobody's feed; the author sees the own post too.

@@ -30,7 +30,7 @@ public:
         const Json info{{"loginUserId", qv::json::utf8(uid + QStringLiteral("#pc"))},
                         {"loginToken", qv::json::utf8(token)}};
         send(FakeImServer::makePacket(0, qv::json::dumpText(info), uid, QStringLiteral("0")));
-        return QTest::qWaitFor([this] { return !packetsOfType(50).isEmpty(); }, 3000);
+        return QTest::qWaitFor([this] { return !packetsOfType(50).isEmpty(); }, 30000);
     }
     void command(int typeu, const Json &body)
     {

@@ -84,7 +84,7 @@ public:
     T *waitFor(const QString &name)
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] { return (found = m_window->findChild<T *>(name)) && found->isVisible(); }, 3000);
+        QTest::qWaitFor([&] { return (found = m_window->findChild<T *>(name)) && found->isVisible(); }, 30000);
         return found;
     }
     void confirm();
@@ -169,14 +169,14 @@ GroupInfoPanel *TstGroupInfoPanel::openPanel(const QString &owner, bool myIsAdmi
     m_panel->setGeometry(0, 0, 420, 900);
     m_panel->show();
     // Loaded and laid out: the invite cell follows the first member page.
-    QTest::qWaitFor([this] { return m_panel->info() && m_panel->part(QStringLiteral("group-invite")); }, 3000);
+    QTest::qWaitFor([this] { return m_panel->info() && m_panel->part(QStringLiteral("group-invite")); }, 30000);
     return m_panel;
 }
 
 void TstGroupInfoPanel::confirm()
 {
     AppConfirmDialog *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = m_window->findChild<AppConfirmDialog *>()) != nullptr; }, 3000);
+    QTest::qWaitFor([&] { return (dialog = m_window->findChild<AppConfirmDialog *>()) != nullptr; }, 30000);
     if (dialog)
         dialog->confirmButton()->click();
 }
@@ -186,7 +186,7 @@ bool TstGroupInfoPanel::waitRemovable(const QString &uid)
     return QTest::qWaitFor([&] {
         QWidget *cell = m_panel->part(QStringLiteral("group-member-") + uid);
         return cell && cell->findChild<QWidget *>(QStringLiteral("group-member-remove-badge"));
-    }, 3000);
+    }, 30000);
 }
 
 void TstGroupInfoPanel::answerPrompt(const QString &text)
@@ -197,7 +197,7 @@ void TstGroupInfoPanel::answerPrompt(const QString &text)
             if (!f->isClosed())
                 frame = f;
         return frame != nullptr;
-    }, 3000);
+    }, 30000);
     if (!frame)
         return;
     if (auto *line = frame->findChild<QLineEdit *>(QStringLiteral("group-prompt-field")))
@@ -341,7 +341,9 @@ void TstGroupInfoPanel::requestOfEveryAction_data()
     QTest::newRow("admin") << me << Drive([](TstGroupInfoPanel &t) {
         t.click(QStringLiteral("group-row-admins"));
         t.click(QStringLiteral("group-admin-switch-m2"));
-        QTest::qWait(100);
+        // Done once the switch is answered (not after a pause a loaded machine outruns).
+        auto *dialog = t.waitFor<AdminSwitchDialog>(QStringLiteral("group-admins-dialog-body"));
+        QTest::qWaitFor([dialog] { return dialog && dialog->changed(); }, 30000);
         t.click(QStringLiteral("group-admins-done"));
     }) << 32 << R"({"owner_uid":"u1","gid":"g1","target_uid":"m2","target_nickname":"M2","is_admin":1})"
                            << "Admin list updated";

@@ -134,7 +134,7 @@ std::unique_ptr<MomentsController> TstMomentsController::startedWith(std::initia
     m_rest->onEnvelope(1020, 1, 9, ok(page(ids, next)));
     m_session->signIn();
     auto c = std::make_unique<MomentsController>(*m_session, kPollMs);
-    if (!QTest::qWaitFor([&] { return !c->loading() && c->header() && c->unreadCount() == 3; }, 3000))
+    if (!QTest::qWaitFor([&] { return !c->loading() && c->header() && c->unreadCount() == 3; }, 30000))
         return nullptr;
     return c;
 }
@@ -180,7 +180,7 @@ void TstMomentsController::signOutClearsOnceAndStopsThePoll()
     QCOMPARE(count(4, 3), polls);
     // Signing in again starts afresh.
     m_session->signIn();
-    QVERIFY(QTest::qWaitFor([&] { return c->posts().size() == 1; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return c->posts().size() == 1; }, 30000));
     QCOMPARE(count(1, 9), 2);
 }
 
@@ -217,7 +217,7 @@ void TstMomentsController::risingCountBringsTheNewInteractions()
     m_rest->onEnvelope(1020, 1, 9, ok(Json{{"items", Json::array({post(QStringLiteral("p0")), liked, post(QStringLiteral("p2"))})},
                                            {"nextCursor", "other"}}));
     m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", 5}}));
-    QVERIFY(QTest::qWaitFor([&] { return !p1->likes.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !p1->likes.isEmpty(); }, 30000));
     QCOMPARE(c->unreadCount(), 5);
     QCOMPARE(p1->likeCount, 1);
     QCOMPARE(p1->comments.size(), 1);

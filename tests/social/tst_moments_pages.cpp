@@ -144,7 +144,7 @@ std::unique_ptr<MomentsController> TstMomentsPages::startedController(const Json
 {
     m_rest->onEnvelope(1020, 1, 9, ok(firstPage));
     auto c = std::make_unique<MomentsController>(*m_session);
-    if (!QTest::qWaitFor([&] { return !c->loading() && c->unreadCount() == 5; }, 3000))
+    if (!QTest::qWaitFor([&] { return !c->loading() && c->unreadCount() == 5; }, 30000))
         return nullptr;
     return c;
 }
@@ -169,7 +169,7 @@ void TstMomentsPages::likeThenRefusalRemovesTheLikersRow()
     view.clickAt(row.topLeft() + QPoint(view.tileLeft(), 0) + view.layoutOf(p).likeButton.center());
     QCOMPARE(p->likes.size(), 1);
     QVERIFY(!view.layoutOf(p).likesRow.isEmpty());
-    QVERIFY(QTest::qWaitFor([&] { return p->likes.isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return p->likes.isEmpty(); }, 30000));
     QVERIFY(view.layoutOf(p).block.isEmpty());
 }
 
@@ -189,7 +189,7 @@ void TstMomentsPages::doubleEnterSendsOneComment()
     view.commentBox().input()->setText(QStringLiteral("  nice  "));
     QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
     QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 30000));
     QCOMPARE(m_rest->envelopes(1020, 2, 3).size(), 1);
     QCOMPARE(p->comments.size(), 1);
     QCOMPARE(p->comments[0].content, QStringLiteral("nice"));
@@ -201,7 +201,7 @@ void TstMomentsPages::doubleEnterSendsOneComment()
     m_rest->onEnvelope(1020, 2, 3, FakeRestServer::envelopeReply(false, "评论已关闭"));
     view.commentBox().input()->setText(QStringLiteral("again"));
     QTest::keyClick(view.commentBox().input(), Qt::Key_Return);
-    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !view.commentBox().sending(); }, 30000));
     // A failed send keeps the text.
     QCOMPARE(view.commentBox().input()->text(), QStringLiteral("again"));
 }
@@ -431,12 +431,12 @@ void TstMomentsPages::notificationsClearTheBadgeEvenWhenTheListFails()
     QTest::mouseRelease(page.bell(), Qt::LeftButton);
     page.bell()->parentWidget()->removeEventFilter(&counter);
     QCOMPARE(pressesAround, 0);
-    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 30000));
     page.showNotifications();
-    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return page.bell()->badge().isEmpty(); }, 30000));
     auto *dialog = page.window()->findChild<NotificationsDialog *>();
     QVERIFY(dialog);
-    QVERIFY(QTest::qWaitFor([&] { return dialog->state() == QLatin1String("error"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return dialog->state() == QLatin1String("error"); }, 30000));
     QCOMPARE(dialog->error(), std::optional<QString>(QStringLiteral("down")));
 }
 
@@ -459,7 +459,7 @@ void TstMomentsPages::notificationsNameFriendsByTheirRemark()
     host.resize(600, 800);
     host.show();
     auto *dialog = NotificationsDialog::open(&host, *c);
-    QVERIFY(QTest::qWaitFor([&] { return dialog->items().size() == 2; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return dialog->items().size() == 2; }, 30000));
     QTRY_VERIFY(!dialog->findChildren<ChromeText *>().isEmpty());
     QStringList shown;
     for (ChromeText *t : dialog->findChildren<ChromeText *>())
@@ -480,11 +480,11 @@ void TstMomentsPages::friendPanelRefusalAndPaging()
     {
         FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
         QCOMPARE(panel.titleBar()->titleText()->text(), QStringLiteral("Alice 的朋友圈"));
-        QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("error"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("error"); }, 30000));
     }
     m_rest->onEnvelope(1020, 1, 1, ok(Json{{"items", {post("a"), post("b")}}, {"nextCursor", "n1"}}));
     FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
-    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 30000));
     m_rest->onEnvelope(1020, 1, 1, ok(Json{{"items", {post("b"), post("c")}}, {"nextCursor", ""}}));
     QCoro::waitFor(panel.loadMore());
     QCoro::waitFor(panel.loadMore()); // no cursor: nothing asked
@@ -507,7 +507,7 @@ void TstMomentsPages::failedFurtherPageWaitsForTheUser()
     FriendMomentsPanel panel(*c, QStringLiteral("u2"), QStringLiteral("Alice"));
     panel.resize(640, 500);
     panel.show();
-    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return panel.state() == QLatin1String("list"); }, 30000));
     m_rest->onEnvelope(1020, 1, 1, FakeRestServer::envelopeReply(false, "busy"));
     const auto asked = [&] {
         int n = 0;
@@ -518,12 +518,12 @@ void TstMomentsPages::failedFurtherPageWaitsForTheUser()
     QScrollBar *bar = panel.feed()->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
-    QVERIFY(QTest::qWaitFor([&] { return asked() == 1 && !panel.loadingMore(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return asked() == 1 && !panel.loadingMore(); }, 30000));
     QTest::qWait(300);
     QCOMPARE(asked(), 1);
     QVERIFY(panel.feed()->nearEndHeld());
     bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); // the user scrolls at the end
-    QVERIFY(QTest::qWaitFor([&] { return asked() == 2 && !panel.loadingMore(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return asked() == 2 && !panel.loadingMore(); }, 30000));
     QTest::qWait(300);
     QCOMPARE(asked(), 2);
     QCOMPARE(panel.posts().size(), 12);

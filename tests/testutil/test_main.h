@@ -11,6 +11,17 @@
 #include <QStringList>
 #include <QTest>
 
+// QTRY_VERIFY, QTRY_VERIFY2 and QTRY_COMPARE wait up to 30 s instead of 5 s:
+// the bound only ends a test whose state never comes (they return as soon as
+// it holds), and a machine running twice as many tests as it has cores beside
+// a build took longer than 5 s for states that did come.
+#undef QTRY_VERIFY
+#undef QTRY_VERIFY2
+#undef QTRY_COMPARE
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 30000)
+#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 30000)
+#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, 30000)
+
 namespace qv::test {
 
 // The application object a class runs under: the widest the executable links

@@ -107,7 +107,7 @@ void TstDevserverInput::badLengthsAreRefused()
     QVERIFY(good.waitForConnected(3000));
     good.write("GET /nothing HTTP/1.1\r\n\r\n");
     QByteArray reply;
-    QTRY_VERIFY_WITH_TIMEOUT((reply += good.readAll()).contains("\r\n\r\n"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT((reply += good.readAll()).contains("\r\n\r\n"), 30000);
     QVERIFY2(reply.startsWith("HTTP/1.1 404"), reply.constData());
 }
 

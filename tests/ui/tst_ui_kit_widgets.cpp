@@ -66,7 +66,7 @@ QString fetch(AppImageCache &cache, const QString &url, const QVariantMap &heade
     std::optional<QString> result;
     QObject context;
     cache.fetchFile(url, headers, &context, [&](QString file) { result = file; });
-    if (!QTest::qWaitFor([&] { return result.has_value(); }, 5000))
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
         return QStringLiteral("<timeout>");
     return *result;
 }

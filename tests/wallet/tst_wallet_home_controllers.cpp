@@ -163,7 +163,7 @@ private slots:
         // Selecting the assets tab adds one refresh one delay later.
         const int before = assets.timedRefreshes();
         m_core->kit.eventBus().fire(HomeTabChangeEvent{HomeTab::myAssets});
-        QTRY_VERIFY_WITH_TIMEOUT(assets.timedRefreshes() > before, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(assets.timedRefreshes() > before, 30000);
         assets.onClose();
     }
 

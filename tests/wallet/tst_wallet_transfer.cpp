@@ -348,7 +348,7 @@ private slots:
         });
         c.open();
         QCOMPARE(c.countdown(), std::optional<int>(30));
-        QTRY_VERIFY_WITH_TIMEOUT(c.feeLoads() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(c.feeLoads() >= 2, 30000);
         // 30 down to 0, then "Updating" while the timed load runs, then 30 again.
         const int zero = seen.indexOf(std::optional<int>(0));
         QVERIFY(zero > 0);
@@ -623,8 +623,8 @@ private slots:
         QTRY_VERIFY(c->isSending());
         QTest::qWait(60);
         c.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(pendingRows().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(pendingRows().size(), 1, 30000);
         QCOMPARE(await(std::move(running)).hash, std::nullopt);
     }
 

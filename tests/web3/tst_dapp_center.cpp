@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(home.bannerTimer().interval(), 30);
         QList<int> seen;
         connect(&home, &DappCenterHome::bannerAdvance, this, [&seen](int i) { seen << i; });
-        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 3, 30000);
         QCOMPARE(seen.mid(0, 3), (QList<int>{1, 0, 1}));
         port.ads.clear();
         QCoro::waitFor(home.loadAds());
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(port.authorizationLoads, loads);
         port.openResult = true;
         QVERIFY(QCoro::waitFor(page.homePage()->openDapp(dapp("1"))));
-        QTRY_COMPARE_WITH_TIMEOUT(port.authorizationLoads, loads + 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(port.authorizationLoads, loads + 1, 30000);
 
         DiscoverAdvertisement toDapp;
         toDapp.targetType = QStringLiteral("dapp");

@@ -167,7 +167,7 @@ private slots:
         host.route("GET", "/api/dapp/icon-proxy", bytesReply("denied", "text/plain", 403));
         DappIconLoader loader;
         std::unique_ptr<DappNetworkIcon> w(icon(host.origin() + path + QStringLiteral("?v=1"), loader));
-        QTRY_COMPARE_WITH_TIMEOUT(int(w->state()), state, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(w->state()), state, 30000);
         QCOMPARE(w->usesOwnFetch(), ownFetch);
         QCOMPARE(w->isSvg(), svg);
         QCOMPARE(loader.cache().size(), state == int(DappNetworkIcon::State::Loaded) && ownFetch ? 1 : 0);

@@ -123,7 +123,7 @@ private slots:
             jpeg = bytes;
             done = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
     }
 
