@@ -201,28 +201,36 @@ private slots:
     }
 
     // "Create shortcut" only for tabs whose record says quickApp (never for
-    // openUrl's), "Refresh" only while the browser shows refresh.
+    // openUrl's), "Refresh" only while the browser shows refresh, "Favorite"
+    // only where favourites are kept (not in a DApp window).
     void menuEntries_data()
     {
         QTest::addColumn<bool>("quickApp");
         QTest::addColumn<bool>("refresh");
+        QTest::addColumn<bool>("favorites");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("opened tab") << false << true
+        QTest::newRow("opened tab") << false << true << true
                                     << QStringList{"copy_link", "open_in_browser", "refresh", "share", "favorite"};
-        QTest::newRow("quick app") << true << true
+        QTest::newRow("quick app") << true << true << true
                                    << QStringList{"copy_link", "open_in_browser", "create_shortcut", "refresh", "share",
                                                   "favorite"};
-        QTest::newRow("no refresh") << false << false
+        QTest::newRow("no refresh") << false << false << true
                                     << QStringList{"copy_link", "open_in_browser", "share", "favorite"};
+        QTest::newRow("no favourites kept") << false << true << false
+                                            << QStringList{"copy_link", "open_in_browser", "refresh", "share"};
     }
 
     void menuEntries()
     {
         QFETCH(bool, quickApp);
         QFETCH(bool, refresh);
+        QFETCH(bool, favorites);
         QFETCH(QStringList, keys);
         FakeWebViewPorts ports;
-        Browser b(1);
+        BrowserCallbacks callbacks;
+        if (favorites)
+            callbacks.onFavorite = [](WebViewTabData) -> QCoro::Task<bool> { co_return true; };
+        Browser b(1, std::move(callbacks));
         QCOMPARE(b.tab(0)->data().quickApp.value_or(false), false);
         if (quickApp)
             b.tab(0)->data().quickApp = true;
@@ -315,7 +323,9 @@ private slots:
         QFETCH(QString, language);
         AppStrings::setLanguage(language);
         FakeWebViewPorts ports;
-        Browser b(1);
+        BrowserCallbacks callbacks;
+        callbacks.onFavorite = [](WebViewTabData) -> QCoro::Task<bool> { co_return true; };
+        Browser b(1, std::move(callbacks));
         b.tab(0)->data().quickApp = true;
         b.controller->setShowRefresh(true);
         QWidget context;

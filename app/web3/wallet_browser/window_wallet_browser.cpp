@@ -32,13 +32,15 @@ WindowWalletBrowser::WindowWalletBrowser(PreferenceStore &preferences, Setup set
             co_return co_await risk.checkAddressRisk(url.toString());
         };
     }
-    callbacks.onFavorite = [container](WebViewTabData record) -> QCoro::Task<bool> {
-        if (!container || !container->dataService())
-            co_return false;
-        const QString origin = webview::pageOriginOf(record.uri());
-        const auto status = wallet::DappBook(*container->dataService()).setFavorite(true, std::nullopt, origin);
-        co_return status.ok();
-    };
+    if (m_setup.favorites) {
+        callbacks.onFavorite = [container](WebViewTabData record) -> QCoro::Task<bool> {
+            if (!container || !container->dataService())
+                co_return false;
+            const QString origin = webview::pageOriginOf(record.uri());
+            const auto status = wallet::DappBook(*container->dataService()).setFavorite(true, std::nullopt, origin);
+            co_return status.ok();
+        };
+    }
     callbacks.onToast = [toast = m_setup.toast](QString message) {
         if (toast)
             toast(message);
