@@ -6,7 +6,8 @@
 // FakeRestServer for the REST envelope with both account services on it
 // (FakeAccountServices), FakeFileServer for downloads, the window's provider
 // gate, a movable clock, the log and the badge recorded. Timers of the IM
-// transport are divided by `scale`. "web.base" points at the REST fake; code
+// transport are divided by `scale`, its limits for a lost link and an
+// unanswered login excepted. "web.base" points at the REST fake; code
 // that downloads takes `files->webBase()`.
 //
 //   SessionHarness h;
@@ -101,14 +102,18 @@ struct SessionHarness
         config.set(QStringLiteral("im.app_key"), QStringLiteral("0123456789abcdef0123456789abcdef"));
         KeepAliveDaemon &keepAlive = KeepAliveDaemon::instance();
         keepAlive.keepAliveInterval = 5000 / scale;
-        keepAlive.networkConnectionTimeout = 8000 / scale;
+        // A link counted lost for want of keep-alive answers, or a login left
+        // unanswered, is never what a session test waits for: at the real
+        // limits a loaded machine's pause is not taken for either (divided,
+        // they were 160 and 300 ms).
+        keepAlive.networkConnectionTimeout = 8000;
         keepAlive.networkConnectionTimeoutCheckInterval = 2000 / scale;
         AutoReLoginDaemon::instance().reloginDelay = 3000 / scale;
         AutoReLoginDaemon::instance().reloginPeriod = 3000 / scale;
         AutoReLoginDaemon::instance().reloginPeriodMax = 24000 / scale;
         QoS4SendDaemon::instance().checkPeriod = 5000 / scale;
         QoS4SendDaemon::instance().resendAge = 3000 / scale;
-        ImClient::instance().loginTimeoutMs = 15000 / scale;
+        ImClient::instance().loginTimeoutMs = 15000;
 
         prefs = std::make_unique<PreferenceStore>(dir.filePath(QStringLiteral("preferences.json")));
         secrets = std::make_unique<SecureStorage>(

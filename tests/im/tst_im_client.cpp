@@ -15,7 +15,7 @@ namespace tst_im_client {
 
 namespace {
 constexpr int kScale = 20;   // 5000 ms -> 250 ms, 3000 ms -> 150 ms, 15 s -> 750 ms
-constexpr int kWait = 5000;
+constexpr int kWait = 30000; // only ends a test whose state never comes
 
 QString field(const Json &packet, const char *key)
 {

@@ -227,6 +227,7 @@ private slots:
         QVERIFY(h->logLines.contains(QStringLiteral("IM token 刷新暂时失败（网络或并发），稍后再试 code=")));
 
         h->answerImRefresh(h->refreshOk(QStringLiteral("u1"), QStringLiteral("im-next")));
+        s.tokens().refreshTimeoutMs = 20'000; // an answered refresh is not cut short by a loaded machine
         QVERIFY(h->wait(s.tokens().refresh(true)));
         QCOMPARE(refreshRequests(), 2);
         QCOMPARE(s.user()->token, QStringLiteral("im-next"));
