@@ -98,6 +98,8 @@ QByteArray web3Page(const QString &name, const QString &description)
 <button id="badDomain" class="alt">Sign with an int256 chainId below zero</button>
 <button id="send">Send 0.001 ETH to myself</button>
 <button id="deploy" class="alt">Deploy a contract</button>
+<input id="token" placeholder="Token contract address, from scripts/deploy-dev-token" style="width:100%;box-sizing:border-box;padding:10px;border-radius:10px;border:1px solid #444;background:#1b1b22;color:#fff">
+<button id="approve" class="alt">Approve 7 of that token</button>
 <pre id="out">Served by qv_devserver.</pre>
 <script>
 (function () {
@@ -223,6 +225,21 @@ QByteArray web3Page(const QString &name, const QString &description)
         show('transaction sent', tx.hash + '\nmined in block ' + receipt.blockNumber + ', status ' + receipt.status);
       });
     }).catch(fail('send'));
+  };
+  // approve(spender, 7 whole tokens) in the token's own decimals, read from
+  // the contract through the page's provider; the spender is the account.
+  document.getElementById('approve').onclick = function () {
+    var p = provider(); if (!p) return;
+    if (!account) { show('approve', 'connect first'); return; }
+    var token = document.getElementById('token').value.trim();
+    if (!/^0x[0-9a-fA-F]{40}$/.test(token)) { show('approve', 'enter the token contract address first'); return; }
+    p.request({method: 'eth_call', params: [{to: token, data: '0x313ce567'}, 'latest']}).then(function (answer) {
+      var decimals = BigInt(answer);
+      var amount = (7n * 10n ** decimals).toString(16).padStart(64, '0');
+      var spender = account.toLowerCase().replace(/^0x/, '').padStart(64, '0');
+      return p.request({method: 'eth_sendTransaction', params: [{from: account, to: token, data: '0x095ea7b3' + spender + amount}]})
+        .then(function (hash) { show('approval sent', hash + '\n7 tokens of ' + decimals + ' decimals'); });
+    }).catch(fail('approve'));
   };
   // A deployment (a transaction without "to"): what the wallet answers.
   document.getElementById('deploy').onclick = function () {
