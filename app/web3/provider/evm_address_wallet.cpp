@@ -223,7 +223,12 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     auto [input, error] = co_await std::move(preparing);
     if (!input) {
         const bool tooLarge = error == QLatin1String(kTypedDataTooLarge);
-        const QString reason = error.isEmpty() ? QStringLiteral("nothing to sign") : error;
+        // A reason names at most a type or a field of the request; a page's
+        // name of any length is cut for the screen.
+        constexpr qsizetype kReasonChars = 160;
+        QString reason = error.isEmpty() ? QStringLiteral("nothing to sign") : error;
+        if (reason.size() > kReasonChars)
+            reason = reason.left(kReasonChars) + QStringLiteral("…");
         qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request refused: ") + reason);
         if (m_deps.sheets)
             m_deps.sheets->refusedBecause(

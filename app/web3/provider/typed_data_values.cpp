@@ -31,7 +31,7 @@ Buffer hexBytes(const QString &text)
         bad(QStringLiteral("odd hex length"));
     const QByteArray raw = QByteArray::fromHex(t.toLatin1());
     if (raw.size() * 2 != t.size())
-        bad(QStringLiteral("not hex: ") + text);
+        bad(QStringLiteral("not hex"));
     return Buffer(raw.begin(), raw.end());
 }
 
