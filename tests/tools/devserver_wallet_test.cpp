@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,7 +97,13 @@ private slots:
         QCOMPARE(qv::json::text(received.at(0), {"status"}), QStringLiteral("success"));
         QCOMPARE(qv::json::text(received.at(1), {"type"}), QStringLiteral("native"));
         QCOMPARE(qv::json::text(received.at(1), {"value"}), QStringLiteral("0.1"));
-        QVERIFY(!qv::json::text(received.at(1), {"blockTimestamp"}).isEmpty());
+        // Block times in milliseconds, as the wallet's own records keep them
+        // (the list is ordered by them): within a day of now.
+        for (const Json &item : received) {
+            const qint64 at = qv::json::text(item, {"blockTimestamp"}).toLongLong();
+            QVERIFY2(std::abs(at - QDateTime::currentMSecsSinceEpoch()) < 24LL * 3600 * 1000,
+                     qPrintable(qv::json::text(item, {"blockTimestamp"})));
+        }
         const Json deployer = fetch(list + QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266")).at("data");
         bool minted = false;
         for (const Json &item : deployer)

@@ -172,12 +172,17 @@ Json DevChainData::transactionsOf(const QString &address, int limit) const
     if (!latestHex || !latestHex->is_string())
         return Json::array();
     const qint64 latest = qint64(hexValue(QString::fromStdString(latestHex->get<std::string>())));
+    // A block's time as the chain-data service gives it: milliseconds since
+    // the epoch (the node counts seconds), as the wallet's own records have it.
     QHash<qint64, QString> timestamps;
+    const auto millisOf = [](const Json &block) {
+        return QString::fromStdString(BigInt(hexValue(jsonText(block, "timestamp")) * 1000).str());
+    };
     const auto timestampOf = [&](qint64 block) {
         if (!timestamps.contains(block)) {
             const std::optional<Json> b = rpcCall(nodeUrl, "eth_getBlockByNumber",
                                                   Json::array({QStringLiteral("0x%1").arg(block, 0, 16).toStdString(), false}));
-            timestamps.insert(block, b ? QString::fromStdString(hexValue(jsonText(*b, "timestamp")).str()) : QString());
+            timestamps.insert(block, b ? millisOf(*b) : QString());
         }
         return timestamps.value(block);
     };
@@ -188,7 +193,7 @@ Json DevChainData::transactionsOf(const QString &address, int limit) const
             rpcCall(nodeUrl, "eth_getBlockByNumber", Json::array({QStringLiteral("0x%1").arg(n, 0, 16).toStdString(), true}));
         if (!block || !block->is_object() || !block->contains("transactions"))
             continue;
-        timestamps.insert(n, QString::fromStdString(hexValue(jsonText(*block, "timestamp")).str()));
+        timestamps.insert(n, millisOf(*block));
         qint64 index = 0;
         for (const Json &tx : block->at("transactions")) {
             ++index;

@@ -8,6 +8,8 @@
 #include "app/wallet/services/utils/timestamp_converter.h"
 #include "app/wallet/storage/kv/number_format.h"
 
+#include <QRegularExpression>
+
 namespace qv::wallet {
 
 namespace TransactionInfoExtension {
@@ -52,10 +54,22 @@ QString unsignedAmount(const Transaction &t)
     return amount;
 }
 
+namespace {
+
+// A contract call that sent coin with it: the amount is part of what it did.
+bool callSentCoin(const Transaction &t)
+{
+    static const QRegularExpression zero(QStringLiteral("^0*\\.?0*$"));
+    const QString amount = unsignedAmount(t).trimmed();
+    return !amount.isEmpty() && !zero.match(amount).hasMatch();
+}
+
+} // namespace
+
 QString uiSymbol(const Transaction &t, TransactionUIType type)
 {
     if (type == TransactionUIType::other)
-        return QString();
+        return callSentCoin(t) && t.symbol && *t.symbol != u"unknown" ? *t.symbol : QString();
     if (t.symbol == QStringLiteral("unknown"))
         return wt(u"unknown_token");
     return t.symbol ? *t.symbol : t.txType;
@@ -65,7 +79,7 @@ QString uiPrice(const Transaction &t, TransactionUIType type)
 {
     const QString amount = unsignedAmount(t);
     if (type == TransactionUIType::other)
-        return QString();
+        return callSentCoin(t) ? QStringLiteral("-") + amount : QString();
     if (amount.isEmpty() || amount == u"0")
         return QStringLiteral("0");
     return (type == TransactionUIType::transfer ? QStringLiteral("-") : QStringLiteral("+")) + amount;
@@ -111,8 +125,14 @@ Status status(std::optional<qint64> status, TransactionUIType shown)
 
 QString headline(const Transaction &t, TransactionUIType shown, const QString &account)
 {
-    if (shown == TransactionUIType::other)
-        return wt(u"execute_contract");
+    if (shown == TransactionUIType::other) {
+        // A call the account paid coin into shows what it paid.
+        if (!TransactionInfoExtension::callSentCoin(t) || t.fromAddress.compare(account, Qt::CaseInsensitive) != 0)
+            return wt(u"execute_contract");
+        return (QStringLiteral("-") + TransactionInfoExtension::unsignedAmount(t) + u' '
+                + TransactionInfoExtension::uiSymbol(t, shown))
+            .trimmed();
+    }
     const QString sign = shown == TransactionUIType::receive ? QStringLiteral("+") : QStringLiteral("-");
     const QString symbol =
         TransactionInfoExtension::uiSymbol(t, TransactionInfoExtension::transactionUIType(t, account));
