@@ -1,6 +1,7 @@
 #pragma once
 // A local anvil node for tests that send real transactions: started on a
-// loopback port and waited for until it answers its chain id (31337).
+// loopback port and waited for until it answers its chain id (31337 unless
+// another is asked for).
 #include "app/wallet/services/blockchain/eth_client.h"
 
 #include <QProcess>
@@ -8,11 +9,12 @@
 
 namespace qv::test {
 
-inline bool startAnvil(QProcess &anvil, const QString &path, quint16 port)
+inline bool startAnvil(QProcess &anvil, const QString &path, quint16 port, int chain = 31337)
 {
     anvil.setProcessChannelMode(QProcess::MergedChannels);
     anvil.start(path, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                       QString::number(port), QStringLiteral("--silent")});
+                       QString::number(port), QStringLiteral("--chain-id"), QString::number(chain),
+                       QStringLiteral("--silent")});
     if (!anvil.waitForStarted()) {
         qWarning("anvil did not start: %s", qPrintable(anvil.errorString()));
         return false;
@@ -25,7 +27,7 @@ inline bool startAnvil(QProcess &anvil, const QString &path, quint16 port)
         if (!chainId)
             QTest::qWait(100);
     }
-    return chainId == std::optional<qv::wallet::BigInt>(31337);
+    return chainId == std::optional<qv::wallet::BigInt>(chain);
 }
 
 } // namespace qv::test

@@ -13,14 +13,14 @@ class TestWalletStrings : public QObject
 {
     Q_OBJECT
 private slots:
-    // English and Chinese files hold exactly the same 305 keys, none empty, and
+    // English and Chinese files hold exactly the same 310 keys, none empty, and
     // the same placeholders per key.
     void englishAndChineseAreComplete()
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 305);
-        QCOMPARE(zh.size(), 305);
+        QCOMPARE(en.size(), 310);
+        QCOMPARE(zh.size(), 310);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {
@@ -35,7 +35,7 @@ private slots:
             QVERIFY2(enArgs == zhArgs, qPrintable(it.key()));
             parameterised += enArgs.isEmpty() ? 0 : 1;
         }
-        QCOMPARE(parameterised, 10); // max_tabs_reached has its limit written in
+        QCOMPARE(parameterised, 11); // max_tabs_reached has its limit written in
 
         // The backup page puts its own marker before each "remember" line, so
         // the texts carry no numbering of their own ("· 1. The ...").

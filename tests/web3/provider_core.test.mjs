@@ -10,15 +10,18 @@ const source = readFileSync(process.env.QV_PROVIDER_CORE, 'utf8');
 // Values made in the page's own context, compared by their JSON.
 const plain = (v) => JSON.parse(JSON.stringify(v));
 
-// `wallet` is the wallet's side of "walletState" (its chain now and the
-// accounts of this origin), answered as the host does; the other requests
-// are collected for the test to answer.
-function load({ address = '0xAbC', rpc = [], chainId = '0x38', wallet = { chainId: '0x38', accounts: [] } } = {}) {
+// `wallet` is the wallet's side of "walletState" (its chain now, that chain's
+// node and the accounts of this origin), answered as the host does; the other
+// requests are collected for the test to answer. The node answers '0x10', or
+// `nodeError` when set.
+function load({ address = '0xAbC', rpc = [], chainId = '0x38', wallet = { chainId: '0x38', accounts: [] },
+  nodeError = null } = {}) {
   const window = { TextEncoder };
   window.fetch = async (url, init) => {
     const body = JSON.parse(init.body);
     rpc.push({ url, body });
-    return { json: async () => ({ jsonrpc: '2.0', id: body.id, result: '0x10' }) };
+    const reply = nodeError ? { error: nodeError } : { result: '0x10' };
+    return { json: async () => ({ jsonrpc: '2.0', id: body.id, ...reply }) };
   };
   window.window = window;
   vm.runInNewContext(source, window);
@@ -29,6 +32,7 @@ function load({ address = '0xAbC', rpc = [], chainId = '0x38', wallet = { chainI
     if (r.name !== 'walletState') { requests.push(r); return; }
     states.push(r);
     const answer = { chainId: wallet.chainId, accounts: wallet.accounts.slice() };
+    if (wallet.rpcUrl) answer.rpcUrl = wallet.rpcUrl;
     setTimeout(() => core.sendResponse(r.id, answer), 0);
   });
   const provider = window.quorOneWallet.ethereum({ chainId, rpcUrl: 'http://node', address });
@@ -157,4 +161,51 @@ test('a connection that ends is told to the page', async () => {
   wallet.accounts = [];
   assert.deepEqual(plain(await provider.request({ method: 'eth_accounts' })), []);
   assert.deepEqual(events, [['accountsChanged', []]]);
+});
+
+// One chain for reading and signing: every read goes to the node of the
+// wallet's chain as it is at that moment, so a page left open while the
+// wallet changed network reads the new chain at once, and is told once.
+test('reads follow the wallet to another chain', async () => {
+  const { provider, rpc, wallet, events } = load({ wallet: { chainId: '0x7a69', rpcUrl: 'http://node-a', accounts: [] } });
+  await settle();
+  assert.equal(await provider.request({ method: 'eth_chainId' }), '0x7a69');
+  assert.equal(await provider.request({ method: 'eth_blockNumber' }), '0x10');
+  wallet.chainId = '0x7a6a';
+  wallet.rpcUrl = 'http://node-b';
+  assert.equal(await provider.request({ method: 'eth_getTransactionReceipt', params: ['0xabc'] }), '0x10');
+  assert.deepEqual(rpc.map((r) => r.url), ['http://node-a', 'http://node-b']);
+  assert.equal(rpc[1].body.method, 'eth_getTransactionReceipt');
+  assert.deepEqual(events, [['chainChanged', '0x7a6a']]);
+  assert.equal(await provider.request({ method: 'eth_chainId' }), '0x7a6a');
+});
+
+// A read sent before the document's first look at the wallet already goes
+// to the wallet's node, not to the one the page was opened with.
+test('the first read goes to the current node', async () => {
+  const { provider, rpc } = load({ wallet: { chainId: '0x7a6a', rpcUrl: 'http://node-b', accounts: [] } });
+  await provider.request({ method: 'eth_call', params: [{ to: '0x1', data: '0x' }, 'latest'] });
+  assert.equal(rpc[0].url, 'http://node-b');
+});
+
+// EIP-1193's 4200 for what the wallet does not offer, without asking the
+// wallet or the node; a method the node does not know is one too.
+for (const method of ['eth_signTransaction', 'wallet_watchAsset', 'wallet_getPermissions', 'eth_subscribe']) {
+  test(`${method} is not supported`, async () => {
+    const { provider, requests, rpc } = load();
+    await assert.rejects(provider.request({ method, params: [{}] }), (e) => e.code === 4200);
+    assert.equal(requests.length, 0);
+    assert.equal(rpc.length, 0);
+  });
+}
+
+test('a method the node does not know is not supported', async () => {
+  const { provider } = load({ nodeError: { code: -32601, message: 'Method not found' } });
+  await assert.rejects(provider.request({ method: 'debug_traceCall', params: [] }), (e) => e.code === 4200);
+});
+
+test('other node errors keep their code', async () => {
+  const { provider } = load({ nodeError: { code: 3, message: 'execution reverted: no', data: '0x08' } });
+  await assert.rejects(provider.request({ method: 'eth_call', params: [] }),
+    (e) => e.code === 3 && e.message === 'execution reverted: no' && e.data === '0x08');
 });

@@ -3,9 +3,13 @@
 // signs a personal message and EIP-712 typed data and sends a transaction on
 // a local anvil node, behind request sheets that approve everything. A page
 // that was never connected is refused, and a connection belongs to one origin
-// (two ports of 127.0.0.1 are two origins). The development server's web3
-// DApp page is driven the same way. Skipped without ethers.js (scripts/setup
-// fetches it); the transaction steps are skipped without anvil.
+// (two ports of 127.0.0.1 are two origins). Requests the wallet cannot carry
+// out as asked are refused before any sheet, with EIP-1193's codes; a legacy
+// request is sent as one; after the wallet changes network, the page reads,
+// signs and finds its receipts on the new chain (a second anvil node). The
+// development server's web3 DApp page is driven the same way. Skipped without
+// ethers.js (scripts/setup fetches it); the transaction steps are skipped
+// without anvil.
 
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/evm_service.h"
@@ -25,6 +29,7 @@
 #include "fakes/fake_web_pages.h"
 #include "tools/devserver/dev_dapp_pages.h"
 #include "wallet/anvil_node.h"
+#include "wallet/local_chain.h"
 #include "wallet/wallet_core_fixture.h"
 
 #include <QApplication>
@@ -48,6 +53,8 @@ const QString kChain = QStringLiteral("31337");
 const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
 const QString kFrom = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 const QString kTo = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
+// An address no test sends to but the one that changes chains.
+const QString kFresh = QStringLiteral("0x00000000000000000000000000000000000fee01");
 // Generous: Chromium, ethers' polling and the node share a loaded machine.
 constexpr int kPageWaitMs = 60000;
 
@@ -252,8 +259,10 @@ class TstDappEthers : public QObject
 
 private:
     QProcess m_anvil;
+    QProcess m_anvil2; // a second chain (31338) the wallet can change to
     bool m_hasAnvil = false;
     QString m_rpc;
+    QString m_rpc2;
     std::unique_ptr<qv::test::WalletCoreFixture> m_core;
     ApprovingSheets m_sheets;
     std::unique_ptr<EvmAddressWallet> m_wallet;
@@ -279,10 +288,21 @@ private:
 
     QString walletAddressLower() const { return kFrom.toLower(); }
 
-    BigInt balanceOf(const QString &address)
+    BigInt balanceOf(const QString &address, const QString &rpc = {})
     {
-        EthClient client = EthClient::fromUrl(m_rpc);
+        EthClient client = EthClient::fromUrl(rpc.isEmpty() ? m_rpc : rpc);
         return await(client.balance(address)).value_or(BigInt(-1));
+    }
+
+    // The page's request `args` (a script object); its error code, 0 when it succeeded.
+    static int errorCode(DappView &page, const QString &args, QJsonObject *report = nullptr)
+    {
+        const QJsonObject r = page.run(QStringLiteral("request"), args);
+        if (report)
+            *report = r;
+        return r.value(QLatin1String("error")).isObject()
+                   ? r.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt()
+                   : 0;
     }
 
 private slots:
@@ -309,6 +329,9 @@ private slots:
         const QString anvil = fromEnv("QV_ANVIL");
         if (!anvil.isEmpty() && QFile::exists(anvil)) {
             QVERIFY(qv::test::startAnvil(m_anvil, anvil, port));
+            const quint16 port2 = freePort();
+            m_rpc2 = QStringLiteral("http://127.0.0.1:%1").arg(port2);
+            QVERIFY(qv::test::startAnvil(m_anvil2, anvil, port2, 31338));
             m_hasAnvil = true;
         }
 
@@ -341,15 +364,17 @@ private slots:
         m_provider.reset();
         m_wallet.reset();
         m_core.reset();
-        if (m_anvil.state() != QProcess::NotRunning) {
-            m_anvil.terminate();
-            if (!m_anvil.waitForFinished(5000))
-                m_anvil.kill();
+        for (QProcess *node : {&m_anvil, &m_anvil2}) {
+            if (node->state() != QProcess::NotRunning) {
+                node->terminate();
+                if (!node->waitForFinished(5000))
+                    node->kill();
+            }
         }
     }
 
     // Before any connection: the page sees no account, and every request
-    // that needs one is refused with 4101 before a sheet opens.
+    // that needs one is refused with 4100 (unauthorized) before a sheet opens.
     void neverConnectedPageIsRefused()
     {
         const auto page = openDapp(m_pages);
@@ -369,7 +394,7 @@ private slots:
             const QJsonObject report =
                 page->run(QStringLiteral("request"), QStringLiteral("{method: %1, params: %2}").arg(quoted(method), params));
             QVERIFY2(report.value(QLatin1String("error")).isObject(), qPrintable(method + u' ' + errorText(report)));
-            QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4101);
+            QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4100);
         }
         const QJsonObject accounts = page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_accounts'}"));
         QCOMPARE(accounts.value(QLatin1String("value")).toArray(), QJsonArray());
@@ -558,7 +583,7 @@ private slots:
             const QJsonObject sign = other->run(
                 QStringLiteral("request"),
                 QStringLiteral("{method: 'personal_sign', params: ['0x68656c6c6f', %1]}").arg(quoted(walletAddressLower())));
-            QCOMPARE(sign.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4101);
+            QCOMPARE(sign.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4100);
             m_sheets.approveConnect = false;
             const QJsonObject declined =
                 other->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_requestAccounts'}"));
@@ -573,6 +598,58 @@ private slots:
         const QJsonObject connected = again->run(QStringLiteral("connect"));
         QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
         QVERIFY(m_sheets.asked.isEmpty());
+    }
+
+    // What the wallet cannot carry out as asked is refused before any sheet
+    // opens: quantities that are not hexadecimal, mixed kinds of fee, another
+    // type or chain with -32602 (never a sheet that sends something else),
+    // methods the wallet does not offer with 4200; a network the person
+    // declines to add is the person's 4001, a proposal no sheet could add -32602.
+    void refusedBeforeASheet()
+    {
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const QJsonObject connected = page->run(QStringLiteral("connect"));
+        QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
+        m_sheets.asked.clear();
+        const QString from = quoted(walletAddressLower());
+        const QString to = quoted(kTo);
+        auto send = [&](const char *fields) {
+            return QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
+                .arg(from, to, QLatin1String(fields));
+        };
+        const QList<std::pair<QString, int>> cases = {
+            {send("value: '0.0123'"), -32602},
+            {send("value: 12.5"), -32602},
+            {send("gas: '21000'"), -32602},
+            {send("gasPrice: '1.5'"), -32602},
+            {send("maxFeePerGas: 'abc'"), -32602},
+            {send("maxPriorityFeePerGas: '-0x1'"), -32602},
+            {send("nonce: '0x'"), -32602},
+            {send("type: '2'"), -32602},
+            {send("type: '0x1'"), -32602},
+            {send("type: '0x0', maxFeePerGas: '0x1'"), -32602},
+            {send("type: '0x2', gasPrice: '0x1'"), -32602},
+            {send("gasPrice: '0x1', maxFeePerGas: '0x1'"), -32602},
+            {send("data: '0xzz'"), -32602},
+            {send("chainId: '0x1'"), -32602},
+            {QStringLiteral("{method: 'eth_signTransaction', params: [{from: %1, to: %2}]}").arg(from, to), 4200},
+            {QStringLiteral("{method: 'wallet_watchAsset', params: {type: 'ERC20'}}"), 4200},
+            {QStringLiteral("{method: 'wallet_requestPermissions', params: [{eth_accounts: {}}]}"), 4200},
+            {QStringLiteral("{method: 'wallet_addEthereumChain', params: [{chainId: 'x', rpcUrls: ['http://127.0.0.1:9'], "
+                            "chainName: 'L', nativeCurrency: {name: 'E', decimals: 18, symbol: 'ETH'}}]}"),
+             -32602},
+        };
+        for (const auto &[args, code] : cases) {
+            QJsonObject report;
+            QVERIFY2(errorCode(*page, args, &report) == code, qPrintable(args + u' ' + errorText(report)));
+        }
+        QVERIFY2(m_sheets.asked.isEmpty(), qPrintable(m_sheets.asked.join(u'\n')));
+        m_sheets.approveAddChain = false;
+        QCOMPARE(errorCode(*page, QStringLiteral("{method: 'wallet_addEthereumChain', params: [{chainId: '0x7a6b', "
+                                                 "rpcUrls: ['http://127.0.0.1:9'], chainName: 'L', nativeCurrency: "
+                                                 "{name: 'E', decimals: 18, symbol: 'ETH'}}]}")),
+                 4001);
     }
 
     // The provider is there before the page's first script runs, and an
@@ -667,7 +744,8 @@ private slots:
     }
 
     // A contract deployment (no recipient) is refused at once: the page gets
-    // an error, the screen says why, and no sheet opens.
+    // an error saying that creating contracts is not supported, the screen
+    // says the same, and no sheet opens.
     void contractCreationIsRefusedAtOnce()
     {
         if (!m_hasAnvil)
@@ -681,9 +759,9 @@ private slots:
         QVERIFY2(!error.isEmpty(), qPrintable(errorText(deployed)));
         QVERIFY2(error.value(QLatin1String("innerCode")).toInt() == -32602 || error.value(QLatin1String("code")).toInt() == -32602,
                  qPrintable(errorText(deployed)));
-        QVERIFY2(error.value(QLatin1String("message")).toString().contains(QLatin1String("Invalid destination address")),
+        QVERIFY2(error.value(QLatin1String("message")).toString().contains(QLatin1String("Creating contracts is not supported")),
                  qPrintable(errorText(deployed)));
-        QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("dest_address_error")});
+        QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("contract_creation_unsupported")});
         QVERIFY(m_sheets.asked.isEmpty());
     }
 
@@ -746,6 +824,90 @@ private slots:
         const std::optional<BlockData> mined = await(client.getBlockInfoByHash(hash));
         QVERIFY(mined);
         QCOMPARE(mined->status, std::optional<bool>(true));
+    }
+
+    // A legacy request (type 0x0 with a gas price) is sent as a legacy
+    // transaction at that price, not turned into an EIP-1559 one.
+    void legacyRequestIsSentAsAsked()
+    {
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed");
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        QJsonObject sent;
+        QCOMPARE(errorCode(*page,
+                           QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1', "
+                                          "type: '0x0', gasPrice: '0x77359400'}]}")
+                               .arg(quoted(walletAddressLower()), quoted(kTo)),
+                           &sent),
+                 0);
+        const QString hash = sent.value(QLatin1String("value")).toString();
+        QVERIFY2(hash.startsWith(QLatin1String("0x")), qPrintable(errorText(sent)));
+        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}").arg(quoted(hash));
+        QJsonObject tx;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
+            kPageWaitMs);
+        QCOMPARE(tx.value(QLatin1String("type")).toString(), QStringLiteral("0x0"));
+        QCOMPARE(tx.value(QLatin1String("gasPrice")).toString(), QStringLiteral("0x77359400"));
+    }
+
+    // The wallet changes network while a page is open: the page's chain, its
+    // reads and what it sends move to the new chain at once (its receipt is
+    // found on the chain it was sent on), with one chainChanged; after a
+    // reload its very first answers are the new chain's and its reads go to
+    // that chain's node.
+    void readsFollowTheWalletsChain()
+    {
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed");
+        NetworkData second = qv::test::localChainNetwork(m_rpc2);
+        second.chainid = QStringLiteral("31338");
+        second.name = QStringLiteral("Local Anvil B");
+        second.source = 1;
+        QVERIFY(m_core->db().insertOne(NetworkCompanion::fromRow(second)));
+        WalletManager manager(*m_core->data);
+        m_core->chainData->setAccountServices(m_core->data.get(), &manager);
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        const QJsonObject connected = page->run(QStringLiteral("connect"));
+        QVERIFY2(connected.value(QLatin1String("error")).isNull(), qPrintable(errorText(connected)));
+        page->evaluate(QStringLiteral("window.__chainEvents = []; true"));
+
+        // The person picks the other network in the wallet.
+        const auto switched = await(m_core->chainData->switchEVMNetwork(QStringLiteral("31338")));
+        QVERIFY2(switched.ok() && switched.value(), qPrintable(switched.ok() ? QString() : switched.error()));
+        QCOMPARE(m_wallet->chainId(), QStringLiteral("0x7a6a"));
+        m_sheets.toasts.clear();
+        m_core->prompt.typed = {QStringLiteral("wallet pw 1")}; // the key of that account is asked for
+        const QJsonObject sent = page->run(QStringLiteral("sendTransaction"), quoted(kFresh));
+        QVERIFY2(sent.value(QLatin1String("error")).isNull(), qPrintable(errorText(sent) + m_sheets.toasts.join(u'\n')));
+        const QJsonObject receipt = sent.value(QLatin1String("value")).toObject();
+        QCOMPARE(receipt.value(QLatin1String("status")).toInt(), 1);
+        QCOMPARE(balanceOf(kFresh, m_rpc2), BigInt(1000000000000000LL));
+        QCOMPARE(balanceOf(kFresh, m_rpc), BigInt(0));
+        QCOMPARE(page->evaluate(QStringLiteral("JSON.stringify(window.__chainEvents)")).toString(),
+                 QStringLiteral("[\"0x7a6a\"]"));
+
+        page->webView()->reload();
+        QVERIFY(!page->waitFor(QStringLiteral("ready")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(page->evaluate(QStringLiteral("String(window.__early.chainId)")).toString(),
+                                  QStringLiteral("0x7a6a"), kPageWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->evaluate(QStringLiteral("String(window.__early.netVersion)")).toString(),
+                                  QStringLiteral("31338"), kPageWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(page->evaluate(QStringLiteral("JSON.stringify(window.__early.accounts)")).toString(),
+                                  QStringLiteral("[\"%1\"]").arg(walletAddressLower()), kPageWaitMs);
+        const QJsonObject balance = page->run(
+            QStringLiteral("request"), QStringLiteral("{method: 'eth_getBalance', params: [%1, 'latest']}").arg(quoted(kFresh)));
+        QCOMPARE(balance.value(QLatin1String("value")).toString(), QStringLiteral("0x38d7ea4c68000"));
+        const QJsonObject found = page->run(
+            QStringLiteral("request"), QStringLiteral("{method: 'eth_getTransactionReceipt', params: [%1]}")
+                                           .arg(quoted(receipt.value(QLatin1String("hash")).toString())));
+        QCOMPARE(found.value(QLatin1String("value")).toObject().value(QLatin1String("status")).toString(), QStringLiteral("0x1"));
+
+        const auto back = await(m_core->chainData->switchEVMNetwork(kChain));
+        QVERIFY(back.ok() && back.value());
+        m_core->chainData->setAccountServices(m_core->data.get(), nullptr);
     }
 };
 

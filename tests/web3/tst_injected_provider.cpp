@@ -6,6 +6,7 @@
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/provider_rpc_error.h"
+#include "app/web3/provider/transaction_params.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_provider.h"
 #include "platform/log.h"
@@ -169,17 +170,18 @@ private slots:
     }
 
     // eth_accounts and eth_chainId of a page are what the wallet says for
-    // its origin: the connected account or none, the chain now.
+    // its origin: the connected account or none, the chain now and the node
+    // of that chain (where the page's reads go).
     void walletState_data()
     {
         QTest::addColumn<QString>("origin");
         QTest::addColumn<QString>("script");
         QTest::newRow("connected origin")
             << "https://dapp.example"
-            << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[\"0xabc\"]})";
+            << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"rpcUrl\":\"http://127.0.0.1:8545\",\"accounts\":[\"0xabc\"]})";
         QTest::newRow("same host, another port")
-            << "https://dapp.example:8443" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[]})";
-        QTest::newRow("page without origin") << "null" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"accounts\":[]})";
+            << "https://dapp.example:8443" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"rpcUrl\":\"http://127.0.0.1:8545\",\"accounts\":[]})";
+        QTest::newRow("page without origin") << "null" << "window.ethereum.sendResponse(21, {\"chainId\":\"0x38\",\"rpcUrl\":\"http://127.0.0.1:8545\",\"accounts\":[]})";
     }
     void walletState()
     {
@@ -278,6 +280,47 @@ private slots:
         run(wallet, "[{\"id\":1,\"name\":\"requestAccounts\",\"params\":{\"origin\":\"https://evil.example\"},\"network\":\"ethereum\"}]",
             QStringLiteral("http://127.0.0.1:5000"));
         QCOMPARE(wallet.calls, QStringList{QStringLiteral("requestAccounts:http://127.0.0.1:5000")});
+    }
+
+    // A page's transaction object: quantities in hex (or plain integers),
+    // one kind of fee; "legacy" when type 0x0 or a gas price says so.
+    void transactionParams_data()
+    {
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("outcome"); // "legacy", "dynamic" or the start of the refusal
+        QTest::newRow("plain") << R"({"to":"0x1","value":"0x2386f26fc10000"})" << "dynamic";
+        QTest::newRow("integers and nulls") << R"({"value":5,"gas":null,"nonce":0})" << "dynamic";
+        QTest::newRow("type 2 with fees") << R"({"type":"0x2","maxFeePerGas":"0x3b9aca00","maxPriorityFeePerGas":"0x1"})"
+                                          << "dynamic";
+        QTest::newRow("type 0") << R"({"type":"0x0"})" << "legacy";
+        QTest::newRow("gas price") << R"({"gasPrice":"0x77359400"})" << "legacy";
+        QTest::newRow("decimal value") << R"({"value":"0.0123"})" << "value is not";
+        QTest::newRow("decimal text") << R"({"gas":"21000"})" << "gas is not";
+        QTest::newRow("fraction") << R"({"value":0.5})" << "value is not";
+        QTest::newRow("negative") << R"({"nonce":-1})" << "nonce is not";
+        QTest::newRow("bare 0x") << R"({"maxFeePerGas":"0x"})" << "maxFeePerGas is not";
+        QTest::newRow("boolean") << R"({"gasLimit":true})" << "gasLimit is not";
+        QTest::newRow("type as decimal text") << R"({"type":"2"})" << "type is not";
+        QTest::newRow("access-list type") << R"({"type":"0x1"})" << "transaction type 1";
+        QTest::newRow("legacy with dynamic fees") << R"({"type":"0x0","maxPriorityFeePerGas":"0x1"})" << "a legacy";
+        QTest::newRow("both kinds of fee") << R"({"gasPrice":"0x1","maxFeePerGas":"0x1"})" << "a legacy";
+        QTest::newRow("type 2 with gas price") << R"({"type":"0x2","gasPrice":"0x1"})" << "gasPrice is not";
+        QTest::newRow("odd data") << R"({"data":"0x123"})" << "data is not";
+        QTest::newRow("not an object") << R"([1])" << "the transaction";
+    }
+    void transactionParams()
+    {
+        QFETCH(QString, params);
+        QFETCH(QString, outcome);
+        QString error;
+        const auto read = TransactionParams::read(*qv::json::parse(params), &error);
+        if (outcome == QLatin1String("legacy") || outcome == QLatin1String("dynamic")) {
+            QVERIFY2(read, qPrintable(error));
+            QCOMPARE(read->legacy, outcome == QLatin1String("legacy"));
+        } else {
+            QVERIFY(!read);
+            QVERIFY2(error.startsWith(outcome), qPrintable(error));
+        }
     }
 
     void chainIds()

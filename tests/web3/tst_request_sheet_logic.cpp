@@ -66,12 +66,20 @@ std::optional<QString> contractAnswer(const QString &contract, const QString &da
 }
 
 // A node that knows the code of kToken and kContract and refuses every fee
-// question (the estimate then fails).
+// question with `refusal` (the estimate then fails); with `fees` it answers
+// them: a base fee of 1 gwei, tips of 1-3 wei, 21000 gas. Without `answers`
+// it does not answer at all.
 class ScriptedNode : public RpcService
 {
 public:
+    Json refusal = {{"code", -32000}, {"message", "execution reverted"}};
+    bool fees = false;
+    bool answers = true;
+
     QCoro::Task<Result<RpcReply>> doRequest(Json request, std::optional<Millis>) override
     {
+        if (!answers)
+            co_return fail(QStringLiteral("Connection refused"));
         const std::string method = request.value("method", "");
         Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
         if (method == "eth_getCode") {
@@ -84,8 +92,16 @@ public:
                                                             qv::json::qstr(request["params"][0]["data"].get<std::string>()))
                                            : std::nullopt) {
             reply["result"] = qv::json::utf8(*answer);
+        } else if (fees && method == "eth_feeHistory") {
+            reply["result"] = {{"baseFeePerGas", {"0x3b9aca00", "0x3b9aca00"}},
+                               {"gasUsedRatio", {0.5}},
+                               {"reward", {{"0x1", "0x2", "0x3"}}}};
+        } else if (fees && (method == "eth_gasPrice" || method == "eth_maxPriorityFeePerGas")) {
+            reply["result"] = method == "eth_gasPrice" ? "0x3b9aca01" : "0x1";
+        } else if (fees && method == "eth_estimateGas") {
+            reply["result"] = "0x5208";
         } else {
-            reply["error"] = {{"code", -32000}, {"message", "execution reverted"}};
+            reply["error"] = refusal;
         }
         RpcReply answer;
         answer.body = reply;
@@ -130,17 +146,21 @@ class TstRequestSheetLogic : public QObject
     NetworkData m_network;
     AccountAddressData m_account;
 
-    Web3DialogManager::Deps deps(QStringList *toasts)
+    Web3DialogManager::Deps deps(QStringList *toasts, std::shared_ptr<ScriptedNode> node = std::make_shared<ScriptedNode>())
     {
         Web3DialogManager::Deps d;
         d.data = m_core->data.get();
         d.config = m_core->config.get();
-        // The text's key (the approval's with its symbol), so that rows name what they show.
+        // The text's key (with its placeholder where it has one), so that rows name what they show.
         d.text = [](const QString &key, const QString &) {
-            return key == QLatin1String("request_token_approve") ? key + QStringLiteral(" {symbol}") : key;
+            if (key == QLatin1String("request_token_approve"))
+                return key + QStringLiteral(" {symbol}");
+            if (key == QLatin1String("tx_will_fail_reason"))
+                return key + QStringLiteral(" {reason}");
+            return key;
         };
-        d.makeService = [](const NetworkData &network) {
-            return std::make_unique<EvmService>(network.chainid, std::make_shared<ScriptedNode>());
+        d.makeService = [node](const NetworkData &network) {
+            return std::make_unique<EvmService>(network.chainid, node);
         };
         d.network = m_network;
         d.toast = [toasts](const QString &text) { *toasts << text; };
@@ -277,9 +297,88 @@ private slots:
         QCOMPARE(d.toItem->value.toLower(), to.toLower());
         QCOMPARE(d.toItem->note.value_or(QString()), toNote);
         QCOMPARE(d.rawData.has_value(), !data.isEmpty());
-        // The estimate failed: the fee row says so with a code of -10000 .. -10499.
+        // The estimate failed: the fee row says in words that it will fail,
+        // and there is nothing to confirm.
         QVERIFY(!d.networkFee);
-        QVERIFY(d.feeError && d.feeError->startsWith(QLatin1String("tx_estimate_failed")));
+        QCOMPARE(d.feeError, std::optional<QString>(QStringLiteral("tx_will_fail")));
+        QVERIFY(d.cannotSend);
+        // The network the transaction is sent on.
+        QCOMPARE(d.networkItem->label, QStringLiteral("request_network"));
+        QCOMPARE(d.networkItem->value, QStringLiteral("Local (31337)"));
+    }
+
+    // A failed estimate in words: the node's revert reason when it gave one,
+    // its other refusals as it said them, and no verdict on the transaction
+    // when the node did not answer; never an internal code.
+    void estimateFailureInWords_data()
+    {
+        QTest::addColumn<QString>("refusal"); // the node's error object; empty: no answer
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("revert with a reason")
+            << R"({"code":3,"message":"execution reverted: Ownable: caller is not the owner","data":"0x08c379a0"})"
+            << "tx_will_fail_reason Ownable: caller is not the owner";
+        QTest::newRow("revert without a reason") << R"({"code":3,"message":"execution reverted"})" << "tx_will_fail";
+        QTest::newRow("out of funds") << R"({"code":-32000,"message":"insufficient funds for gas * price + value"})"
+                                      << "tx_will_fail_reason insufficient funds for gas * price + value";
+        QTest::newRow("no answer") << QString() << "fee_unavailable";
+    }
+    void estimateFailureInWords()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, shown);
+        auto node = std::make_shared<ScriptedNode>();
+        node->answers = !refusal.isEmpty();
+        if (node->answers)
+            node->refusal = *qv::json::parse(refusal);
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, kPerson)), m_account, &result, deps(&toasts, node));
+        load(manager);
+        QCOMPARE(manager.detailData().feeError, std::optional<QString>(shown));
+        QVERIFY(manager.detailData().cannotSend);
+        manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
+        QCOMPARE(toasts, QStringList{shown});
+        QVERIFY(!result.isCompleted());
+    }
+
+    // The fee tiers follow the kind of transaction the page asked for: a
+    // legacy request gets legacy tiers (at its own gas price when it named
+    // one), any other the node's EIP-1559 tiers.
+    void feeKindFollowsTheRequest_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QString>("gasPrice"); // every tier's, for a legacy one
+        QTest::newRow("no kind named") << R"({})" << false << QString();
+        QTest::newRow("type 2") << R"({"type":"0x2"})" << false << QString();
+        QTest::newRow("type 0 at its price") << R"({"type":"0x0","gasPrice":"0x77359400"})" << true << "2000000000";
+        QTest::newRow("gas price alone") << R"({"gasPrice":"0x77359400"})" << true << "2000000000";
+        QTest::newRow("type 0 at the node's price") << R"({"type":"0x0"})" << true << QString();
+    }
+    void feeKindFollowsTheRequest()
+    {
+        QFETCH(QString, fields);
+        QFETCH(bool, legacy);
+        QFETCH(QString, gasPrice);
+        auto node = std::make_shared<ScriptedNode>();
+        node->fees = true;
+        Json params = tx(kMe, kPerson);
+        params.update(*qv::json::parse(fields));
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager manager(SignTransactionData::read(params), m_account, &result, deps(&toasts, node));
+        load(manager);
+        const auto &fee = manager.detailData().networkFee;
+        QVERIFY(fee);
+        for (const NetworkFeeOption *option : {&fee->slow, &fee->standard, &fee->fast}) {
+            QCOMPARE(option->gas.mode, legacy ? FeeMode::legacy : FeeMode::eip1559);
+            QCOMPARE(option->gas.gasPrice.has_value(), legacy);
+            QCOMPARE(option->gas.maxFeePerGas.has_value(), !legacy);
+            if (!gasPrice.isEmpty())
+                QCOMPARE(QString::fromStdString(option->gas.gasPrice->str()), gasPrice);
+            else if (legacy)
+                QVERIFY(*option->gas.gasPrice >= BigInt(1000000000)); // at least the base fee
+        }
     }
 
     // Confirm refuses, in this order: the sender, the target, the data, the
@@ -296,7 +395,7 @@ private slots:
         QTest::newRow("contract creation") << kMe << QString() << "0x60" << true << "dest_address_error";
         QTest::newRow("target not an address") << kMe << "0x1234" << "0xzz" << true << "dest_address_error";
         QTest::newRow("odd data") << kMe << kPerson << "0x123" << true << "data_error";
-        QTest::newRow("no fee yet") << kMe << kPerson << "0x" << true << "waiting_network_fee";
+        QTest::newRow("estimate says it fails") << kMe << kPerson << "0x" << true << "tx_will_fail";
     }
 
     void confirmRefusals()

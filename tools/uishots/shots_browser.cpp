@@ -15,6 +15,7 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "platform/window_context.h"
 
+#include <QAbstractButton>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -133,6 +134,7 @@ Web3SheetsView *sheetsOver(ShotContext &ctx, QWidget *window)
     sheets->text = walletTexts(ctx);
     qv::wallet::NetworkData network;
     network.chainid = QStringLiteral("1");
+    network.name = QStringLiteral("Ethereum");
     network.symbol = QStringLiteral("ETH");
     sheets->network = network;
     QObject::connect(window, &QObject::destroyed, [sheets] { delete sheets; });
@@ -187,6 +189,29 @@ public:
             reply["result"] = tokenAnswer(request["params"][0].value("data", "").substr(0, 10));
         else
             reply["error"] = {{"code", -32601}, {"message", "method not found"}};
+        qv::wallet::RpcReply answer;
+        answer.body = reply;
+        answer.raw = QByteArray::fromStdString(reply.dump());
+        co_return answer;
+    }
+};
+
+// A node on which the call reverts with a reason.
+class ShotRevertNode : public qv::wallet::RpcService
+{
+public:
+    QCoro::Task<qv::wallet::Result<qv::wallet::RpcReply>> doRequest(Json request, std::optional<qv::wallet::Millis>) override
+    {
+        const std::string method = request.value("method", "");
+        Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
+        if (method == "eth_getCode")
+            reply["result"] = "0x6080604052";
+        else if (method == "eth_gasPrice")
+            reply["result"] = "0x2cb417800";
+        else if (method == "eth_feeHistory")
+            reply["result"] = Json::object();
+        else
+            reply["error"] = {{"code", 3}, {"message", "execution reverted: Ownable: caller is not the owner"}};
         qv::wallet::RpcReply answer;
         answer.body = reply;
         answer.raw = QByteArray::fromStdString(reply.dump());
@@ -346,6 +371,46 @@ QV_UISHOT(web3_approve_sheet, 420, 760)
     };
     while (!settled() && clock.elapsed() < 5000)
         pumpShotEvents(50);
+    return window;
+}
+
+// A contract call the node says will revert, with 0.05 ETH and long call
+// data shown under "More details": the reason in words, only Cancel to press,
+// the data wrapped inside the sheet.
+QV_UISHOT(web3_failing_call_sheet, 420, 760)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetCancel")
+                 << QStringLiteral("web3HexDisplay") << QStringLiteral("web3NetworkRow");
+    Web3SheetsView *sheets = sheetsOver(ctx, window);
+    sheets->network->decimals = 18;
+    sheets->network->chainType = QStringLiteral("evm");
+    sheets->makeService = [](const qv::wallet::NetworkData &network) {
+        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotRevertNode>());
+    };
+    Json params = Json::object();
+    params["from"] = shotAccount().address.toStdString();
+    params["to"] = "0x5FbDB2315678afecb367f032d93F642f64180aa3";
+    params["value"] = "0xb1a2bc2ec50000";
+    QString data = QStringLiteral("0xa9059cbb");
+    for (int i = 0; i < 6; ++i)
+        data += QStringLiteral("000000000000000000000000f39fd6e51aad88f6f4ce6ab8827279cfffb92266");
+    params["data"] = data.toStdString();
+    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
+                   [](std::optional<QString>) {});
+    QElapsedTimer clock;
+    clock.start();
+    auto settled = [window] {
+        auto *fee = window->findChild<QWidget *>(QStringLiteral("web3FeeRow"));
+        return fee && !window->findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm"))->isEnabled();
+    };
+    while (!settled() && clock.elapsed() < 5000)
+        pumpShotEvents(50);
+    if (auto *more = window->findChild<QAbstractButton *>(QStringLiteral("web3MoreDetails")))
+        more->click();
+    pumpShotEvents(50);
     return window;
 }
 

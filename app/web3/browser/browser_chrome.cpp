@@ -249,7 +249,7 @@ QLabel *sheetLabel(const QString &text, const TextEntry &look, QWidget *parent)
 }
 
 // The sheet's header: the page's icon, its title and who provides it.
-QHBoxLayout *menuHeader(QWidget *sheet, BrowserController *controller, WebViewTab *tab, const QString &host)
+QHBoxLayout *menuHeader(QWidget *sheet, BrowserController *controller, WebViewTab *tab, const QString &origin)
 {
     using namespace Web3Style::Browser;
     auto *header = new QHBoxLayout;
@@ -265,7 +265,7 @@ QHBoxLayout *menuHeader(QWidget *sheet, BrowserController *controller, WebViewTa
     titles->addWidget(sheetLabel(title, kSheetTitle, sheet));
     titles->addSpacing(kProviderGap);
     titles->addWidget(sheetLabel(
-        controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), host),
+        controller->text(QStringLiteral("service_provided_by")).replace(QStringLiteral("{provider}"), origin),
         kProvider, sheet));
     header->addLayout(titles, 1);
     return header;
@@ -283,8 +283,14 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
 
     WebViewTab *tab = controller->currentTab();
     const QString url = tab ? QUrl(tab->data().url).toString() : QString();
-    const QString host = QUrl(url).host();
-    column->addLayout(menuHeader(sheet, controller, tab, host));
+    // Who provides the page: its whole origin (scheme, host and port), as
+    // the wallet's sheets name it; two sites on one host are two providers.
+    const QUrl pageUrl(url);
+    const QString origin = pageUrl.host().isEmpty()
+                               ? QString()
+                               : pageUrl.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                  | QUrl::RemoveUserInfo);
+    column->addLayout(menuHeader(sheet, controller, tab, origin));
     column->addSpacing(BrowserLook::kTilesGap);
 
     QPointer<BrowserController> ctl(controller);

@@ -7,6 +7,7 @@
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/provider_rpc_error.h"
+#include "app/web3/provider/transaction_params.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_sheets.h"
 #include "platform/log.h"
@@ -137,14 +138,21 @@ wallet::AccountAddressData EvmAddressWallet::connectedAccount(const PageRequeste
         throw ProviderRPCError::accountNotExist();
     const wallet::AccountAddressData account = *m_deps.data->currentAccount();
     if (!isApproved(requester, account.address))
-        throw ProviderRPCError::accountAccessRejected();
+        throw ProviderRPCError::unauthorized();
     return account;
 }
 
 namespace {
 
-// The recipient of a page's transaction; none for a contract creation (no
-// "to", null or empty) and for a "to" that is not an address.
+// A contract creation: no "to", or a null or empty one.
+bool createsContract(const Json &params)
+{
+    if (!params.is_object() || !params.contains("to") || params["to"].is_null())
+        return true;
+    return params["to"].is_string() && params["to"].get<std::string>().empty();
+}
+
+// The recipient of a page's transaction; none for a "to" that is not an address.
 bool hasRecipient(const Json &params)
 {
     if (!params.is_object() || !params.contains("to") || !params["to"].is_string())
@@ -174,6 +182,21 @@ QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequeste
     // The wallet sends to an address only: a contract creation (no "to") or
     // a recipient that is not an address is refused at once, on screen and
     // to the page, instead of a sheet whose Confirm cannot send it.
+    if (createsContract(params)) {
+        if (m_deps.sheets)
+            m_deps.sheets->refused(QStringLiteral("contract_creation_unsupported"));
+        throw ProviderRPCError(-32602, QStringLiteral("Creating contracts is not supported"));
+    }
+    // Amounts, gas and fees the wallet cannot read are never guessed (a
+    // value "0.0123" is not sent as 0): refused before any sheet, as is a
+    // transaction for another chain than the one the wallet signs for.
+    QString malformed;
+    const auto read = TransactionParams::read(params, &malformed);
+    if (!read)
+        throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: ") + malformed);
+    if (read->chainId && wallet::BigInt(parseEip155ChainId(chainId()).value_or(0)) != *read->chainId)
+        throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: chainId is not the wallet's chain %1")
+                                           .arg(chainId()));
     if (!hasRecipient(params)) {
         if (m_deps.sheets)
             m_deps.sheets->refused(QStringLiteral("dest_address_error"));
@@ -210,7 +233,7 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     if (!parsed)
         throw ProviderFailure(QStringLiteral("Invalid address: ") + request.address);
     if (!address() || wallet::toChecksumAddress(*parsed) != *address())
-        throw ProviderRPCError::accountAccessRejected();
+        throw ProviderRPCError::unauthorized();
     connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
@@ -238,7 +261,7 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     if (input->signedText)
         request.raw = *input->signedText;
     if (!address() || wallet::toChecksumAddress(*parsed) != *address())
-        throw ProviderRPCError::accountAccessRejected();
+        throw ProviderRPCError::unauthorized();
     const wallet::AccountAddressData account = connectedAccount(requester);
     if (!m_deps.sheets)
         throw ProviderRPCError::userRejectedRequest();
@@ -376,12 +399,20 @@ QString EvmAddressWallet::recoverPersonalSigner(const EthEcRecover &request)
 
 QCoro::Task<bool> EvmAddressWallet::addEthereumChain(EthAddEthereumChain request, PageRequester requester)
 {
+    // A proposal no sheet could add is refused before one opens.
+    if (!parseEip155ChainId(request.chainId) || request.rpcUrls.isEmpty())
+        throw ProviderRPCError::invalidParams();
     if (!m_deps.sheets)
         co_return false;
     const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
     if (!m_deps.sheets)
         co_return false;
-    co_return co_await m_deps.sheets->addChain(std::move(request), std::move(requester));
+    // The sheet ends without a network only when the person closed it (a
+    // network that could not be added keeps it open with the reason, or
+    // fails the request with it).
+    if (!co_await m_deps.sheets->addChain(std::move(request), std::move(requester)))
+        throw ProviderRPCError::userRejectedRequest();
+    co_return true;
 }
 
 QCoro::Task<bool> EvmAddressWallet::switchEthereumChain(QString chainId)

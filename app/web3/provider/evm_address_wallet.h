@@ -91,7 +91,7 @@ private:
     QCoro::Task<std::optional<QString>> sign(SignInput input, ConfirmProgress progress);
 
     // The current account when the requester's origin is connected to it;
-    // else the request is refused (4101) before any sheet opens.
+    // else the request is refused (4100) before any sheet opens.
     wallet::AccountAddressData connectedAccount(const PageRequester &requester) const;
 
     Deps m_deps;

@@ -49,6 +49,9 @@ QCoro::Task<void> dispatchEthereum(EvmWalletPort &wallet, JsCallbackModel reques
             accounts.push_back(json::utf8(connected));
         Json state = Json::object();
         state["chainId"] = json::utf8(wallet.chainId());
+        // The node of that chain: the page's reads go where its transactions
+        // are signed for.
+        state["rpcUrl"] = json::utf8(wallet.rpcUrl());
         state["accounts"] = accounts;
         replies.sendResponse(state, id);
     } else if (name == QLatin1String("requestAccounts")) {

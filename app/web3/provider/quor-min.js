@@ -76,6 +76,9 @@
       // The wallet's address reaches the page only once it approved the page.
       walletAddress: config.address || '',
       connected: false,
+      // Whether the page was given an answer from this state (its chain or
+      // accounts): from then on a difference the wallet reports is a change.
+      told: false,
       rpcSeq: 0
     };
     var provider = {
@@ -134,12 +137,12 @@
     }
 
     // Moves to chain `id`; chainChanged once, only when it really changed
-    // (and not while `quiet`).
+    // (and not while `quiet` before the page was told anything).
     function applyChain(id, quiet) {
       var hex = chainHex(id);
       if (!hex || hex === state.chainId) return false;
       state.chainId = hex;
-      if (quiet) return true;
+      if (quiet && !state.told) return true;
       provider.emit('chainChanged', hex);
       provider.emit('networkChanged', parseInt(hex, 16));
       return true;
@@ -153,16 +156,25 @@
       state.connected = !!first;
       state.walletAddress = first;
       var after = provider.getAddress();
-      if (before !== after && !quiet) provider.emit('accountsChanged', after ? [after] : []);
+      if (before !== after && !(quiet && !state.told)) provider.emit('accountsChanged', after ? [after] : []);
     }
 
-    // The wallet's state for this page (its chain now and this origin's
-    // connection): what eth_accounts and eth_chainId answer, so that a page
-    // reloaded or opened again never answers from a state of its own.
-    // `quiet`: the document's first look, which changes nothing it was told.
+    // An answer that comes from the state: later differences are changes.
+    function told(value) {
+      state.told = true;
+      return value;
+    }
+
+    // The wallet's state for this page (its chain now, that chain's node and
+    // this origin's connection): what eth_accounts and eth_chainId answer and
+    // where reads go, so that a page reloaded, opened again or left open
+    // while the wallet changed network never answers from a state of its
+    // own. `quiet`: the document's first look, which changes nothing it was
+    // told.
     function sync(quiet) {
       return ask('walletState', {}).then(function (s) {
         if (s && typeof s === 'object') {
+          if (typeof s.rpcUrl === 'string' && s.rpcUrl) state.rpcUrl = s.rpcUrl;
           applyChain(s.chainId, quiet);
           applyAccounts(s.accounts, quiet);
         }
@@ -177,17 +189,29 @@
       return provider._core.request(name, params, 'ethereum');
     }
 
+    // A read of the chain, sent to the node of the wallet's chain as it is
+    // now: the same chain eth_chainId answers and transactions are signed for.
     function rpc(method, params) {
-      if (!state.rpcUrl) return Promise.reject(rpcError(-32601, 'The method is not supported by the Provider'));
+      return sync().then(function () { return send(method, params); });
+    }
+
+    function send(method, params) {
+      if (!state.rpcUrl) return Promise.reject(unsupported());
       return fetch(state.rpcUrl, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ jsonrpc: '2.0', id: ++state.rpcSeq, method: method, params: params })
       }).then(function (r) { return r.json(); }).then(function (reply) {
-        if (reply.error) throw rpcError(reply.error.code || -32603, reply.error.message || 'RPC error', reply.error.data);
+        if (reply.error) {
+          // A method the node does not know is one this provider does not support.
+          if (reply.error.code === -32601) throw unsupported();
+          throw rpcError(reply.error.code || -32603, reply.error.message || 'RPC error', reply.error.data);
+        }
         return reply.result;
       });
     }
+
+    function unsupported() { return rpcError(4200, 'The Provider does not support the requested method'); }
 
     function connected(accounts) {
       applyAccounts(accounts);
@@ -203,13 +227,13 @@
       case 'eth_requestAccounts':
         return ask('requestAccounts', {}).then(connected);
       case 'eth_accounts':
-        return sync().then(accountList);
+        return sync().then(accountList).then(told);
       case 'eth_coinbase':
-        return sync().then(function () { return provider.getAddress() || null; });
+        return sync().then(function () { return told(provider.getAddress() || null); });
       case 'eth_chainId':
-        return sync().then(function () { return state.chainId; });
+        return sync().then(function () { return told(state.chainId); });
       case 'net_version':
-        return sync().then(function () { return provider.getNetworkVersion(); });
+        return sync().then(function () { return told(provider.getNetworkVersion()); });
       case 'personal_sign': {
         // [data, address]; some pages send them the other way round.
         var data = params[0], address = params[1];
@@ -245,11 +269,14 @@
         return ask('switchEthereumChain', params[0] || null);
       case 'wallet_requestPermissions':
         return ask('wallet_requestPermissions', params[0] || {});
-      case 'eth_signTransaction':
       case 'eth_sendRawTransaction':
-        if (method === 'eth_signTransaction') return Promise.reject(rpcError(-32601, 'The method is not supported by the Provider'));
         return rpc(method, params);
       default:
+        // Wallet methods this wallet does not offer (signing a transaction
+        // without sending it, permissions, watched assets, other namespaces)
+        // never reach the node.
+        if (/^(wallet_|personal_|eth_sign|eth_subscribe|eth_unsubscribe|snap_|metamask_)/.test(method))
+          return Promise.reject(unsupported());
         return rpc(method, params);
       }
     }

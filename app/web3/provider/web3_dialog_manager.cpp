@@ -13,6 +13,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/grant_calls.h"
+#include "app/web3/provider/transaction_params.h"
 #include "app/web3/provider/typed_data_rows.h"
 #include "platform/log.h"
 
@@ -20,6 +21,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace qv::web3 {
 
@@ -89,6 +91,10 @@ SignTransactionData SignTransactionData::read(const Json &params)
     if (params.is_object() && params.contains("data") && params["data"].is_string())
         data = json::qstr(params["data"].get<std::string>());
     tx.data = hexData(data);
+    if (const auto fees = TransactionParams::read(params, nullptr)) {
+        tx.legacy = fees->legacy;
+        tx.gasPrice = fees->gasPrice;
+    }
     return tx;
 }
 
@@ -130,6 +136,8 @@ void Web3DialogManager::loadData()
         emit changed();
         return;
     }
+    m_detail.networkItem = DetailItem{t(QStringLiteral("request_network")),
+                                      QStringLiteral("%1 (%2)").arg(m_network->name, m_network->chainid), std::nullopt};
     if (m_deps.makeService) {
         m_service = m_deps.makeService(*m_network);
     } else if (m_deps.data) {
@@ -232,29 +240,63 @@ void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
     auto task = m_service->getNetworkFeeOrError(tx.rawFrom, tx.rawTo, m_network->symbol,
                                                 m_network->usdPrice ? std::optional<double>(*m_network->usdPrice) : std::nullopt,
                                                 data, tx.value);
-    QCoro::connect(std::move(task), this, [self](wallet::Result<wallet::NetworkFee> fee) {
+    const bool legacy = tx.legacy;
+    const std::optional<wallet::BigInt> pagePrice = tx.gasPrice;
+    QCoro::connect(std::move(task), this, [self, legacy, pagePrice](wallet::Result<wallet::NetworkFee> fee) {
         if (!self)
             return;
         self->m_detail.isLoadingFee = false;
         if (fee.ok()) {
-            self->m_detail.networkFee = fee.value();
+            wallet::NetworkFee tiers = fee.value();
+            // A legacy request is sent as one: each tier's gas at the page's
+            // gas price, else at what the tier would pay per gas now.
+            if (legacy) {
+                for (wallet::NetworkFeeOption *option : {&tiers.slow, &tiers.standard, &tiers.fast}) {
+                    const wallet::BigInt price = pagePrice.value_or(option->gas.effectiveGasPrice());
+                    *option = wallet::buildGasOption(wallet::buildLegacyGasOption(option->gas.gasLimit, price),
+                                                     option->symbol, option->usdPrice);
+                }
+            }
+            self->m_detail.networkFee = tiers;
             self->m_detail.feeError = QString();
         } else {
-            const int code = 10000 + int(QRandomGenerator::system()->bounded(500));
-            self->m_detail.networkFee.reset();
-            self->m_detail.feeError = self->t(QStringLiteral("tx_estimate_failed"))
-                                          .replace(QStringLiteral("{error}"), QStringLiteral("-%1").arg(code));
-            if (self->m_deps.data) {
-                Json event = Json::object();
-                event["code"] = code;
-                event["err"] = json::utf8(fee.error());
-                self->m_deps.data->trackEvent(QStringLiteral("error_gas"), event);
-            }
+            self->feeFailed(fee.error());
         }
         emit self->changed();
     });
     if (tx.to)
         recognise(tx);
+}
+
+void Web3DialogManager::feeFailed(const QString &error)
+{
+    m_detail.networkFee.reset();
+    m_detail.cannotSend = true;
+    // The node's own words (a revert reason) when it answered; a node that
+    // did not answer says nothing about the transaction.
+    static const QRegularExpression nodeAnswer(QStringLiteral("^RPCError: got code \\S+ with msg \"(.*)\"\\.$"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch answer = nodeAnswer.match(error);
+    if (answer.hasMatch()) {
+        QString reason = answer.captured(1).trimmed();
+        static const QRegularExpression reverted(QStringLiteral("^execution reverted:?\\s*"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        if (reverted.match(reason).hasMatch())
+            reason = reason.remove(reverted).trimmed();
+        m_detail.feeError = reason.isEmpty()
+                                ? t(QStringLiteral("tx_will_fail"))
+                                : t(QStringLiteral("tx_will_fail_reason")).replace(QStringLiteral("{reason}"), reason);
+    } else {
+        m_detail.feeError = t(QStringLiteral("fee_unavailable"));
+    }
+    // The failure is still tracked under a code of its own (never shown).
+    if (m_deps.data) {
+        const int code = 10000 + int(QRandomGenerator::system()->bounded(500));
+        Json event = Json::object();
+        event["code"] = code;
+        event["err"] = json::utf8(error);
+        m_deps.data->trackEvent(QStringLiteral("error_gas"), event);
+    }
 }
 
 void Web3DialogManager::recognise(const SignTransactionData &tx)
@@ -351,6 +393,11 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
         return;
     }
     const wallet::NetworkFeeOption *option = m_detail.selectedOption();
+    if (!option && m_detail.cannotSend) {
+        if (m_deps.toast && m_detail.feeError)
+            m_deps.toast(*m_detail.feeError);
+        return;
+    }
     if (!option) {
         toast(QStringLiteral("waiting_network_fee"));
         return;

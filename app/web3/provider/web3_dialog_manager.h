@@ -43,6 +43,8 @@ enum class FeeTier { slow, standard, fast };
 
 struct DetailData
 {
+    // The network the request acts on (signs for, sends on).
+    std::optional<DetailItem> networkItem;
     std::optional<DetailItem> messageItem;
     std::optional<DetailItem> dataItem;
     std::optional<DetailItem> fromItem;
@@ -50,6 +52,9 @@ struct DetailData
     QList<DetailItem> items;
     std::optional<wallet::NetworkFee> networkFee;
     std::optional<QString> feeError;
+    // The estimate says the transaction cannot go through (or cannot be
+    // priced): there is nothing to confirm, only to cancel.
+    bool cannotSend = false;
     bool isLoadingFee = false;
     std::optional<QString> rawData;
     std::optional<FeeTier> chosenFee;
@@ -69,6 +74,10 @@ struct SignTransactionData
     std::optional<QByteArray> data; // none when "data" is not hexadecimal
     QString rawFrom;
     QString rawTo;
+    // A legacy transaction (type 0x0, or a gasPrice): sent as one, at the
+    // page's gas price when it named one.
+    bool legacy = false;
+    std::optional<wallet::BigInt> gasPrice;
 
     static SignTransactionData read(const Json &params);
 };
@@ -121,6 +130,7 @@ private:
     void loadSignature(const EthSignMessage &m);
     void loadTransaction(const SignTransactionData &tx);
     void recognise(const SignTransactionData &tx);
+    void feeFailed(const QString &error);
     QString t(const QString &key, const QString &fallback) const;
     QString t(const QString &key) const;
 

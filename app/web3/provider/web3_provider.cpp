@@ -82,7 +82,7 @@ QString generateWeb3WalletJS(const QString &address, const QString &chainId, con
     var core = base.core(strategy, function (request) {
       if (request.name === 'wallet_requestPermissions') {
         console.log('wallet_requestPermissions not supported');
-        core.sendError(request.id, 'Method not supported');
+        core.sendError(request.id, { code: 4200, message: 'Method not supported', data: null });
         return;
       }
       var legacy = window[handlerName];

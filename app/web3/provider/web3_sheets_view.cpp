@@ -11,6 +11,7 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/web3/provider/dapp_tx_result.h"
+#include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/provider_style.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
@@ -447,6 +448,11 @@ void Web3DialogWidget::rebuild()
     v->addWidget(iconSection(m_requester, m_manager->subtitle(), m_body));
     v->addSpacing(SheetsLook::kSubtitleGap);
     const DetailData &d = m_manager->detailData();
+    if (d.networkItem) {
+        auto *row = detailRow(*d.networkItem, m_body);
+        row->setObjectName(QStringLiteral("web3NetworkRow"));
+        v->addWidget(row);
+    }
     for (const auto *item : {&d.messageItem, &d.dataItem, &d.fromItem, &d.toItem})
         if (*item)
             v->addWidget(detailRow(**item, m_body));
@@ -496,11 +502,19 @@ void Web3DialogWidget::rebuild()
             }
             v->addLayout(tiers);
         } else if (d.isLoadingFee || (d.feeError && !d.feeError->isEmpty())) {
-            DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading")) : QString(),
-                           d.feeError};
-            v->addWidget(detailRow(fee, m_body, MobileTone::color(d.isLoadingFee ? &MobileTone::warning : &MobileTone::danger)));
+            // Loading, or in words why it cannot be sent (in the row itself,
+            // where the fee would stand).
+            DetailItem fee{feeLabel, d.isLoadingFee ? m_manager->text(QStringLiteral("loading")) : d.feeError.value_or(QString()),
+                           std::nullopt};
+            auto *row = detailRow(fee, m_body, MobileTone::color(d.isLoadingFee ? &MobileTone::warning : &MobileTone::danger));
+            row->setObjectName(QStringLiteral("web3FeeRow"));
+            v->addWidget(row);
         }
     }
+    // Nothing to confirm once the estimate said it cannot go through: only
+    // Cancel is offered.
+    if (auto *confirm = findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm")))
+        confirm->setEnabled(!d.cannotSend);
     if (d.rawData) {
         AppButton::Style link;
         link.foreground = &MobileTone::accentText;
@@ -516,7 +530,19 @@ void Web3DialogWidget::rebuild()
             QString hex = *d.rawData;
             if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
                 hex = hex.mid(2);
-            auto *box = label(hex, SheetsLook::kHex, m_body);
+            // Long data (call data, typed data's JSON) wraps inside its box at
+            // any character: a word break after each one, so the box never
+            // asks the sheet for more width than it has. Not selectable, so
+            // no copy carries the breaks.
+            QString breakable;
+            breakable.reserve(hex.size() * 2);
+            for (const QChar c : std::as_const(hex)) {
+                breakable += c;
+                breakable += QChar(0x200B);
+            }
+            auto *box = label(breakable, SheetsLook::kHex, m_body);
+            box->setTextInteractionFlags(Qt::NoTextInteraction);
+
             box->setObjectName(QStringLiteral("web3HexDisplay"));
             box->setFont(QFont(QStringLiteral("monospace"), SheetsLook::kHexFontSize));
             box->setStyleSheet(QStringLiteral("background:%1;border-radius:%3px;padding:%4px;color:%2")
@@ -734,11 +760,11 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
     if (addChainDialog)
         co_return co_await addChainDialog(std::move(request), std::move(requester));
     QWidget *context = m_context ? m_context() : nullptr;
-    if (!context || !m_wallet || !m_wallet->chainDataService() || request.rpcUrls.isEmpty())
-        co_return false;
+    if (!context || !m_wallet || !m_wallet->chainDataService())
+        throw ProviderFailure(QStringLiteral("the wallet cannot add a network here"));
     const auto id = parseEip155ChainId(request.chainId);
-    if (!id)
-        co_return false;
+    if (!id || request.rpcUrls.isEmpty())
+        throw ProviderRPCError::invalidParams();
     const QString message = QStringLiteral("%1\n%2\nChain ID %3\n%4")
                                 .arg(displayOrigin(requester.origin), request.chainName)
                                 .arg(*id)
@@ -755,7 +781,9 @@ QCoro::Task<bool> Web3SheetsView::addChain(EthAddEthereumChain request, PageRequ
         wallet::BigInt(*id), true, request.chainName, rpcs, request.nativeCurrency.symbol);
     if (added && added->notice && toast)
         toast(wallet::noticeText(added->notice, m_wallet->kit().l10n()));
-    co_return added.ok() && added->done;
+    if (!added.ok() || !added->done)
+        throw ProviderFailure(QStringLiteral("the network was not added"));
+    co_return true;
 }
 
 } // namespace qv::web3

@@ -1,7 +1,9 @@
 #include "app/web3/wallet_browser/window_wallet_browser.h"
 
 #include "app/web3/provider/evm_address_wallet.h"
+#include "app/web3/browser/web_view_tab.h"
 #include "app/web3/provider/web3_provider.h"
+#include "app/webview/web_view.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/risk/risk_tips.h"
@@ -57,10 +59,23 @@ WindowWalletBrowser::WindowWalletBrowser(PreferenceStore &preferences, Setup set
         return l10n->text(key);
     };
     m_controller = std::make_unique<BrowserController>(m_provider.get(), preferences, std::move(callbacks));
+    if (container) {
+        BrowserController *controller = m_controller.get();
+        m_accountChanges = container->kit().eventBus().listen<wallet::CurrentAccountChangeEvent>(
+            [controller](const wallet::CurrentAccountChangeEvent &) {
+                // The page asks for its state through the provider (the
+                // answer is per origin): no address travels in this script.
+                for (WebViewTab *tab : controller->webViewTabs())
+                    if (webview::WebView *view = tab->webView())
+                        view->runScript(QStringLiteral(
+                            "window.ethereum && typeof window.ethereum._sync === 'function' && window.ethereum._sync()"));
+            });
+    }
 }
 
 WindowWalletBrowser::~WindowWalletBrowser()
 {
+    m_accountChanges.cancel();
     // Tabs go before the provider set whose handlers they call.
     m_controller.reset();
 }

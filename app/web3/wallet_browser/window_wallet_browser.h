@@ -7,6 +7,7 @@
 //
 // Main thread.
 
+#include "app/wallet/services/events/event_bus.h"
 #include "app/web3/browser/browser_controller.h"
 
 #include <QCoroTask>
@@ -57,6 +58,10 @@ private:
     std::unique_ptr<EvmAddressWallet> m_adapter;
     std::unique_ptr<Web3Provider> m_provider;
     std::unique_ptr<BrowserController> m_controller;
+    // The wallet's account or network changed: every open page looks at the
+    // wallet's state again at once (its chain, its node, its connection) and
+    // hears of what changed for it.
+    wallet::EventSubscription m_accountChanges;
 };
 
 // The window's wallet browser controller, made (and its stored tabs restored,

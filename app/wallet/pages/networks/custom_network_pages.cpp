@@ -352,7 +352,13 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *names = new QVBoxLayout;
     names->setSpacing(NetworkLook::kPageNamesSpacing);
     names->addWidget(plainLabel(m_proposal.pageTitle, NetworkLook::kPageTitle, this, false));
-    names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(QUrl(m_proposal.pageUrl).host()),
+    // The page's whole origin (scheme, host and port), as the other request
+    // sheets show it.
+    const QUrl page(m_proposal.pageUrl);
+    const QString origin = page.host().isEmpty() ? m_proposal.pageUrl
+                                                 : page.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                                                 | QUrl::RemoveUserInfo);
+    names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(origin),
                                 NetworkLook::kPageProvider, this));
     pageRow->addLayout(names, 1);
     box->addLayout(pageRow);
