@@ -765,9 +765,15 @@ private slots:
         proposal.chainName = QStringLiteral("Optimism");
         proposal.symbol = QStringLiteral("ETH");
         proposal.rpcUrls = {node.url(QStringLiteral("/1")), node.url(QStringLiteral("/2")), node.url(QStringLiteral("/3"))};
-        proposal.pageUrl = QStringLiteral("https://app.example.org");
+        proposal.pageUrl = QStringLiteral("https://app.example.org:8443");
         auto *dialog = new EvmCustomNetworkDialog(f.host.get(), proposal);
         QVERIFY(dialog->requiredFilled());
+        // Who proposes it: the page's whole origin, its port included, as the
+        // other request sheets name it.
+        QStringList texts;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.join(u'|').contains(QLatin1String("https://app.example.org:8443")), qPrintable(texts.join(u'|')));
         dialog->toggleAutoSwitch();
         QVERIFY(!dialog->autoSwitch());
         const auto current = f.data().currentAccount();

@@ -245,6 +245,26 @@ private slots:
         QCOMPARE(shown, keys);
     }
 
+    // The menu names who provides the page by its whole origin (scheme, host
+    // and port), as the request sheets do: two sites on one host differ.
+    void menuNamesTheOrigin()
+    {
+        BrowserCallbacks callbacks;
+        callbacks.text = [](const QString &key) {
+            return key == QLatin1String("service_provided_by") ? QStringLiteral("by {provider}") : key;
+        };
+        Browser b(1, std::move(callbacks));
+        b.tab(0)->data().url = QStringLiteral("http://127.0.0.1:5000/swap?x=1#top");
+        QWidget context;
+        context.resize(400, 700);
+        context.show();
+        showBrowserMenuSheet(&context, b.controller.get());
+        QStringList texts;
+        for (const QLabel *label : context.findChildren<QLabel *>())
+            texts << label->text();
+        QVERIFY2(texts.contains(QStringLiteral("by http://127.0.0.1:5000")), qPrintable(texts.join(u'|')));
+    }
+
     // "Open in browser" without a browser that opens, and "Favorite" that
     // cannot be stored, say so; a browser that opens and a stored favourite
     // are not reported as failures.
