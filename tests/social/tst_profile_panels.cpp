@@ -241,7 +241,7 @@ void TstProfilePanels::relationReadAndUpdate()
     QTRY_COMPARE(m_rest->envelopes(1020, 3, 3).size(), 1);
     QVERIFY(!panel.actions().relationKnown());
     QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("friend-profile-hide-mine")));
-    QVERIFY(panel.findChild<QWidget *>(QStringLiteral("friend-moments-empty")));
+    QTRY_VERIFY(panel.findChild<QWidget *>(QStringLiteral("friend-moments-empty")));
 
     // A switch changed while the other flag is unknown (the contacts pane's
     // permissions dialog offers both) reads the relation first and sends

@@ -527,9 +527,9 @@ private slots:
     {
         FakeEvmNode node;
         QVERIFY(node.listenAll());
-        node.setPathDelay(QStringLiteral("/slow"), 2000);
+        node.setPathDelay(QStringLiteral("/slow"), 12000);
         node.setRpcError(QStringLiteral("/failing"), -32000, QStringLiteral("down"));
-        node.setPathDelay(QStringLiteral("/late-id"), 1500);
+        node.setPathDelay(QStringLiteral("/late-id"), 12000);
         node.chainId = QStringLiteral("777");
         Manage f(QStringLiteral("ethernet"));
         const QString servers = QStringLiteral("[{\"uri\":\"%1\",\"name\":\"fast\"},{\"uri\":\"%2\",\"name\":\"slow\"},"
@@ -539,8 +539,9 @@ private slots:
         f.addNetwork(QStringLiteral("777"), QStringLiteral("Net"), QStringLiteral("ETH"),
                      QStringLiteral("http://elsewhere.invalid/"), servers);
         auto *page = new NodePage(f.host.get(), QStringLiteral("777"), QStringLiteral("evm"));
-        page->speedTimeout = std::chrono::milliseconds(800);
-        page->chainIdTimeout = std::chrono::milliseconds(500);
+        // Limits a loaded machine's answers stay within, and delays beyond them.
+        page->speedTimeout = std::chrono::milliseconds(4000);
+        page->chainIdTimeout = std::chrono::milliseconds(4000);
         page->loadData();
         f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
         QCOMPARE(page->serverNodes().size(), 3);
