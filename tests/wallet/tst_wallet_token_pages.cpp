@@ -198,6 +198,9 @@ private slots:
         QVERIFY(page.confirmButton()->isEnabled());
         QTest::qWait(250);
         QCOMPARE(page.lookups(), 1);
+        // From here on each lookup is awaited by hand: the typing's own lookup
+        // would otherwise start while a slow one runs and take its place.
+        page.lookupDelay = std::chrono::hours(1);
 
         struct Case
         {
