@@ -38,4 +38,7 @@ public:
     virtual ~MessageQoSEvent() = default;
     virtual void messagesLost(const QList<Protocol> &packets) = 0;
     virtual void messagesBeReceived(const QString &fingerPrint) = 0;
+    // The server refused one of the client's queued data packets (an error
+    // response that names its fingerprint); it is no longer resent.
+    virtual void messageRefused(const QString &fingerPrint, int errorCode, const QString &errorMsg) = 0;
 };

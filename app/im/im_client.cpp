@@ -297,3 +297,9 @@ void ImClient::Listener::messagesBeReceived(const QString &fingerPrint)
     qv::log::line(qv::log::im(), kTag, QStringLiteral("QoS ACK ") + fingerPrint);
     Q_EMIT m_client.packetAcknowledged(fingerPrint);
 }
+
+void ImClient::Listener::messageRefused(const QString &fingerPrint, int errorCode, const QString &errorMsg)
+{
+    qv::log::line(qv::log::im(), kTag, QStringLiteral("refused %1 code=%2 %3").arg(fingerPrint).arg(errorCode).arg(errorMsg));
+    Q_EMIT m_client.packetRefused(fingerPrint, errorCode, errorMsg);
+}

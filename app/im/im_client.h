@@ -76,6 +76,8 @@ Q_SIGNALS:
     // Every login answer (the first login's and each automatic re-login's).
     void loginAnswered(int code);
     void packetsLost(const QStringList &fingerPrints);
+    // The server refused a sent packet: a code of ImRefusal and its reason.
+    void packetRefused(const QString &fingerPrint, int code, const QString &reason);
 
 private:
     // Receives the transport's listener events.
@@ -93,6 +95,7 @@ private:
         bool endMessageBurst() override;
         void messagesLost(const QList<Protocol> &packets) override;
         void messagesBeReceived(const QString &fingerPrint) override;
+        void messageRefused(const QString &fingerPrint, int errorCode, const QString &errorMsg) override;
 
     private:
         ImClient &m_client;

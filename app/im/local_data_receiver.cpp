@@ -203,6 +203,13 @@ void LocalDataReceiver::onServerResponseError(const Protocol &packet)
         sdk.loggedIn = false;
         KeepAliveDaemon::instance().stop();
         AutoReLoginDaemon::instance().start(false);
+    } else if (packet.fp && QoS4SendDaemon::instance().exist(*packet.fp)) {
+        // The server refused that data packet: sending it again would not
+        // change its answer, and the sender hears now rather than when the
+        // resends run out.
+        QoS4SendDaemon::instance().removeByFp(*packet.fp);
+        if (sdk.qosListener)
+            sdk.qosListener->messageRefused(*packet.fp, body->errorCode, body->errorMsg.value_or(QString()));
     }
     if (body->errorMsg && sdk.messageListener)
         sdk.messageListener->onErrorResponse(body->errorCode, *body->errorMsg);

@@ -65,6 +65,7 @@ private Q_SLOTS:
     void sharedPictureReachesAMember();
     void memberNamesFollowARemark();
     void renameAnnounceAndAMemberLeaves();
+    void leftGroupStaysLeftAcrossSignIns();
     void refusedSendStaysFailedAfterRestart();
     void cleanupTestCase();
 
@@ -339,9 +340,35 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-left-note"))));
 }
 
+// The group Bob left stays left when he signs out, another account signs in
+// and out on the same program, and Bob signs in again: its chat has no
+// composer, and its details say he is no longer in it.
+void TstGroupsFlow::leftGroupStaysLeftAcrossSignIns()
+{
+    Person &bob = *m_bob;
+    QV_FLOW(bob.resetScreen());
+    for (const QString &email : {QStringLiteral("carl@flows.test"), QStringLiteral("bob@example.org")}) {
+        QV_FLOW(bob.clickByName(QStringLiteral("shell-logout")));
+        QV_FLOW(signInByEmail(bob, email));
+    }
+    // Once the groups are read (the contacts list shows his other group), the
+    // left one is known as left: not only at a later refresh of the roster.
+    QV_FLOW(openRail(bob, "nav.contacts"));
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Alice, Bob, Echo"), QStringLiteral("contacts-list"))));
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Team Q")));
+    QVERIFY(bob.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
+    QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-composer"))));
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-left-note")));
+    QVERIFY(!bob.sees(Target::byName(QStringLiteral("group-row-leave"))));
+    QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-left-note"))));
+}
+
 // Bob makes a group with Alice and removes her while her chat of it is open:
-// what she sends then is refused by the server and marked failed, and the
-// mark is still there when the program is started again.
+// what she sends then is refused by the server and marked failed with the
+// reason, the chat turns read-only, and the mark is still there when the
+// program is started again.
 void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
 {
     Person &bob = *m_bob;
@@ -378,7 +405,9 @@ void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
     QV_FLOW(alice.typeText(QStringLiteral("still here?")));
     QV_FLOW(alice.pressKey(QStringLiteral("Return")));
     const Target failed = Target::byName(QStringLiteral("image-upload-side-status"), QStringLiteral("chat-message-list"));
-    QV_FLOW(alice.waitForVisible(failed, 60000));
+    QV_FLOW(alice.waitForVisible(failed));
+    QV_FLOW(alice.waitForVisible(Target::byText(ui("chat.groupLeft"), QStringLiteral("chat-error-line"))));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-readonly-notice")));
 
     m_world->closeLocal();
     m_alice = &m_world->local(QStringLiteral("alice"));

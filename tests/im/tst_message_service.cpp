@@ -2,9 +2,11 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
+#include "app/im/im_codes.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
+#include <QScopeGuard>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +108,52 @@ private slots:
         // Signing out forgets the marks with the user's chats.
         h->wait(s().lifecycle().logout(false));
         QVERIFY(!ms().uploadFailedOf(m->fingerprint));
+    }
+
+    // A message the server refuses with an error response is marked failed
+    // with the server's reason as that answer comes, without waiting for the
+    // resends to run out; one to a group the user is no longer in also turns
+    // that group's chat read-only.
+    void refusedSendMarkedFailedWithReason_data()
+    {
+        QTest::addColumn<int>("chatType");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("not a member") << int(ChatType::Group) << ImRefusal::NotAMember
+                                      << AppStrings::s(QStringLiteral("chat.groupLeft")) << true;
+        QTest::newRow("unknown receiver")
+            << int(ChatType::Single) << ImRefusal::UnknownReceiver
+            << AppStrings::f(QStringLiteral("chat.sendRefused"), {{QStringLiteral("reason"), QStringLiteral("unknown receiver")}})
+            << false;
+    }
+    void refusedSendMarkedFailedWithReason()
+    {
+        QFETCH(int, chatType);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        QFETCH(bool, left);
+        h->im->acknowledgeData = false;
+        // The link would give the message up only after many resends.
+        QoS4SendDaemon &qos = QoS4SendDaemon::instance();
+        const int resendLimit = std::exchange(qos.resendLimit, 1000);
+        const auto restore = qScopeGuard([&] { qos.resendLimit = resendLimit; });
+        connect(h->im.get(), &FakeImServer::packetReceived, this, [this, code](const Json &packet) {
+            if (packet.value("type", -1) != 2)
+                return;
+            const Json body{{"errorCode", code}, {"errorMsg", "unknown receiver"}};
+            h->im->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(body), QStringLiteral("0"), QStringLiteral("u1"),
+                                                       qv::json::text(packet, {"fp"})));
+        });
+        const QString to = chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2");
+        s().conversations().setActiveConversation(to, chatType);
+        const auto m = h->wait(ms().sendText(QStringLiteral("hello")));
+        QVERIFY(m);
+        QTRY_VERIFY(ms().uploadFailedOf(m->fingerprint));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), error);
+        QVERIFY(!qos.exist(m->fingerprint)); // not sent again
+        QCOMPARE(s().roster().hasLeftGroup(to), left);
+        QVERIFY(h->stored(m->fingerprint));
     }
 
     void offlineSendStoresNothing()

@@ -1,3 +1,4 @@
+#include "app/im/im_codes.h"
 #include "fakes/fake_im_server.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_server.h"
@@ -263,7 +264,7 @@ void TstDevserver::groupMessagesReachMembersOnly()
     QVERIFY(pair);
 
     // Bob is not in Alice's own group: his message to it goes nowhere and is
-    // not acknowledged, so his client can tell it was not taken.
+    // not acknowledged; his link hears why, by the message's fingerprint.
     const Json refused = chat(kBob, pair->gid, QStringLiteral("let me in"), true);
     sendPacket(*bob, refused);
     // The seeded group reaches Bob and gets Echo's answer to everyone.
@@ -279,6 +280,11 @@ void TstDevserver::groupMessagesReachMembersOnly()
     QVERIFY(waitFor(*alice, [](const Json &p) { return isMessage(p, QStringLiteral("Echo: team")); }));
     QVERIFY(!waitFor(*alice, [](const Json &p) { return isMessage(p, QStringLiteral("let me in")); }, 300));
     QVERIFY(!waitFor(*bob, ackOf(refused), 100));
+    QVERIFY(waitFor(*bob, [&](const Json &p) {
+        const std::optional<Json> body = qv::json::parseObject(qv::json::text(p, {"dataContent"}));
+        return p.value("type", -1) == 52 && qv::json::text(p, {"fp"}) == qv::json::text(refused, {"fp"}) && body
+               && body->value("errorCode", 0) == ImRefusal::NotAMember;
+    }));
     // Bob may not read the other group's details either.
     const Json info = envelope(1016, 25, 8, Json{{"gid", qv::json::utf8(pair->gid)}}, bobToken);
     QVERIFY(info["returnValue"].is_null());

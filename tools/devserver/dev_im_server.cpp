@@ -1,5 +1,6 @@
 #include "tools/devserver/dev_im_server.h"
 
+#include "app/im/im_codes.h"
 #include "fakes/fake_im_server.h"
 #include "tools/devserver/dev_im_input.h"
 #include "tools/devserver/dev_store.h"
@@ -14,7 +15,7 @@
 namespace {
 
 enum PacketType : int { Login = 0, KeepAlive = 1, Data = 2, Logout = 3, Ack = 4, LoginAnswer = 50,
-                        KeepAliveAnswer = 51 };
+                        KeepAliveAnswer = 51, ErrorAnswer = 52 };
 constexpr qint64 kFriendMessage = 3;
 constexpr qint64 kGroupMessageToServer = 44;
 constexpr qint64 kGroupMessage = 45;
@@ -202,34 +203,44 @@ void DevImServer::handleData(QTcpSocket *socket, const QString &uid, const Json 
 {
     const QString fp = textOf(packet, "fp");
     const QString to = textOf(packet, "to");
-    const bool taken = route(uid, to, qv::json::integer(packet, {"typeu"}, -1), textOf(packet, "dataContent"),
-                             fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
-    // A refused message stays unacknowledged: the sender's link reports it lost.
-    if (taken && qv::json::boolean(packet, {"QoS"}) && !fp.isEmpty())
+    const std::optional<Refusal> refused =
+        route(uid, to, qv::json::integer(packet, {"typeu"}, -1), textOf(packet, "dataContent"),
+              fp.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : fp);
+    if (!qv::json::boolean(packet, {"QoS"}) || fp.isEmpty())
+        return;
+    if (!refused) {
         send(socket, FakeImServer::makePacket(Ack, fp, to, uid));
+        return;
+    }
+    // A refused message is not acknowledged: the sender hears why, by its fingerprint.
+    Json answer = Json::object();
+    answer["errorCode"] = refused->code;
+    answer["errorMsg"] = qv::json::utf8(refused->reason);
+    send(socket, FakeImServer::makePacket(ErrorAnswer, qv::json::dumpText(answer), kServer, uid, fp));
 }
 
-bool DevImServer::route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp)
+std::optional<DevImServer::Refusal> DevImServer::route(const QString &sender, QString to, qint64 typeu, QString body,
+                                                       const QString &fp)
 {
     if (typeu == kRelayed && to == kServer) {
         // A desktop's message to someone else, wrapped for the server to pass on.
         const std::optional<DevImInput::Relay> relay = DevImInput::readRelay(body);
         if (!relay)
-            return true;
+            return std::nullopt;
         to = relay->to;
         typeu = relay->typeu;
         body = relay->body;
         if (typeu == kRelayed)
-            return true;
+            return std::nullopt;
     }
     if (typeu == kFriendMessage || typeu == kGroupMessageToServer) {
         const std::optional<Json> decoded = qv::json::parseObject(body);
         if (!decoded)
-            return false;
+            return Refusal{ImRefusal::BadMessage, QStringLiteral("unreadable message")};
         // The sender named in the message must be the one logged in on this link.
         if (textOf(*decoded, "f") != sender) {
             say(QStringLiteral("IM message from %1 naming another sender refused").arg(sender));
-            return false;
+            return Refusal{ImRefusal::BadMessage, QStringLiteral("another sender named")};
         }
         if (typeu == kFriendMessage)
             return relayFriendMessage(sender, to, *decoded, fp);
@@ -238,38 +249,40 @@ bool DevImServer::route(const QString &sender, QString to, qint64 typeu, QString
     if (to == kServer) {
         if (onServerCommand)
             onServerCommand(sender, typeu, body);
-        return true;
+        return std::nullopt;
     }
     // Commands between two users (call signals) pass as they are.
     if (to != kServer && to != sender && m_store.userByUid(to))
         deliver(to, sender, body, typeu, fp);
-    return true;
+    return std::nullopt;
 }
 
-bool DevImServer::relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp)
+std::optional<DevImServer::Refusal> DevImServer::relayFriendMessage(const QString &sender, const QString &to,
+                                                                    const Json &body, const QString &fp)
 {
     if (textOf(body, "t") != to || !m_store.userByUid(to)) {
         say(QStringLiteral("IM message from %1 to unknown \"%2\" refused").arg(sender, to));
-        return false;
+        return Refusal{ImRefusal::UnknownReceiver, QStringLiteral("unknown receiver")};
     }
     say(QStringLiteral("IM %1 -> %2").arg(sender, to));
     if (to == DevStore::kEchoUid) {
         echoAnswer(body, sender, false);
-        return true;
+        return std::nullopt;
     }
     if (m_online.contains(to))
         deliver(to, sender, qv::json::dumpText(body), kFriendMessage, fp);
     else
         keepOffline(to, sender, body, false, fp);
-    return true;
+    return std::nullopt;
 }
 
-bool DevImServer::relayGroupMessage(const QString &sender, const Json &body, const QString &fp)
+std::optional<DevImServer::Refusal> DevImServer::relayGroupMessage(const QString &sender, const Json &body,
+                                                                   const QString &fp)
 {
     const QString gid = textOf(body, "t");
     if (!m_store.isMember(gid, sender)) {
         say(QStringLiteral("IM group message of %1 to \"%2\" refused: not a member").arg(sender, gid));
-        return false;
+        return Refusal{ImRefusal::NotAMember, QStringLiteral("not a member")};
     }
     say(QStringLiteral("IM %1 -> group %2").arg(sender, gid));
     const std::optional<DevStore::User> from = m_store.userByUid(sender);
@@ -289,7 +302,7 @@ bool DevImServer::relayGroupMessage(const QString &sender, const Json &body, con
     }
     if (members.contains(DevStore::kEchoUid) && sender != DevStore::kEchoUid)
         echoAnswer(body, sender, true);
-    return true;
+    return std::nullopt;
 }
 
 void DevImServer::groupNotice(const QString &gid, const QString &operatorUid, const QString &text,

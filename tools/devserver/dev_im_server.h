@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class DevStore;
 class QTcpSocket;
@@ -21,8 +22,9 @@ class QTcpSocket;
 // group messages between logged-in users; a message for a user who is not
 // connected is kept in the store until that user asks for offline messages.
 // A message the server refuses (a group the sender is not a member of, an
-// unknown receiver, another sender named in it) is not acknowledged, so the
-// sender's link reports it lost instead of taking it for delivered.
+// unknown receiver, another sender named in it) is not acknowledged: the
+// sender's link gets an error response naming the message's fingerprint, with
+// a code of ImRefusal and the reason, so the client marks it failed at once.
 //
 // A message delivered to a connected user stays with the server until that
 // link acknowledges it: it is sent again while unacknowledged (as the client's
@@ -97,10 +99,17 @@ private:
     void handle(QTcpSocket *socket, const Json &packet);
     void handleLogin(QTcpSocket *socket, const Json &packet);
     void handleData(QTcpSocket *socket, const QString &uid, const Json &packet);
-    // False when the packet is a message the server refuses.
-    bool route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp);
-    bool relayFriendMessage(const QString &sender, const QString &to, const Json &body, const QString &fp);
-    bool relayGroupMessage(const QString &sender, const Json &body, const QString &fp);
+    // Why the server does not take a message: a code of ImRefusal and the reason.
+    struct Refusal
+    {
+        int code = 0;
+        QString reason;
+    };
+    // None when the packet was taken, else why it was refused.
+    std::optional<Refusal> route(const QString &sender, QString to, qint64 typeu, QString body, const QString &fp);
+    std::optional<Refusal> relayFriendMessage(const QString &sender, const QString &to, const Json &body,
+                                              const QString &fp);
+    std::optional<Refusal> relayGroupMessage(const QString &sender, const Json &body, const QString &fp);
     void deliver(const QString &uid, const QString &from, const QString &body, qint64 typeu, const QString &fp);
     void keepOffline(const QString &uid, const QString &sender, const Json &body, bool group, const QString &fp);
     void echoAnswer(const Json &body, const QString &sender, bool group);

@@ -3,7 +3,7 @@
 //
 // Logs in through ImClient, performs the sends in order and prints every
 // received message and link event as one JSON object per line on stdout,
-// until every send is settled (acknowledged or lost) and --wait seconds have
+// until every send is settled (acknowledged, refused by the server or lost) and --wait seconds have
 // passed since the login; once those seconds have passed it also ends while the
 // link is down (re-login may retry for ever), leaving unsettled sends unsettled. Exit status: 0 success, 1 login failed, 2 usage.
 // The token is never printed. `--token -` reads it from the first line of
@@ -280,6 +280,16 @@ QCoro::Task<int> run(Options o)
             e["fp"] = qv::json::utf8(fp);
             emitEvent(e);
         }
+    });
+    connections << QObject::connect(&client, &ImClient::packetRefused, &client,
+                                    [&](const QString &fp, int code, const QString &reason) {
+        if (!pending.remove(fp))
+            return;
+        Json e = event("refused");
+        e["fp"] = qv::json::utf8(fp);
+        e["code"] = code;
+        e["reason"] = qv::json::utf8(reason);
+        emitEvent(e);
     });
 
     const int code = co_await client.login(QString(), o.token, o.user);

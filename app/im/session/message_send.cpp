@@ -56,6 +56,7 @@ void MessageService::wire()
         return;
     connect(im, &ImClient::packetAcknowledged, this, &MessageService::onPacketAcknowledged, Qt::UniqueConnection);
     connect(im, &ImClient::packetsLost, this, &MessageService::onPacketsLost, Qt::UniqueConnection);
+    connect(im, &ImClient::packetRefused, this, &MessageService::onPacketRefused, Qt::UniqueConnection);
 }
 
 void MessageService::clear()
@@ -125,7 +126,7 @@ int MessageService::sendOutgoing(const QString &content, const QString &fingerpr
                                                       msgType)
                          : env().im->sendFriendMessage(content, m_signIn.user()->userUid, toId, fingerprint, msgType);
     if (code == ImCode::Accepted)
-        m_awaitingAck.insert(fingerprint);
+        m_awaitingAck.insert(fingerprint, isGroup ? toId : QString());
     return code;
 }
 
@@ -141,6 +142,24 @@ void MessageService::onPacketsLost(const QStringList &fingerprints)
     for (const QString &fp : fingerprints)
         if (m_awaitingAck.remove(fp))
             markUploadFailed(fp, AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+}
+
+void MessageService::onPacketRefused(const QString &fingerprint, int code, const QString &reason)
+{
+    const auto it = m_awaitingAck.constFind(fingerprint);
+    if (it == m_awaitingAck.cend())
+        return;
+    const QString group = *it;
+    m_awaitingAck.erase(it);
+    if (code == ImRefusal::NotAMember && !group.isEmpty()) {
+        // The server no longer counts the user in the group: its chat turns
+        // read-only now, not at the next roster load.
+        m_roster.markGroupLeft(group);
+        markUploadFailed(fingerprint, imSendFailText(ImCode::LeftGroup));
+        return;
+    }
+    const QString why = reason.isEmpty() ? QString::number(code) : reason;
+    markUploadFailed(fingerprint, AppStrings::f(QStringLiteral("chat.sendRefused"), {{QStringLiteral("reason"), why}}));
 }
 
 QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, QStringList mentioned)

@@ -80,6 +80,7 @@ Q_SIGNALS:
 private:
     void onPacketAcknowledged(const QString &fingerprint);
     void onPacketsLost(const QStringList &fingerprints);
+    void onPacketRefused(const QString &fingerprint, int code, const QString &reason);
     bool canSendHere() const;
     ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
     QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
@@ -108,7 +109,8 @@ private:
     ConversationService &m_conversations;
     QHash<QString, int> m_uploadProgress;
     QSet<QString> m_uploadFailed;
-    // Fingerprints of sent messages the server has not acknowledged yet; a
-    // message the link gives up on is marked failed.
-    QSet<QString> m_awaitingAck;
+    // Sent messages the server has not acknowledged yet, by fingerprint, with
+    // the group they went to (empty one-to-one); a message the link gives up
+    // on, or the server refuses, is marked failed.
+    QHash<QString, QString> m_awaitingAck;
 };

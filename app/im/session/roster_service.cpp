@@ -123,6 +123,14 @@ void RosterService::clear()
     ++m_requestsGeneration;
 }
 
+void RosterService::markGroupLeft(const QString &groupId)
+{
+    if (groupId.isEmpty() || m_leftGroups.contains(groupId))
+        return;
+    m_leftGroups.insert(groupId);
+    m_commons.notify(ServiceCommons::Roster);
+}
+
 QCoro::Task<bool> RosterService::reload(QString uid)
 {
     QPointer<RosterService> guard(this);

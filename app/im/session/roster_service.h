@@ -44,6 +44,9 @@ public:
     // held it while its conversation was listed (left, removed or dismissed).
     // Its chat is read-only; sends to it are refused without a request.
     bool hasLeftGroup(const QString &groupId) const { return m_leftGroups.contains(groupId); }
+    // The server refused a message to the group because the user is not a
+    // member: it counts as left until a roster load lists it again.
+    void markGroupLeft(const QString &groupId);
     // The in-memory roster (tests and fixtures).
     void setRoster(QList<FriendEntity> friends, QList<GroupEntity> groups);
     // The groups the user has a chat with (the conversation list's): a group

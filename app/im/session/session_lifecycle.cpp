@@ -232,6 +232,11 @@ QCoro::Task<bool> SessionLifecycle::enterWithAuthed(Json info)
         if (!guard)
             co_return false;
     }
+    // This user's chats before the roster is read: a group chat whose group the
+    // server no longer lists is then known as left (as after a restart).
+    m_conversations.clear();
+    if (!co_await m_conversations.reload() || !guard)
+        co_return false;
     m_conversations.reloadDrafts();
     m_signIn.switchUserStores(uid);
     const int code = co_await open();
