@@ -4,6 +4,8 @@
 #include "platform/log.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QStandardPaths>
 #include <QDir>
 
@@ -49,6 +51,36 @@ QVariant fromJson(const nlohmann::json &v)
     return {};
 }
 
+// What tells one version of the file from another without reading it.
+QString fileStamp(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path;
+    return QStringLiteral("%1|%2|%3").arg(path).arg(info.size()).arg(info.lastModified().toMSecsSinceEpoch());
+}
+
+// The values of the configuration file (none when it cannot be read).
+QHash<QString, QVariant> readConfigFile(const QString &path)
+{
+    QHash<QString, QVariant> values;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const std::string text = file.readAll().toStdString();
+    const auto doc = qv::jsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    if (!doc.is_object()) {
+        qv::log::line(qv::log::platform(), u"[Config] ", QStringLiteral("ignoring malformed configuration file ") + path);
+        return values;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const QVariant v = fromJson(it.value());
+        if (v.isValid())
+            values.insert(QString::fromStdString(it.key()), v);
+    }
+    return values;
+}
+
 } // namespace
 
 AppConfig &AppConfig::instance()
@@ -69,30 +101,42 @@ QString AppConfig::environmentName(const QString &key)
     return name;
 }
 
-void AppConfig::reload()
+QString AppConfig::filePath()
 {
-    m_defaults = compiledDefaults();
-    m_values.clear();
-
     QString path = qEnvironmentVariable("QV_CONFIG_FILE");
     if (path.isEmpty()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         path = QDir(dir).filePath(QStringLiteral("quorvex/config.json"));
     }
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const std::string text = file.readAll().toStdString();
-        const auto doc = qv::jsonDepthWithin(text) ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
-        if (doc.is_object()) {
-            for (auto it = doc.begin(); it != doc.end(); ++it) {
-                const QVariant v = fromJson(it.value());
-                if (v.isValid())
-                    m_values.insert(QString::fromStdString(it.key()), v);
-            }
-        } else {
-            qv::log::line(qv::log::platform(), u"[Config] ", QStringLiteral("ignoring malformed configuration file ") + path);
-        }
+    return path;
+}
+
+void AppConfig::reload()
+{
+    m_defaults = compiledDefaults();
+    const QString path = filePath();
+    m_fileStamp = fileStamp(path);
+    m_values = readConfigFile(path);
+}
+
+bool AppConfig::reloadFileIfChanged()
+{
+    const QString path = filePath();
+    const QString stamp = fileStamp(path);
+    if (stamp == m_fileStamp)
+        return false;
+    m_fileStamp = stamp;
+    QHash<QString, QVariant> values = readConfigFile(path);
+    // A file being written (empty or cut short) is read again next time.
+    if (values.isEmpty() && QFileInfo::exists(path)) {
+        m_fileStamp.clear();
+        return false;
     }
+    if (values == m_values)
+        return false;
+    qv::log::line(qv::log::platform(), u"[Config] ", QStringLiteral("configuration file changed: ") + path);
+    m_values = std::move(values);
+    return true;
 }
 
 QString AppConfig::text(const QString &key) const

@@ -29,12 +29,20 @@ public:
 
     // Reads the defaults, the file and the environment again.
     void reload();
+    // Reads the configuration file again when it changed (another size or
+    // modification time, or another path) since it was last read, keeping
+    // the defaults and the overrides: a development server that moved writes
+    // its new addresses there. True when a value of the file changed.
+    bool reloadFileIfChanged();
 
     static QString environmentName(const QString &key);
 
 private:
     AppConfig();
+    static QString filePath();
     QHash<QString, QVariant> m_defaults;
+    // Path, size and modification time of the file as last read.
+    QString m_fileStamp;
     QHash<QString, QVariant> m_values;
     QHash<QString, QVariant> m_overrides;
 };

@@ -24,3 +24,9 @@ void ConfigEntity::loadFromAppConfig()
         serverHost = QUrl(config.text(QStringLiteral("web.base"))).host();
     serverPort = config.integer(QStringLiteral("im.port"), 9903);
 }
+
+void ConfigEntity::refreshFromFile()
+{
+    AppConfig::instance().reloadFileIfChanged();
+    loadFromAppConfig();
+}

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Address of the IM server, read at every connect attempt. ImClient::init()
-// refreshes it from the configuration: "im.host" (when empty or unset, the host
+// and every login attempt refresh it from the configuration: "im.host" (when empty or unset, the host
 // of "web.base") and "im.port" (9903 when unset).
 class ConfigEntity
 {
@@ -15,6 +15,9 @@ public:
 
     // Reads the address from AppConfig as above.
     void loadFromAppConfig();
+    // The same, after reading the configuration file again when it changed
+    // (a development server that moved writes its new address there).
+    void refreshFromFile();
 
 private:
     ConfigEntity();

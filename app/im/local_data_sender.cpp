@@ -1,6 +1,7 @@
 #include "app/im/local_data_sender.h"
 
 #include "app/im/client_core_sdk.h"
+#include "app/im/config_entity.h"
 #include "app/im/im_codes.h"
 #include "app/im/local_socket_provider.h"
 #include "app/im/protocol_factory.h"
@@ -58,6 +59,17 @@ int LocalDataSender::startLogin(const PLoginInfo &info, bool current)
     if (check != ImCode::Accepted)
         return check;
     LocalSocketProvider &provider = LocalSocketProvider::instance();
+    // A server that moved names its new address in the configuration file:
+    // the login goes there, not over a link still open to the old address
+    // (which another program may hold now, never answering).
+    ConfigEntity &config = ConfigEntity::instance();
+    config.refreshFromFile();
+    const TcpSocketManager &link = provider.manager();
+    if (link.hasSocket() && (link.host() != config.serverHost || link.port() != config.serverPort)) {
+        qv::log::line(qv::log::im(), kLocalDataSenderTag,
+                      QStringLiteral("server address now %1:%2").arg(config.serverHost).arg(config.serverPort));
+        provider.closeLocalSocket();
+    }
     if (provider.isLocalSocketReady())
         return loginSend(info);
     if (current) {

@@ -4,7 +4,11 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -30,6 +34,7 @@ private Q_SLOTS:
     void favouriteAndFindItInFavorites();
     void recallAMessage();
     void chatGoesOnAfterTheServerRestarts();
+    void chatGoesOnAfterTheServerMoves();
     void cleanupTestCase();
 
 private:
@@ -86,6 +91,47 @@ void TstChatFlow::chatGoesOnAfterTheServerRestarts()
     QV_FLOW(ann.typeText(QStringLiteral("still here after the restart")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("still here after the restart"))));
+}
+
+// Other programs took the server's web and messaging ports while it was
+// down: started again, it moves to free ones and writes them into its
+// settings file, and both running programs follow it there by themselves.
+void TstChatFlow::chatGoesOnAfterTheServerMoves()
+{
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
+    const auto readConfig = [this] {
+        QFile file(m_world->server().configFile());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    const QJsonObject before = readConfig();
+    const quint16 webPort = quint16(QUrl(before.value(QStringLiteral("web.base")).toString()).port());
+    const quint16 imPort = quint16(before.value(QStringLiteral("im.port")).toInt());
+    QVERIFY(webPort != 0 && imPort != 0);
+    const Target offlineBar = Target::byName(QStringLiteral("chatsBanner"));
+    m_world->server().stop();
+    QV_FLOW(ann.waitForVisible(offlineBar));
+    QV_FLOW(ben.waitForVisible(offlineBar));
+    // They take connections and never answer, as a program that is not
+    // this server does.
+    QTcpServer webSquatter;
+    QTcpServer imSquatter;
+    QVERIFY(webSquatter.listen(QHostAddress::LocalHost, webPort));
+    QVERIFY(imSquatter.listen(QHostAddress::LocalHost, imPort));
+    QVERIFY2(m_world->server().restart(), qPrintable(m_world->server().error()));
+    QVERIFY(m_world->server().output().contains(QStringLiteral("port taken, moved")));
+    QVERIFY(readConfig().value(QStringLiteral("im.port")).toInt() != imPort);
+    QV_FLOW(ann.waitGone(offlineBar, 30000));
+    QV_FLOW(ben.waitGone(offlineBar, 30000));
+
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("found you at the new address")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("found you at the new address"))));
+    QV_FLOW(ben.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ben.typeText(QStringLiteral("and me too")));
+    QV_FLOW(ben.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("and me too"))));
 }
 
 void TstChatFlow::cleanupTestCase()

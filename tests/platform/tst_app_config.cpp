@@ -2,6 +2,7 @@
 #include "platform/secure_origin.h"
 #include "testutil/test_main.h"
 
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,43 @@ private slots:
         QCOMPARE(AppConfig::environmentName("wallet.api_base"), QStringLiteral("QV_WALLET_API_BASE"));
         QCOMPARE(config.integer("im.host", -5), -5);
         qunsetenv("QV_IM_PORT");
+    }
+
+    // The file read again only when it changed: a server that moved rewrites
+    // it; what the program registered or set stays as it was.
+    void fileReadAgainWhenItChanged()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("client.json"));
+        const auto write = [&](const QByteArray &text) {
+            QSaveFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+            QVERIFY(f.commit());
+        };
+        write("{\"moved.port\": 41001, \"moved.base\": \"http://127.0.0.1:41000/x\"}");
+        qputenv("QV_CONFIG_FILE", file.toUtf8());
+        AppConfig &config = AppConfig::instance();
+        config.reload();
+        config.registerDefault(QStringLiteral("moved.registered"), QStringLiteral("kept"));
+        config.set(QStringLiteral("moved.set"), QStringLiteral("mine"));
+        QVERIFY(!config.reloadFileIfChanged());
+        QCOMPARE(config.integer("moved.port"), 41001);
+
+        // Another size: no waiting for the clock to move on.
+        write("{\"moved.port\": 52002, \"moved.base\": \"http://127.0.0.1:52000/x\", \"moved.set\": \"theirs\"}");
+        QVERIFY(config.reloadFileIfChanged());
+        QCOMPARE(config.integer("moved.port"), 52002);
+        QCOMPARE(config.text("moved.base"), QStringLiteral("http://127.0.0.1:52000/x"));
+        QCOMPARE(config.text("moved.registered"), QStringLiteral("kept"));
+        QCOMPARE(config.text("moved.set"), QStringLiteral("mine"));
+        QVERIFY(!config.reloadFileIfChanged());
+
+        // A file that cannot be read leaves the values as they were.
+        write("{\"moved.port\": ");
+        QVERIFY(!config.reloadFileIfChanged());
+        QCOMPARE(config.integer("moved.port"), 52002);
+        qunsetenv("QV_CONFIG_FILE");
     }
 
     // Service addresses: https anywhere, plain http only to this machine.

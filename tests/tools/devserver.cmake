@@ -11,3 +11,7 @@ qv_add_test(tst_devserver_delivery SOURCES devserver_delivery_test.cpp devserver
             ENV DEVSERVER_PATH=$<TARGET_FILE:qv_devserver>
             DEPENDS qv_devserver)
 qv_add_test(tst_devserver_input SOURCES devserver_input_test.cpp LIBS qv_devserver_lib)
+# `make run` beside a server started by hand on its state folder.
+add_test(NAME tst_run_dev_finds_running_server COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_dev_test.sh)
+set_tests_properties(tst_run_dev_finds_running_server PROPERTIES TIMEOUT 120
+  ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev")

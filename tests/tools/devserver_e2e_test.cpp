@@ -28,6 +28,7 @@ private Q_SLOTS:
     void aTakenPortIsReplacedAndSaid();
     void aPortTakenJustBeforeListeningIsReplaced();
     void aGivenPortThatIsTakenFails();
+    void aSecondServerOnTheFolderRefuses();
 
 private:
     static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
@@ -206,7 +207,7 @@ void TstDevserverEndToEnd::aTakenPortIsReplacedAndSaid()
     QVERIFY(squatter.listen(QHostAddress::LocalHost, imPort));
     QVERIFY(m_server.start(m_data.path()));
     QVERIFY(m_server.imPort() != imPort);
-    QVERIFY2(m_server.output.contains(QStringLiteral("port taken, moved (clients started before must be restarted): im %1 -> %2")
+    QVERIFY2(m_server.output.contains(QStringLiteral("port taken, moved (running clients follow as they reconnect): im %1 -> %2")
                                           .arg(imPort)
                                           .arg(m_server.imPort())
                                           .toUtf8()),
@@ -251,8 +252,8 @@ void TstDevserverEndToEnd::aPortTakenJustBeforeListeningIsReplaced()
         socket.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY2(socket.waitForConnected(10000), qPrintable(name));
         if (port != shared)
-            QVERIFY2(server.output.contains(QStringLiteral("port taken, moved (clients started before must be "
-                                                           "restarted): %1 %2 -> %3")
+            QVERIFY2(server.output.contains(QStringLiteral("port taken, moved (running clients follow as they "
+                                                           "reconnect): %1 %2 -> %3")
                                                 .arg(name)
                                                 .arg(shared)
                                                 .arg(port)
@@ -273,6 +274,39 @@ void TstDevserverEndToEnd::aGivenPortThatIsTakenFails()
     QVERIFY(!server.start(data.path(), 0, squatter.serverPort()));
     QVERIFY2(server.output.contains(QStringLiteral("cannot listen on 127.0.0.1:%1").arg(squatter.serverPort()).toUtf8()),
              server.output.constData());
+}
+
+// One server per state folder: a second one started on it refuses, says
+// which process holds the folder, and changes nothing there; the first goes
+// on serving. Once the first has ended, the folder is free again.
+void TstDevserverEndToEnd::aSecondServerOnTheFolderRefuses()
+{
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    DevserverProcess first;
+    QVERIFY(first.start(data.path()));
+    QFile config(data.filePath(QStringLiteral("client.json")));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QByteArray written = config.readAll();
+    config.close();
+
+    DevserverProcess second;
+    QVERIFY(!second.start(data.path()));
+    QTRY_COMPARE_WITH_TIMEOUT(second.process->state(), QProcess::NotRunning, 10000);
+    QCOMPARE(second.process->exitCode(), 1);
+    QVERIFY2(second.output.contains(QStringLiteral("is in use by another qv_devserver (pid %1)")
+                                        .arg(first.process->processId())
+                                        .toUtf8()),
+             second.output.constData());
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QCOMPARE(config.readAll(), written);
+    config.close();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, first.imPort());
+    QVERIFY(socket.waitForConnected(10000));
+
+    first.stop();
+    QVERIFY(second.start(data.path()));
 }
 
 QV_TEST_MAIN(TstDevserverEndToEnd)

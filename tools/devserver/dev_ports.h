@@ -10,7 +10,7 @@
 // (ports.json) so that a restart listens where the running clients look:
 // each listener asks for the port it had last time, and takes a free one only
 // when that port is taken, which it reports (`changes`) so the server can say
-// that clients started before must be restarted. A port given on the command
+// so (running clients read the new ports from the settings file it writes). A port given on the command
 // line is used as it stands. Every listener binds its port itself: a port is
 // never tried first and listened on later, when another program may have it.
 class DevPorts

@@ -8,7 +8,9 @@
 // the user's data folder). Every port not given is the one this server had
 // last time in DIR (DIR/ports.json), so running clients find a restarted
 // server where they left it; one that is taken meanwhile is replaced by a
-// free port, and the server says so. The settings that point a client here are written
+// free port, and the server says so. Only one server runs on a DIR: a second
+// one refuses to start and names the process that holds it (DIR/server.lock).
+// The settings that point a client here are written
 // as a configuration file (for QV_CONFIG_FILE) and printed. E-mail codes are
 // printed as they are asked for; "ready" is printed once everything listens.
 
@@ -23,12 +25,17 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QDir>
+#include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +61,40 @@ void quitOnSignals(QCoreApplication &app)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
+}
+
+// One server per state folder: the server holds DIR/server.lock (flock) as
+// long as it runs, with its process id written in it; the kernel lets go of
+// it when the process ends, however it ends. False when another process
+// holds it; `holder` then has that process's id as it wrote it (empty when
+// it could not be read), or `error` says why the lock could not be taken.
+bool holdStateFolder(const QString &dir, QString *holder, QString *error)
+{
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(QStringLiteral("server.lock")));
+    // Kept open for the life of the process, and not inherited by the
+    // programs it starts (the chain node), which would keep the lock alive.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        // The holder writes its id right after taking the lock.
+        for (int i = 0; i < 20 && holder->isEmpty(); ++i) {
+            char buffer[32] = {};
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+            if (n > 0)
+                *holder = QString::fromLatin1(buffer, int(n)).trimmed();
+            if (holder->isEmpty())
+                ::usleep(50000);
+        }
+        ::close(fd);
+        return false;
+    }
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        qWarning("qv_devserver: cannot write the process id into %s", path.constData());
+    return true;
 }
 
 quint16 portOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
@@ -131,6 +172,17 @@ int main(int argc, char **argv)
     const QDir data(parser.value(dataOption));
     if (!QDir().mkpath(data.path())) {
         err << "qv_devserver: cannot make " << data.path() << "\n";
+        return 1;
+    }
+    QString holder;
+    QString lockError;
+    if (!holdStateFolder(data.path(), &holder, &lockError)) {
+        if (!lockError.isEmpty())
+            err << "qv_devserver: " << lockError << "\n";
+        else
+            err << "qv_devserver: " << data.path() << " is in use by another qv_devserver"
+                << (holder.isEmpty() ? QString() : QStringLiteral(" (pid %1)").arg(holder))
+                << "; stop it first, or give another --data folder\n";
         return 1;
     }
     options.database = data.filePath(QStringLiteral("devserver.sqlite"));
@@ -221,7 +273,7 @@ int main(int argc, char **argv)
     if (!ports.save())
         err << "qv_devserver: cannot write " << data.filePath(QStringLiteral("ports.json")) << "\n";
     for (const QString &change : ports.changes())
-        out << "qv_devserver: port taken, moved (clients started before must be restarted): " << change << "\n";
+        out << "qv_devserver: port taken, moved (running clients follow as they reconnect): " << change << "\n";
 
     const QString configPath = parser.isSet(configOption) ? parser.value(configOption)
                                                           : data.filePath(QStringLiteral("client.json"));

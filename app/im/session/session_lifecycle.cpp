@@ -17,6 +17,7 @@
 #include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
 #include "app/core/l10n/app_strings.h"
+#include "platform/app_config.h"
 #include "platform/log.h"
 
 #include <QPointer>
@@ -303,6 +304,9 @@ QCoro::Task<bool> SessionLifecycle::reconnect()
     if (m_link.reconnecting())
         co_return false;
     QPointer<SessionLifecycle> guard(this);
+    // A development server that moved wrote its new addresses into the
+    // configuration file: this attempt goes there.
+    AppConfig::instance().reloadFileIfChanged();
     // Ends a reconnection with `ok`, listeners told.
     const auto finish = [this](bool ok) {
         m_link.setReconnecting(false);
