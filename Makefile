@@ -8,7 +8,7 @@ SETUP_STAMP := third_party/.setup-done
 export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 
-.PHONY: all setup configure build run test bench clean fuzz tsan sanitize
+.PHONY: all setup configure configured build run test bench clean fuzz tsan sanitize
 
 all: build
 
@@ -21,17 +21,29 @@ setup:
 # BUILD_TYPE (Release: no debug info), OPTIMIZE (Release's -O level: 1, or 2
 # for a package) and DEBUG_INFO (none, line, full) choose how the code is
 # compiled: `make build DEBUG_INFO=full` for a debugger.
+# `make configure` always configures; the other targets only when the build
+# folder has never been configured or the choices above changed (a build
+# configures again by itself when a CMakeLists.txt changed).
+CONFIGURE_ARGS := -G Ninja -DCMAKE_BUILD_TYPE=$(or $(BUILD_TYPE),Release) \
+	-DQV_OPTIMIZE=$(or $(OPTIMIZE),1) -DQV_DEBUG_INFO=$(or $(DEBUG_INFO),none)
+CONFIGURE_STAMP := $(BUILD)/.configure-args
 configure: $(SETUP_STAMP)
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(or $(BUILD_TYPE),Release) \
-		-DQV_OPTIMIZE=$(or $(OPTIMIZE),1) -DQV_DEBUG_INFO=$(or $(DEBUG_INFO),none)
+	cmake -S . -B $(BUILD) $(CONFIGURE_ARGS)
+	@echo '$(CONFIGURE_ARGS)' > $(CONFIGURE_STAMP)
 
-build: configure
+configured: $(SETUP_STAMP)
+	@if [ ! -f $(BUILD)/build.ninja ] || [ ! -f $(BUILD)/CMakeCache.txt ] \
+		|| [ "$$(cat $(CONFIGURE_STAMP) 2>/dev/null)" != '$(CONFIGURE_ARGS)' ]; then \
+		cmake -S . -B $(BUILD) $(CONFIGURE_ARGS) && echo '$(CONFIGURE_ARGS)' > $(CONFIGURE_STAMP); \
+	fi
+
+build: configured
 	@start=$$(date +%s); cmake --build $(BUILD) -j $(JOBS) || exit 1; \
 	echo "build: $$(( $$(date +%s) - start )) s wall time with $(JOBS) jobs"
 
 # The benchmarks (bench/; run by hand from build/bin/bench_*). `make build` and
 # `make test` leave them out; `make test` checks that they compile.
-bench: configure
+bench: configured
 	cmake --build $(BUILD) -j $(JOBS) --target bench_all
 
 # The client against the development server (scripts/run-dev says what it starts).

@@ -11,8 +11,33 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
+
+constexpr const char *kUsage =
+    "usage: Qv_Vizo [--livekit-url URL] [LINK]\n"
+    "\n"
+    "The Quorvex desktop client. A second start for the same user (and QV_PROFILE)\n"
+    "brings the running client's main window forward instead.\n"
+    "\n"
+    "  --livekit-url URL  send every call and room to this LiveKit server\n"
+    "                     (also QV_LIVEKIT_URL, or \"livekit.url\" in the configuration file)\n"
+    "  LINK               a dapp:// link, opened in the wallet\n"
+    "  -h, --help         print this and exit\n"
+    "\n"
+    "Settings come from $QV_CONFIG_FILE (else ~/.config/quorvex/config.json) and QV_*\n"
+    "environment variables; QV_PROFILE picks a profile with its own folders and secrets.\n";
+
+// Whether the command line asks for the usage (asked before any window or
+// display is touched).
+bool asksForHelp(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+            return true;
+    return false;
+}
 
 // Settings given on the command line: "--livekit-url URL" or "--livekit-url=URL"
 // (the LiveKit server of calls and rooms, instead of the one the meeting service names).
@@ -32,6 +57,10 @@ void applySettingsFrom(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    if (asksForHelp(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     qv::tuneHeapForReuse();
     // Web views share GL contexts across windows; must be set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

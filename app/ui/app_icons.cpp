@@ -77,6 +77,13 @@ QFont font(qreal pixelSize)
     font.setPixelSize(std::max(1, qRound(pixelSize)));
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setStyleStrategy(QFont::NoFontMerging);
+    // Set, not left to the painter's widget: an icon is its name's ligature,
+    // which capitals or letter spacing of the widget's text would break.
+    font.setCapitalization(QFont::MixedCase);
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    font.setWordSpacing(0);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
     return font;
 }
 

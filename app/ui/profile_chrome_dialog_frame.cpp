@@ -101,7 +101,14 @@ void ProfileChromeDialogFrame::place()
         h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
     }
     resize(w, std::min(h, area->height() - 32));
-    move((area->width() - width()) / 2, (area->height() - height()) / 2);
+    int top = (area->height() - height()) / 2;
+    // Once seen, a dialog that grows or shrinks keeps its top edge (as long as
+    // it fits) instead of moving under the pointer; a resized window centres it again.
+    if (m_seenTop && m_seenIn == area->size())
+        top = std::max(16, std::min(*m_seenTop, area->height() - 16 - height()));
+    else
+        m_seenTop.reset();
+    move((area->width() - width()) / 2, top);
 }
 
 void ProfileChromeDialogFrame::closeDialog()
@@ -118,6 +125,10 @@ void ProfileChromeDialogFrame::closeDialog()
 
 void ProfileChromeDialogFrame::paintEvent(QPaintEvent *)
 {
+    if (!m_seenTop && parentWidget()) {
+        m_seenTop = y();
+        m_seenIn = parentWidget()->size();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;

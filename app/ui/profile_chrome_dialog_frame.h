@@ -8,9 +8,10 @@
 // to the end (padding 16, 8, 16, 16). With a height the body takes what the
 // bar and the actions leave.
 //
-// open() shows it over its window's overlay (a press outside or Escape
-// closes it); it deletes itself, with the overlay, once closed. A frame made
-// apart (a feature's subclass) is shown the same way with presentOver().
+// open() shows it centred over its window's overlay (a press outside or
+// Escape closes it); once seen, it keeps its top edge as it grows or shrinks.
+// It deletes itself, with the overlay, once closed. A frame made apart (a
+// feature's subclass) is shown the same way with presentOver().
 // Actions may also join the row after the frame is shown (addAction). The close
 // control calls the onClose callback when one is set, else closes the dialog.
 //
@@ -25,6 +26,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class AppOverlay;
 class ProfileChromeTitleBar;
@@ -79,4 +81,7 @@ private:
     ColorRef m_background;
     QPointer<AppOverlay> m_overlay;
     bool m_closed = false;
+    // Where the frame stood when first painted, and the size of its area then.
+    std::optional<int> m_seenTop;
+    QSize m_seenIn;
 };

@@ -8,12 +8,14 @@ namespace friends_flow {
 
 using namespace qv::flows;
 
-// Two new addresses sign up by e-mail code on the login page and become
+// Two new addresses sign up by e-mail code on the login page (one with the
+// keyboard alone, after a mistyped address was refused) and become
 // friends through the contacts page: the request carries a greeting the
 // other side reads, the rail's Contacts entry counts the new request, and the
 // answered request leaves the list at once; each then finds the other among
 // their contacts, the server holds the friendship both ways, and the one who
-// asked finds a chat with the new friend that says so. A chat opened
+// asked finds a chat with the new friend that says so, ready for typing, and
+// keeps what was typed there as a draft (spaces alone are none). A chat opened
 // twice from the contacts, before anyone wrote, stays the same writable chat.
 class TstFriendsFlow : public QObject
 {
@@ -36,25 +38,64 @@ FlowStep escapeThenRail(Person &person, const char *railKey, const QString &page
     return person.waitForName(page, 5000);
 }
 
+// With the keyboard only: an address with a comma is refused under the field
+// (no code, no account); Enter in the address field asks for a code and
+// moves on to the code field, where Enter signs in.
+FlowStep signInWithEnter(Person &person, FlowWorld &world, const QString &email)
+{
+    QV_STEP(person.waitForName(QStringLiteral("login-page"), 30000));
+    if (!person.sees(Target::byName(QStringLiteral("login-email"))))
+        QV_STEP(person.clickByName(QStringLiteral("login-mode-link")));
+    QV_STEP(person.clickByName(QStringLiteral("login-email")));
+    const QString mistyped = email.section(u'@', 0, 0) + QStringLiteral(",bob@") + email.section(u'@', 1);
+    QV_STEP(person.typeText(mistyped));
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    if (person.stateOf(QStringLiteral("login-email")).value(QStringLiteral("error")).toString().isEmpty())
+        return FlowStep::failure(QStringLiteral("%1 was taken without a word").arg(mistyped));
+    if (!world.server().uidOfEmail(mistyped).isEmpty())
+        return FlowStep::failure(QStringLiteral("the server made an account of %1").arg(mistyped));
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
+    QV_STEP(person.typeText(email));
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    // The caret moved on to the code field: the code typed there signs in.
+    QV_STEP(person.typeText(QStringLiteral("123456")));
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    return person.waitForName(QStringLiteral("home-shell"), 30000);
+}
+
+// The preview line of a row of the chats list.
+Target previewOf(const QString &title, const QString &text)
+{
+    Target t = Target::area(QStringLiteral("conversation-preview"), title, QStringLiteral("chatsList"));
+    t.text = text;
+    t.partial = true;
+    return t;
+}
+
 void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
 {
     FlowWorld world;
     QVERIFY2(world.start(), qPrintable(world.error()));
     Person &ann = world.local(QStringLiteral("ann"));
     Person &ben = world.remote(QStringLiteral("ben"));
-    QV_FLOW(signInByEmail(ann, QStringLiteral("ann@flows.test")));
+    QV_FLOW(signInWithEnter(ann, world, QStringLiteral("ann@flows.test")));
     QV_FLOW(signInByEmail(ben, QStringLiteral("ben@flows.test")));
     const QString annUid = world.server().uidOfEmail(QStringLiteral("ann@flows.test"));
     const QString benUid = world.server().uidOfEmail(QStringLiteral("ben@flows.test"));
     QVERIFY(!annUid.isEmpty() && !benUid.isEmpty());
 
-    // Ann asks with a greeting.
+    // Ann asks with a greeting. Search is off until there is something to
+    // look for, and the dialog stays where it stood as the result makes it taller.
     const QString greeting = QStringLiteral("Hi Ben, Ann from the flows");
     QV_FLOW(openRail(ann, "nav.contacts"));
     QV_FLOW(ann.clickByName(QStringLiteral("contacts-add")));
     QV_FLOW(ann.clickByName(QStringLiteral("add-friend-search")));
+    QVERIFY(!ann.stateOf(QStringLiteral("add-friend-search-button")).value(QStringLiteral("enabled")).toBool());
+    const QPoint searchAt = ann.placeOf(Target::byName(QStringLiteral("add-friend-search")));
     QV_FLOW(ann.typeText(QStringLiteral("ben@flows.test")));
     QV_FLOW(ann.clickByName(QStringLiteral("add-friend-search-button")));
+    QV_FLOW(ann.waitForName(QStringLiteral("add-friend-greeting")));
+    QCOMPARE(ann.placeOf(Target::byName(QStringLiteral("add-friend-search"))), searchAt);
     QV_FLOW(ann.clickByName(QStringLiteral("add-friend-greeting")));
     QV_FLOW(ann.typeText(greeting));
     QV_FLOW(ann.clickByName(QStringLiteral("add-friend-send")));
@@ -87,10 +128,24 @@ void TstFriendsFlow::signUpTwoAddressesAndBecomeFriends()
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("contacts-list"))));
 
     // Ann, who asked, is told in a chat with Ben that they are friends now.
+    // The chat opened from the list takes what she types; what she leaves
+    // unsent is a draft, unless it is only spaces.
     QV_FLOW(openRail(ann, "nav.chats"));
     QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
     QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("chat-header"))));
     QV_FLOW(ann.waitForVisible(Target::byText(ui("chat.system.friendAdded"), QStringLiteral("chat-message-list"))));
+    QV_FLOW(ann.typeText(QStringLiteral("see you soon")));
+    QV_FLOW(openRail(ann, "nav.contacts"));
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.waitForVisible(previewOf(QStringLiteral("ben"), ui("chats.draft") + QStringLiteral("see you soon"))));
+    QV_FLOW(ann.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("chat-header"))));
+    QV_FLOW(ann.pressKey(QStringLiteral("Ctrl+A")));
+    QV_FLOW(ann.typeText(QStringLiteral("   ")));
+    QV_FLOW(openRail(ann, "nav.contacts"));
+    QV_FLOW(openRail(ann, "nav.chats"));
+    QV_FLOW(ann.waitForVisible(Target::byText(QStringLiteral("ben"), QStringLiteral("chatsList"))));
+    QV_FLOW(ann.waitGone(previewOf(QStringLiteral("ben"), ui("chats.draft"))));
 
     // Ben has no chat with Ann yet: "Message" from her profile twice opens
     // the same empty chat, ready to write, and one row named after her.

@@ -218,7 +218,8 @@ void TstGroupsFlow::removeAMemberAndInviteThemAgain()
 }
 
 // The owner sends a picture to the group and adds it to the group's shared
-// materials; a member finds it under the shared photos.
+// materials; a member finds it under the shared photos, and closing them
+// leaves the rail working.
 void TstGroupsFlow::sharedPictureReachesAMember()
 {
     Person &alice = *m_alice;
@@ -253,6 +254,17 @@ void TstGroupsFlow::sharedPictureReachesAMember()
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("image-viewer"))));
     QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
+    // Closed by its close mark or by Escape, the next click on the rail goes
+    // where it points.
+    QV_FLOW(openRail(bob, "nav.favorites"));
+    QV_FLOW(bob.waitForName(QStringLiteral("favorites-page"), 5000));
+    QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-info-share")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-share-dialog")));
+    QV_FLOW(bob.pressKey(QStringLiteral("Escape")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
+    QV_FLOW(openRail(bob, "nav.favorites"));
+    QV_FLOW(bob.waitForName(QStringLiteral("favorites-page"), 5000));
 }
 
 // A remark the owner gives Bob names him in the group's member grid (the

@@ -177,6 +177,14 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(drafts.count(), 2);
         QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+        // Spaces and line breaks alone are no draft, and take an old one away.
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("  \n\t ")));
+        QVERIFY(!s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")));
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("kept")));
+        h->wait(s().conversations().saveDraft(AlarmType::Single, QStringLiteral("u2"), QStringLiteral("   ")));
+        QVERIFY(!s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")));
+        QVERIFY(!h->prefs->contains(QStringLiteral("chat_draft:u1:4:u2")));
 
         // Another user's drafts are not loaded; a later start loads ours.
         h->prefs->setString(QStringLiteral("chat_draft:u9:4:u2"), QStringLiteral("theirs"));

@@ -283,6 +283,38 @@ private slots:
         QCOMPARE(form->countdown(), 60);
     }
 
+    // Enter in the address field: a bad address says what is wrong and stays;
+    // a good one moves on to the code field and asks for a code; with a code
+    // typed already it signs in.
+    void enterInTheAddressField()
+    {
+        FakeLoginSession session;
+        auto page = startedPage(session);
+        QVERIFY(page);
+        LoginEmailForm *form = page->emailForm();
+        LoginField *email = form->emailField();
+        email->setFocus();
+        QTest::keyClicks(email, QStringLiteral("ann,bob@example.org"));
+        QTest::keyClick(email, Qt::Key_Return);
+        QCOMPARE(email->error(), AppStrings::s(QStringLiteral("login.emailBadName")));
+        QVERIFY(email->hasFocus());
+        QTest::qWait(10);
+        QVERIFY(session.sentTo.isEmpty());
+
+        email->clear();
+        QTest::keyClicks(email, QStringLiteral("ann.bob@example.org"));
+        QTest::keyClick(email, Qt::Key_Return);
+        QCOMPARE(email->error(), QString());
+        QTRY_COMPARE(session.sentTo, QStringList{QStringLiteral("ann.bob@example.org")});
+        QTRY_VERIFY(form->codeField()->hasFocus());
+
+        QTest::keyClicks(form->codeField(), QStringLiteral("123456"));
+        email->setFocus();
+        QTest::keyClick(email, Qt::Key_Enter);
+        QTRY_COMPARE(session.logins.size(), 1);
+        QCOMPARE(session.sentTo.size(), 1); // no second code
+    }
+
     void countdownEndsAndSwitchingProviderResets()
     {
         FakeLoginSession session;

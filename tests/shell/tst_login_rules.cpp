@@ -118,6 +118,12 @@ private slots:
         QTest::newRow("inner space") << "a@b.c d" << int(P::Spaces);
         QTest::newRow("space in the name") << "ad a@example.com" << int(P::Spaces);
         QTest::newRow("nothing before the at-sign") << "@b.c" << int(P::NoName);
+        QTest::newRow("comma in the name") << "ann,bob@example.org" << int(P::BadName);
+        QTest::newRow("angle brackets in the name") << "<ann>@example.org" << int(P::BadName);
+        QTest::newRow("two dots in the name") << "ann..bob@example.org" << int(P::BadName);
+        QTest::newRow("dot ending the name") << "ann.@example.org" << int(P::BadName);
+        QTest::newRow("marks a name may hold") << "o'neil_x-y+tag@example.org" << int(P::None);
+        QTest::newRow("non-Latin name") << "用户@例子.测试" << int(P::None);
         QTest::newRow("no dot after the at-sign") << "a.b@example" << int(P::NoDomain);
         QTest::newRow("dot right after the at-sign") << "a@.c" << int(P::NoDomain);
         QTest::newRow("dot at the end") << "a@b.c." << int(P::NoDomain);

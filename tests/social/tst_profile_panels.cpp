@@ -403,6 +403,17 @@ void TstProfilePanels::addFriendSearchAndSend()
     m_session->roster = {bob()};
     QPointer<ProfileChromeDialogFrame> frame = showAddFriendDialog(m_window.get(), *m_session);
     auto *dialog = frame->findChild<AddFriendDialog *>();
+    // Search is off while there is nothing to look for.
+    auto *searchButton = frame->findChild<QAbstractButton *>(QStringLiteral("add-friend-search-button"));
+    QVERIFY(searchButton && !searchButton->isEnabled());
+    dialog->searchField()->setText(QStringLiteral("  "));
+    QVERIFY(!searchButton->isEnabled());
+    // Once seen, the dialog keeps its top edge as its result makes it taller.
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCoreApplication::processEvents(); // the placement queued as it opened
+    frame->repaint();
+    const int top = frame->y();
+    const int height = frame->height();
     struct Case
     {
         QString query;
@@ -421,8 +432,11 @@ void TstProfilePanels::addFriendSearchAndSend()
     for (const Case &c : cases) {
         m_rest->onEnvelope(1008, 3, 8, c.reply.is_string() ? FakeRestServer::envelopeReply(true, c.reply) : ok(c.reply));
         dialog->searchField()->setText(c.query);
+        QVERIFY(searchButton->isEnabled());
         QCoro::waitFor(dialog->search());
         QCOMPARE(dialog->resultState(), c.state);
+        QTRY_VERIFY(frame->height() > height);
+        QCOMPARE(frame->y(), top);
         if (!c.body.isEmpty())
             QCOMPARE(m_rest->envelopes(1008, 3, 8).last().newData, c.body);
     }

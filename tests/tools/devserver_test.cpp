@@ -23,6 +23,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void loginNeedsTheUsersOwnToken();
+    void accountsOnlyForAddresses();
     void relaysOnlineAndKeepsOfflineUntilAsked();
     void resendsUntilAcknowledgedThenKeepsOffline();
     void dropsMessagesNamingAnotherSender();
@@ -174,6 +175,17 @@ void TstDevserver::loginNeedsTheUsersOwnToken()
     auto stranger = connectLink();
     sendPacket(*stranger, chat(kBob, kAlice, QStringLiteral("sneaky")));
     QVERIFY(!waitFor(*link, [](const Json &p) { return isMessage(p, QStringLiteral("sneaky")); }, 300));
+}
+
+void TstDevserver::accountsOnlyForAddresses()
+{
+    // A mistyped address makes no account; a plausible one does.
+    for (const char *text : {"ann,bob@example.org", "ann;bob@example.org", "<ann>@example.org", "ann..bob@example.org",
+                             "ann@example", "ann@@example.org", " "})
+        QVERIFY2(!m_server->store().ensureUser(QString::fromUtf8(text)), text);
+    QVERIFY(!m_server->store().userByEmail(QStringLiteral("ann,bob@example.org")));
+    for (const char *text : {"ann.bob+tag@example.org", "O'Neil@Example.org", "用户@例子.测试"})
+        QVERIFY2(m_server->store().ensureUser(QString::fromUtf8(text)), text);
 }
 
 void TstDevserver::relaysOnlineAndKeepsOfflineUntilAsked()

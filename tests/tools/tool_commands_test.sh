@@ -75,6 +75,62 @@ dev-keyring-lasts)
     out=$("$DEV_KEYRING" "$WALLETCLI" list "$work/wallet" 2>&1) || fail "list in a later run: $out"
     echo "$out" | grep -q "$address" || fail "the later run did not list $address: $out"
     ;;
+help-exits-zero)
+    # --help prints the usage on standard output and exits 0, without a display
+    # and without starting anything.
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    for tool in "$QV_VIZO" "$LAV_FAKE_SERVER" "$LAV_PROBE" "$LAV_CALL_DEMO" "$AMRTOOL" "$WALLETCLI" "$IMCLI" \
+        "$MEETING_CLI" "$QV_DEVSERVER"; do
+        out=$(timeout 20 "$tool" --help 2>"$work/err"); rc=$?
+        [ $rc -eq 0 ] || fail "$(basename "$tool") --help exited $rc: $(cat "$work/err")"
+        echo "$out" | grep -qi "usage" || fail "$(basename "$tool") --help printed no usage: $out"
+    done
+    ;;
+make-configures-when-needed)
+    # `make build` configures a build folder once, and again only when its
+    # choices change; a cmake on PATH that only notes its calls stands in.
+    mkdir -p "$work/bin"
+    cat > "$work/bin/cmake" <<'SH'
+#!/usr/bin/env bash
+if [ "$1" = "-S" ]; then
+    echo configure >> "$CMAKE_CALLS"
+    mkdir -p "$4"; touch "$4/build.ninja" "$4/CMakeCache.txt"
+else
+    echo build >> "$CMAKE_CALLS"
+fi
+SH
+    chmod +x "$work/bin/cmake"
+    touch "$work/setup-done"
+    export CMAKE_CALLS="$work/calls" PATH="$work/bin:$PATH"
+    configures() { grep -c configure "$CMAKE_CALLS"; }
+    mk() { make -s -C "$PROJECT_ROOT" build BUILD="$work/b" SETUP_STAMP="$work/setup-done" JOBS=1 "$@" >/dev/null \
+        || fail "make build $*"; }
+    mk; [ "$(configures)" = 1 ] || fail "a new build folder was not configured"
+    mk; mk; [ "$(configures)" = 1 ] || fail "an unchanged build folder was configured again"
+    [ "$(grep -c build "$CMAKE_CALLS")" = 3 ] || fail "not every make build built"
+    mk OPTIMIZE=2; [ "$(configures)" = 2 ] || fail "another optimisation level did not configure"
+    mk OPTIMIZE=2; [ "$(configures)" = 2 ] || fail "the same optimisation level configured again"
+    rm "$work/b/build.ninja"
+    mk OPTIMIZE=2; [ "$(configures)" = 3 ] || fail "a build folder without build.ninja was not configured"
+    ;;
+run-dev-root-first)
+    # As root, the note on the web engine's sandbox is the script's first line,
+    # before the server's. Fake programs stand in for the server and the client.
+    [ "$(id -u)" -eq 0 ] || { echo "not root: nothing to check"; exit 0; }
+    mkdir -p "$work/build/bin" "$work/home"
+    printf '#!/bin/sh\necho "qv_devserver: listening"\necho ready\nexec sleep 60\n' > "$work/build/bin/qv_devserver"
+    printf '#!/bin/sh\nexit 0\n' > "$work/build/bin/Qv_Vizo"
+    chmod +x "$work/build/bin/qv_devserver" "$work/build/bin/Qv_Vizo"
+    mkdir -p "$work/root/scripts"
+    cp "$PROJECT_ROOT/scripts/run-dev" "$work/root/scripts/"
+    ln -s "$work/build" "$work/root/build"
+    unset QTWEBENGINE_DISABLE_SANDBOX QV_CONFIG_FILE QV_WEB_BASE QV_IM_HOST QV_PROFILE
+    out=$(HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+        QT_QPA_PLATFORM=offscreen timeout 60 bash "$work/root/scripts/run-dev" 2>&1) || fail "run-dev: $out"
+    echo "$out"
+    echo "$out" | grep -q "qv_devserver: listening" || fail "the server block did not run"
+    echo "$out" | head -n 1 | grep -q "running as root" || fail "the first line is not the note on running as root"
+    ;;
 *)
     fail "unknown case $1"
     ;;

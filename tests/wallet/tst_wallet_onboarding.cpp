@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -276,7 +277,8 @@ private slots:
     }
 
     // Twelve listed words whose checksum does not match are refused, and the
-    // card says why; the right phrase in capitals still passes.
+    // card says why, whole, under the field and within the page's width; the
+    // right phrase in capitals still passes.
     void phraseChecksum_data()
     {
         QTest::addColumn<QString>("text");
@@ -293,13 +295,54 @@ private slots:
         AppStrings::setLanguage(QStringLiteral("en"));
         Onboarding o;
         MnemonicImportPage page(o.host.get(), o.network, QStringLiteral("ETH-0"));
+        page.resize(360, 640);
+        page.show();
         page.phraseField()->setPlainText(text);
         QCOMPARE(page.canImport(), importable);
         QCOMPARE(ImportRules::checksumFails(text), !importable);
-        bool said = false;
-        for (const ImportFieldCard *card : page.findChildren<ImportFieldCard *>())
-            said = said || card->trailingText().contains(QLatin1String("checksum"));
-        QCOMPARE(said, !importable);
+        ImportFieldCard *card = page.phraseCard();
+        QCOMPARE(card->errorText(), importable ? QString() : AppStrings::s(QStringLiteral("walletImport.phraseChecksum")));
+        QVERIFY(!card->trailingText().contains(QLatin1String("checksum")));
+        QTRY_VERIFY(card->geometry().right() < page.width());
+        if (!importable) {
+            auto *error = card->findChild<QLabel *>(QStringLiteral("import-error"));
+            QVERIFY(error && error->isVisible() && error->wordWrap());
+            QTRY_VERIFY(error->height() >= error->heightForWidth(error->width()));
+            QVERIFY(error->geometry().right() <= card->width());
+        }
+    }
+
+    // A key that is no private key is refused with the reason under the field.
+    void privateKeyProblems_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("digits");
+        const QString good = QStringLiteral("ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
+        QTest::newRow("valid") << good << QString() << 0;
+        QTest::newRow("empty") << QStringLiteral("  ") << QString() << 0;
+        QTest::newRow("not hex") << QStringLiteral("0xzz") + good.mid(2) << "walletImport.keyNotHex" << 64;
+        QTest::newRow("a phrase") << QStringLiteral("test test") << "walletImport.keyNotHex" << 9;
+        QTest::newRow("63 digits") << good.left(63) << "walletImport.keyLength" << 63;
+        QTest::newRow("66 digits") << good + QStringLiteral("00") << "walletImport.keyLength" << 66;
+        QTest::newRow("zero key") << QString(64, u'0') << "walletImport.keyRange" << 64;
+    }
+    void privateKeyProblems()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, problem);
+        QFETCH(int, digits);
+        const std::optional<ImportRules::KeyProblem> found = ImportRules::privateKeyProblem(key);
+        QCOMPARE(found ? found->key : QString(), problem);
+        if (found)
+            QCOMPARE(found->digits, digits);
+        Onboarding o;
+        PrikeyImportPage page(o.host.get(), o.network, QStringLiteral("ETH-1"));
+        page.findChild<QPlainTextEdit *>(QStringLiteral("import-key"))->setPlainText(key);
+        const ImportFieldCard *card = page.findChildren<ImportFieldCard *>().constFirst();
+        QCOMPARE(card->errorText().isEmpty(), problem.isEmpty());
+        if (!problem.isEmpty())
+            QCOMPARE(card->errorText(), AppStrings::f(problem, {{QStringLiteral("n"), QString::number(digits)}}));
     }
 
     void wordChecks_data()

@@ -131,16 +131,35 @@ private slots:
     // chain-data service lists is known to create and import; the phrase
     // account taken onto another network by network-add --switch is listed as
     // the phrase's account.
+    //
+    // The token is plain text, as the development server takes (no expiry to
+    // read: the tool cannot renew it, so it is sent as given). A folder left
+    // without an account by a failed import is said to have none.
     void localChainAndSyncedAccounts()
     {
         FakeEvmNode node;
         node.chainId = QStringLiteral("777");
         QVERIFY(node.listenAll());
+        const QString jwt = m_service.accessToken;
+        m_service.accessToken = QStringLiteral("dev");
+        const auto restoreToken = qScopeGuard([this, jwt] { m_service.accessToken = jwt; });
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("wallet"));
+        const Run unknown = walletcli({QStringLiteral("import"), QStringLiteral("--chain"), QStringLiteral("31337"),
+                                       QStringLiteral("--password-stdin"), folder},
+                                      "test test test test test test test test test test test junk\nsecret password\n");
+        QCOMPARE(unknown.status, 1);
+        QVERIFY2(unknown.err.contains("no network with chain id 31337"), unknown.err.constData());
+        for (const QString &command : {QStringLiteral("list"), QStringLiteral("balance")}) {
+            const Run empty = walletcli({command, folder});
+            QVERIFY2(empty.status == 1, qPrintable(command));
+            QVERIFY2(empty.err.contains("no account"), qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(empty.err)));
+            QVERIFY2(empty.out.isEmpty(), qPrintable(command));
+        }
+
         m_service.chains.push_back(
             FakeChainData::chain(QStringLiteral("31337"), QStringLiteral("Local Anvil"), QStringLiteral("http://127.0.0.1:9/")));
         const auto restore = qScopeGuard([this] { m_service.chains.erase(m_service.chains.end() - 1); });
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("wallet"));
         const Run imported = walletcli({QStringLiteral("import"), QStringLiteral("--chain"), QStringLiteral("31337"),
                                         QStringLiteral("--password-stdin"), folder},
                                        "test test test test test test test test test test test junk\nsecret password\n");

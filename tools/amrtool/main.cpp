@@ -16,9 +16,11 @@ namespace {
 constexpr int kMinSampleRate = 4000;
 constexpr int kMaxSampleRate = 384000;
 
+constexpr const char *kUsage = "usage: amrtool encode IN.wav OUT_DIR\n       amrtool decode IN.amr\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: amrtool encode IN.wav OUT_DIR\n       amrtool decode IN.amr\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
 }
 
@@ -131,5 +133,9 @@ int main(int argc, char *argv[])
         return encode(args[1], args[2]);
     if (args.size() == 2 && args[0] == u"decode")
         return decode(args[1]);
+    if (args.size() == 1 && (args[0] == u"--help" || args[0] == u"-h")) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
     return usage();
 }

@@ -249,6 +249,10 @@ DevServer::Reply DevServer::imHttpLogin(const Envelope &e)
         say(QStringLiteral("IM HTTP login of %1 refused").arg(email));
         return okText(Json{{"authed_code", "-1"}});
     }
+    if (!DevStore::isAddress(email)) {
+        say(QStringLiteral("IM HTTP login of %1 refused: not an e-mail address").arg(email));
+        return okText(Json{{"authed_code", "-1"}});
+    }
     const std::optional<DevStore::User> user = m_store.ensureUser(email);
     if (!user)
         return refused("user store failed");

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUuid>
 
 using qv::sqlite::Statement;
@@ -132,10 +133,18 @@ std::optional<DevStore::User> DevStore::userByEmail(const QString &email)
     return User{s.columnText(0), s.columnText(1), s.columnText(2)};
 }
 
+bool DevStore::isAddress(const QString &email)
+{
+    static const QRegularExpression address(QStringLiteral(
+        "^[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+(?:\\.[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+)*"
+        "@[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?(?:\\.[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)+$"));
+    return address.match(email.trimmed()).hasMatch();
+}
+
 std::optional<DevStore::User> DevStore::ensureUser(const QString &email)
 {
     const QString address = email.trimmed().toLower();
-    if (address.isEmpty())
+    if (!isAddress(address))
         return std::nullopt;
     if (std::optional<User> known = userByEmail(address))
         return known;

@@ -45,8 +45,13 @@ public:
 
     std::optional<User> userByUid(const QString &uid);
     std::optional<User> userByEmail(const QString &email);
-    // The user of this address, made (with friends, group and welcome) when new.
+    // The user of this address, made (with friends, group and welcome) when new;
+    // none for text that is no address (see isAddress).
     std::optional<User> ensureUser(const QString &email);
+    // Whether `email` (trimmed) can be an e-mail address: one at-sign, a name
+    // of letters, digits and the marks a name may hold in runs joined by single
+    // dots, and a domain of two or more labels.
+    static bool isAddress(const QString &email);
     QList<User> friendsOf(const QString &uid);
     bool areFriends(const QString &a, const QString &b);
 

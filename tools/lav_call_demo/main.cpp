@@ -208,8 +208,10 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--channel"))
             a.channel = true;
         else {
-            std::fprintf(stderr, "usage: lav_call_demo [--channel] [--png FILE] [--seconds S] [--ip-base 127.0.9.]\n");
-            return 2;
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            std::fprintf(help ? stdout : stderr,
+                         "usage: lav_call_demo [--channel] [--png FILE] [--seconds S] [--ip-base 127.0.9.]\n");
+            return help ? 0 : 2;
         }
     }
     if (a.role.empty())

@@ -30,8 +30,9 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--password") && hasValue)
             options.password = argv[++i];
         else {
-            std::fprintf(stderr, "usage: lav_fake_server [--ip 127.0.0.x] [--port P] [--password TEXT]\n");
-            return 2;
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            std::fprintf(help ? stdout : stderr, "usage: lav_fake_server [--ip 127.0.0.x] [--port P] [--password TEXT]\n");
+            return help ? 0 : 2;
         }
     }
     LavFakeServer server(options);

@@ -15,6 +15,11 @@
 #include <string>
 #include <thread>
 
+namespace {
+constexpr const char *kUsage =
+    "usage: lav_probe --server IP:PORT --account N [--bind IP] [--scale F] [--wait S] [--until-ready]\n";
+} // namespace
+
 int main(int argc, char **argv)
 {
     std::string server;
@@ -40,15 +45,17 @@ int main(int argc, char **argv)
             waitSeconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--until-ready"))
             untilReady = true;
-        else {
+        else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::printf("%s", kUsage);
+            return 0;
+        } else {
             server.clear();
             break;
         }
     }
     const auto colon = server.rfind(':');
     if (server.empty() || colon == std::string::npos || account == 0 || scale <= 0) {
-        std::fprintf(stderr, "usage: lav_probe --server IP:PORT --account N [--bind IP] [--scale F] [--wait S] "
-                             "[--until-ready]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     if (scale != 1.0) {

@@ -442,6 +442,25 @@ QV_UISHOT(wallet_import_key, 1000, 720)
     });
 }
 
+// Twelve listed words whose checksum fails: the long reason wraps under the field.
+QV_UISHOT(wallet_import_phrase_checksum, 1000, 720)
+{
+    return stagedPage(ctx, QStringLiteral("phrasechecksum"), [](WalletHost *host) {
+        auto *page = new MnemonicImportPage(host, localNetwork(host), QStringLiteral("ETH-0"));
+        page->phraseField()->setPlainText(QStringLiteral("test test test test test test test test test test junk test"));
+        return page;
+    });
+}
+
+QV_UISHOT(wallet_import_key_error, 1000, 720)
+{
+    return stagedPage(ctx, QStringLiteral("keyerror"), [](WalletHost *host) {
+        auto *page = new PrikeyImportPage(host, localNetwork(host), QStringLiteral("ETH-1"));
+        page->keyField()->setPlainText(QStringLiteral("0x59c6995e998f97a5a0044966f0945389dc9e86dae88c7a8412f4603b6b78"));
+        return page;
+    });
+}
+
 QV_UISHOT(wallet_switcher, 1000, 720)
 {
     ctx.mustShow << QStringLiteral("chain-wallet-selection") << QStringLiteral("wallet-entry-0");

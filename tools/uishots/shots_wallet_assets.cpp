@@ -209,6 +209,19 @@ QV_UISHOT(wallet_custom_token, 1000, 860)
                    });
 }
 
+// An address that is none: why, under the field.
+QV_UISHOT(wallet_custom_token_bad_address, 1000, 860)
+{
+    return appShot(ctx, QStringLiteral("custombad"), 0, false, [](WalletHost *) { return new QWidget; },
+                   [](WalletHost *h, WalletHostApp *app) {
+                       auto *page = new CustomTokenAddPage(h, *h->data()->currentAccount());
+                       page->lookupDelay = std::chrono::hours(24);
+                       page->addressField()->setText(QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180a"));
+                       page->updateButtonState(); // said at once: no lookup for what is no address
+                       app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
+                   });
+}
+
 QV_UISHOT(wallet_token_selection, 1000, 860)
 {
     ctx.mustShow << QStringLiteral("app-sheet-layer");

@@ -207,6 +207,13 @@ Json accountJson(const AccountAddressData &a, bool current, const QList<AccountA
     return out;
 }
 
+// The partner access token the environment gives; none when unset or empty.
+std::optional<QString> environmentToken()
+{
+    const QString token = qEnvironmentVariable(kPartnerTokenEnv);
+    return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
+}
+
 // One window's wallet core, the way the wallet host starts it.
 struct Core
 {
@@ -227,11 +234,10 @@ struct Core
         : folders(dir, dir), prompt(std::make_unique<CliPasswordPrompt>(passwordStdin))
     {
         dialogs.prompt = prompt.get();
-        auth.bind([]() -> std::optional<QString> {
-                      const QString token = qEnvironmentVariable(kPartnerTokenEnv);
-                      return token.isEmpty() ? std::nullopt : std::optional<QString>(token);
-                  },
-                  []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        auth.bind(&environmentToken, []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; });
+        // The tool cannot renew the token it is given: it goes as it is (the
+        // development server's is plain text without an expiry to read).
+        auth.accessTokenLoader = []() -> QCoro::Task<std::optional<QString>> { co_return environmentToken(); };
     }
 
     // `allowRecovery`: create and import may start a new database; the
@@ -347,10 +353,19 @@ QList<AccountAddressData> allAccounts(Core &core)
     return out;
 }
 
+// Said when a folder has no account to list or to ask balances for.
+int noAccount(Core &core)
+{
+    return failWith(QStringLiteral("no account in the wallet folder %1 (create or import one first)")
+                        .arg(core.folders.appSupportDir()));
+}
+
 int list(Core &core)
 {
     Json accounts = Json::array();
     const QList<AccountAddressData> all = allAccounts(core);
+    if (all.isEmpty())
+        return noAccount(core);
     for (const AccountAddressData &a : all)
         accounts.push_back(accountJson(a, core.data->isCurrentAccount(a), all));
     std::cout << qv::json::dump(Json{{"accounts", accounts}}) << std::endl;
@@ -418,6 +433,8 @@ int balance(Core &core)
     int stale = 0;
     int fresh = 0;
     const QList<AccountAddressData> all = allAccounts(core);
+    if (all.isEmpty())
+        return noAccount(core);
     for (const AccountAddressData &a : all) {
         const std::optional<QHash<QString, BalanceInfo>> fromService = QCoro::waitFor(serviceBalances(core, a));
         const std::optional<BigInt> coin = QCoro::waitFor(nodeBalance(core, a));

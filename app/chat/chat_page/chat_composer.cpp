@@ -10,13 +10,17 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_overlay.h"
 #include "app/ui/app_snack_bar.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace PageLook = ChatStyle::Page;
@@ -212,6 +216,22 @@ void ChatComposer::restoreDraft()
         m_session->conversations().draftFor(m_conversation.alarmType, m_conversation.dataId).value_or(QString())));
     m_field->moveCursor(QTextCursor::End);
     m_restoringDraft = false;
+}
+
+void ChatComposer::takeFocus()
+{
+    if (!m_field->isVisible() || !m_field->isEnabled())
+        return;
+    if (QWidget *focused = window()->focusWidget(); focused && focused != m_field) {
+        const bool typing = qobject_cast<QLineEdit *>(focused) || qobject_cast<QTextEdit *>(focused)
+                            || qobject_cast<QPlainTextEdit *>(focused);
+        bool overlaid = false;
+        for (QWidget *w = focused; w && !overlaid; w = w->parentWidget())
+            overlaid = qobject_cast<AppOverlay *>(w) != nullptr;
+        if (typing || overlaid)
+            return;
+    }
+    m_field->setFocus(Qt::OtherFocusReason);
 }
 
 void ChatComposer::flushDraft()

@@ -52,6 +52,9 @@ public:
     void restoreDraft();
     // Saves the current text as the conversation's draft at once.
     void flushDraft();
+    // Puts the caret into the field when the composer shows and the keyboard
+    // is not busy elsewhere (another text field, a dialog or sheet over the page).
+    void takeFocus();
     // Leaving the page: cancels a recording and flushes the draft.
     void dispose();
 

@@ -344,6 +344,8 @@ QCoro::Task<void> ChatPage::load()
         scrollToHighlight(*locate);
     else
         m_list->jumpBottom();
+    // An opened chat is ready for typing.
+    m_composer->takeFocus();
 }
 
 void ChatPage::disconnectSession()

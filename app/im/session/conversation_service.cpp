@@ -337,7 +337,8 @@ QString ConversationService::draftPrefsKey(const QString &key) const
 QCoro::Task<void> ConversationService::saveDraft(int alarmType, QString dataId, QString text)
 {
     const QString key = ChatMuteStore::keyOf(alarmType, dataId);
-    if (text.isEmpty()) {
+    // Only spaces or line breaks are no draft: the list would show "[Draft]" and nothing.
+    if (text.trimmed().isEmpty()) {
         if (!m_drafts.contains(key))
             co_return;
         m_drafts.remove(key);
@@ -374,7 +375,7 @@ void ConversationService::reloadDrafts()
         if (!key.startsWith(prefix))
             continue;
         const QString text = m_prefs.getString(key);
-        if (!text.isEmpty())
+        if (!text.trimmed().isEmpty())
             m_drafts.insert(key.mid(prefix.size()), text);
     }
 }

@@ -100,6 +100,26 @@ protected:
     }
 };
 
+// The note under the submit button: one line as long as it fits, wrapped
+// (and centred) in a narrower form instead of being cut at the window's edge.
+class FooterNote : public AppLabel
+{
+public:
+    explicit FooterNote(TextLook look)
+        : AppLabel(std::move(look), [] { return AppStrings::s(QStringLiteral("login.subtitle")); })
+    {
+        setObjectName(QStringLiteral("login-footer-note"));
+        setWordWrap(true);
+        setAlignment(Qt::AlignCenter);
+    }
+    QSize sizeHint() const override
+    {
+        const int w = QFontMetrics(font()).horizontalAdvance(plainText()) + 2;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 AppLabel *fieldLabel(const QString &key)
 {
     return AppLabel::key(key, LoginStyle::kFieldLabel.look());
@@ -167,6 +187,7 @@ void LoginEmailForm::build()
     m_email->setObjectName(QStringLiteral("login-email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(m_email, &QLineEdit::textChanged, this, &LoginEmailForm::sync);
+    connect(m_email, &AppTextField::submitted, this, &LoginEmailForm::submitEmail);
     connect(m_email, &QLineEdit::textEdited, this, [this] {
         // Typing ends the kept address's selection on focus and the old message.
         m_email->setSelectAllOnFocus(false);
@@ -210,7 +231,7 @@ void LoginEmailForm::build()
     footer->setSpacing(LoginStyle::kFooterSpacing);
     footer->addStretch(1);
     footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
-    footer->addWidget(AppLabel::key(QStringLiteral("login.subtitle"), LoginStyle::kFooterText.look()));
+    footer->addWidget(new FooterNote(LoginStyle::kFooterText.look()));
     footer->addStretch(1);
     box->addLayout(footer);
 
@@ -347,6 +368,17 @@ QCoro::Task<void> LoginEmailForm::runSendCode()
         guard->toast(error && !error->isEmpty() ? *error : AppStrings::s(QStringLiteral("login.sendFailed")));
     }
     guard->sync();
+}
+
+void LoginEmailForm::submitEmail()
+{
+    if (!checkEmail())
+        return;
+    m_code->setFocus(Qt::TabFocusReason);
+    if (!m_code->text().trimmed().isEmpty())
+        login();
+    else
+        sendCode();
 }
 
 void LoginEmailForm::login()

@@ -52,6 +52,10 @@ public:
     // The send-code button's and the submit button's actions.
     void sendCode();
     void login();
+    // Enter in the address field: a good address moves on to the code field
+    // and asks for a code (the gate permitting); with a code typed already it
+    // signs in.
+    void submitEmail();
 
     LoginField *emailField() const { return m_email; }
     LoginField *codeField() const { return m_code; }

@@ -84,6 +84,12 @@ EmailProblem emailProblem(const QString &text)
     const qsizetype at = address.indexOf(u'@');
     if (at == 0)
         return EmailProblem::NoName;
+    // The name takes letters, digits and the few marks an address may hold
+    // ("ann,bob" or "a..b" is no one's name), in dot-separated runs.
+    static const QRegularExpression name(QStringLiteral(
+        "^[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+(?:\\.[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+)*$"));
+    if (!name.match(address.left(at)).hasMatch())
+        return EmailProblem::BadName;
     static const QRegularExpression domain(
         QStringLiteral("^[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?(?:\\.[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)+$"));
     if (!domain.match(address.mid(at + 1)).hasMatch())
@@ -109,6 +115,8 @@ QString emailProblemKey(EmailProblem problem)
         return QStringLiteral("login.emailAtSigns");
     case EmailProblem::NoName:
         return QStringLiteral("login.emailNoName");
+    case EmailProblem::BadName:
+        return QStringLiteral("login.emailBadName");
     case EmailProblem::NoDomain:
         return QStringLiteral("login.emailNoDomain");
     }

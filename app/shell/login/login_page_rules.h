@@ -80,10 +80,11 @@ namespace LoginRules {
 enum class InviteHint { Idle, Checking, Ready, Invalid };
 
 // What keeps a typed address (trimmed) from being one: no spaces, exactly one
-// at-sign, a name before it and a domain after it (labels joined by dots, none
-// empty, of letters, digits and hyphens). An address typed onto a kept one
+// at-sign, a name before it (letters, digits and the marks an address's name
+// may hold, in runs joined by single dots) and a domain after it (labels
+// joined by dots, none empty, of letters, digits and hyphens). An address typed onto a kept one
 // ("a@b.orga@b.org") has two at-signs.
-enum class EmailProblem { None, Empty, Spaces, AtSigns, NoName, NoDomain };
+enum class EmailProblem { None, Empty, Spaces, AtSigns, NoName, BadName, NoDomain };
 EmailProblem emailProblem(const QString &text);
 bool isEmail(const QString &text);
 // The string-table key of the message shown under the field; empty for None.

@@ -55,6 +55,10 @@ AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     m_searchButton = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.search")); });
     m_searchButton->setObjectName(QStringLiteral("add-friend-search-button"));
     connect(m_searchButton, &QAbstractButton::clicked, this, [this] { search(); });
+    // Nothing to look for yet: the button says so by being off.
+    m_searchButton->setEnabled(false);
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString &text) { m_searchButton->setEnabled(!text.trimmed().isEmpty()); });
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
     auto *result = new QWidget;

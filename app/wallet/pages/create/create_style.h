@@ -170,6 +170,7 @@ inline constexpr int kFieldCardSpacing = 8;
 inline constexpr qreal kFieldCardRadius = 16;
 inline constexpr TextEntry kFieldCardLabel{14, 600, &MobileTone::text};
 inline constexpr TextEntry kFieldCardTrailing{12, 400, &MobileTone::hint};
+inline constexpr TextEntry kFieldCardError{12, 400, &MobileTone::danger};
 
 // The network picker: its title and close mark, the search, the heading
 // and a row per network.

@@ -218,6 +218,24 @@ ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *
     top->addWidget(m_trailing);
     box->addLayout(top);
     box->addWidget(child);
+    m_error = plainLabel(QString(), ImportLook::kFieldCardError, this, true);
+    m_error->setObjectName(QStringLiteral("import-error"));
+    // A long message wraps in the card's width instead of widening it.
+    m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_error->hide();
+    box->addWidget(m_error);
+}
+
+void ImportFieldCard::setError(const QString &text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    update();
+}
+
+QString ImportFieldCard::errorText() const
+{
+    return m_error->text();
 }
 
 void ImportFieldCard::setTrailing(const QString &text, QColor color, QColor border)
@@ -239,7 +257,7 @@ void ImportFieldCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_border, 1));
+    p.setPen(QPen(m_error->text().isEmpty() ? m_border : MobileTone::color(&MobileTone::danger), 1));
     p.setBrush(MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ImportLook::kFieldCardRadius,
                       ImportLook::kFieldCardRadius);
@@ -300,14 +318,14 @@ QWidget *MnemonicImportPage::importButton() const
 void MnemonicImportPage::sync()
 {
     const QString text = m_phrase->toPlainText();
+    m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)),
+                              MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     if (const std::optional<QString> error = ImportRules::mnemonicError(text))
-        m_phraseCard->setTrailing(wt(*error), MobileTone::color(&MobileTone::danger), MobileTone::color(&MobileTone::danger));
+        m_phraseCard->setError(wt(*error));
     else if (ImportRules::checksumFails(text))
-        m_phraseCard->setTrailing(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")), MobileTone::color(&MobileTone::danger),
-                                  MobileTone::color(&MobileTone::danger));
+        m_phraseCard->setError(AppStrings::s(QStringLiteral("walletImport.phraseChecksum")));
     else
-        m_phraseCard->setTrailing(walletStrings()->wordCountTemplate(ImportRules::wordCount(text)), MobileTone::color(&MobileTone::hint),
-                                  MobileTone::color(&MobileTone::divider));
+        m_phraseCard->setError(QString());
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
                             MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     m_button->setEnabled(canImport());
@@ -367,6 +385,9 @@ void PrikeyImportPage::sync()
 {
     m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), MobileTone::color(&MobileTone::hint),
                            MobileTone::color(&MobileTone::divider));
+    const std::optional<ImportRules::KeyProblem> problem = ImportRules::privateKeyProblem(m_key->toPlainText());
+    m_keyCard->setError(problem ? AppStrings::f(problem->key, {{QStringLiteral("n"), QString::number(problem->digits)}})
+                                : QString());
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
                             MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     m_button->setEnabled(canImport());

@@ -52,12 +52,17 @@ public:
     ImportFieldCard(const QString &label, QWidget *child, QWidget *parent = nullptr);
     void setTrailing(const QString &text, QColor color, QColor border);
     QString trailingText() const;
+    // What is wrong with the field, wrapped under it in the danger colour with
+    // the card's border; empty: nothing (the border the trailing text set).
+    void setError(const QString &text);
+    QString errorText() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QLabel *m_trailing;
+    QLabel *m_error;
     QColor m_border{0xEEEEEE};
 };
 

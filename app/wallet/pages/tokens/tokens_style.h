@@ -37,6 +37,8 @@ inline constexpr int kSwipeDistance = 24; // a drag this far reveals or hides th
 // scan buttons at its right end.
 inline constexpr TextEntry kFieldLabel{14, 500, &MobileTone::text};
 inline constexpr QMargins kFieldLabelPadding{0, 12, 0, 8};
+inline constexpr TextEntry kFieldError{12, 400, &MobileTone::danger};
+inline constexpr QMargins kFieldErrorPadding{4, 6, 4, 0};
 inline constexpr int kFieldHeight = 48;
 inline constexpr qreal kFieldText = 14;
 inline constexpr int kFieldButton = 24;
