@@ -13,6 +13,9 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QTest>
 
 namespace tst_chat_page {
@@ -244,6 +247,38 @@ private slots:
         QCOMPARE(page->composer()->text(), QStringLiteral("unsent words"));
         QVERIFY(!page->composer()->draftPending());
         QCOMPARE(page->bodyState(), QStringLiteral("empty"));
+    }
+
+    // A chat that opens, or comes back into view, takes what is typed; a text
+    // field the person is typing in elsewhere keeps the keyboard.
+    void opensReadyForTyping()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *list = new QPushButton(QStringLiteral("row"));
+        auto *search = new QLineEdit;
+        column->addWidget(list);
+        column->addWidget(search);
+        auto *chat = new ChatPage(nullptr, s(), bob);
+        column->addWidget(chat);
+        window.resize(800, 800);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        list->setFocus();
+        QTRY_VERIFY(!chat->loading());
+        QTRY_VERIFY(chat->composer()->field()->hasFocus());
+
+        chat->hide();
+        list->setFocus();
+        chat->show();
+        QTRY_VERIFY(chat->composer()->field()->hasFocus());
+
+        chat->hide();
+        search->setFocus();
+        chat->show();
+        QCoreApplication::processEvents();
+        QVERIFY(search->hasFocus());
     }
 
     // Opening at a message deep in history shows the window around it with

@@ -254,13 +254,16 @@ void TstGroupsFlow::sharedPictureReachesAMember()
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("image-viewer"))));
     QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
-    // Closed by its close mark or by Escape, the next click on the rail goes
-    // where it points.
+    // Closed, the shared materials leave the page as it was: the next click
+    // on the rail goes where it points. From the chat's group information they
+    // take its place, so Escape leaves the chat, not that dialog, in front.
     QV_FLOW(openRail(bob, "nav.favorites"));
     QV_FLOW(bob.waitForName(QStringLiteral("favorites-page"), 5000));
     QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
-    QV_FLOW(bob.clickByName(QStringLiteral("group-info-share")));
-    QV_FLOW(bob.waitForName(QStringLiteral("group-share-dialog")));
+    QV_FLOW(openFromRow(bob, QStringLiteral("group-send-message"), QStringLiteral("chat-composer")));
+    QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
+    QV_FLOW(openFromRow(bob, QStringLiteral("group-info-share"), QStringLiteral("group-share-dialog")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-info-dialog"))));
     QV_FLOW(bob.pressKey(QStringLiteral("Escape")));
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
     QV_FLOW(openRail(bob, "nav.favorites"));

@@ -412,6 +412,16 @@ QCoro::Task<void> ChatPage::reloadMessages()
         m_list->jumpBottom();
 }
 
+void ChatPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the show has settled (the page stack and the rail's focus).
+    QTimer::singleShot(0, this, [this] {
+        if (!m_loading && isVisible())
+            m_composer->takeFocus();
+    });
+}
+
 void ChatPage::setConversation(const Conversation &conversation)
 {
     if (conversation.dataId == m_conversation.dataId && conversation.alarmType == m_conversation.alarmType) {

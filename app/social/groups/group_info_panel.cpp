@@ -246,7 +246,17 @@ void GroupInfoPanel::openGroupShare()
     request.isOwner = roles().owner;
     request.notice = m_data.info ? m_data.info->gNotice : std::nullopt;
     request.onLocateMessage = m_data.args.onLocateMessage;
-    m_data.args.onOpenGroupShare(request);
+    if (!m_data.args.presentedAsDialog) {
+        m_data.args.onOpenGroupShare(request);
+        return;
+    }
+    // As a dialog, this panel hands over to the shared materials: closed, they
+    // leave the chat as it was (the next click goes where it points, and a
+    // message they jump to is not hidden under this dialog). They open once
+    // this dialog has gone, so the keyboard focus goes back to the chat.
+    const auto open = m_data.args.onOpenGroupShare;
+    emit closeRequested();
+    QTimer::singleShot(0, [open, request] { open(request); });
 }
 
 // --- layout ------------------------------------------------------------------------------
