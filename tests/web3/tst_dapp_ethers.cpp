@@ -11,6 +11,7 @@
 // ethers.js (scripts/setup fetches it); the transaction steps are skipped
 // without anvil.
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/l10n/app_localizations.h"
@@ -22,7 +23,9 @@
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_dialog_manager.h"
 #include "app/web3/provider/web3_provider.h"
+#include "app/web3/provider/sign_preparing_pill.h"
 #include "app/web3/provider/web3_sheets.h"
+#include "app/web3/provider/web3_sheets_view.h"
 #include "app/webview/web_engine_loader.h"
 #include "app/webview/web_view.h"
 #include "app/core/async/signal_wait.h"
@@ -32,15 +35,20 @@
 #include "wallet/local_chain.h"
 #include "wallet/wallet_core_fixture.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTest>
+#include <QThreadPool>
 
 using namespace qv::wallet;
 using namespace qv::web3;
@@ -121,6 +129,32 @@ public:
 
     QStringList reasons; // the reasons given with refusals
     std::optional<EthSignMessage> lastSigned; // as the signing sheet got it
+
+    // The window that shows a request being made ready (none: nothing is
+    // shown), and every part done the wallet told it.
+    Web3Sheets *preparingView = nullptr;
+    QList<int> preparedParts;
+
+    std::unique_ptr<SignPreparing> preparing(const PageRequester &requester, std::function<void()> cancel) override
+    {
+        struct Told : SignPreparing
+        {
+            std::unique_ptr<SignPreparing> shown;
+            QList<int> *parts = nullptr;
+            void setProgress(int percent) override
+            {
+                *parts << percent;
+                if (shown)
+                    shown->setProgress(percent);
+            }
+        };
+        if (!preparingView)
+            return nullptr;
+        auto told = std::make_unique<Told>();
+        told->shown = preparingView->preparing(requester, std::move(cancel));
+        told->parts = &preparedParts;
+        return told;
+    }
 
     void refused(const QString &textKey) override { refusals << textKey; }
     void refusedBecause(const QString &textKey, const QString &reason) override
@@ -568,6 +602,75 @@ private slots:
         QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), -32602);
         QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("web3.signTooLarge")});
         QVERIFY(m_sheets.asked.isEmpty());
+    }
+
+    // A request that takes a while to make ready (a long chain of types) is
+    // shown on the window with how far it got, which never goes back; it goes
+    // when the sheet opens. Its Cancel stops the work and the page gets 4001
+    // without a sheet.
+    void preparationShowsOnTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("made ready, then the sheet") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void preparationShowsOnTheWindow()
+    {
+        QFETCH(bool, cancel);
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        QWidget window;
+        window.resize(390, 700);
+        window.show();
+        Web3SheetsView view([&window]() -> QWidget * { return &window; }, nullptr);
+        m_sheets.preparingView = &view;
+        m_sheets.preparedParts.clear();
+        m_sheets.asked.clear();
+        // Every thread of the pool held: the request waits to be made ready
+        // however fast the machine, until the test lets the pool go.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        auto held = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i)
+            pool->start([held] { held->acquire(); });
+        bool released = false;
+        const auto letGo = [&] {
+            if (!std::exchange(released, true))
+                held->release(threads);
+        };
+        const auto restore = qScopeGuard([&] {
+            letGo();
+            m_sheets.preparingView = nullptr;
+        });
+        const QString chain = QStringLiteral(
+            "(function () { var n = 1200, types = {}; for (var i = 0; i < n; i++) types['T' + i] = [{name: 'next', type: 'T' + (i + 1) + '[]'}];"
+            " types['T' + n] = [{name: 'v', type: 'uint8'}]; return {types: types, primaryType: 'T0', domain: {chainId: 1}, message: {next: []}}; })()");
+        page->webView()->runScript(QStringLiteral("window.dappRun('signTypedRequest', %1)").arg(chain));
+        const auto pill = [&window] {
+            auto *p = window.findChild<SignPreparingPill *>(QStringLiteral("web3SignPreparing"));
+            return p && p->isVisible() ? p : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pill(), kPageWaitMs);
+        auto *text = pill()->findChild<QLabel *>(QStringLiteral("web3SignPreparingText"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), AppStrings::s(QStringLiteral("web3.signPreparing")).arg(0));
+        if (cancel)
+            QTest::mouseClick(pill()->findChild<QAbstractButton *>(QStringLiteral("web3SignPreparingCancel")), Qt::LeftButton);
+        letGo();
+        const QJsonObject report = page->waitFor(QStringLiteral("signTypedRequest"));
+        QVERIFY(!pill());
+        if (cancel) {
+            QCOMPARE(report.value(QLatin1String("error")).toObject().value(QLatin1String("code")).toInt(), 4001);
+            QVERIFY(m_sheets.asked.isEmpty());
+        } else {
+            QVERIFY2(report.value(QLatin1String("error")).isNull(), qPrintable(errorText(report)));
+            QCOMPARE(report.value(QLatin1String("value")).toObject().value(QLatin1String("recovered")).toString(), kFrom);
+            QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("eth_signTypedData_v4 ") + m_pages.origin()});
+        }
+        const QList<int> &parts = m_sheets.preparedParts;
+        QVERIFY2(std::is_sorted(parts.begin(), parts.end()) && (parts.isEmpty() || (parts.first() >= 0 && parts.last() < 100)),
+                 qPrintable(QString::number(parts.size())));
+        QTRY_VERIFY(!window.findChild<SignPreparingPill *>());
     }
 
     // The connection of origin A is not one of origin B (same host, another

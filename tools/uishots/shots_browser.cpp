@@ -315,6 +315,22 @@ QV_UISHOT(web3_typed_data_sheet, 420, 760)
     return window;
 }
 
+// A large typed-data request being made ready before its sheet: the pill at
+// the bottom of the page with the part done and a Cancel.
+QV_UISHOT(web3_sign_preparing, 420, 760)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
+    ctx.mustShow << QStringLiteral("web3SignPreparing") << QStringLiteral("web3SignPreparingCancel");
+    std::shared_ptr<SignPreparing> notice = sheetsOver(ctx, window)->preparing(kShotRequester, [] {});
+    if (!notice)
+        return nullptr;
+    notice->setProgress(42);
+    QObject::connect(window, &QObject::destroyed, [notice] {});
+    return window;
+}
+
 // An eth_sendTransaction of 0.25 ETH: the amount, the fee with its tiers.
 QV_UISHOT(web3_transaction_sheet, 420, 760)
 {

@@ -241,9 +241,34 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     // megabyte takes a while) while the request waits for its turn: a request
     // the wallet cannot sign is refused before its sheet opens, and the sheet
     // shows the request as it is signed.
-    auto preparing = signInputAway(request, {});
-    const SheetTurns::Turn turn = co_await SheetTurns::take(m_turns.get());
+    // When that lasts, the window says so with how far it got; its Cancel
+    // stops the work and the page is answered at once, without waiting for
+    // the sheets before it.
+    auto stop = std::make_shared<std::function<void()>>();
+    auto cancelled = std::make_shared<bool>(false);
+    std::shared_ptr<SignPreparing> notice = m_deps.sheets->preparing(requester, [stop, cancelled] {
+        *cancelled = true;
+        if (*stop)
+            (*stop)();
+    });
+    std::weak_ptr<SignPreparing> shown = notice;
+    auto preparing = signInputAway(
+        request,
+        [shown](int percent) {
+            if (const auto n = shown.lock())
+                n->setProgress(percent);
+            return true;
+        },
+        stop.get());
+    // In the queue from now on, in the order the requests came.
+    auto turnTaken = SheetTurns::take(m_turns.get());
     auto [input, error] = co_await std::move(preparing);
+    notice.reset();
+    if (*cancelled) {
+        qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request cancelled while being prepared"));
+        throw ProviderRPCError::userRejectedRequest();
+    }
+    const SheetTurns::Turn turn = co_await std::move(turnTaken);
     if (!input) {
         const bool tooLarge = error == QLatin1String(kTypedDataTooLarge);
         // A reason names at most a type or a field of the request; a page's
@@ -326,7 +351,7 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
 }
 
 QCoro::Task<std::pair<std::optional<EvmAddressWallet::SignInput>, QString>>
-EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress)
+EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress, std::function<void()> *stop)
 {
     using Outcome = std::pair<std::optional<SignInput>, QString>;
     // Typed data of a megabyte takes a while to hash: on a pool thread, its
@@ -341,6 +366,8 @@ EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress
         });
         promise.addResult(Outcome{std::move(input), error});
     });
+    if (stop)
+        *stop = [future]() mutable { future.cancel(); };
     QFutureWatcher<Outcome> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::progressValueChanged, &watcher, [progress, future](int percent) mutable {
         if (progress && percent < 100 && !progress(percent))

@@ -73,9 +73,10 @@ public:
                                               const DigestProgress &progress = {});
     // signInput() on a pool thread (typed data of a megabyte takes a while),
     // its progress told to `progress` on this thread, stopped when that says
-    // false; the error text with none ("stopped" when stopped).
-    static QCoro::Task<std::pair<std::optional<SignInput>, QString>> signInputAway(EthSignMessage request,
-                                                                                    ConfirmProgress progress);
+    // false; the error text with none ("stopped" when stopped). `stop`, when
+    // given, is set at once to a call that stops the work.
+    static QCoro::Task<std::pair<std::optional<SignInput>, QString>>
+    signInputAway(EthSignMessage request, ConfirmProgress progress, std::function<void()> *stop = nullptr);
     // The address that signed the personal message, in lower case as
     // eth_accounts gives addresses, or the empty text.
     static QString recoverPersonalSigner(const EthEcRecover &request);

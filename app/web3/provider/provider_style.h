@@ -57,6 +57,18 @@ inline constexpr int kProgressRing = 18;
 inline constexpr qreal kProgressRingWidth = 2;
 inline constexpr TextEntry kProgressText{13, 400, &MobileTone::hint};
 
+// A signing request being made ready, before its sheet: a pill at the bottom
+// of the window with a ring, how far it is and a Cancel; shown only once the
+// work has lasted a moment (a small request does not flash it).
+inline constexpr int kPreparingAfterMs = 400;
+inline constexpr qreal kPreparingRadius = 20;
+inline constexpr QMargins kPreparingPadding{14, 6, 6, 6};
+inline constexpr int kPreparingSpacing = 8;
+inline constexpr int kPreparingBottomGap = 64; // above a bottom toolbar
+inline constexpr int kPreparingSideGap = 12;
+inline constexpr TextEntry kPreparingText{13, 400, &MobileTone::text};
+inline constexpr QSize kPreparingCancelMin{56, 32};
+
 // The fee tiers: outlined, the chosen one in the accent.
 inline constexpr qreal kTierRadius = 6;
 inline constexpr int kTierPadding = 10;

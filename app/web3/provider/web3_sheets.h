@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qv::web3 {
@@ -21,6 +22,16 @@ class DappTxResult;
 // How far the work behind a sheet's Confirm got (0-100), told on the UI
 // thread; false once the sheet is gone (the work then stops).
 using ConfirmProgress = std::function<bool(int percent)>;
+
+// A signing request being made ready (what is signed worked out), as the
+// window shows it; it goes when this is destroyed.
+class SignPreparing
+{
+public:
+    virtual ~SignPreparing() = default;
+    // How far the work got (0-100).
+    virtual void setProgress(int percent) = 0;
+};
 
 class Web3Sheets
 {
@@ -41,6 +52,16 @@ public:
                                                             PageRequester requester, DappTxResult *result) = 0;
     // The custom network dialog for a page's proposal; true when added.
     virtual QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) = 0;
+    // Shows, once the work has lasted more than a moment, that the request of
+    // `requester` is being made ready to sign, with how far it got and a
+    // Cancel that runs `cancel` (and takes the notice away). None: nothing is
+    // shown.
+    virtual std::unique_ptr<SignPreparing> preparing(const PageRequester &requester, std::function<void()> cancel)
+    {
+        (void)requester;
+        (void)cancel;
+        return nullptr;
+    }
     // Tells the user on screen why a page's request was refused without a
     // sheet (`textKey` of the wallet's string table).
     virtual void refused(const QString &textKey) { (void)textKey; }

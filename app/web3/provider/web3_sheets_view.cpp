@@ -13,6 +13,7 @@
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/provider_style.h"
+#include "app/web3/provider/sign_preparing_pill.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
@@ -28,6 +29,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::web3 {
@@ -730,6 +732,46 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     QObject::connect(result ? static_cast<QObject *>(result) : guard.data(), &QObject::destroyed, guard.data(),
                      &QObject::deleteLater);
     co_return value;
+}
+
+namespace {
+
+// The pill of a request being made ready, shown once the work has lasted a
+// moment; it goes with this.
+class PreparingPillNotice : public SignPreparing
+{
+public:
+    PreparingPillNotice(QWidget *area, std::function<void()> cancel) : m_pill(new SignPreparingPill(area))
+    {
+        QObject::connect(m_pill, &SignPreparingPill::cancelled, m_pill, std::move(cancel));
+        QTimer::singleShot(SheetsLook::kPreparingAfterMs, m_pill, [pill = m_pill] { pill->show(); });
+    }
+    ~PreparingPillNotice() override
+    {
+        if (m_pill) {
+            m_pill->hide();
+            m_pill->deleteLater();
+        }
+    }
+    void setProgress(int percent) override
+    {
+        if (m_pill)
+            m_pill->setProgress(percent);
+    }
+
+private:
+    QPointer<SignPreparingPill> m_pill;
+};
+
+} // namespace
+
+std::unique_ptr<SignPreparing> Web3SheetsView::preparing(const PageRequester &requester, std::function<void()> cancel)
+{
+    (void)requester;
+    QWidget *context = m_context ? m_context() : nullptr;
+    if (!context)
+        return nullptr;
+    return std::make_unique<PreparingPillNotice>(context, std::move(cancel));
 }
 
 void Web3SheetsView::refused(const QString &textKey)

@@ -31,6 +31,7 @@ public:
     QCoro::Task<std::optional<QString>> transaction(wallet::AccountAddressData account, Json params,
                                                     PageRequester requester, DappTxResult *result) override;
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
+    std::unique_ptr<SignPreparing> preparing(const PageRequester &requester, std::function<void()> cancel) override;
     void refused(const QString &textKey) override;
     void refusedBecause(const QString &textKey, const QString &reason) override;
     void tell(const wallet::Notice &notice) override;
