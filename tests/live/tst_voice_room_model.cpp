@@ -172,6 +172,41 @@ private slots:
         QCOMPARE(bobToasts.takeFirst().first().toString(), QStringLiteral("你已被主持人静音"));
     }
 
+    // A snapshot asked for while the host's own microphone was off (the service
+    // shows that as a muted seat) answers only after the host switched it on
+    // again: it does not switch the microphone off, nor blame the host.
+    void snapshotOlderThanAnUnmuteLeavesItOn()
+    {
+        bool holdNext = false;
+        auto inner = m_world.service->server().handler;
+        m_world.service->server().handler = [inner, &holdNext](const FakeMeetingServer::Request &r) {
+            FakeMeetingServer::Reply reply = inner(r);
+            if (!r.rawPath.endsWith(QLatin1String("/snapshot")))
+                return reply;
+            Json body = qv::json::parse(reply.body).value_or(Json::object());
+            for (Json &seat : body["data"]["seats"])
+                seat["is_muted"] = seat.value("is_muted", false) || seat.value("self_muted", false);
+            reply.body = QByteArray::fromStdString(qv::json::dump(body));
+            if (std::exchange(holdNext, false))
+                reply.delayMs = 2000; // answers as of now, after the unmute below
+            return reply;
+        };
+        auto alice = enter(kAlice, QStringLiteral("Alice"));
+        QTRY_VERIFY(!alice->loading());
+        QSignalSpy toasts(alice.get(), &VoiceRoomModel::toast);
+        wait(alice->toggleMic());
+        QVERIFY(!alice->micEnabled() && alice->mySeat() && alice->mySeat()->isMuted);
+        holdNext = true;
+        QCoro::Task<void> stale = alice->refreshSnapshot();
+        QTRY_VERIFY(!holdNext);
+        wait(alice->toggleMic());
+        QVERIFY(alice->micEnabled() && alice->rtc().isMicEnabled());
+        wait(std::move(stale));
+        QVERIFY(alice->micEnabled() && alice->rtc().isMicEnabled());
+        QVERIFY(alice->mySeat() && !alice->mySeat()->isMuted);
+        QCOMPARE(toasts.count(), 0);
+    }
+
     // Without a media server the microphone stays off when a seat is taken
     // (the host's on entering, a speaker's on approval): the others see those
     // seats muted too, not an open microphone.

@@ -140,6 +140,7 @@ QCoro::Task<bool> VoiceRoomModel::reportMicrophoneOff()
     co_await api().muteSeat(meeting().id, userId(), userId());
     if (!self || !alive())
         co_return false;
+    ++m_micChanges;
     m_selfMuted = true;
     co_return true;
 }
@@ -198,8 +199,13 @@ void VoiceRoomModel::startTimers()
 QCoro::Task<void> VoiceRoomModel::refreshSnapshot()
 {
     QPointer<VoiceRoomModel> self(this);
+    const quint64 micChanges = m_micChanges;
     const std::optional<VoiceRoomSnapshot> fetched = co_await m_session->fetchSnapshot();
     if (!self || !alive() || !fetched)
+        co_return;
+    // The own microphone changed while this was asked for: the answer may
+    // predate the change and would undo it. The change's own refresh follows.
+    if (micChanges != m_micChanges)
         co_return;
     const VoiceRoomSnapshot next = *fetched;
     if (next.isLive())
@@ -329,6 +335,7 @@ QCoro::Task<void> VoiceRoomModel::toggleMic()
         co_await api().muteSeat(meeting().id, userId(), userId());
     if (!self || !alive())
         co_return;
+    ++m_micChanges;
     m_selfMuted = !next;
     m_micEnabled = next;
     emit changed();

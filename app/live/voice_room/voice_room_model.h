@@ -116,4 +116,7 @@ private:
     // The seat's mute is the user's own switch, not the host's: a service that
     // marks a self-mute on the seat does not keep the user from unmuting.
     bool m_selfMuted = false;
+    // Counts the user's own microphone switches the service has taken: a
+    // snapshot asked for before one of them is not applied after it.
+    quint64 m_micChanges = 0;
 };
