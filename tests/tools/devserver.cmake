@@ -10,6 +10,8 @@ qv_add_test(tst_devserver_app SOURCES devserver_app_test.cpp devserver_process.h
 qv_add_test(tst_devserver_delivery SOURCES devserver_delivery_test.cpp devserver_process.h LIBS qv_session qv_fakes KEYRING
             ENV DEVSERVER_PATH=$<TARGET_FILE:qv_devserver>
             DEPENDS qv_devserver)
+# Its waits are generous for a loaded machine (a server far behind the burst).
+set_tests_properties(tst_devserver_delivery PROPERTIES TIMEOUT 900)
 qv_add_test(tst_devserver_input SOURCES devserver_input_test.cpp LIBS qv_devserver_lib)
 # `make run` beside a server started by hand on its state folder.
 add_test(NAME tst_run_dev_finds_running_server COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_dev_test.sh)

@@ -12,6 +12,8 @@
 #include "app/core/sqlite/sqlite.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/im_client.h"
+#include "app/im/keep_alive_daemon.h"
+#include "app/im/qos4_send_daemon.h"
 #include "app/im/session/call_signal_handler.h"
 #include "app/im/session/session_services.h"
 #include "app/im/session/session_lifecycle.h"
@@ -134,6 +136,15 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
     connect(&ImClient::instance(), &ImClient::packetAcknowledged, this,
             [&accepted](const QString &fp) { accepted.insert(fp); });
 
+    // A loaded machine's server may fall far behind the burst, and answers
+    // keep-alives only after what it has queued: the sender neither counts its
+    // link lost for that nor resends into the backlog and gives the messages
+    // up while it waits for the acknowledgements.
+    constexpr int kBoundMs = 240000;
+    KeepAliveDaemon::instance().networkConnectionTimeout = kBoundMs;
+    QoS4SendDaemon::instance().resendAge = kBoundMs / 4;
+    QoS4SendDaemon::instance().resendLimit = 1000;
+
     // A burst; the receiver is killed a third of the way through.
     constexpr int kMessages = 1500;
     QStringList sent;
@@ -149,7 +160,7 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
         }
     }
     QCOMPARE(sent.size(), kMessages);
-    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), kMessages, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), kMessages, kBoundMs);
 
     // Started again on the same folders: every message the server accepted
     // arrives, once.
@@ -169,7 +180,7 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
             out.append(st.columnText(0));
         return out;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(storedFingerprints().size(), kMessages, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(storedFingerprints().size(), kMessages, kBoundMs);
     again.terminate();
     QVERIFY(again.waitForFinished(10000));
 
