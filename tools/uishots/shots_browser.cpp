@@ -170,6 +170,14 @@ std::string tokenAnswer(const std::string &selector)
     return "0x" + zero; // supportsInterface: no
 }
 
+qv::wallet::RpcReply rpcReply(const Json &reply)
+{
+    qv::wallet::RpcReply answer;
+    answer.body = reply;
+    answer.raw = QByteArray::fromStdString(reply.dump());
+    return answer;
+}
+
 class ShotFeeNode : public qv::wallet::RpcService
 {
 public:
@@ -189,10 +197,7 @@ public:
             reply["result"] = tokenAnswer(request["params"][0].value("data", "").substr(0, 10));
         else
             reply["error"] = {{"code", -32601}, {"message", "method not found"}};
-        qv::wallet::RpcReply answer;
-        answer.body = reply;
-        answer.raw = QByteArray::fromStdString(reply.dump());
-        co_return answer;
+        co_return rpcReply(reply);
     }
 };
 
@@ -212,14 +217,34 @@ public:
             reply["result"] = Json::object();
         else
             reply["error"] = {{"code", 3}, {"message", "execution reverted: Ownable: caller is not the owner"}};
-        qv::wallet::RpcReply answer;
-        answer.body = reply;
-        answer.raw = QByteArray::fromStdString(reply.dump());
-        co_return answer;
+        co_return rpcReply(reply);
     }
 };
 
 const PageRequester kShotRequester{QStringLiteral("https://app.uniswap.example:8443"), {}};
+
+// A browser with the transaction sheet of `params` over it, its fees asked of
+// `node`; the event loop runs until `settled` holds (at most 5 s).
+QWidget *transactionSheetShot(ShotContext &ctx, std::shared_ptr<qv::wallet::RpcService> node, const Json &params,
+                              const std::function<bool(QWidget *)> &settled)
+{
+    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
+    if (!window)
+        return nullptr; // the page could not open: the shot fails, the others go on
+    Web3SheetsView *sheets = sheetsOver(ctx, window);
+    sheets->network->decimals = 18;
+    sheets->network->chainType = QStringLiteral("evm");
+    sheets->makeService = [node](const qv::wallet::NetworkData &network) {
+        return std::make_unique<qv::wallet::EvmService>(network.chainid, node);
+    };
+    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
+                   [](std::optional<QString>) {});
+    QElapsedTimer clock;
+    clock.start();
+    while (!settled(window) && clock.elapsed() < 5000)
+        pumpShotEvents(50);
+    return window;
+}
 
 } // namespace
 
@@ -334,60 +359,31 @@ QV_UISHOT(web3_sign_preparing, 420, 760)
 // An eth_sendTransaction of 0.25 ETH: the amount, the fee with its tiers.
 QV_UISHOT(web3_transaction_sheet, 420, 760)
 {
-    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
-    if (!window)
-        return nullptr; // the page could not open: the shot fails, the others go on
     ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
-    Web3SheetsView *sheets = sheetsOver(ctx, window);
-    sheets->network->decimals = 18;
-    sheets->network->chainType = QStringLiteral("evm");
-    sheets->makeService = [](const qv::wallet::NetworkData &network) {
-        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotFeeNode>());
-    };
     Json params = Json::object();
     params["from"] = shotAccount().address.toStdString();
     params["to"] = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
     params["value"] = "0x3782dace9d90000";
-    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
-                   [](std::optional<QString>) {});
-    QElapsedTimer clock;
-    clock.start();
-    while (!window->findChild<QWidget *>(QStringLiteral("web3FeeTier_standard")) && clock.elapsed() < 5000)
-        pumpShotEvents(50);
-    return window;
+    return transactionSheetShot(ctx, std::make_shared<ShotFeeNode>(), params, [](QWidget *window) {
+        return window->findChild<QWidget *>(QStringLiteral("web3FeeTier_standard")) != nullptr;
+    });
 }
 
 // A page asks to approve 7 of a 4-decimal token: the amount in the token's own decimals.
 QV_UISHOT(web3_approve_sheet, 420, 760)
 {
-    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
-    if (!window)
-        return nullptr; // the page could not open: the shot fails, the others go on
     ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetConfirm");
-    Web3SheetsView *sheets = sheetsOver(ctx, window);
-    sheets->network->decimals = 18;
-    sheets->network->chainType = QStringLiteral("evm");
-    sheets->makeService = [](const qv::wallet::NetworkData &network) {
-        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotFeeNode>());
-    };
     Json params = Json::object();
     params["from"] = shotAccount().address.toStdString();
     params["to"] = kShotToken;
     params["data"] = "0x095ea7b3" + std::string(24, '0') + "9fe46736679d2d9a65f0992f2272de9f3c7fa6e0"
                      + std::string(59, '0') + "11170";
-    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
-                   [](std::optional<QString>) {});
-    QElapsedTimer clock;
-    clock.start();
-    auto settled = [window] {
+    return transactionSheetShot(ctx, std::make_shared<ShotFeeNode>(), params, [](QWidget *window) {
         for (const QLabel *label : window->findChildren<QLabel *>())
             if (label->isVisible() && label->text() == QStringLiteral("7"))
                 return true;
         return false;
-    };
-    while (!settled() && clock.elapsed() < 5000)
-        pumpShotEvents(50);
-    return window;
+    });
 }
 
 // A contract call the node says will revert, with 0.05 ETH and long call
@@ -395,17 +391,8 @@ QV_UISHOT(web3_approve_sheet, 420, 760)
 // the data wrapped inside the sheet.
 QV_UISHOT(web3_failing_call_sheet, 420, 760)
 {
-    QWidget *window = loadedBrowser(ctx, QSize(420, 760));
-    if (!window)
-        return nullptr; // the page could not open: the shot fails, the others go on
     ctx.mustShow << QStringLiteral("web3SheetOverlay") << QStringLiteral("web3SheetCancel")
                  << QStringLiteral("web3HexDisplay") << QStringLiteral("web3NetworkRow");
-    Web3SheetsView *sheets = sheetsOver(ctx, window);
-    sheets->network->decimals = 18;
-    sheets->network->chainType = QStringLiteral("evm");
-    sheets->makeService = [](const qv::wallet::NetworkData &network) {
-        return std::make_unique<qv::wallet::EvmService>(network.chainid, std::make_shared<ShotRevertNode>());
-    };
     Json params = Json::object();
     params["from"] = shotAccount().address.toStdString();
     params["to"] = "0x5FbDB2315678afecb367f032d93F642f64180aa3";
@@ -414,16 +401,12 @@ QV_UISHOT(web3_failing_call_sheet, 420, 760)
     for (int i = 0; i < 6; ++i)
         data += QStringLiteral("000000000000000000000000f39fd6e51aad88f6f4ce6ab8827279cfffb92266");
     params["data"] = data.toStdString();
-    QCoro::connect(sheets->transaction(shotAccount(), params, kShotRequester, nullptr), window,
-                   [](std::optional<QString>) {});
-    QElapsedTimer clock;
-    clock.start();
-    auto settled = [window] {
+    QWidget *window = transactionSheetShot(ctx, std::make_shared<ShotRevertNode>(), params, [](QWidget *window) {
         auto *fee = window->findChild<QWidget *>(QStringLiteral("web3FeeRow"));
         return fee && !window->findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm"))->isEnabled();
-    };
-    while (!settled() && clock.elapsed() < 5000)
-        pumpShotEvents(50);
+    });
+    if (!window)
+        return nullptr;
     if (auto *more = window->findChild<QAbstractButton *>(QStringLiteral("web3MoreDetails")))
         more->click();
     pumpShotEvents(50);
