@@ -33,16 +33,25 @@ AppSnackBar *AppSnackBar::show(QWidget *context, const QString &text, int millis
     return context ? open(context->window(), text, milliseconds, Look::Bar) : nullptr;
 }
 
+AppSnackBar *AppSnackBar::above(QWidget *anchor, const QString &text, int milliseconds)
+{
+    return anchor ? open(anchor->window(), text, milliseconds, Look::Bar, anchor) : nullptr;
+}
+
 AppSnackBar *AppSnackBar::toast(QWidget *area, const QString &text, int milliseconds)
 {
     return area ? open(area, text, milliseconds, Look::Toast) : nullptr;
 }
 
-AppSnackBar *AppSnackBar::open(QWidget *area, const QString &text, int milliseconds, Look look)
+AppSnackBar *AppSnackBar::open(QWidget *area, const QString &text, int milliseconds, Look look, QWidget *anchor)
 {
     for (AppSnackBar *old : area->findChildren<AppSnackBar *>(Qt::FindDirectChildrenOnly))
         old->deleteLater();
     auto *bar = new AppSnackBar(area, text, look);
+    if (anchor && anchor != area) {
+        bar->m_anchor = anchor;
+        bar->place();
+    }
     bar->QWidget::show();
     bar->raise();
     QTimer::singleShot(milliseconds, bar, &QObject::deleteLater);
@@ -66,7 +75,13 @@ void AppSnackBar::place()
     const QFontMetricsF fm(ThemeLook::font(13));
     const int width = std::min(window->width() - 48, int(std::ceil(fm.horizontalAdvance(m_text))) + 48);
     const int height = int(std::ceil(fm.height())) + 28;
-    setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
+    int top = window->height() - height - 24;
+    if (m_anchor && m_anchor->isVisible()) {
+        const int anchorTop = m_anchor->mapTo(window, QPoint(0, 0)).y();
+        if (anchorTop - height - 12 >= 0)
+            top = std::min(top, anchorTop - height - 12);
+    }
+    setGeometry((window->width() - width) / 2, top, width, height);
 }
 
 bool AppSnackBar::eventFilter(QObject *watched, QEvent *event)

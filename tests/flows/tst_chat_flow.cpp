@@ -81,13 +81,28 @@ void TstChatFlow::chatGoesOnAfterTheServerRestarts()
     m_world->server().stop();
     QV_FLOW(ann.waitForVisible(offlineBar));
     QV_FLOW(ben.waitForVisible(offlineBar));
+    // A message written meanwhile is not sent, and the page says so: over
+    // the composer, whose buttons stay in sight, and in the line under it.
+    const QString notSent = ui("session.imOffline");
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("written while offline")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    const Target errorLine = Target::byText(notSent, QStringLiteral("chat-error-line"));
+    QV_FLOW(ann.waitForVisible(errorLine));
+    QV_FLOW(ann.waitForVisible(Target::byText(notSent, QStringLiteral("app-snack-bar"))));
+    QVERIFY2(ann.placeOf(Target::byName(QStringLiteral("app-snack-bar"))).y()
+                 < ann.placeOf(Target::byName(QStringLiteral("chat-composer"))).y(),
+             "the snack bar covers the composer");
     QVERIFY2(m_world->server().restart(), qPrintable(m_world->server().error()));
     // The programs try again by themselves, less often the longer the server
     // was away (at most about half a minute apart).
     QV_FLOW(ann.waitGone(offlineBar, 30000));
     QV_FLOW(ben.waitGone(offlineBar, 30000));
+    // The link is back: "not connected" goes with it.
+    QV_FLOW(ann.waitGone(errorLine));
 
     QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Ctrl+A")));
     QV_FLOW(ann.typeText(QStringLiteral("still here after the restart")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("still here after the restart"))));

@@ -137,7 +137,7 @@ QWidget *ChatComposer::buildVoiceBar()
     connect(m_voice, &ComposerVoice::ended, m_bar, &QWidget::show);
     connect(m_voice, &ComposerVoice::failed, this, [this](const QString &text) {
         if (!text.isEmpty())
-            AppSnackBar::show(this, text);
+            AppSnackBar::above(this, text);
     });
     connect(m_voice, &ComposerVoice::limitReached, this, [this] { stopVoiceRecordAndSend(); });
     connect(m_voiceBar->cancelButton(), &QAbstractButton::clicked, this, [this] { m_voice->cancel(); });

@@ -300,7 +300,7 @@ QString ChatPage::title() const
 void ChatPage::say(const QString &text)
 {
     if (!text.isEmpty())
-        AppSnackBar::show(this, text);
+        AppSnackBar::above(m_composer && m_composer->isVisible() ? static_cast<QWidget *>(m_composer) : this, text);
 }
 
 // --- loading -----------------------------------------------------------------------------

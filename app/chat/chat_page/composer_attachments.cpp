@@ -47,9 +47,9 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
 void showSessionError(QWidget *where, SessionServices *session, const QString &fallbackKey)
 {
     if (session && session->signIn().lastError() && !session->signIn().lastError()->isEmpty())
-        AppSnackBar::show(where, *session->signIn().lastError());
+        AppSnackBar::above(where, *session->signIn().lastError());
     else if (!fallbackKey.isEmpty())
-        AppSnackBar::show(where, AppStrings::s(fallbackKey));
+        AppSnackBar::above(where, AppStrings::s(fallbackKey));
 }
 
 ComposerAttachments::ComposerAttachments(SessionServices &session, QWidget &owner, std::function<qint64()> clock,
@@ -65,7 +65,7 @@ ComposerAttachments::ComposerAttachments(SessionServices &session, QWidget &owne
 void ComposerAttachments::say(const QString &text)
 {
     if (!text.isEmpty())
-        AppSnackBar::show(&m_owner, text);
+        AppSnackBar::above(&m_owner, text);
 }
 
 void ComposerAttachments::sayLastErrorOr(const QString &key)

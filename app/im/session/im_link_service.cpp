@@ -58,6 +58,10 @@ void ImLinkService::setOnline(bool online)
     if (m_online == online)
         return;
     m_online = online;
+    // "Not connected" was true of the link that went away: the link is back,
+    // so the error goes with it (the caller's notification shows that).
+    if (online && m_signIn.lastError() == AppStrings::s(QStringLiteral("session.imOffline")))
+        m_signIn.setLastError(std::nullopt);
     Q_EMIT stateChanged();
 }
 

@@ -125,8 +125,14 @@ int MessageService::sendOutgoing(const QString &content, const QString &fingerpr
                          ? env().im->sendGroupMessage(content, m_signIn.user()->userUid, toId, m_signIn.user()->nickname, at, fingerprint,
                                                       msgType)
                          : env().im->sendFriendMessage(content, m_signIn.user()->userUid, toId, fingerprint, msgType);
-    if (code == ImCode::Accepted)
+    if (code == ImCode::Accepted) {
         m_awaitingAck.insert(fingerprint, isGroup ? toId : QString());
+        // A message went out: "not connected" is no longer true.
+        if (m_signIn.lastError() == imSendFailText(ImCode::Offline)) {
+            m_signIn.setLastError(std::nullopt);
+            m_commons.notify(ServiceCommons::SignIn);
+        }
+    }
     return code;
 }
 
