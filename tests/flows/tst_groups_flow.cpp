@@ -1,3 +1,4 @@
+#include "app/core/l10n/app_strings.h"
 #include "flows/flow_steps.h"
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
@@ -22,6 +23,17 @@ FlowStep openFromRow(Person &person, const QString &row, const QString &shows)
         return {};
     QV_STEP(person.clickByName(row));
     return person.waitForName(shows);
+}
+
+// A notice of the server as the program shows it: the string table's text of
+// `key` with the one who acted and whom or what it was about.
+QString groupNotice(const char *key, const char *op, const char *about = "")
+{
+    const QString what = QString::fromUtf8(about);
+    return AppStrings::f(QString::fromLatin1(key), {{QStringLiteral("op"), QString::fromUtf8(op)},
+                                                    {QStringLiteral("names"), what},
+                                                    {QStringLiteral("name"), what},
+                                                    {QStringLiteral("text"), what}});
 }
 
 // A notice of the server in the chat that shows (part of its text).
@@ -143,7 +155,7 @@ void TstGroupsFlow::createGroupFromTheRail()
     QVERIFY(isMember(gid, m_aliceUid) && isMember(gid, m_bobUid) && isMember(gid, m_echoUid));
     const auto groupName = m_world->server().query(QStringLiteral("SELECT name FROM groups_ WHERE gid = ?1"), {gid});
     QCOMPARE(groupName.value(0).value(0).toString(), QStringLiteral("Alice, Bob, Echo"));
-    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Alice created the group with Bob, Echo"))));
+    QV_FLOW(alice.waitForVisible(noticeSaying(groupNotice("chat.system.groupCreated", "Alice", "Bob, Echo"))));
 
     QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(alice.typeText(QStringLiteral("welcome to the new group")));
@@ -154,7 +166,7 @@ void TstGroupsFlow::createGroupFromTheRail()
     Target text = Target::byText(QStringLiteral("welcome to the new group"), QStringLiteral("chat-message-list"));
     text.partial = true;
     QV_FLOW(bob.waitForVisible(text));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice created the group with Bob, Echo"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.groupCreated", "Alice", "Bob, Echo"))));
 }
 
 // The owner makes Bob an admin in the group admins dialog; the server holds
@@ -182,7 +194,7 @@ void TstGroupsFlow::makeAMemberAdmin()
     // Owner-only rows stay with the owner.
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("group-row-transfer"))));
     QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice made Bob an admin"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.adminAdded", "Alice", "Bob"))));
 }
 
 // The owner removes Echo in remove mode (confirmed), then invites Echo back
@@ -213,8 +225,8 @@ void TstGroupsFlow::removeAMemberAndInviteThemAgain()
     // The other members are told of both in the group's chat.
     Person &bob = *m_bob;
     QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice removed Echo from the group"))));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice invited Echo to the group"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.membersRemoved", "Alice", "Echo"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.membersInvited", "Alice", "Echo"))));
 }
 
 // The owner sends a picture to the group and adds it to the group's shared
@@ -329,12 +341,13 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(alice.clickByName(QStringLiteral("group-prompt-save")));
     QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Standup at 10"), QStringLiteral("group-row-notice"))));
 
-    // The member's roster follows the rename at once; the chat shows both notices.
+    // The member's roster follows the rename at once; the chat (opened from
+    // the chats list) shows both notices.
     QV_FLOW(openRail(bob, "nav.contacts"));
-    QV_FLOW(bob.clickByText(QStringLiteral("Team Q"), QStringLiteral("contacts-list")));
-    QV_FLOW(openFromRow(bob, QStringLiteral("group-send-message"), QStringLiteral("chat-composer")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice changed the group name to \"Team Q\""))));
-    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice updated the group announcement: Standup at 10"))));
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("contacts-list"))));
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Team Q")));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.groupRenamed", "Alice", "Team Q"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.noticeUpdated", "Alice", "Standup at 10"))));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
     QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-row-leave"), QStringLiteral("group-confirm")));
@@ -343,12 +356,20 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-composer"))));
     QTRY_VERIFY_WITH_TIMEOUT(!isMember(kDevGroup, m_bobUid), 10000);
     QV_FLOW(openGroupChat(alice, QStringLiteral("Team Q")));
-    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Bob left the group"))));
+    // The server's notices read in the program's language (the server
+    // writes them in English), in the chat and in the chats list.
+    const QString left = groupNotice("chat.system.memberLeft", "Bob");
+    QV_FLOW(alice.waitForVisible(noticeSaying(left)));
+    Target preview = Target::byText(left, QStringLiteral("chatsList"));
+    preview.partial = true;
+    QV_FLOW(alice.waitForVisible(preview));
 
     // The former member: the group's current name, and no member controls.
     QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("chat-header"))));
+    QVERIFY(!bob.sees(Target::byText(QStringLiteral("Quorvex Dev"), QStringLiteral("chat-header"))));
     QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
     QV_FLOW(bob.waitForName(QStringLiteral("group-left-note")));
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("group-info-dialog"))));
     for (const char *control : {"group-invite", "group-row-name", "group-row-alias", "group-info-share", "group-row-leave"})
         QVERIFY2(!bob.sees(Target::byName(QString::fromLatin1(control))), control);
     QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));

@@ -103,10 +103,11 @@ QString album(int n, const QString &prefix)
 
 } // namespace
 
-QV_UISHOT(bubbles_text, 720, 640)
+QV_UISHOT(bubbles_text, 720, 690)
 {
     auto *g = new Gallery;
     g->add(msg(90, QStringLiteral("Alice joined the group"), false));
+    g->add(msg(90, QStringLiteral("Alice invited Bob, Carol to the group"), false)); // read in the shot's language
     g->add(msg(0, QStringLiteral("Hello! Are we still on for tomorrow? 😀"), false));
     g->add(msg(0, QStringLiteral("Yes — see https://example.com/plan for the details."), true));
     g->add(msg(0, QStringLiteral("@Bob could you bring the tickets? It is a long message that wraps over more than "
@@ -156,7 +157,7 @@ QV_UISHOT(bubbles_media, 720, 2060)
     return g;
 }
 
-QV_UISHOT(bubbles_cards, 720, 1100)
+QV_UISHOT(bubbles_cards, 720, 1220)
 {
     auto *g = new Gallery;
     g->add(msg(7, QStringLiteral(R"({"type":0,"uid":"30003","nickName":"Carol","desc":"Met at the conference"})"), false));
@@ -165,6 +166,8 @@ QV_UISHOT(bubbles_cards, 720, 1100)
                false));
     g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":3,"duration":125})"), true));
     g->add(msg(9, QStringLiteral(R"({"voipType":1,"recordType":2})"), false));
+    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), true));  // declined by the other side
+    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), false)); // declined here
     g->add(msg(10, QStringLiteral(R"({"amount":"10","message":"Happy birthday!"})"), false));
     g->add(msg(10, QStringLiteral(R"({"amount":"250.00","currency":"USDT","message_kind":"transfer"})"), true));
     g->add(msg(11, QStringLiteral(R"({"meetingId":"48213377","title":"Weekly sync"})"), false));

@@ -357,7 +357,7 @@ void CardBody::setUpCall(const QString &content)
 {
     const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
     m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
-    m_lines << meta.recordText();
+    m_lines << meta.recordText(m_in.outgoing() || m_in.message.fromUid == m_in.myUid);
 }
 
 // "Red packet" or "Transfer", the amount, the message.

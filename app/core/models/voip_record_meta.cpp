@@ -25,14 +25,14 @@ QString clockText(qint64 seconds)
 
 } // namespace
 
-QString VoipRecordMeta::previewSuffix() const
+QString VoipRecordMeta::previewSuffix(bool outgoing) const
 {
     using namespace qv::models;
     switch (recordType) {
     case Cancelled:
         return text("voip.cancelled");
     case Rejected:
-        return text("voip.rejected");
+        return text(outgoing ? "voip.rejectedByPeer" : "voip.rejectedByYou");
     case Missed:
         return text("voip.missed");
     case Ended:
@@ -44,7 +44,7 @@ QString VoipRecordMeta::previewSuffix() const
     }
 }
 
-QString VoipRecordMeta::recordText() const
+QString VoipRecordMeta::recordText(bool outgoing) const
 {
     using namespace qv::models;
     const bool voice = voipType == 0;
@@ -52,7 +52,9 @@ QString VoipRecordMeta::recordText() const
     case Cancelled:
         return text(voice ? "voip.record.voiceCancelled" : "voip.record.videoCancelled");
     case Rejected:
-        return text(voice ? "voip.record.voiceRejected" : "voip.record.videoRejected");
+        if (outgoing)
+            return text(voice ? "voip.record.voiceRejectedByPeer" : "voip.record.videoRejectedByPeer");
+        return text(voice ? "voip.record.voiceRejectedByYou" : "voip.record.videoRejectedByYou");
     case Missed:
         return text(voice ? "voip.record.voiceMissed" : "voip.record.videoMissed");
     case Ended:

@@ -14,11 +14,14 @@ struct VoipRecordMeta
     // Empty or unreadable content gives a video call that ended, no duration.
     static VoipRecordMeta tryParse(const QString &content);
 
-    // "Cancelled", "Declined", "Missed", "Duration mm:ss", "Call ended" or "".
-    QString previewSuffix() const;
+    // "Cancelled", "Declined by the other side" / "You declined", "Missed",
+    // "Duration mm:ss", "Call ended" or "". `outgoing`: the record is of a
+    // call this side made (a declined one was declined by the other side).
+    QString previewSuffix(bool outgoing) const;
 
     // The record as one phrase of the current language, kind and outcome
-    // together: "Voice call declined", "Video call not answered", "Video call · 01:15";
-    // an outcome it does not know reads as the kind alone.
-    QString recordText() const;
+    // together: "You declined the voice call", "Video call not answered",
+    // "Video call · 01:15"; an outcome it does not know reads as the kind
+    // alone. `outgoing` as for previewSuffix().
+    QString recordText(bool outgoing) const;
 };
