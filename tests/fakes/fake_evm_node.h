@@ -76,6 +76,8 @@ public:
 
     // Every request to `path` gets a JSON-RPC error (HTTP 200).
     void setRpcError(const QString &path, int code, const QString &message);
+    // Requests to `path` are answered again.
+    void clearRpcError(const QString &path) { m_rpcErrors.remove(path); }
     // The next sends fail with these messages, front first.
     void scriptSendErrors(const QStringList &messages) { m_sendErrors = messages; }
     // Every request to `path` waits `ms` before it is answered (HTTP).

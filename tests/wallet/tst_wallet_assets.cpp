@@ -7,6 +7,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/theme/app_theme.h"
 #include "app/ui/app_folders.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/assets/asset_list_model.h"
 #include "app/wallet/pages/assets/asset_rules.h"
@@ -233,6 +234,32 @@ private slots:
         await(world.assets()->getAssets(false));
         QCOMPARE(symbols(dashboard->shownRows()), QStringList{"ETH"});
         QCOMPARE(dashboard->totalText(), QStringLiteral("$0"));
+    }
+
+    // The header's refresh with the network's node down: the chip shows it
+    // down and a message says that the node does not answer.
+    void dashboardRefreshSaysTheNodeIsDown()
+    {
+        AssetsWorld world;
+        world.rpcUrl = QStringLiteral("http://127.0.0.1:1/");
+        QVERIFY(world.start());
+        world.connectivity->setKind(QStringLiteral("none"));
+        DesktopAssetsDashboard *dashboard = nullptr;
+        world.open([&dashboard](WalletHost *host) { return dashboard = new DesktopAssetsDashboard(host); });
+        world.app->show();
+        auto *retry = dashboard->findChild<QAbstractButton *>(QStringLiteral("dashboard-retry"));
+        QVERIFY(retry);
+        retry->click();
+        const QString said = AppStrings::f(QStringLiteral("assets.refreshNodeDown"),
+                                           {{QStringLiteral("node"), QStringLiteral("127.0.0.1:1")}});
+        const auto saying = [&] {
+            for (AppSnackBar *bar : world.app->findChildren<AppSnackBar *>())
+                if (bar->text() == said)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saying(), 15000);
+        QCOMPARE(dashboard->nodeDot()->label(), AppStrings::s(QStringLiteral("assets.nodeDown")));
     }
 
     // The assets page: case-insensitive filter, "***" masking, empty texts,

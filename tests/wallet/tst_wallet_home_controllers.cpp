@@ -12,6 +12,7 @@
 #include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
+#include <memory>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 
@@ -200,6 +201,44 @@ private slots:
         await(assets.getAssets(true));
         QCOMPARE(balanceOf(QStringLiteral("native")), QStringLiteral("1.5"));
         QCOMPARE(cache.text(key), std::optional<QString>(QStringLiteral("1500000000000000000")));
+        assets.onClose();
+    }
+
+    // A node that tested good stops answering: the balance read that fails
+    // shows it down (not the old good time), and the next refresh after it
+    // answers again shows it up.
+    void nodeShownDownWhenItStopsAnswering()
+    {
+        addBalanceRow(QStringLiteral("native"), QStringLiteral("ETH"), 18, std::nullopt);
+        m_node->balances.insert(kMe.toLower(), QStringLiteral("1000000000000000000"));
+        MyAssetsController assets(assetDeps());
+        auto down = std::make_shared<bool>(false);
+        assets.nodeTester = [down](QString url) -> QCoro::Task<NodeSpeedResult> {
+            if (*down)
+                co_return NodeSpeedResult{url, NodeSpeedResult::kFailedDuration, std::nullopt, false};
+            co_return NodeSpeedResult{url, 4, 1, true};
+        };
+        assets.onInit();
+        QTRY_VERIFY(assets.lastNodeSpeed() && assets.lastNodeSpeed()->success);
+
+        *down = true;
+        m_node->setRpcError(QStringLiteral("/a"), -32000, QStringLiteral("down"));
+        await(assets.getAssets(true));
+        QVERIFY(assets.lastNodeSpeed());
+        QVERIFY(!assets.lastNodeSpeed()->success);
+        QCOMPARE(assets.nodeSpeedMs(), NodeSpeedResult::kFailedDuration);
+        // Tested again while it stays down, it is shown down throughout (no
+        // spinner between refreshes).
+        int cleared = 0;
+        connect(&assets, &MyAssetsController::changed, this, [&] { cleared += assets.lastNodeSpeed() ? 0 : 1; });
+        await(assets.getAssets(true));
+        QTRY_VERIFY(assets.lastNodeSpeed() && !assets.lastNodeSpeed()->success);
+        QCOMPARE(cleared, 0);
+
+        *down = false;
+        m_node->clearRpcError(QStringLiteral("/a"));
+        await(assets.getAssets(true));
+        QTRY_VERIFY(assets.lastNodeSpeed() && assets.lastNodeSpeed()->success);
         assets.onClose();
     }
 

@@ -7,6 +7,7 @@
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -135,11 +136,19 @@ QWidget *DesktopAssetsDashboard::buildHeader()
     connect(addWallet, &QAbstractButton::clicked, this, [this] {
         spawn(this, [this] { return AssetsActions::addChain(this, m_host); });
     });
-    connect(retry, &QAbstractButton::clicked, this, [this] {
-        if (m_assets)
-            spawn(this, [assets = m_assets] { return assets->reloadData(); });
-    });
+    connect(retry, &QAbstractButton::clicked, this, &DesktopAssetsDashboard::retry);
     return header;
+}
+
+// The node tested again and the balances read again; when the test finds the
+// node down, that is why nothing new comes, and the page says so (refresh()).
+void DesktopAssetsDashboard::retry()
+{
+    if (!m_assets)
+        return;
+    m_retryAsked = true;
+    spawn(this, [assets = m_assets] { return assets->testNodeSpeed(); });
+    spawn(this, [assets = m_assets] { return assets->reloadData(); });
 }
 
 QWidget *DesktopAssetsDashboard::buildOverview()
@@ -426,6 +435,12 @@ void DesktopAssetsDashboard::refresh()
                               {{QStringLiteral("ms"), QString::number(speed->durationMs)},
                                {QStringLiteral("node"), AssetRules::nodeShortName(speed->rpcUrl)}});
     m_node->setState(dot, label);
+    if (m_retryAsked && speed) {
+        m_retryAsked = false;
+        if (!speed->success)
+            AppSnackBar::show(this, AppStrings::f(QStringLiteral("assets.refreshNodeDown"),
+                                                  {{QStringLiteral("node"), AssetRules::nodeShortName(speed->rpcUrl)}}));
+    }
     m_node->setToolTip(speed && speed->success
                            ? AppStrings::f(QStringLiteral("assets.nodeInUse"), {{QStringLiteral("url"), speed->rpcUrl}})
                            : QString());

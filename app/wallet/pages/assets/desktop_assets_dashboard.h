@@ -67,11 +67,15 @@ private:
     QWidget *buildTable();
     void placePanes();
     QCoro::Task<void> loadWalletActions();
+    // The header's refresh: the node tested and the balances read again.
+    void retry();
 
     QPointer<WalletHost> m_host;
     QPointer<MyAssetsController> m_assets;
     QString m_query;
     bool m_sideBySide = true;
+    // The header's refresh waits for the node test it started.
+    bool m_retryAsked = false;
     bool m_actionsLoaded = false;
     NodeDot *m_node = nullptr;
     QScrollArea *m_scroll = nullptr;

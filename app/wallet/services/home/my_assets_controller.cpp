@@ -299,6 +299,8 @@ QCoro::Task<void> MyAssetsController::fetchAndSaveBalancesByRPC(AccountAddressDa
             const std::optional<BigInt> read = co_await client.balance(account.address);
             if (!self || !data)
                 co_return;
+            if (!read)
+                markNodeDown(network);
             balance = read.value_or(cached);
             decimals = int(network.decimals);
             symbol = network.symbol;
@@ -427,6 +429,22 @@ void MyAssetsController::startNodeTest()
     }(this);
 }
 
+void MyAssetsController::markNodeDown(const NetworkData &network)
+{
+    // None of the chain's nodes gave the balance: a good test from before no
+    // longer holds. The next refresh tests the node again (a failed result is
+    // not kept), and shows it back once it answers.
+    if (!m_currentAccount || m_currentAccount->chainType != network.chainType
+        || m_currentAccount->chainid != network.chainid || !m_lastNodeSpeed || !m_lastNodeSpeed->success)
+        return;
+    NodeSpeedResult down;
+    down.rpcUrl = network.rpcUrl;
+    m_lastNodeSpeed = std::make_shared<const NodeSpeedResult>(down);
+    m_nodeSpeedMs = NodeSpeedResult::kFailedDuration;
+    m_nodeFailedOver = false;
+    emit changed();
+}
+
 QCoro::Task<void> MyAssetsController::testNodeSpeed()
 {
     co_await runNodeTest(true);
@@ -442,8 +460,12 @@ QCoro::Task<void> MyAssetsController::runNodeTest(bool force)
         && !m_nodeFailedOver)
         co_return;
     // A node taken over from the network's own one stays shown while the own
-    // node is tried again (each refresh), instead of a spinner every time.
-    if (force || !m_nodeFailedOver || !m_lastNodeSpeed || !m_lastNodeSpeed->success) {
+    // node is tried again (each refresh), instead of a spinner every time; so
+    // does the network's node found down.
+    const bool keepShown = !force && m_lastNodeSpeed
+                           && ((m_nodeFailedOver && m_lastNodeSpeed->success)
+                               || (!m_lastNodeSpeed->success && m_lastNodeSpeed->rpcUrl == network->rpcUrl));
+    if (!keepShown) {
         m_lastNodeSpeed.reset();
         m_nodeSpeedMs = 0;
         m_nodeFailedOver = false;

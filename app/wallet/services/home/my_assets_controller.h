@@ -125,6 +125,8 @@ private:
     void replaceAssetsFor(const AccountAddressData &account);
     bool isCurrent(const AccountAddressData &account) const;
     void startNodeTest();
+    // The balance read of `network` failed on every node: the node shows down.
+    void markNodeDown(const NetworkData &network);
     void startPendingCheck(const AccountAddressData &account);
 
     Deps m_deps;
