@@ -85,14 +85,14 @@ public:
         m_colour = colour;
         Style style;
         style.fill = colour;
-        style.pressedFill = [colour] {
-            return QColor::fromRgba(colour()).darker(CallStyle::kControlPressedDarker).rgba();
-        };
-        style.disabledFill = [colour] {
-            QColor faint = QColor::fromRgba(colour());
+        style.pressedFill = ColorRef::shaded(colour, [](QRgb fill) {
+            return QColor::fromRgba(fill).darker(CallStyle::kControlPressedDarker).rgba();
+        });
+        style.disabledFill = ColorRef::shaded(colour, [](QRgb fill) {
+            QColor faint = QColor::fromRgba(fill);
             faint.setAlphaF(faint.alphaF() * CallStyle::kControlDisabledAlpha);
             return faint.rgba();
-        };
+        });
         style.radius = -1;
         style.margins = CallStyle::kControlCircle;
         setTapStyle(std::move(style));

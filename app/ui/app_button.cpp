@@ -110,6 +110,12 @@ void AppButton::setDisabledBackground(ColorRef color)
     update();
 }
 
+void AppButton::setDisabledForeground(ColorRef color)
+{
+    m_style.disabledForeground = std::move(color);
+    update();
+}
+
 void AppButton::setBorder(ColorRef color)
 {
     m_style.border = std::move(color);
@@ -284,7 +290,8 @@ void AppButton::paintEvent(QPaintEvent *)
         p.setOpacity(style.disabledOpacity);
     else if (faded && filled)
         p.setOpacity(0.45);
-    const QColor fg = !faded ? ThemeLook::color(style.foreground)
+    const QColor fg = !faded ? ThemeLook::color(!enabled && style.disabledForeground ? style.disabledForeground
+                                                                                   : style.foreground)
                       : ThemeLook::color(filled ? AppTheme::textPrimary() : AppTheme::textSecondary());
     const QRectF box = rect().marginsRemoved(style.margins);
     const qreal radius = std::min(style.radius, std::min(box.width(), box.height()) / 2);

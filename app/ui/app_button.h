@@ -53,6 +53,7 @@ public:
         ColorRef indicator;    // none: no bar under the label
         qreal indicatorWidth = 24; // capped at the box's width less 16
         qreal indicatorHeight = 3;
+        ColorRef disabledForeground; // none: the label's own colour (or the faded look's)
     };
 
     AppButton(Kind kind, AppLabel::TextSource label, QWidget *parent = nullptr);
@@ -70,6 +71,8 @@ public:
     // Background of a filled button (filledButtonBg unless set).
     void setBackground(ColorRef color);
     void setDisabledBackground(ColorRef color);
+    // The label and icon while disabled (none: the label's own colour).
+    void setDisabledForeground(ColorRef color);
     void setBorder(ColorRef color);
     void setIcon(uint codePoint, int size = 16);
     // A Material icon by name in place of a code point.

@@ -6,14 +6,29 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+namespace {
+
+ColorRef fixedOrNone(QColor color)
+{
+    return color.isValid() ? fixedColor(color.rgba()) : ColorRef();
+}
+
+} // namespace
+
+AppCard::AppCard(Style style, QWidget *parent)
+    : QWidget(parent), m_style(style)
+{
+    ThemeLook::follow(this, [this] { update(); });
+}
+
 AppCard::AppCard(QColor fill, qreal radius, QColor border, QWidget *parent)
-    : QWidget(parent), m_fill(fill), m_radius(radius), m_border(border)
+    : AppCard(Style{fixedOrNone(fill), radius, fixedOrNone(border), {}}, parent)
 {
 }
 
 void AppCard::setBorder(QColor border)
 {
-    m_border = border;
+    m_style.border = fixedOrNone(border);
     update();
 }
 
@@ -37,21 +52,23 @@ void AppCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = m_style.radius;
+    const QBrush fill = m_style.fill ? QBrush(ThemeLook::color(m_style.fill)) : QBrush(Qt::NoBrush);
     if (m_gradientWidth > 0) {
         QLinearGradient g(rect().topLeft(), rect().bottomRight());
         g.setColorAt(0, m_gradientFrom);
         g.setColorAt(1, m_gradientTo);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
-        p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+        p.drawRoundedRect(QRectF(rect()), radius, radius);
         const qreal w = m_gradientWidth;
-        p.setBrush(m_fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(w, w, -w, -w), m_radius - w, m_radius - w);
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(w, w, -w, -w), radius - w, radius - w);
         return;
     }
-    p.setPen(m_border.isValid() ? QPen(m_border, 1) : Qt::NoPen);
-    p.setBrush(m_fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    p.setPen(m_style.border ? QPen(ThemeLook::color(m_style.border), 1) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
 QLabel *plainLabel(const QString &text, qreal size, int weight, QColor color, QWidget *parent, bool wrap)

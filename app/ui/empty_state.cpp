@@ -1,6 +1,7 @@
 #include "app/ui/empty_state.h"
 
 #include "app/ui/app_icons.h"
+#include "app/ui/kit_looks.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,7 +19,7 @@ EmptyState::EmptyState(uint iconCodePoint, AppLabel::TextSource title, Options o
     outer->addWidget(icon, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
 
-    TextLook titleLook = TextLook::from(&AppTextStyles::subtitle);
+    TextLook titleLook = TypeScale::kSubtitle;
     titleLook.weight = 600;
     m_title = new AppLabel(titleLook, std::move(title), this);
     m_title->setAlignment(Qt::AlignHCenter);

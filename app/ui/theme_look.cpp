@@ -17,25 +17,31 @@
 
 #include <cmath>
 
-ColorRef fixedColor(QRgb rgba)
+QRgb ColorRef::operator()() const
 {
-    return [rgba] { return rgba; };
+    switch (m_kind) {
+    case Kind::None: return 0;
+    case Kind::Role: return m_role();
+    case Kind::Fixed: return m_light;
+    case Kind::LightDark: return AppTheme::isDark() ? m_dark : m_light;
+    case Kind::RoleAlpha: {
+        QColor color = QColor::fromRgba(m_role());
+        color.setAlphaF(float(m_alpha));
+        return color.rgba();
+    }
+    case Kind::Shaded: return m_shade(m_role());
+    }
+    return 0;
 }
 
-ColorRef lightDark(QRgb light, QRgb dark)
+QFont TextLook::font() const
 {
-    return [light, dark] { return AppTheme::isDark() ? dark : light; };
+    return ThemeLook::font(size, weight, letterSpacing);
 }
 
-TextLook TextLook::from(TextStyle (*style)())
+QColor TextLook::ink() const
 {
-    const TextStyle now = style();
-    TextLook textLook;
-    textLook.size = now.size;
-    textLook.weight = now.weight;
-    textLook.color = [style] { return style().color; }; // built from the palette in force
-    textLook.lineHeight = now.lineHeight;
-    return textLook;
+    return ThemeLook::color(color);
 }
 
 namespace {

@@ -13,7 +13,6 @@
 //
 // Main thread.
 
-#include "app/core/theme/app_text_styles.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_mode.h"
 
@@ -24,21 +23,85 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
+#include <type_traits>
 
 class QVariantAnimation;
 class ThemeController;
 
-// A colour as the design names it: a palette token (&AppTheme::textPrimary), a
-// fixed value (fixedColor(0xFFFA5151)) or one value per brightness
-// (lightDark(0xFFFFFFFF, 0xFF1C1C1C)). Read when painting.
-using ColorRef = std::function<QRgb()>;
-ColorRef fixedColor(QRgb rgba);
-ColorRef lightDark(QRgb light, QRgb dark);
+// A colour role: a function that reads a theme table when called
+// (&AppTheme::textPrimary, &MobileTone::surface).
+using ColorRole = QRgb (*)();
+
+// A colour as the design names it, a literal value that style headers keep as
+// constexpr data: a role (&AppTheme::textPrimary, or a lambda without
+// captures), a role with its alpha replaced (withAlpha(&MobileTone::onAccent,
+// 0.3)), a role through a shade (ColorRef::shaded(role, darken): a pressed or
+// faded form of a fill), a fixed value (fixedColor(0xFFFA5151)) or one value
+// per brightness (lightDark(0xFFFFFFFF, 0xFF1C1C1C)). Read when painting;
+// empty: none.
+class ColorRef
+{
+public:
+    constexpr ColorRef() = default;
+    constexpr ColorRef(std::nullptr_t) {}
+    constexpr ColorRef(ColorRole role) : m_role(role), m_kind(role ? Kind::Role : Kind::None) {}
+    template <typename F>
+        requires(std::is_convertible_v<F, ColorRole> && !std::is_same_v<std::remove_cvref_t<F>, ColorRole>
+                 && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t>)
+    constexpr ColorRef(F role) : ColorRef(static_cast<ColorRole>(role))
+    {
+    }
+
+    static constexpr ColorRef fixed(QRgb rgba) { return ColorRef(Kind::Fixed, nullptr, rgba, rgba, 1); }
+    static constexpr ColorRef lightDark(QRgb light, QRgb dark) { return ColorRef(Kind::LightDark, nullptr, light, dark, 1); }
+    static constexpr ColorRef withAlpha(ColorRole role, qreal alpha) { return ColorRef(Kind::RoleAlpha, role, 0, 0, alpha); }
+    static constexpr ColorRef shaded(ColorRole role, QRgb (*shade)(QRgb))
+    {
+        ColorRef ref(Kind::Shaded, role, 0, 0, 1);
+        ref.m_shade = shade;
+        return ref;
+    }
+
+    constexpr explicit operator bool() const { return m_kind != Kind::None; }
+    QRgb operator()() const;
+    constexpr bool operator==(const ColorRef &) const = default;
+    // The role read (none for a fixed value or one per brightness).
+    constexpr ColorRole role() const { return m_role; }
+
+private:
+    enum class Kind : quint8 { None, Role, Fixed, LightDark, RoleAlpha, Shaded };
+    constexpr ColorRef(Kind kind, ColorRole role, QRgb light, QRgb dark, qreal alpha)
+        : m_role(role), m_light(light), m_dark(dark), m_alpha(alpha), m_kind(kind)
+    {
+    }
+
+    ColorRole m_role = nullptr;
+    QRgb (*m_shade)(QRgb) = nullptr;
+    QRgb m_light = 0;
+    QRgb m_dark = 0;
+    qreal m_alpha = 1;
+    Kind m_kind = Kind::None;
+};
+
+constexpr ColorRef fixedColor(QRgb rgba)
+{
+    return ColorRef::fixed(rgba);
+}
+constexpr ColorRef lightDark(QRgb light, QRgb dark)
+{
+    return ColorRef::lightDark(light, dark);
+}
+constexpr ColorRef withAlpha(ColorRole role, qreal alpha)
+{
+    return ColorRef::withAlpha(role, alpha);
+}
 
 // A text's look: size in logical pixels (before the font scale), CSS weight,
 // colour, line height (multiple of the size; 0 = the font's own) and letter
-// spacing in pixels.
+// spacing in pixels. Style headers keep looks as constexpr data and derive one
+// from another with one change (kCaption.sized(11), kBody.in(&MobileTone::text)).
 struct TextLook
 {
     qreal size = 13;
@@ -47,8 +110,29 @@ struct TextLook
     qreal lineHeight = 0;
     qreal letterSpacing = 0;
 
-    // One of AppTextStyles (&AppTextStyles::subtitle), its colour read when painting.
-    static TextLook from(TextStyle (*style)());
+    constexpr TextLook sized(qreal newSize) const
+    {
+        TextLook look = *this;
+        look.size = newSize;
+        return look;
+    }
+    constexpr TextLook weighted(int newWeight) const
+    {
+        TextLook look = *this;
+        look.weight = newWeight;
+        return look;
+    }
+    constexpr TextLook in(ColorRef newColor) const
+    {
+        TextLook look = *this;
+        look.color = newColor;
+        return look;
+    }
+    constexpr bool operator==(const TextLook &) const = default;
+
+    // The font at this size and weight times the font scale, and the colour now.
+    QFont font() const;
+    QColor ink() const;
 };
 
 class ThemeLook : public QObject

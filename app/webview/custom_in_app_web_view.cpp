@@ -75,7 +75,7 @@ CustomInAppWebView::CustomInAppWebView(QString title, QUrl url, Texts texts, std
     auto *backControl = backButton(bar);
     row->addWidget(backControl);
     const QString shown = m_title;
-    auto *titleLabel = new AppLabel(WebViewStyle::kTitle.look(), [shown] { return shown; }, bar);
+    auto *titleLabel = new AppLabel(WebViewStyle::kTitle, [shown] { return shown; }, bar);
     titleLabel->setObjectName(QStringLiteral("inAppWebTitle"));
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setAlignment(Qt::AlignCenter);

@@ -1,5 +1,4 @@
 #include "app/core/l10n/app_strings.h"
-#include "app/core/theme/app_text_styles.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/theme_controller.h"
 #include "platform/preference_store.h"
@@ -252,11 +251,11 @@ private slots:
         QCOMPARE(AppTheme::paletteFor(mode, platformDark).isDark(), dark);
     }
 
-    void currentPaletteAndTextStyles()
+    void currentPalette()
     {
         QVERIFY(AppTheme::isDark());
         QCOMPARE(AppTheme::chatBubbleOut(), QRgb(0xFF146C43));
-        QCOMPARE(AppTextStyles::title().color, QRgb(0xFFF3F3F3));
+        QCOMPARE(AppTheme::textPrimary(), QRgb(0xFFF3F3F3));
         QCOMPARE(AppTheme::cardRadius(), 12.0);
 
         AppTheme::setCurrent(AppTheme::paletteFor(ThemeMode::Light, true));
@@ -266,14 +265,9 @@ private slots:
         QCOMPARE(AppTheme::sysTipBg(), QRgb(0x1F000000));
         QCOMPARE(AppTheme::dialogRadius(), 8.0);
 
-        const TextStyle title = AppTextStyles::title();
-        QCOMPARE(title.size, 16.0);
-        QCOMPARE(title.weight, 600);
-        QCOMPARE(title.color, QRgb(0xFF1A1A1A));
-        QCOMPARE(AppTextStyles::caption().color, QRgb(0xFF5E5E5E));
-        QCOMPARE(AppTextStyles::preview().color, QRgb(0xFF5E5E5E));
-        QCOMPARE(AppTextStyles::bubble().lineHeight, 1.35);
-        QCOMPARE(AppTextStyles::body().weight, 400);
+        QCOMPARE(AppTheme::textPrimary(), QRgb(0xFF1A1A1A));
+        QCOMPARE(AppTheme::textSecondary(), QRgb(0xFF5E5E5E));
+        QCOMPARE(AppTheme::textPreview(), QRgb(0xFF5E5E5E));
     }
 
     // Alpha-first colours keep their alpha.

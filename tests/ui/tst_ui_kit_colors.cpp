@@ -1,8 +1,10 @@
 // The colour base and what derives from it: every ink of the base reads on
 // every fill of the base in both themes; the wallet's colour set is read from
-// the mobile tones in force, and two sets interpolate.
+// the mobile tones in force, and two sets interpolate; a colour of a style
+// entry and the type scale read the table of the theme in force.
 
 #include "app/core/theme/base_palette.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
@@ -92,6 +94,40 @@ private slots:
         QCOMPARE(half.surface, QColor(128, 128, 128, 128)); // #FFFFFF halfway to transparent black
         QCOMPARE(half.primary, QColor(0x0B, 0x2F, 0x78, 128));
         QCOMPARE(light.lerp(&black, 1.0).colors(), black.colors());
+    }
+
+    // Every form of a colour is read when asked, so constexpr entries follow
+    // the theme; the type scale's steps keep their sizes and inks.
+    void colourFormsAndTypeScaleFollowTheTheme()
+    {
+        static constexpr ColorRef role = &AppTheme::textSecondary;
+        static constexpr ColorRef fixed = fixedColor(0xFFFA5151);
+        static constexpr ColorRef perTheme = lightDark(0xFFFFFFFF, 0xFF1C1C1C);
+        static constexpr ColorRef faded = withAlpha(&MobileTone::onAccent, 0.3);
+        static constexpr ColorRef captureless = [] { return AppTheme::accent(); };
+        static_assert(!ColorRef() && ColorRef() == ColorRef(nullptr) && bool(role));
+        static_assert(TypeScale::kCaption.sized(13) == TextLook{13, 400, &AppTheme::textSecondary});
+        static_assert(TypeScale::kTitle.weighted(500).in(&MobileTone::text) == TextLook{16, 500, &MobileTone::text});
+        QCOMPARE(TypeScale::kTitle.size, 16.0);
+        QCOMPARE(TypeScale::kTitle.weight, 600);
+        QCOMPARE(TypeScale::kBody.weight, 400);
+        QCOMPARE(TypeScale::kBubble.lineHeight, 1.35);
+
+        for (const bool dark : {false, true}) {
+            ThemeLook::instance().apply(dark ? ThemeMode::Dark : ThemeMode::Light, 1.0, QStringLiteral("en"));
+            QCOMPARE(role(), AppTheme::textSecondary());
+            QCOMPARE(fixed(), QRgb(0xFFFA5151));
+            QCOMPARE(perTheme(), dark ? QRgb(0xFF1C1C1C) : QRgb(0xFFFFFFFF));
+            QCOMPARE(faded(), QRgb(qRgba(qRed(MobileTone::onAccent()), qGreen(MobileTone::onAccent()),
+                                         qBlue(MobileTone::onAccent()), 77)));
+            QCOMPARE(captureless(), AppTheme::accent());
+            QCOMPARE(TypeScale::kTitle.color(), dark ? QRgb(0xFFF3F3F3) : QRgb(0xFF1A1A1A));
+            QCOMPARE(TypeScale::kCaption.ink(), QColor::fromRgba(AppTheme::textSecondary()));
+            QCOMPARE(TypeScale::kPreview.color(), AppTheme::textPreview());
+            QCOMPARE(MobileTypeScale::kCaption.color(), MobileTone::hint());
+            if (!dark)
+                QCOMPARE(TypeScale::kCaption.color(), QRgb(0xFF5E5E5E)); // the list panes' grey
+        }
     }
 };
 

@@ -6,6 +6,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_label.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/app_switch.h"
 #include "app/ui/empty_state.h"
 #include "app/ui/theme_fill.h"
@@ -18,7 +19,7 @@ namespace {
 
 QWidget *caption(const QString &text, QWidget *parent)
 {
-    return AppLabel::plain(text, TextLook::from(&AppTextStyles::caption), parent);
+    return AppLabel::plain(text, TypeScale::kCaption, parent);
 }
 
 } // namespace

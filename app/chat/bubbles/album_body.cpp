@@ -186,7 +186,7 @@ BubblePicture *AlbumBody::picture(int item)
 QSize AlbumBody::sizeHint() const
 {
     if (!m_album) {
-        const TextEntry &body = BubbleLook::kBody;
+        const TextLook &body = BubbleLook::kBody;
         const QFontMetricsF m(body.font());
         return {int(std::ceil(m.horizontalAdvance(AppStrings::s(QStringLiteral("chat.preview.image"))))) + 1,
                 int(std::ceil(body.size * body.lineHeight * ThemeLook::instance().fontScale()))};

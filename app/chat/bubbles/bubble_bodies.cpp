@@ -61,7 +61,7 @@ ColorRef accent()
 
 TextLook base()
 {
-    return BubbleLook::kBody.look();
+    return BubbleLook::kBody;
 }
 
 } // namespace BubbleColors
@@ -148,11 +148,11 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     setAccessibleName(m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName);
     if (withUploadState && m_in.uploadFailed) {
         // On the own bubble's green: a deep red (light) or a pale one (dark).
-        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), BubbleLook::kFileFailed.look(), this);
+        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), BubbleLook::kFileFailed, this);
         m_state->setObjectName(QStringLiteral("file-send-failed"));
     } else if (withUploadState && m_in.uploadProgress) {
         const int progress = *m_in.uploadProgress;
-        m_state = new AppLabel(BubbleLook::kFileProgress.look(), [progress] {
+        m_state = new AppLabel(BubbleLook::kFileProgress, [progress] {
             return progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(progress) + QLatin1Char('%');
         }, this);
         m_state->setObjectName(QStringLiteral("file-upload-progress"));
@@ -382,7 +382,7 @@ void CardBody::setUpMeeting(const QString &content)
 
 void CardBody::measure()
 {
-    auto lineH = [](const TextEntry &text) { return QFontMetricsF(ThemeLook::font(text.size)).height(); };
+    auto lineH = [](const TextLook &text) { return QFontMetricsF(ThemeLook::font(text.size)).height(); };
     switch (m_kind) {
     case Kind::Contact: {
         qreal w = std::max(advance(m_lines[0], BubbleLook::kCardLabel.font()), advance(m_lines[1], BubbleLook::kCardTitle.font()));

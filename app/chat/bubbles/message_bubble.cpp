@@ -312,7 +312,7 @@ void MessageBubble::buildRow()
     const Qt::Alignment side = out ? Qt::AlignRight : Qt::AlignLeft;
     const QString nick = m_message.nickName.value_or(QString());
     if (!out && !nick.isEmpty()) {
-        auto *name = AppLabel::plain(nick, BubbleLook::kNick.look(), m_content);
+        auto *name = AppLabel::plain(nick, BubbleLook::kNick, m_content);
         name->setObjectName(QStringLiteral("msg-nick"));
         name->setContentsMargins(BubbleLook::kNickPadding);
         column->addWidget(name, 0, side);

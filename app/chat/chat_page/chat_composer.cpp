@@ -107,7 +107,7 @@ QHBoxLayout *ChatComposer::buildTools()
             onCall(true);
     });
     tools->addStretch(1);
-    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), PageLook::kNewlineHint.look(), m_frame);
+    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), PageLook::kNewlineHint, m_frame);
     tools->addWidget(hint);
     tools->addSpacing(PageLook::kHintGap);
     auto *sendButton = new AppButton(AppButton::Kind::Filled,

@@ -49,11 +49,11 @@ QWidget *ChatHeader::buildPeer()
     peer->addWidget(m_avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_title = new AppLabel(PageLook::kHeaderTitle.look(), [this] { return m_titleText; }, m_peer);
+    m_title = new AppLabel(PageLook::kHeaderTitle, [this] { return m_titleText; }, m_peer);
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setMaximumWidth(PageLook::kHeaderTitleMaxWidth);
-    m_kind = new AppLabel(PageLook::kHeaderKind.look(), [this] {
+    m_kind = new AppLabel(PageLook::kHeaderKind, [this] {
         return AppStrings::s(m_group ? QStringLiteral("chat.group") : QStringLiteral("chat.friend"));
     }, m_peer);
     m_kind->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -28,7 +28,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(PageLook::kCapsuleMargins);
         row->addStretch(1);
-        m_label = AppLabel::plain(QString(), PageLook::kCapsuleText.look(), this);
+        m_label = AppLabel::plain(QString(), PageLook::kCapsuleText, this);
         m_label->setContentsMargins(PageLook::kCapsulePadding);
         row->addWidget(m_label);
         row->addStretch(1);

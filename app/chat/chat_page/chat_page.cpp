@@ -142,7 +142,7 @@ void ChatPage::buildFooter(QVBoxLayout &column, SessionServices &session)
     m_composer->panels().setHost(this);
     m_composer->setConversation(m_conversation);
     column.addWidget(m_composer);
-    m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), ChatStyle::kReadOnlyText.look(), this);
+    m_readOnlyNotice = AppLabel::key(QStringLiteral("chat.groupLeft"), ChatStyle::kReadOnlyText, this);
     m_readOnlyNotice->setObjectName(QStringLiteral("chat-readonly-notice"));
     m_readOnlyNotice->setAlignment(Qt::AlignCenter);
     m_readOnlyNotice->setWordWrap(true);
@@ -150,7 +150,7 @@ void ChatPage::buildFooter(QVBoxLayout &column, SessionServices &session)
     m_readOnlyNotice->setMinimumHeight(ChatStyle::kReadOnlyMinHeight);
     m_readOnlyNotice->hide();
     column.addWidget(m_readOnlyNotice);
-    m_error = new AppLabel(ChatStyle::kErrorText.look(), [this] {
+    m_error = new AppLabel(ChatStyle::kErrorText, [this] {
         return m_session && m_session->signIn().lastError() ? *m_session->signIn().lastError() : QString();
     }, this);
     m_error->setObjectName(QStringLiteral("chat-error-line"));

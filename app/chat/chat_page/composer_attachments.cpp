@@ -306,7 +306,7 @@ QCoro::Task<void> ComposerAttachments::pickAndSendFavorite()
     column->setContentsMargins(ChatStyle::Page::kFavoritesMargins);
     QListWidget *list = nullptr;
     if (items.isEmpty()) {
-        auto *empty = AppLabel::key(QStringLiteral("chat.noFavorites"), ChatStyle::Page::kDialogHint.look(), body);
+        auto *empty = AppLabel::key(QStringLiteral("chat.noFavorites"), ChatStyle::Page::kDialogHint, body);
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty, 1);
     } else {

@@ -223,7 +223,7 @@ public:
             avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(avatar);
         }
-        auto *name = AppLabel::plain(row.name, PageLook::kMentionName.look(), this);
+        auto *name = AppLabel::plain(row.name, PageLook::kMentionName, this);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
     }
@@ -294,7 +294,7 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new AppLabel(PageLook::kMentionHeader.look(), [this] {
+    m_header = new AppLabel(PageLook::kMentionHeader, [this] {
         return m_query.isEmpty() ? AppStrings::s(QStringLiteral("at.panelTitle"))
                                  : AppStrings::f(QStringLiteral("at.matching"), {{QStringLiteral("name"), m_query}});
     }, this);
@@ -302,7 +302,7 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     column->addWidget(m_header);
     m_status = new SpinnerBox(this);
     m_status->setFixedHeight(PageLook::kMentionStatusHeight);
-    m_statusText = AppLabel::key(QStringLiteral("at.empty"), PageLook::kMentionStatus.look(), m_status);
+    m_statusText = AppLabel::key(QStringLiteral("at.empty"), PageLook::kMentionStatus, m_status);
     m_statusText->setAlignment(Qt::AlignCenter);
     auto *statusLayout = new QVBoxLayout(m_status);
     statusLayout->addWidget(m_statusText);
@@ -434,7 +434,7 @@ VoiceRecordBar::VoiceRecordBar(QWidget *parent) : QWidget(parent)
     row->setSpacing(0);
     row->addWidget(new MicIcon(this));
     row->addSpacing(PageLook::kRecordMarkGap);
-    m_time = new AppLabel(PageLook::kRecordTime.look(), [this] { return elapsedText(); }, this);
+    m_time = new AppLabel(PageLook::kRecordTime, [this] { return elapsedText(); }, this);
     m_time->setObjectName(QStringLiteral("voice-record-time"));
     row->addWidget(m_time);
     row->addSpacing(PageLook::kRecordBarsGap);

@@ -60,10 +60,10 @@ AppTapArea *forwardRow(const Conversation &conversation, const QString &title, c
     row->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(PageLook::kForwardTextSpacing);
-    auto *name = AppLabel::plain(title, PageLook::kForwardName.look(), button);
+    auto *name = AppLabel::plain(title, PageLook::kForwardName, button);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
-                               PageLook::kForwardNote.look(), button);
+                               PageLook::kForwardNote, button);
     kind->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(name);
     texts->addWidget(kind);
@@ -136,7 +136,7 @@ void ForwardTargetList::rebuild()
     }
     if (m_items.isEmpty()) {
         const QString key = m_search->text().isEmpty() ? QStringLiteral("fwd.empty") : QStringLiteral("fwd.noMatch");
-        auto *empty = AppLabel::key(key, PageLook::kForwardNote.look(), m_listHost);
+        auto *empty = AppLabel::key(key, PageLook::kForwardNote, m_listHost);
         empty->setObjectName(QStringLiteral("fwd-empty"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setMinimumHeight(PageLook::kForwardEmptyHeight);
@@ -150,7 +150,7 @@ void ForwardTargetList::rebuild()
         const ForwardTargetItem &item = m_items[i];
         if (section != item.section) {
             section = item.section;
-            auto *header = AppLabel::key(sectionKey(item.section), PageLook::kForwardNote.look(), m_listHost);
+            auto *header = AppLabel::key(sectionKey(item.section), PageLook::kForwardNote, m_listHost);
             header->setContentsMargins(PageLook::kForwardSectionPadding);
             m_list->addWidget(header);
         }

@@ -136,7 +136,7 @@ QCoro::Task<void> MessageMenu::confirmDelete(ChatMessage message)
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(ChatStyle::Page::kDialogMargins);
-    auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), ChatStyle::Page::kDialogHint.look(), body);
+    auto *hint = AppLabel::key(QStringLiteral("chat.deleteMsgHint"), ChatStyle::Page::kDialogHint, body);
     hint->setWordWrap(true);
     column->addWidget(hint);
     // As high as the title bar, the wrapped hint and the action row.

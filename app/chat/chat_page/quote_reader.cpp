@@ -41,7 +41,7 @@ QString quoteHtml(const QString &text)
 AppButton *locatePill(QWidget *parent)
 {
     namespace PageLook = ChatStyle::Page;
-    auto *pill = new AppButton(PageLook::kQuoteLocate.style(),
+    auto *pill = new AppButton(PageLook::kQuoteLocate,
                                [] { return AppStrings::s(QStringLiteral("chat.quoteLocate")); }, parent);
     pill->setObjectName(QStringLiteral("quote-reader-locate"));
     pill->setIconName(QStringLiteral("my_location"), PageLook::kQuoteLocateIcon);

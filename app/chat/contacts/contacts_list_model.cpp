@@ -162,7 +162,7 @@ void drawElided(QPainter &p, const QRectF &box, const QString &text, const QFont
     p.drawText(box, align, fm.elidedText(text, Qt::ElideRight, box.width()));
 }
 
-qreal lineHeight(const TextEntry &text)
+qreal lineHeight(const TextLook &text)
 {
     return QFontMetricsF(text.font()).height();
 }

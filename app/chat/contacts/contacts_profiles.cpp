@@ -73,15 +73,15 @@ QWidget *BasicContactsProfiles::friendProfileDetail(const FriendEntity &friendEn
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
     column->addSpacing(ContactsLook::kProfileNameGap);
-    column->addWidget(field(friendEntity.displayName(), ContactsLook::kProfileName.look(), QStringLiteral("profile-name"), panel));
+    column->addWidget(field(friendEntity.displayName(), ContactsLook::kProfileName, QStringLiteral("profile-name"), panel));
     if (friendEntity.remark && !friendEntity.remark->isEmpty() && *friendEntity.remark != friendEntity.nickname)
         column->addWidget(field(AppStrings::f(QStringLiteral("contacts.nickname"),
                                               {{QStringLiteral("name"), friendEntity.nickname}}),
-                                ContactsLook::kProfileField.look(), QStringLiteral("profile-nickname"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), ContactsLook::kProfileField.look(),
+                                ContactsLook::kProfileField, QStringLiteral("profile-nickname"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), ContactsLook::kProfileField,
                             QStringLiteral("profile-uid"), panel));
     if (friendEntity.whatsUp && !friendEntity.whatsUp->isEmpty())
-        column->addWidget(field(*friendEntity.whatsUp, ContactsLook::kProfileSignature.look(), QStringLiteral("profile-signature"), panel));
+        column->addWidget(field(*friendEntity.whatsUp, ContactsLook::kProfileSignature, QStringLiteral("profile-signature"), panel));
     column->addSpacing(ContactsLook::kProfileButtonGap);
     auto *button = messageButton(panel);
     QObject::connect(button, &AppButton::clicked, panel,
@@ -109,8 +109,8 @@ QWidget *BasicContactsProfiles::groupInfoPanel(const QString &groupId, const QSt
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
     column->addSpacing(ContactsLook::kProfileNameGap);
-    column->addWidget(field(groupName, ContactsLook::kProfileName.look(), QStringLiteral("profile-name"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), ContactsLook::kProfileField.look(),
+    column->addWidget(field(groupName, ContactsLook::kProfileName, QStringLiteral("profile-name"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), ContactsLook::kProfileField,
                             QStringLiteral("profile-uid"), panel));
     column->addSpacing(ContactsLook::kProfileButtonGap);
     auto *button = messageButton(panel);

@@ -141,7 +141,7 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
     m_search->setObjectName(QStringLiteral("createGroupSearch"));
     column->addWidget(m_search);
     column->addWidget(buildList(), 1);
-    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty.look(), this);
+    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty, this);
     m_empty->setObjectName(QStringLiteral("createGroupEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);

@@ -117,9 +117,9 @@ void FavoritesPage::build()
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(FavoritesLook::kHeaderMargins);
     headerRow->setSpacing(FavoritesLook::kHeaderSpacing);
-    auto *title = AppLabel::key(QStringLiteral("favorites.title"), FavoritesLook::kTitle.look(), header);
+    auto *title = AppLabel::key(QStringLiteral("favorites.title"), FavoritesLook::kTitle, header);
     title->setObjectName(QStringLiteral("favorites-title"));
-    m_count = new AppLabel(FavoritesLook::kCount.look(), [this] { return countText(); }, header);
+    m_count = new AppLabel(FavoritesLook::kCount, [this] { return countText(); }, header);
     m_count->setObjectName(QStringLiteral("favorites-count"));
     headerRow->addWidget(title, 0, Qt::AlignBottom);
     headerRow->addWidget(m_count, 0, Qt::AlignBottom);

@@ -286,7 +286,7 @@ QHBoxLayout *ChatImageEditPage::buildTopBar()
     connect(cancelButton, &AppButton::clicked, this, &ChatImageEditPage::cancel);
     top->addWidget(cancelButton);
     top->addStretch(1);
-    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), PagesLook::kEditTitle.look()));
+    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), PagesLook::kEditTitle));
     top->addStretch(1);
     m_send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); });
     m_send->setObjectName(QStringLiteral("edit-send"));
@@ -330,7 +330,7 @@ QWidget *ChatImageEditPage::buildCropBar()
     auto *cropColumn = new QVBoxLayout(m_cropBar);
     cropColumn->setContentsMargins(PagesLook::kCropBarMargins);
     cropColumn->setSpacing(PagesLook::kCropBarSpacing);
-    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), PagesLook::kCropHint.look());
+    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), PagesLook::kCropHint);
     hint->setAlignment(Qt::AlignCenter);
     cropColumn->addWidget(hint);
     auto *cropRow = new QHBoxLayout;

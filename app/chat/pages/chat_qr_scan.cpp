@@ -64,7 +64,7 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
     namespace PagesLook = ChatStyle::Pages;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(PagesLook::kQrMargins);
-    auto *label = AppLabel::plain(text, PagesLook::kQrText.look());
+    auto *label = AppLabel::plain(text, PagesLook::kQrText);
     label->setObjectName(QStringLiteral("qr-result-text"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

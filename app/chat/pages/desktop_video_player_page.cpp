@@ -166,7 +166,7 @@ AppButton *speedButton()
     return button;
 }
 
-QLabel *whiteLabel(const QString &text, const TextEntry &look)
+QLabel *whiteLabel(const QString &text, const TextLook &look)
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);

@@ -172,7 +172,7 @@ QHBoxLayout *ChatSearchPanel::buildHeader()
 // The note while the messages are being indexed (hidden otherwise).
 QWidget *ChatSearchPanel::buildIndexing()
 {
-    m_indexing = AppLabel::plain(QString(), SearchLook::kNote.look(), this);
+    m_indexing = AppLabel::plain(QString(), SearchLook::kNote, this);
     m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
     m_indexing->setContentsMargins(SearchLook::kIndexingMargins);
     m_indexing->setWordWrap(true);
@@ -192,7 +192,7 @@ QWidget *ChatSearchPanel::buildRecentPage()
     recentColumn->setContentsMargins(SearchLook::kRecentMargins);
     recentColumn->setSpacing(SearchLook::kRecentSpacing);
     auto *recentHead = new QHBoxLayout;
-    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), SearchLook::kNote.look()));
+    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), SearchLook::kNote));
     recentHead->addStretch(1);
     m_clearAll = new AppIconButton(QStringLiteral("delete_outline"), SearchLook::kClearIcon, SearchLook::kClearButton,
                                    m_recentPage);
@@ -214,7 +214,7 @@ QWidget *ChatSearchPanel::buildResultsPage()
     auto *resultsColumn = new QVBoxLayout(m_resultsPage);
     resultsColumn->setContentsMargins(SearchLook::kResultsMargins);
     resultsColumn->setSpacing(0);
-    m_count = AppLabel::plain(QString(), SearchLook::kNote.look(), m_resultsPage);
+    m_count = AppLabel::plain(QString(), SearchLook::kNote, m_resultsPage);
     m_count->setObjectName(QStringLiteral("chatSearchCount"));
     m_count->setContentsMargins(SearchLook::kCountMargins);
     resultsColumn->addWidget(m_count);

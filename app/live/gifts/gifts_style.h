@@ -17,18 +17,18 @@ inline constexpr int kRefreshIcon = 16;
 inline constexpr qreal kRefreshTextSize = 13;
 inline constexpr int kRefreshHeight = 32;
 inline constexpr int kRefreshPadding = 8;
-inline constexpr TextEntry kHint{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kHint{12, 400, &AppTheme::textSecondary};
 inline constexpr int kChipStripHeight = 34;
 inline constexpr QMargins kChipRowPadding{0, 2, 0, 2};
 inline constexpr int kChipSpacing = 8;
-inline constexpr TextEntry kReceiver{13};
+inline constexpr TextLook kReceiver{13};
 inline constexpr int kLoadingRing = 28;
 inline constexpr qreal kLoadingRingWidth = 2.5;
-inline constexpr TextEntry kEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kEmpty{13, 400, &AppTheme::textSecondary};
 // A category chip; the chosen one filled with the accent.
-inline constexpr ButtonEntry kChip{
+inline constexpr AppButton::Style kChip{
     .fill = &AppTheme::searchFieldBg, .foreground = &AppTheme::textPrimary, .radius = 15, .textSize = 13, .weight = 500};
-inline constexpr ButtonEntry kChipChosen{
+inline constexpr AppButton::Style kChipChosen{
     .fill = &AppTheme::accent, .foreground = &RoomSheetTone::onAccent, .radius = 15, .textSize = 13, .weight = 600};
 inline constexpr int kChipPadding = 14;
 inline constexpr int kChipHeight = 30;
@@ -45,11 +45,11 @@ inline constexpr QMargins kTilePadding{6, 10, 6, 8};
 inline constexpr int kTileSpacing = 4;
 inline constexpr int kCover = 52;
 inline constexpr qreal kCoverIcon = 32;
-inline constexpr TextEntry kName{12, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kName{12, 500, &AppTheme::textPrimary};
 inline constexpr int kPriceSpacing = 3;
 inline constexpr int kCoin = 12;
-inline constexpr TextEntry kPrice{11, 500, &AppTheme::textSecondary};
-inline constexpr TextEntry kPremiumPrice{11, 700, &RoomSheetTone::gold};
+inline constexpr TextLook kPrice{11, 500, &AppTheme::textSecondary};
+inline constexpr TextLook kPremiumPrice{11, 700, &RoomSheetTone::gold};
 
 // The centre burst: a glow, sparks, the gift rising and growing, the caption.
 inline constexpr qreal kGlowRadius = 130;
@@ -59,7 +59,7 @@ inline constexpr qreal kSparkTravel = 90;
 inline constexpr qreal kBurstCover = 128;
 inline constexpr qreal kBurstIcon = 96;   // without a picture
 inline constexpr qreal kBurstRise = 120;
-inline constexpr TextEntry kCaption{16, 700, &RoomTone::onStage};
+inline constexpr TextLook kCaption{16, 700, &RoomTone::onStage};
 inline constexpr qreal kCaptionGap = 16;
 inline constexpr qreal kCaptionHeight = 28;
 // The banner sliding in at the lower left: the sender's avatar, the sender
@@ -72,17 +72,17 @@ inline constexpr qreal kBannerAvatarInset = 10;
 inline constexpr qreal kBannerPersonInset = 7; // the person icon in the empty avatar
 inline constexpr qreal kBannerTextGap = 8;
 inline constexpr qreal kBannerTextWidth = 150;
-inline constexpr TextEntry kBannerSender{13, 600, &RoomTone::onStage};
+inline constexpr TextLook kBannerSender{13, 600, &RoomTone::onStage};
 inline constexpr qreal kBannerSenderTop = 8;
 inline constexpr qreal kBannerSenderHeight = 20;
-inline constexpr TextEntry kBannerSubtitle{11, 400, &RoomTone::giftSubtitle};
+inline constexpr TextLook kBannerSubtitle{11, 400, &RoomTone::giftSubtitle};
 inline constexpr qreal kBannerSubtitleTop = 28;
 inline constexpr qreal kBannerSubtitleHeight = 18;
 inline constexpr qreal kBannerCover = 40;
 inline constexpr qreal kBannerCoverRight = 89; // the cover's left, from the banner's right
 inline constexpr qreal kBannerIcon = 30;       // without a picture
 inline constexpr qreal kBannerIconRight = 84;
-inline constexpr TextEntry kCombo{16, 800, &RoomTone::gold};
+inline constexpr TextLook kCombo{16, 800, &RoomTone::gold};
 inline constexpr qreal kComboRight = 30;        // the count's centre, from the right
 inline constexpr QSizeF kComboBox{56, 24};
 

@@ -30,8 +30,8 @@ constexpr uint kRefreshIcon = 0xf00e9;
 // A category of the chip strip; the selected one is filled with the accent.
 AppButton *liveGiftCategoryChip(const QString &name, QWidget *parent)
 {
-    auto *chip = new AppButton(GiftLook::kChip.style(), [name] { return name; }, parent);
-    chip->setCheckedStyle(GiftLook::kChipChosen.style());
+    auto *chip = new AppButton(GiftLook::kChip, [name] { return name; }, parent);
+    chip->setCheckedStyle(GiftLook::kChipChosen);
     chip->setCheckable(true);
     chip->setFocusPolicy(Qt::NoFocus);
     chip->setHorizontalPadding(GiftLook::kChipPadding);
@@ -90,21 +90,21 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
     });
     column->addWidget(m_cover, 0, Qt::AlignHCenter);
     // One line with an ellipsis.
-    auto *name = new ChromeText(liveGiftSheetName(gift), GiftLook::kName.look(), Qt::AlignCenter, this);
+    auto *name = new ChromeText(liveGiftSheetName(gift), GiftLook::kName, Qt::AlignCenter, this);
     name->setObjectName(QStringLiteral("gift-name"));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
     auto *priceRow = new QHBoxLayout;
     priceRow->setSpacing(GiftLook::kPriceSpacing);
     priceRow->addStretch(1);
-    const TextEntry &price = gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
+    const TextLook &price = gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
     // The coin's place; the tile draws it (by name: the code point table has no coin).
     auto *coinIcon = new QWidget(this);
     coinIcon->setFixedSize(GiftLook::kCoin, GiftLook::kCoin);
     coinIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     coinIcon->setObjectName(QStringLiteral("gift-coin"));
     priceRow->addWidget(coinIcon);
-    m_price = AppLabel::plain(QString::number(gift.price), price.look(), this);
+    m_price = AppLabel::plain(QString::number(gift.price), price, this);
     m_price->setObjectName(QStringLiteral("gift-price"));
     m_price->setAttribute(Qt::WA_TransparentForMouseEvents);
     priceRow->addWidget(m_price);
@@ -116,7 +116,7 @@ void LiveGiftTile::paintContent(QPainter &p)
 {
     // The coin beside the price.
     if (QWidget *coin = findChild<QWidget *>(QStringLiteral("gift-coin"))) {
-        const TextEntry &price = m_gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
+        const TextLook &price = m_gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
         AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), price.ink());
     }
 }
@@ -140,7 +140,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     connect(refresh, &QAbstractButton::clicked, this, [this]() { loadCatalog(); });
     m_refresh = refresh;
 
-    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), GiftLook::kHint.look(), this);
+    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), GiftLook::kHint, this);
     hint->setObjectName(QStringLiteral("gift-hint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
@@ -190,7 +190,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     auto *emptyPage = new QWidget(m_content);
     auto *emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch(1);
-    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), GiftLook::kEmpty.look(), emptyPage);
+    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), GiftLook::kEmpty, emptyPage);
     empty->setObjectName(QStringLiteral("gift-empty"));
     empty->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(empty);

@@ -40,7 +40,7 @@ std::function<QString()> keyText(const char *key)
     return [k = QString::fromLatin1(key)]() { return AppStrings::s(k); };
 }
 
-QLabel *text(const QString &t, const TextEntry &look, QWidget *parent)
+QLabel *text(const QString &t, const TextLook &look, QWidget *parent)
 {
     auto *l = new QLabel(t, parent);
     l->setFont(look.font());
@@ -67,12 +67,12 @@ class TypeTile : public AppTapArea
 {
 public:
     TypeTile(QString icon, const char *title, const char *description, const char *badge, QWidget *parent)
-        : AppTapArea(LiveStyle::kTypeTile.style(), parent), m_icon(std::move(icon)), m_title(title), m_description(description),
+        : AppTapArea(LiveStyle::kTypeTile, parent), m_icon(std::move(icon)), m_title(title), m_description(description),
           m_badge(badge)
     {
         setCheckable(true);
         setAutoExclusive(true);
-        setCheckedTapStyle(LiveStyle::kTypeTileChosen.style());
+        setCheckedTapStyle(LiveStyle::kTypeTileChosen);
         setMinimumHeight(LiveStyle::kTileSize.height());
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -122,7 +122,7 @@ private:
 class StartRow : public AppTapArea
 {
 public:
-    explicit StartRow(QWidget *parent) : AppTapArea(LiveStyle::kStartRow.style(), parent)
+    explicit StartRow(QWidget *parent) : AppTapArea(LiveStyle::kStartRow, parent)
     {
         setFixedHeight(LiveStyle::kStartRowHeight);
     }
@@ -147,7 +147,7 @@ protected:
 class InviteeChip : public AppTapArea
 {
 public:
-    InviteeChip(const MeetingInvitee &f, QWidget *parent) : AppTapArea(LiveStyle::kInviteeChip.style(), parent)
+    InviteeChip(const MeetingInvitee &f, QWidget *parent) : AppTapArea(LiveStyle::kInviteeChip, parent)
     {
         setObjectName(QStringLiteral("invitee-chip-") + f.userId);
         setText(f.nickname.isEmpty() ? f.userId : f.nickname);

@@ -201,8 +201,8 @@ private:
 // One of the two filter tabs: the current one filled with the accent.
 AppButton *liveFilterTab(const QString &text, QWidget *parent)
 {
-    auto *tab = new AppButton(PaneLook::kFilterTab.style(), [text] { return text; }, parent);
-    tab->setCheckedStyle(PaneLook::kFilterTabCurrent.style());
+    auto *tab = new AppButton(PaneLook::kFilterTab, [text] { return text; }, parent);
+    tab->setCheckedStyle(PaneLook::kFilterTabCurrent);
     tab->setCheckable(true);
     tab->setHorizontalPadding(PaneLook::kFilterTabPadding);
     tab->setMinimumExtent(QSize(0, PaneLook::kFilterTabHeight));
@@ -490,8 +490,8 @@ void LivePane::showJoinDialog()
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(PaneLook::kJoinPadding);
     column->setSpacing(PaneLook::kJoinSpacing);
-    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), PaneLook::kJoinHint.look()));
-    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), PaneLook::kJoinLabel.look()));
+    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), PaneLook::kJoinHint));
+    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), PaneLook::kJoinLabel));
     auto *field = new AppTextField({}, body);
     field->setObjectName(QStringLiteral("live-join-field"));
     field->setPlaceholderText(livePaneText("live.meetingIdHint"));

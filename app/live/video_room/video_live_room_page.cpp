@@ -38,7 +38,7 @@ QString videoLiveRoomPageText(const char *key)
     return AppStrings::s(QString::fromLatin1(key));
 }
 
-QLabel *label(const QString &text, const TextEntry &look, QWidget *parent)
+QLabel *label(const QString &text, const TextLook &look, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);

@@ -18,23 +18,23 @@ inline constexpr int kHeaderButton = 38;
 inline constexpr int kHeaderButtonRadius = 10;
 inline constexpr int kHeaderButtonIcon = 18;
 inline constexpr int kTitleSpacing = 6; // the title and the live badge
-inline constexpr TextEntry kTitle{15, 600, &RoomTone::text};
-inline constexpr TextEntry kLiveBadge{10, 700, &RoomTone::red};
+inline constexpr TextLook kTitle{15, 600, &RoomTone::text};
+inline constexpr TextLook kLiveBadge{10, 700, &RoomTone::red};
 inline constexpr int kLiveBadgePadX = 6;
 inline constexpr int kLiveBadgePadY = 1;
 inline constexpr int kLiveBadgeRadius = 6;
 inline constexpr int kSubtitleSpacing = 10;
-inline constexpr TextEntry kSubtitle{11, 400, &RoomTone::muted};
+inline constexpr TextLook kSubtitle{11, 400, &RoomTone::muted};
 
 // Connecting, failed, and the veil past the end.
 inline constexpr int kStatesFadeMs = 200;
-inline constexpr TextEntry kConnectingText{13, 400, &RoomTone::muted};
+inline constexpr TextLook kConnectingText{13, 400, &RoomTone::muted};
 inline constexpr QMargins kFailedPadding{24, 24, 24, 24};
-inline constexpr TextEntry kErrorText{13, 400, &RoomTone::textSoft};
+inline constexpr TextLook kErrorText{13, 400, &RoomTone::textSoft};
 inline constexpr int kRetryGap = 16;
-inline constexpr TextEntry kEndedTitle{16, 600, &RoomTone::text};
+inline constexpr TextLook kEndedTitle{16, 600, &RoomTone::text};
 inline constexpr int kEndedHintGap = 8;
-inline constexpr TextEntry kEndedHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEndedHint{12, 400, &RoomTone::muted};
 inline constexpr int kEndedBackGap = 24;
 
 // The body: the stage (16:9, centred in what the chat leaves) and the chat.
@@ -43,10 +43,10 @@ inline constexpr int kChatWidth = 320;
 inline constexpr int kChatStripWidth = 56;
 inline constexpr qreal kStageRadius = 16;
 inline constexpr int kStageInset = 2;     // the frame around the video
-inline constexpr TextEntry kNoVideoText{14, 500, &RoomTone::muted};
-inline constexpr TextEntry kPlaceholderText{15, 600, &RoomTone::text};
+inline constexpr TextLook kNoVideoText{14, 500, &RoomTone::muted};
+inline constexpr TextLook kPlaceholderText{15, 600, &RoomTone::text};
 inline constexpr int kPlaceholderHintGap = 6;
-inline constexpr TextEntry kPlaceholderHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kPlaceholderHint{12, 400, &RoomTone::muted};
 // The buffering veil: the picture under it blurred, a ring, the text.
 inline constexpr int kVeilBlur = 8;
 inline constexpr qreal kVeilRadius = 14;
@@ -56,17 +56,17 @@ inline constexpr qreal kVeilRingBox = 32;
 inline constexpr qreal kVeilRingRise = 30;  // the ring's top above the middle
 inline constexpr qreal kVeilTextGap = 12;
 inline constexpr qreal kVeilTextHeight = 22;
-inline constexpr TextEntry kVeilText{13, 500, &RoomTone::text};
+inline constexpr TextLook kVeilText{13, 500, &RoomTone::text};
 // The host bar in the stage's lower left corner: avatar, name, watching.
 inline constexpr QMargins kHostBarPadding{4, 4, 14, 4};
 inline constexpr int kHostBarSpacing = 8;
 inline constexpr int kHostBarInset = 12;
 inline constexpr int kHostAvatar = 26;
 inline constexpr qreal kHostBarMaxRadius = 22;
-inline constexpr TextEntry kHostName{12, 600, &RoomTone::text};
-inline constexpr TextEntry kWatching{11, 400, &RoomTone::muted};
+inline constexpr TextLook kHostName{12, 600, &RoomTone::text};
+inline constexpr TextLook kWatching{11, 400, &RoomTone::muted};
 // The reconnection pill over the body.
-inline constexpr TextEntry kReconnectText{12, 500, &RoomTone::text};
+inline constexpr TextLook kReconnectText{12, 500, &RoomTone::text};
 inline constexpr int kReconnectTop = 12;
 inline constexpr int kReconnectRadius = 14;
 inline constexpr int kReconnectPadX = 14;

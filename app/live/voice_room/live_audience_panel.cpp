@@ -121,7 +121,7 @@ LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconNam
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(RoomLook::kCoinInset + RoomLook::kCoinIcon + RoomLook::kCoinIconGap, RoomLook::kCoinPaddingY,
                             RoomLook::kCoinInset, RoomLook::kCoinPaddingY);
-    TextLook look = RoomLook::kCoinText.look();
+    TextLook look = RoomLook::kCoinText;
     look.color = [color = m_color] { return liveAudienceInk(color); };
     m_label = AppLabel::plain(formatLiveRankCoins(amount), look, this);
     row->addWidget(m_label);
@@ -166,7 +166,7 @@ LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *p
     m_avatar->set(data.avatar, data.userId, displayName());
     row->addWidget(m_avatar);
     // One line with an ellipsis, then the tags.
-    auto *name = new ChromeText(displayName(), RoomLook::kRowName.look(), Qt::AlignLeft | Qt::AlignVCenter, this);
+    auto *name = new ChromeText(displayName(), RoomLook::kRowName, Qt::AlignLeft | Qt::AlignVCenter, this);
     name->setObjectName(QStringLiteral("audience-name"));
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(RoomLook::kRowNameSpacing);
@@ -288,7 +288,7 @@ QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QL
                                       const std::function<QWidget *(int, QWidget *)> &trailing)
 {
     if (rows.isEmpty()) {
-        auto *empty = AppLabel::key(emptyKey, RoomLook::kAudienceEmpty.look());
+        auto *empty = AppLabel::key(emptyKey, RoomLook::kAudienceEmpty);
         empty->setObjectName(QStringLiteral("audience-empty"));
         empty->setAlignment(Qt::AlignCenter);
         return empty;

@@ -146,7 +146,7 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     painter.fillPath(path, roomColor(P::gold(), RoomLook::kHostBadgeFillAlpha));
     painter.setPen(QPen(roomColor(P::gold(), RoomLook::kHostBadgeEdgeAlpha), 1));
     painter.drawPath(path);
-    const TextEntry &look = compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge;
+    const TextLook &look = compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge;
     painter.setFont(look.font());
     painter.setPen(look.ink());
     painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));

@@ -37,7 +37,7 @@ void setTextColor(QWidget *w, QRgb color)
     w->setPalette(pal);
 }
 
-QLabel *voiceRoomPageLabel(const QString &text, const TextEntry &look, QWidget *parent)
+QLabel *voiceRoomPageLabel(const QString &text, const TextLook &look, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);

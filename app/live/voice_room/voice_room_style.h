@@ -18,23 +18,23 @@ inline constexpr QMargins kHeaderPadding{12, 36, 12, 8};
 inline constexpr int kHeaderSpacing = 8;
 inline constexpr int kHeaderButton = 32;
 inline constexpr int kHeaderButtonIcon = 18;
-inline constexpr TextEntry kTitle{15, 600, &RoomTone::text};
-inline constexpr TextEntry kSubtitle{11, 400, &RoomTone::subtitle};
+inline constexpr TextLook kTitle{15, 600, &RoomTone::text};
+inline constexpr TextLook kSubtitle{11, 400, &RoomTone::subtitle};
 
 // Entering: the sliding bar over its text.
 inline constexpr QSize kEnteringBar{132, 2};
 inline constexpr int kEnteringGap = 12;
-inline constexpr TextEntry kEnteringText{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEnteringText{12, 400, &RoomTone::muted};
 // Failed: the icon, the error, "Retry".
 inline constexpr QMargins kFailedPadding{24, 24, 24, 24};
 inline constexpr int kErrorIcon = 44;
 inline constexpr int kErrorGap = 12;
-inline constexpr TextEntry kErrorText{13, 400, &RoomTone::textSoft};
+inline constexpr TextLook kErrorText{13, 400, &RoomTone::textSoft};
 inline constexpr int kRetryGap = 16;
 // Past the scheduled end: the veil's title, its hint and "Back".
-inline constexpr TextEntry kEndedTitle{16, 600, &RoomTone::text};
+inline constexpr TextLook kEndedTitle{16, 600, &RoomTone::text};
 inline constexpr int kEndedHintGap = 8;
-inline constexpr TextEntry kEndedHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEndedHint{12, 400, &RoomTone::muted};
 inline constexpr int kEndedBackGap = 24;
 
 // The room: chips, the host's request strip, the seats and chat, the bottom bar.
@@ -42,7 +42,7 @@ inline constexpr int kRoomSpacing = 8;
 inline constexpr QMargins kChipsPadding{20, 8, 20, 0};
 inline constexpr int kChipsSpacing = 8;
 inline constexpr int kConnectedGap = 8; // before the connection's text
-inline constexpr TextEntry kConnectedText{11, 400, &RoomTone::muted};
+inline constexpr TextLook kConnectedText{11, 400, &RoomTone::muted};
 // The request strip: per request the avatar, the name, accept and reject.
 inline constexpr qreal kRequestsRadius = 12;
 inline constexpr int kRequestsHeight = 64;
@@ -50,7 +50,7 @@ inline constexpr QMargins kRequestsPadding{12, 8, 12, 8};
 inline constexpr QMargins kRequestsInset{12, 0, 12, 0};
 inline constexpr int kRequestAvatar = 32;
 inline constexpr int kRequestNameGap = 8; // both sides of the name
-inline constexpr TextEntry kRequestName{12, 500, &RoomTone::text};
+inline constexpr TextLook kRequestName{12, 500, &RoomTone::text};
 inline constexpr int kRequestButtonsGap = 4;
 inline constexpr int kRequestsGap = 12; // after each request
 // The bottom bar: mic and leave seat | gift and audience ... hang up.
@@ -75,7 +75,7 @@ inline constexpr int kChatBottom = 4;     // narrow: under the chat
 // A pill button (retry, live, accept, reject): an optional icon and its text.
 struct PillEntry
 {
-    TextEntry text;
+    TextLook text;
     int icon = 0;
     int iconGap = 0;
     int paddingX = 0;
@@ -85,7 +85,7 @@ inline constexpr PillEntry kPill{{13, 600}, 16, 6, 16, 8};
 inline constexpr PillEntry kPillCompact{{12, 600}, 15, 6, 12, 6};
 
 // A bottom-bar control: a round box (wider for hang up), its label under it.
-inline constexpr TextEntry kControlLabel{11, 400, &RoomTone::muted};
+inline constexpr TextLook kControlLabel{11, 400, &RoomTone::muted};
 inline constexpr int kControlBox = 44;
 inline constexpr int kHangupBoxWidth = 68;
 inline constexpr int kControlIcon = 20;
@@ -93,8 +93,8 @@ inline constexpr int kControlLabelGap = 6;
 inline constexpr int kControlLabelPadding = 4; // the label's width beyond its text
 
 // A chip: an icon (or the live dot) and its text on a pill.
-inline constexpr TextEntry kChipText{11, 500};
-inline constexpr TextEntry kChipLiveText{11, 600};
+inline constexpr TextLook kChipText{11, 500};
+inline constexpr TextLook kChipLiveText{11, 600};
 inline constexpr int kChipPadding = 8;   // left and right
 inline constexpr int kChipIcon = 11;
 inline constexpr int kChipIconGap = 4;
@@ -114,7 +114,7 @@ inline constexpr qreal kSeatAspect = 1.18;
 inline constexpr qreal kSeatRadius = 14;
 inline constexpr qreal kSeatEmptyIconRatio = 0.24;
 inline constexpr qreal kSeatEmptyIconRise = 8;
-inline constexpr TextEntry kSeatEmptyText{11, 400, &RoomTone::muted};
+inline constexpr TextLook kSeatEmptyText{11, 400, &RoomTone::muted};
 inline constexpr qreal kSeatEmptyTextRise = 4; // into the icon's lower edge
 inline constexpr qreal kSeatEmptyTextHeight = 18;
 inline constexpr qreal kSeatAvatarRatio = 0.42;
@@ -125,14 +125,14 @@ inline constexpr qreal kSeatNameLine = 18;
 inline constexpr qreal kSeatNameInset = 8;    // left and right
 inline constexpr qreal kSeatNameBottom = 7;
 inline constexpr qreal kSeatMicIcon = 13;
-inline constexpr TextEntry kSeatName{11, 500, &RoomTone::text};
+inline constexpr TextLook kSeatName{11, 500, &RoomTone::text};
 inline constexpr qreal kSeatBadgeInset = 6;
 
 // The chat column: the title and count, the messages, the input and send.
 inline constexpr qreal kChatRadius = 16;
 inline constexpr qreal kChatFillAlpha = 0.88;
 inline constexpr QMargins kChatHeaderPadding{14, 12, 14, 8};
-inline constexpr TextEntry kChatTitle{13, 600, &RoomTone::text};
+inline constexpr TextLook kChatTitle{13, 600, &RoomTone::text};
 inline constexpr int kChatCountGap = 6;
 inline constexpr int kChatCollapse = 28;
 inline constexpr int kChatCollapseIcon = 16;
@@ -150,11 +150,11 @@ inline constexpr qreal kStripMarkTop = 40;    // upright
 inline constexpr qreal kStripTextLeft = 40;   // lying
 inline constexpr qreal kStripTextWidth = 200;
 inline constexpr qreal kStripMarkRight = 32;  // lying: from the right edge
-inline constexpr TextEntry kStripText{12, 600, &RoomTone::text};
+inline constexpr TextLook kStripText{12, 600, &RoomTone::text};
 
 // The host badge: gold text on its tint (compact on seat tiles).
-inline constexpr TextEntry kHostBadge{11, 600, &RoomTone::gold};
-inline constexpr TextEntry kHostBadgeCompact{9, 600, &RoomTone::gold};
+inline constexpr TextLook kHostBadge{11, 600, &RoomTone::gold};
+inline constexpr TextLook kHostBadgeCompact{9, 600, &RoomTone::gold};
 inline constexpr QSizeF kHostBadgePadding{16, 6};        // both sides together
 inline constexpr QSizeF kHostBadgeCompactPadding{10, 2};
 inline constexpr qreal kHostBadgeCompactRadius = 4;
@@ -184,7 +184,7 @@ inline constexpr int kSystemLineSize = 11;
 inline constexpr qreal kSendRingStroke = 2;
 
 // The connection banner: a ring or an info icon, then the text, on a pill.
-inline constexpr TextEntry kBannerText{11, 500};
+inline constexpr TextLook kBannerText{11, 500};
 inline constexpr int kBannerPadX = 12;
 inline constexpr int kBannerPadY = 6;
 inline constexpr int kBannerIcon = 13;
@@ -208,7 +208,7 @@ inline constexpr qreal kSeatEntryRadius = 10;
 inline constexpr qreal kSeatEntryIcon = 22;
 inline constexpr qreal kSeatEntryInset = 14;
 inline constexpr qreal kSeatEntryIconGap = 12;
-inline constexpr TextEntry kSeatEntryText{15, 500};
+inline constexpr TextLook kSeatEntryText{15, 500};
 
 // The audience sheet: tabs, then rows of a rank, the avatar, the name with
 // its tags and a trailing invite or coin chip.
@@ -216,7 +216,7 @@ inline constexpr QMargins kAudiencePadding{12, 0, 12, 12};
 inline constexpr int kAudienceSpacing = 6;
 inline constexpr int kAudienceTabsSpacing = 4;
 inline constexpr int kAudienceTabPadding = 12;
-inline constexpr TextEntry kAudienceEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kAudienceEmpty{13, 400, &AppTheme::textSecondary};
 inline constexpr QMargins kAudienceListPadding{0, 4, 0, 4};
 inline constexpr int kAudienceListSpacing = 6;
 inline constexpr qreal kInviteTextSize = 13;
@@ -225,15 +225,15 @@ inline constexpr int kInvitePadding = 10;
 inline constexpr QMargins kRowPadding{10, 8, 10, 8};
 inline constexpr int kRowSpacing = 10;
 inline constexpr int kRowAvatar = 40;
-inline constexpr TextEntry kRowName{14, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kRowName{14, 500, &AppTheme::textPrimary};
 inline constexpr int kRowNameSpacing = 6;
 inline constexpr qreal kRowRadius = 12;
 inline constexpr qreal kRowFillAlpha = 0.12;  // of the top three's rank colour
 inline constexpr qreal kRowEdgeAlpha = 0.45;
 inline constexpr int kRankBadge = 24;
-inline constexpr TextEntry kRankText{12, 700};
+inline constexpr TextLook kRankText{12, 700};
 // A tag ("Me", "Host"): its text on a tint of its colour.
-inline constexpr TextEntry kTagText{10, 600};
+inline constexpr TextLook kTagText{10, 600};
 inline constexpr QMargins kTagPadding{6, 1, 6, 1};
 inline constexpr qreal kTagFillAlpha = 0.18;
 // The text of a tag or coin chip: its colour moved towards black on light
@@ -241,7 +241,7 @@ inline constexpr qreal kTagFillAlpha = 0.18;
 inline constexpr qreal kInkShiftLight = 0.25;
 inline constexpr qreal kInkShiftDark = 0.4;
 // A coin chip: the icon, then the amount.
-inline constexpr TextEntry kCoinText{12, 700};
+inline constexpr TextLook kCoinText{12, 700};
 inline constexpr int kCoinInset = 8;       // left of the icon, right of the amount
 inline constexpr int kCoinIcon = 12;
 inline constexpr int kCoinIconGap = 4;

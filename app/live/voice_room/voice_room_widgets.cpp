@@ -87,9 +87,9 @@ AppTapArea::Style roomSurfaceStyle()
 }
 
 // The pressed shade over a fill.
-ColorRef roomPressed(ColorRef fill)
+ColorRef roomPressed(ColorRole fill)
 {
-    return [fill] { return over(QColor::fromRgba(fill()), roomColor(P::pressShade())).rgba(); };
+    return ColorRef::shaded(fill, [](QRgb base) { return over(QColor::fromRgba(base), roomColor(P::pressShade())).rgba(); });
 }
 
 } // namespace
@@ -200,7 +200,7 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
         style = roomSurfaceStyle();
         break;
     }
-    style.pressedFill = roomPressed(style.hoverFill);
+    style.pressedFill = roomPressed(style.hoverFill.role());
     setTapStyle(std::move(style));
     updateGeometry();
 }

@@ -2,6 +2,7 @@
 
 #include "app/shell/home/home_style.h"
 #include "app/ui/app_label.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/window_chrome.h"
 
 #include <QPainter>
@@ -18,7 +19,7 @@ PlaceholderPage::PlaceholderPage(const QString &route, const QString &title, QWi
     drag->setFixedHeight(ShellStyle::Home::kDragStrip);
     column->addWidget(drag);
     column->addStretch(1);
-    m_label = AppLabel::plain(title, TextLook::from(&AppTextStyles::subtitle), this);
+    m_label = AppLabel::plain(title, TypeScale::kSubtitle, this);
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     column->addWidget(m_label);

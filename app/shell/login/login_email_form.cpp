@@ -122,7 +122,7 @@ public:
 
 AppLabel *fieldLabel(const QString &key)
 {
-    return AppLabel::key(key, LoginStyle::kFieldLabel.look());
+    return AppLabel::key(key, LoginStyle::kFieldLabel);
 }
 
 } // namespace
@@ -152,9 +152,9 @@ void LoginEmailForm::build()
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(LoginStyle::kFormPadding);
     box->setSpacing(0);
-    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), LoginStyle::kWelcome.look()));
+    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), LoginStyle::kWelcome));
     box->addSpacing(LoginStyle::kProviderTitleGap);
-    m_providerTitle = new AppLabel(LoginStyle::kProviderTitle.look(), [this] {
+    m_providerTitle = new AppLabel(LoginStyle::kProviderTitle, [this] {
         return AppStrings::s(m_provider == kProviderQuorvex ? QStringLiteral("login.subtitleQuorvex")
                                                            : QStringLiteral("login.subtitleHalvento"));
     });
@@ -231,7 +231,7 @@ void LoginEmailForm::build()
     footer->setSpacing(LoginStyle::kFooterSpacing);
     footer->addStretch(1);
     footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
-    footer->addWidget(new FooterNote(LoginStyle::kFooterText.look()));
+    footer->addWidget(new FooterNote(LoginStyle::kFooterText));
     footer->addStretch(1);
     box->addLayout(footer);
 

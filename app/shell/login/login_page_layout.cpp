@@ -191,13 +191,13 @@ QWidget *LoginPage::buildIdentityPane()
     box->addStretch(1);
     box->addWidget(new AppMark(LoginStyle::kIdentityMark));
     box->addSpacing(LoginStyle::kIdentityNameGap);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kIdentityName.look()));
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kIdentityName));
     box->addSpacing(LoginStyle::kIdentityPitchGap);
-    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), LoginStyle::kIdentityPitch.look());
+    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), LoginStyle::kIdentityPitch);
     pitch->setWordWrap(true);
     box->addWidget(pitch);
     box->addStretch(1);
-    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"), LoginStyle::kCopyright.look()));
+    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"), LoginStyle::kCopyright));
     outer->addWidget(column, 1);
     return pane;
 }
@@ -210,10 +210,10 @@ QWidget *LoginPage::buildNarrowHeader()
     box->setSpacing(0);
     box->addWidget(new AppMark(LoginStyle::kNarrowMark), 0, Qt::AlignHCenter);
     box->addSpacing(LoginStyle::kNarrowNameGap);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kNarrowName.look()), 0,
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kNarrowName), 0,
                    Qt::AlignHCenter);
     box->addSpacing(LoginStyle::kNarrowTaglineGap);
-    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), LoginStyle::kNarrowTagline.look()), 0,
+    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), LoginStyle::kNarrowTagline), 0,
                    Qt::AlignHCenter);
     return header;
 }
@@ -231,7 +231,7 @@ QWidget *LoginPage::buildConfigStatus()
     m_configIcon = new AppIconView(kIconConfigFailed, 36, &LoginTone::textMuted);
     box->addWidget(m_configIcon, 0, Qt::AlignHCenter);
     box->addSpacing(LoginStyle::kConfigTextGap);
-    m_configText = new AppLabel(LoginStyle::kConfigText.look(), [this] {
+    m_configText = new AppLabel(LoginStyle::kConfigText, [this] {
         return AppStrings::s(m_configFailed ? QStringLiteral("login.configFailed") : QStringLiteral("login.configLoading"));
     });
     m_configText->setAlignment(Qt::AlignCenter);

@@ -182,7 +182,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     , m_square(new QrCodeSquare)
     , m_ring(new AppSpinner(26, 2.4, &LoginTone::textStrong, m_square))
     , m_retry(new RetryButton(m_square))
-    , m_status(new AppLabel(LoginStyle::kQrStatus.look(), [this] { return m_statusText; }))
+    , m_status(new AppLabel(LoginStyle::kQrStatus, [this] { return m_statusText; }))
 {
     setObjectName(QStringLiteral("qr-login-card"));
     setMaximumWidth(LoginStyle::kQrMaxWidth);
@@ -191,7 +191,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     column->setSpacing(0);
     column->addWidget(m_square, 0, Qt::AlignHCenter);
     column->addSpacing(LoginStyle::kQrTitleGap);
-    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginStyle::kQrTitle.look());
+    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginStyle::kQrTitle);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
@@ -205,7 +205,7 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     for (const char *step : {"md.qrStep1", "md.qrStep2", "md.qrStep3"}) {
         const QString key = QString::fromLatin1(step);
         const QString number = QString::number(key.right(1).toInt()) + QStringLiteral(". ");
-        auto *line = new AppLabel(LoginStyle::kQrStep.look(),
+        auto *line = new AppLabel(LoginStyle::kQrStep,
                                   [key, number] { return number + AppStrings::s(key); });
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);

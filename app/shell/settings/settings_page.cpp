@@ -44,7 +44,7 @@ QColor rgba(QRgb v)
 }
 
 // Centred text in `box` in a look, at another weight when given (sizes follow the font scale).
-void centredText(QPainter &p, const QRectF &box, const QString &text, const TextEntry &look, QColor color,
+void centredText(QPainter &p, const QRectF &box, const QString &text, const TextLook &look, QColor color,
                  int weight = 0)
 {
     p.setFont(ThemeLook::font(look.size, weight ? weight : look.weight, look.letterSpacing));
@@ -61,7 +61,7 @@ int labelWeight(bool selected)
 // The height of a chosen choice's label line (the taller of the two weights).
 qreal labelLine()
 {
-    const TextEntry &look = SettingsLook::kChoiceLabel;
+    const TextLook &look = SettingsLook::kChoiceLabel;
     return QFontMetricsF(ThemeLook::font(look.size, SettingsLook::kChoiceLabelSelectedWeight)).height();
 }
 
@@ -191,8 +191,8 @@ QWidget *SettingsPage::brandHeader()
     auto *names = new QVBoxLayout;
     names->setSpacing(SettingsLook::kNamesSpacing);
     names->addStretch(1);
-    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), SettingsLook::kProductName.look()));
-    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), SettingsLook::kProductLine.look()));
+    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), SettingsLook::kProductName));
+    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), SettingsLook::kProductLine));
     names->addStretch(1);
     layout->addLayout(names, 1);
 
@@ -201,7 +201,7 @@ QWidget *SettingsPage::brandHeader()
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(SettingsLook::kHeaderPillPadding);
-    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kHeaderVersion.look()));
+    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kHeaderVersion));
     layout->addWidget(pill, 0, Qt::AlignVCenter);
     return card;
 }
@@ -292,7 +292,7 @@ QWidget *SettingsPage::fontSize()
     preview->radius = kPreviewCardRadius;
     auto *previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(SettingsLook::kPreviewPadding);
-    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), SettingsLook::kPreviewText.look());
+    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), SettingsLook::kPreviewText);
     text->setWordWrap(true);
     previewLayout->addWidget(text);
     column->addWidget(preview);
@@ -357,9 +357,9 @@ QWidget *SettingsPage::storage()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), SettingsLook::kRowTitle.look()));
+    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), SettingsLook::kRowTitle));
     column->addSpacing(SettingsLook::kTitleGap);
-    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), SettingsLook::kRowHint.look());
+    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), SettingsLook::kRowHint);
     hint->setWordWrap(true);
     column->addWidget(hint);
     column->addSpacing(SettingsLook::kActionGap);
@@ -429,7 +429,7 @@ QWidget *SettingsPage::about()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), SettingsLook::kVersionLabel.look()));
+    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), SettingsLook::kVersionLabel));
     versionRow->addStretch(1);
     auto *pill = new SettingsCard;
     pill->background = &AppTheme::pageGray;
@@ -437,7 +437,7 @@ QWidget *SettingsPage::about()
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(SettingsLook::kVersionPillPadding);
-    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kVersion.look()));
+    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kVersion));
     versionRow->addWidget(pill);
     column->addLayout(versionRow);
     column->addSpacing(SettingsLook::kAboutGap);
@@ -448,7 +448,7 @@ QWidget *SettingsPage::about()
     divider->setFixedHeight(1);
     column->addWidget(divider);
     column->addSpacing(SettingsLook::kAboutGap);
-    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), SettingsLook::kCopyright.look());
+    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), SettingsLook::kCopyright);
     copyright->setWordWrap(true);
     column->addWidget(copyright);
     column->addSpacing(SettingsLook::kAboutGap);

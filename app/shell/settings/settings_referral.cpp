@@ -95,8 +95,8 @@ void ReferralSection::rebuild()
         auto *own = new QHBoxLayout;
         auto *texts = new QVBoxLayout;
         texts->setSpacing(kReferralTextsSpacing);
-        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), kReferralLabel.look()));
-        auto *codeLabel = AppLabel::plain(code, kReferralCode.look());
+        texts->addWidget(AppLabel::key(QStringLiteral("settings.myReferralCode"), kReferralLabel));
+        auto *codeLabel = AppLabel::plain(code, kReferralCode);
         codeLabel->setObjectName(QStringLiteral("settings-referral-code"));
         texts->addWidget(codeLabel);
         own->addLayout(texts, 1);
@@ -112,15 +112,15 @@ void ReferralSection::rebuild()
     }
     const bool bound = m_profile && m_profile->hasReferrer();
     auto *bindRow = new QHBoxLayout;
-    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kReferralLabel.look()), 1);
+    bindRow->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kReferralLabel), 1);
     auto *state = AppLabel::key(bound ? QStringLiteral("settings.referrerBound") : QStringLiteral("settings.referrerUnbound"),
-                                kReferrerState.look());
+                                kReferrerState);
     state->setObjectName(QStringLiteral("settings-referrer-state"));
     bindRow->addWidget(state);
     column->addLayout(bindRow);
     column->addSpacing(kReferralHintGap);
     auto *hint = AppLabel::key(bound ? QStringLiteral("settings.referrerOnce") : QStringLiteral("settings.referralHint"),
-                               kReferralHint.look());
+                               kReferralHint);
     hint->setWordWrap(true);
     column->addWidget(hint);
     if (!bound) {
@@ -184,8 +184,8 @@ BindReferralDialog::BindReferralDialog(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kDialogPadding);
     column->setSpacing(kDialogSpacing);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kDialogTitle.look()));
-    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), kDialogHint.look());
+    column->addWidget(AppLabel::key(QStringLiteral("settings.bindReferrer"), kDialogTitle));
+    auto *hint = AppLabel::key(QStringLiteral("settings.referralHint"), kDialogHint);
     hint->setWordWrap(true);
     column->addWidget(hint);
     AppTextFieldLook look;

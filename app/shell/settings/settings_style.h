@@ -18,15 +18,15 @@ inline constexpr QMargins kHeaderPadding{16, 16, 16, 16};
 inline constexpr int kHeaderSpacing = 12;
 inline constexpr int kLogo = 52;
 inline constexpr qreal kLogoRadius = 8;
-inline constexpr TextEntry kLogoText{18, 700, nullptr, 0, -0.3}; // white on the accent
-inline constexpr TextEntry kProductName{18, 600, &AppTheme::textPrimary};
-inline constexpr TextEntry kProductLine{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kLogoText{18, 700, nullptr, 0, -0.3}; // white on the accent
+inline constexpr TextLook kProductName{18, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kProductLine{12, 400, &AppTheme::textSecondary};
 inline constexpr int kNamesSpacing = 2;
 inline constexpr QMargins kHeaderPillPadding{8, 4, 8, 4};
-inline constexpr TextEntry kHeaderVersion{12, 600, &AppTheme::textSecondary, 0, 0.2};
+inline constexpr TextLook kHeaderVersion{12, 600, &AppTheme::textSecondary, 0, 0.2};
 // A row of choice cards (theme, font size, language).
 inline constexpr int kChoiceSpacing = 8;
-inline constexpr TextEntry kChoiceLabel{12, 400};
+inline constexpr TextLook kChoiceLabel{12, 400};
 inline constexpr int kChoiceLabelSelectedWeight = 600;
 // The theme's cards: a preview of the theme, its icon and its name.
 inline constexpr qreal kThemePreview = 44;
@@ -42,19 +42,19 @@ inline constexpr int kFontCardMinHeight = 40;
 inline constexpr int kFontSpacing = 12; // above the preview card
 inline constexpr qreal kPreviewCardRadius = 8;
 inline constexpr QMargins kPreviewPadding{16, 12, 16, 12};
-inline constexpr TextEntry kPreviewText{13, 400, &AppTheme::textPrimary, 1.45};
+inline constexpr TextLook kPreviewText{13, 400, &AppTheme::textPrimary, 1.45};
 // The language's cards: the language's mark in a square, then its name.
 inline constexpr int kLanguageHeight = 28;
 inline constexpr qreal kLanguageMark = 28;
 inline constexpr qreal kLanguageMarkRadius = 4;
 inline constexpr qreal kLanguageMarkTint = 0.16; // of the accent, when chosen
-inline constexpr TextEntry kLanguageMarkText{12, 700};
+inline constexpr TextLook kLanguageMarkText{12, 700};
 inline constexpr qreal kLanguageMarkGap = 8;
-inline constexpr TextEntry kLanguageName{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kLanguageName{13, 400, &AppTheme::textPrimary};
 inline constexpr qreal kLanguageNameSlack = 2;
 // Storage: clearing the chat records.
-inline constexpr TextEntry kRowTitle{13, 600, &AppTheme::textPrimary};
-inline constexpr TextEntry kRowHint{12, 400, &AppTheme::textSecondary, 1.4};
+inline constexpr TextLook kRowTitle{13, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kRowHint{12, 400, &AppTheme::textSecondary, 1.4};
 inline constexpr int kTitleGap = 4;    // between a title and its hint
 inline constexpr int kActionGap = 12;  // above a section's button
 inline constexpr QRgb kClearInk = 0xFFFA5151;
@@ -63,17 +63,17 @@ inline constexpr int kClearIcon = 16;
 inline constexpr int kClearWeight = 600;
 inline constexpr int kTextButtonPadding = 8;
 // About: the version row, a divider and the copyright.
-inline constexpr TextEntry kVersionLabel{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kVersionLabel{13, 400, &AppTheme::textPrimary};
 inline constexpr QMargins kVersionPillPadding{8, 3, 8, 3};
-inline constexpr TextEntry kVersion{12, 600, &AppTheme::textSecondary};
+inline constexpr TextLook kVersion{12, 600, &AppTheme::textSecondary};
 inline constexpr int kAboutGap = 8;
-inline constexpr TextEntry kCopyright{12, 400, &AppTheme::textPreview, 1.4};
+inline constexpr TextLook kCopyright{12, 400, &AppTheme::textPreview, 1.4};
 
 // A section: a heading (its icon and title) over a card holding its rows.
 inline constexpr QMargins kHeadingPadding{4, 0, 0, 8};
 inline constexpr int kHeadingSpacing = 4;
 inline constexpr int kHeadingIcon = 14;
-inline constexpr TextEntry kHeading{12, 600, &AppTheme::textSecondary, 0, 0.4};
+inline constexpr TextLook kHeading{12, 600, &AppTheme::textSecondary, 0, 0.4};
 inline constexpr QMargins kSectionPadding{12, 12, 12, 12};
 
 // A choice card: the accent's tint and a stronger accent border when chosen,
@@ -102,12 +102,12 @@ inline constexpr ThemePreview kDarkPreview{0xFF7C3AED, 0xFF2A2A36, 0xFF16161F};
 // The account's referral section: the own code with "Copy", then binding a referrer.
 inline constexpr int kReferralRing = 20;
 inline constexpr int kReferralTextsSpacing = 2;
-inline constexpr TextEntry kReferralLabel{13, 400, &AppTheme::textPrimary};
-inline constexpr TextEntry kReferralCode{12, 600, &AppTheme::textSecondary, 0, 0.6};
+inline constexpr TextLook kReferralLabel{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kReferralCode{12, 600, &AppTheme::textSecondary, 0, 0.6};
 inline constexpr int kReferralGap = 12; // under the own code
-inline constexpr TextEntry kReferrerState{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kReferrerState{12, 400, &AppTheme::textSecondary};
 inline constexpr int kReferralHintGap = 8;
-inline constexpr TextEntry kReferralHint{12, 400, &AppTheme::textPreview, 1.4};
+inline constexpr TextLook kReferralHint{12, 400, &AppTheme::textPreview, 1.4};
 // The referrer-code dialog over a scrim, its width kept between two bounds.
 inline constexpr QRgb kDialogScrim = 0x8A000000;
 inline constexpr int kDialogMargin = 40; // on each side of the window, at least
@@ -115,8 +115,8 @@ inline constexpr int kDialogMinWidth = 320;
 inline constexpr int kDialogMaxWidth = 400;
 inline constexpr QMargins kDialogPadding{24, 20, 24, 16};
 inline constexpr int kDialogSpacing = 12;
-inline constexpr TextEntry kDialogTitle{16, 600, &AppTheme::textPrimary};
-inline constexpr TextEntry kDialogHint{13, 400, &AppTheme::textSecondary, 1.45};
+inline constexpr TextLook kDialogTitle{16, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kDialogHint{13, 400, &AppTheme::textSecondary, 1.45};
 inline constexpr int kDialogFieldHeight = 40;
 
 } // namespace ShellStyle::Settings

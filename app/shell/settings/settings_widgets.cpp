@@ -20,7 +20,7 @@ SettingsSection::SettingsSection(uint icon, const QString &titleKey, QWidget *ch
     heading->setContentsMargins(kHeadingPadding);
     heading->setSpacing(kHeadingSpacing);
     heading->addWidget(new AppIconView(icon, kHeadingIcon, &AppTheme::textSecondary, this), 0, Qt::AlignVCenter);
-    heading->addWidget(AppLabel::key(titleKey, kHeading.look(), this), 1);
+    heading->addWidget(AppLabel::key(titleKey, kHeading, this), 1);
     column->addLayout(heading);
     auto *card = new SettingsCard(this);
     auto *inner = new QVBoxLayout(card);

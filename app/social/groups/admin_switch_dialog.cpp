@@ -53,7 +53,7 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     m_list = scroll;
-    m_empty = AppLabel::plain(QString(), AdminsLook::kAdminsEmpty.look(), this);
+    m_empty = AppLabel::plain(QString(), AdminsLook::kAdminsEmpty, this);
     m_empty->setObjectName(QStringLiteral("group-admins-empty"));
     static_cast<AppLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -148,7 +148,7 @@ void AdminSwitchDialog::rebuildRows()
         info.authToken = m_token;
         info.size = AdminsLook::kAdminAvatar;
         line->addWidget(new UserAvatar(info));
-        auto *name = new ChromeText(shown, AdminsLook::kRowName.look());
+        auto *name = new ChromeText(shown, AdminsLook::kRowName);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(name, 1);
         AppSwitch::OnChanged onChanged;

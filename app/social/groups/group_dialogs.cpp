@@ -169,7 +169,7 @@ QWidget *inviteRow(const FriendEntity &f, const QString &token, std::shared_ptr<
     line->setContentsMargins(DialogLook::kInviteRowPadding);
     line->setSpacing(DialogLook::kRowSpacing);
     line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
-    auto *name = new ChromeText(f.displayName(), DialogLook::kRowName.look());
+    auto *name = new ChromeText(f.displayName(), DialogLook::kRowName);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     line->addWidget(name, 1);
     line->addWidget(box);
@@ -207,7 +207,7 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *count = AppLabel::plain(QString(), DialogLook::kInviteCount.look());
+    auto *count = AppLabel::plain(QString(), DialogLook::kInviteCount);
     count->setObjectName(QStringLiteral("group-invite-count"));
     count->setContentsMargins(DialogLook::kInviteCountPadding);
     column->addWidget(count);
@@ -264,7 +264,7 @@ QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList
         line->setContentsMargins(DialogLook::kOwnerRowPadding);
         line->setSpacing(DialogLook::kRowSpacing);
         line->addWidget(avatarOf(m.userUid, name, m.userAvatarFileName, token));
-        auto *label = new ChromeText(name, DialogLook::kRowName.look());
+        auto *label = new ChromeText(name, DialogLook::kRowName);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(label, 1);
         if (i > 0)
@@ -298,7 +298,7 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
         row->setObjectName(QStringLiteral("group-auto-clear-%1").arg(days));
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(DialogLook::kPeriodPadding);
-        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), DialogLook::kPeriod.look()), 1);
+        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), DialogLook::kPeriod), 1);
         rows->addWidget(row);
     }
     QPointer<ProfileChromeDialogFrame> frame =

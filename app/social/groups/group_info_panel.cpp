@@ -341,7 +341,7 @@ void GroupInfoPanel::addLeftNote(QVBoxLayout *column)
 {
     column->addWidget(new GroupHeader(m_data.args.gid, GroupRules::headerName(m_data.info, m_data.args.groupName), QString(),
                                       false, m_data.myToken()));
-    auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), GroupsStyle::Panel::kLeftNote.look());
+    auto *left = AppLabel::key(QStringLiteral("chat.groupLeft"), GroupsStyle::Panel::kLeftNote);
     left->setObjectName(QStringLiteral("group-left-note"));
     left->setAlignment(Qt::AlignCenter);
     left->setWordWrap(true);

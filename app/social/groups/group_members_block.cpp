@@ -228,7 +228,7 @@ GroupMembersBlock::GroupMembersBlock(Input input, Callbacks callbacks, QWidget *
         return;
     }
     if (m_input.members.isEmpty()) {
-        auto *label = AppLabel::key(QStringLiteral("group.noMembers"), GroupsStyle::Panel::kNoMembers.look(), this);
+        auto *label = AppLabel::key(QStringLiteral("group.noMembers"), GroupsStyle::Panel::kNoMembers, this);
         label->setObjectName(QStringLiteral("group-members-empty"));
         label->setAlignment(Qt::AlignCenter);
         m_status = label;

@@ -79,12 +79,12 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
     column->setSpacing(PanelLook::kHeaderLineSpacing);
     auto *nameRow = new QHBoxLayout;
     nameRow->setSpacing(PanelLook::kNameSpacing);
-    auto *title = new ChromeText(name, PanelLook::kName.look());
+    auto *title = new ChromeText(name, PanelLook::kName);
     title->setObjectName(QStringLiteral("group-header-name"));
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(title, 0);
     if (owner) {
-        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), PanelLook::kOwnerBadge.look(), this);
+        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), PanelLook::kOwnerBadge, this);
         badge->setObjectName(QStringLiteral("group-owner-badge"));
         nameRow->addWidget(badge, 0);
     }
@@ -96,7 +96,7 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
         count.isEmpty() ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
         : counted       ? AppStrings::count(QStringLiteral("group.idCount"), members, {{QStringLiteral("id"), gid}})
                         : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
-    auto *id = new ChromeText(idText, PanelLook::kId.look());
+    auto *id = new ChromeText(idText, PanelLook::kId);
     id->setObjectName(QStringLiteral("group-header-id"));
     column->addWidget(id);
     row->addLayout(column, 1);
@@ -122,7 +122,7 @@ QWidget *blueAction(std::function<void()> onTap)
 
 QWidget *sectionLabel(const QString &key)
 {
-    auto *label = AppLabel::key(key, PanelLook::kSection.look());
+    auto *label = AppLabel::key(key, PanelLook::kSection);
     label->setContentsMargins(PanelLook::kSectionPadding);
     return label;
 }

@@ -295,11 +295,11 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(ShareLook::kRowTextSpacing);
-    auto *t = new ChromeText(title, ShareLook::kRowTitle.look());
+    auto *t = new ChromeText(title, ShareLook::kRowTitle);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
-    auto *s = new ChromeText(subtitle, ShareLook::kRowSubtitle.look());
+    auto *s = new ChromeText(subtitle, ShareLook::kRowSubtitle);
     s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(s);

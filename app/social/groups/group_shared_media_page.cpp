@@ -159,7 +159,7 @@ QWidget *GroupSharedMediaPage::buildNotice()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(GroupsStyle::Share::kNoticePadding);
     column->setSpacing(GroupsStyle::Share::kNoticeSpacing);
-    column->addWidget(AppLabel::key(QStringLiteral("group.notice"), GroupsStyle::Share::kNoticeTitle.look()));
+    column->addWidget(AppLabel::key(QStringLiteral("group.notice"), GroupsStyle::Share::kNoticeTitle));
     column->addWidget(new GroupShareViews::NoticeText(notice, m_noticeExpanded));
     if (GroupShareRules::noticeIsLong(notice)) {
         const bool expanded = m_noticeExpanded;
@@ -275,7 +275,7 @@ QWidget *GroupSharedMediaPage::buildErrorView(int index)
     box->setObjectName(QStringLiteral("share-error-%1").arg(index));
     auto *column = new QVBoxLayout(box);
     column->addStretch(1);
-    auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), GroupsStyle::Share::kLoadFailed.look());
+    auto *label = AppLabel::key(QStringLiteral("share.loadFailedShort"), GroupsStyle::Share::kLoadFailed);
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     auto *retry = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); });

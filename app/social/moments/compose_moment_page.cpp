@@ -134,7 +134,7 @@ QWidget *ComposeMomentPage::buildBar()
     m_cancel->setObjectName(QStringLiteral("compose-cancel"));
     row->addWidget(m_cancel);
     row->addStretch(1);
-    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), ComposeLook::kTitle.look()));
+    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), ComposeLook::kTitle));
     row->addStretch(1);
     m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.publish")); });
     m_publish->setObjectName(QStringLiteral("compose-publish"));
@@ -159,7 +159,7 @@ void ComposeMomentPage::buildEditor(QVBoxLayout &body)
     m_editor->setHint([] { return AppStrings::s(QStringLiteral("moments.hint")); });
     m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(ComposeLook::kEditorText)).lineSpacing() * ComposeLook::kEditorLines));
     body.addWidget(m_editor);
-    m_counter = AppLabel::plain(QStringLiteral("0/2000"), ComposeLook::kCounter.look());
+    m_counter = AppLabel::plain(QStringLiteral("0/2000"), ComposeLook::kCounter);
     m_counter->setAlignment(Qt::AlignRight);
     body.addWidget(m_counter);
     body.addSpacing(ComposeLook::kCounterGap);
@@ -189,9 +189,9 @@ void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
     vis->setContentsMargins(ComposeLook::kVisibilityPadding);
     vis->addWidget(new AppIconView(0xE6BD, ComposeLook::kVisibilityIcon, &AppTheme::textPrimary));
     vis->addSpacing(ComposeLook::kVisibilityIconGap);
-    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), ComposeLook::kVisibilityLabel.look()));
+    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), ComposeLook::kVisibilityLabel));
     vis->addStretch(1);
-    m_visibilityValue = new AppLabel(ComposeLook::kVisibilityValue.look(),
+    m_visibilityValue = new AppLabel(ComposeLook::kVisibilityValue,
                                      [this] { return AppStrings::s(visibilityKey(m_visibility)); });
     vis->addWidget(m_visibilityValue);
     vis->addSpacing(ComposeLook::kVisibilityValueGap);
@@ -202,7 +202,7 @@ void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
 // The friends who may (or may not) see it, for the partial types.
 void ComposeMomentPage::buildAudience(QVBoxLayout &body)
 {
-    m_audienceTitle = new AppLabel(ComposeLook::kAudienceTitle.look(), [this] {
+    m_audienceTitle = new AppLabel(ComposeLook::kAudienceTitle, [this] {
         return AppStrings::s(m_visibility == 3 ? QStringLiteral("moments.pickHidden") : QStringLiteral("moments.pickVisible"));
     });
     body.addWidget(m_audienceTitle);
@@ -235,7 +235,7 @@ void ComposeMomentPage::buildBanner(QVBoxLayout &body)
     bannerRow->setContentsMargins(ComposeLook::kBannerPadding);
     bannerRow->addWidget(new AppIconView(0xE238, ComposeLook::kBannerIcon, &MomentsStyle::errorRed));
     bannerRow->addSpacing(ComposeLook::kBannerIconGap);
-    m_bannerText = new AppLabel(ComposeLook::kBannerText.look(), [this] { return m_error.value_or(QString()); });
+    m_bannerText = new AppLabel(ComposeLook::kBannerText, [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
     body.addSpacing(ComposeLook::kBannerGap);
@@ -249,7 +249,7 @@ void ComposeMomentPage::buildBusyLayer()
     auto *overlayColumn = new QVBoxLayout(m_overlay);
     overlayColumn->addStretch(1);
     overlayColumn->addSpacing(ComposeLook::kBusyTextGap);
-    m_overlayText = new AppLabel(ComposeLook::kBusyText.look(), [this] { return m_status; });
+    m_overlayText = new AppLabel(ComposeLook::kBusyText, [this] { return m_status; });
     m_overlayText->setAlignment(Qt::AlignHCenter);
     overlayColumn->addWidget(m_overlayText);
     overlayColumn->addStretch(1);

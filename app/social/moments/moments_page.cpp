@@ -183,7 +183,7 @@ void MomentsPage::buildBar(QVBoxLayout &column)
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(PageLook::kBarPadding);
     row->setSpacing(0);
-    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), PageLook::kTitle.look());
+    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), PageLook::kTitle);
     row->addWidget(title);
     row->addStretch(1);
     m_bell = new MomentsBellButton;

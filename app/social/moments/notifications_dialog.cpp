@@ -213,18 +213,18 @@ QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
     line->addSpacing(NoticeLook::kAvatarGap);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(NoticeLook::kTextSpacing);
-    texts->addWidget(new ChromeText(actor, NoticeLook::kActor.look()));
+    texts->addWidget(new ChromeText(actor, NoticeLook::kActor));
     auto *action = new ChromeText(actionText(n.type) + QStringLiteral("  ·  ") + formatMomentTime(n.createdTime),
-                                  NoticeLook::kAction.look());
+                                  NoticeLook::kAction);
     action->setObjectName(QStringLiteral("moments-notification-action"));
     texts->addWidget(action);
     if (!n.commentContent.isEmpty()) {
-        AppLabel *comment = AppLabel::plain(n.commentContent, NoticeLook::kComment.look());
+        AppLabel *comment = AppLabel::plain(n.commentContent, NoticeLook::kComment);
         comment->setWordWrap(true);
         texts->addWidget(comment);
     }
     if (!n.postContent.isEmpty())
-        texts->addWidget(new ChromeText(n.postContent, NoticeLook::kPost.look()));
+        texts->addWidget(new ChromeText(n.postContent, NoticeLook::kPost));
     line->addLayout(texts, 1);
     if (!n.postThumbUrl.isEmpty()) {
         line->addSpacing(NoticeLook::kThumbGap);

@@ -142,9 +142,9 @@ QWidget *AddFriendDialog::buildResultCard(const UserEntity &u)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(AddFriendLook::kTextSpacing);
     texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
-                                    AddFriendLook::kName.look()));
+                                    AddFriendLook::kName));
     texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
-                                    AddFriendLook::kAccount.look()));
+                                    AddFriendLook::kAccount));
     line->addLayout(texts, 1);
     return card;
 }
@@ -154,7 +154,7 @@ QWidget *AddFriendDialog::buildNote(const QString &state)
 {
     auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
                                                                : QStringLiteral("addFriend.already"),
-                               AddFriendLook::kNote.look());
+                               AddFriendLook::kNote);
     note->setObjectName(QStringLiteral("add-friend-note"));
     note->setAlignment(Qt::AlignCenter);
     return note;

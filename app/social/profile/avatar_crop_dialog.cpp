@@ -126,7 +126,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, QWidget *parent) : QWidget(
     const QImage image = QImage::fromData(m_bytes);
     m_error = image.isNull() || image.width() <= 0 || image.height() <= 0;
     if (m_error) {
-        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), ProfileDialogLook::kCropError.look());
+        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), ProfileDialogLook::kCropError);
         text->setObjectName(QStringLiteral("avatar-crop-error"));
         text->setAlignment(Qt::AlignCenter);
         text->setFixedHeight(ProfileDialogLook::kCropErrorHeight);
@@ -134,7 +134,7 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, QWidget *parent) : QWidget(
     } else {
         m_view = new AvatarCropView(image, this);
         column->addWidget(m_view, 0, Qt::AlignHCenter);
-        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), ProfileDialogLook::kCropHint.look());
+        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), ProfileDialogLook::kCropHint);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
     }

@@ -62,11 +62,11 @@ QWidget *fieldRow(const QString &label, const QString &value, const QString &nam
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(DetailLook::kFieldPadding);
     line->setSpacing(DetailLook::kFieldSpacing);
-    auto *l = AppLabel::plain(label, DetailLook::kFieldLabel.look());
+    auto *l = AppLabel::plain(label, DetailLook::kFieldLabel);
     l->setMinimumWidth(DetailLook::kFieldLabelWidth);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(l);
-    auto *v = AppLabel::plain(value, DetailLook::kFieldValue.look());
+    auto *v = AppLabel::plain(value, DetailLook::kFieldValue);
     v->setObjectName(name + QStringLiteral("-value"));
     v->setWordWrap(true);
     line->addWidget(v, 1);
@@ -116,7 +116,7 @@ QWidget *relationRow(const QString &title, bool value, std::function<void(bool)>
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(DetailLook::kRelationPadding);
-    line->addWidget(AppLabel::plain(title, DetailLook::kRelation.look()), 1);
+    line->addWidget(AppLabel::plain(title, DetailLook::kRelation), 1);
     auto *toggle = new AppSwitch(value, std::move(onChanged));
     toggle->setObjectName(name + QStringLiteral("-switch"));
     line->addWidget(toggle);
@@ -170,7 +170,7 @@ void FriendProfileDetail::sectionTitle(const QString &key, int gap)
     m_column->addSpacing(gap);
     m_column->addWidget(new FriendProfileDetailHairline);
     m_column->addSpacing(DetailLook::kSectionTitleGap);
-    m_column->addWidget(AppLabel::key(key, DetailLook::kSectionTitle.look()));
+    m_column->addWidget(AppLabel::key(key, DetailLook::kSectionTitle));
 }
 
 void FriendProfileDetail::rebuild()
@@ -197,20 +197,20 @@ void FriendProfileDetail::buildHeader(const FriendEntity &f)
                       0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    auto *name = new ChromeText(f.displayName(), DetailLook::kName.look());
+    auto *name = new ChromeText(f.displayName(), DetailLook::kName);
     name->setObjectName(QStringLiteral("friend-profile-name"));
     names->addWidget(name);
     if (remarkSet) {
         names->addSpacing(DetailLook::kNicknameGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    DetailLook::kSubtitle.look());
+                                    DetailLook::kSubtitle);
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         names->addWidget(nick);
     }
     names->addSpacing(DetailLook::kAccountGap);
     auto *uid = new ChromeText(AppStrings::f(QStringLiteral("profile.accountLabel"), {{QStringLiteral("id"), f.userUid}}),
-                               DetailLook::kSubtitle.look());
+                               DetailLook::kSubtitle);
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     names->addWidget(uid);
     names->addStretch(1);
@@ -256,7 +256,7 @@ void FriendProfileDetail::buildMoments()
     if (!a->thumbsLoaded()) {
         stripRow->addWidget(new SkeletonBox(DetailLook::kThumb, DetailLook::kThumb, DetailLook::kThumbRadius));
     } else if (a->momentThumbs().isEmpty()) {
-        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), DetailLook::kMomentsEmpty.look());
+        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), DetailLook::kMomentsEmpty);
         empty->setObjectName(QStringLiteral("friend-moments-empty"));
         stripRow->addWidget(empty);
     } else {
@@ -288,7 +288,7 @@ void FriendProfileDetail::buildMoreInfo(const FriendEntity &f)
         m_column->addWidget(fieldRow(friendProfileDetailText("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
     auto *muteRow = new QHBoxLayout;
     muteRow->setContentsMargins(DetailLook::kMutePadding);
-    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), DetailLook::kMute.look()), 1);
+    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), DetailLook::kMute), 1);
     auto *mute = new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); });
     mute->setObjectName(QStringLiteral("friend-profile-mute"));
     muteRow->addWidget(mute);

@@ -107,7 +107,7 @@ void FriendMomentsThumbStrip::rebuild()
             row->addWidget(new SkeletonBox(CardLook::kThumb, CardLook::kThumb, CardLook::kThumbRadius));
         setFixedWidth(tilesWidth(m_tiles));
     } else if (state == QStringLiteral("empty")) {
-        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), CardLook::kMomentsEmpty.look());
+        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), CardLook::kMomentsEmpty);
         text->setObjectName(QStringLiteral("friend-moments-empty"));
         row->addWidget(text);
         setMinimumWidth(0);
@@ -171,7 +171,7 @@ void FriendProfilePanel::buildIdentity(const FriendEntity &f)
                                f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
                   0, Qt::AlignHCenter);
     id->addSpacing(CardLook::kNameGap);
-    auto *name = new ChromeText(f.displayName(), CardLook::kName.look(), Qt::AlignCenter);
+    auto *name = new ChromeText(f.displayName(), CardLook::kName, Qt::AlignCenter);
     name->setObjectName(QStringLiteral("friend-profile-name"));
     id->addWidget(name);
     id->addSpacing(CardLook::kLineGap);
@@ -181,7 +181,7 @@ void FriendProfilePanel::buildIdentity(const FriendEntity &f)
     uidLine->setContentsMargins(0, 0, 0, 0);
     uidLine->setSpacing(CardLook::kAccountSpacing);
     uidLine->addStretch(1);
-    auto *uid = new ChromeText(f.userUid, CardLook::kAccount.look());
+    auto *uid = new ChromeText(f.userUid, CardLook::kAccount);
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     uidLine->addWidget(uid);
     uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), CardLook::kCopyIcon, [a] { a->copyUid(); }, 0.45));
@@ -191,13 +191,13 @@ void FriendProfilePanel::buildIdentity(const FriendEntity &f)
         id->addSpacing(CardLook::kLineGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    CardLook::kSubtitle.look(), Qt::AlignCenter);
+                                    CardLook::kSubtitle, Qt::AlignCenter);
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         id->addWidget(nick);
     }
     if (f.whatsUp && !f.whatsUp->isEmpty()) {
         id->addSpacing(CardLook::kSignatureGap);
-        auto *bio = new ChromeText(*f.whatsUp, CardLook::kSubtitle.look(), Qt::AlignCenter);
+        auto *bio = new ChromeText(*f.whatsUp, CardLook::kSubtitle, Qt::AlignCenter);
         bio->setObjectName(QStringLiteral("friend-profile-signature"));
         id->addWidget(bio);
     }

@@ -269,11 +269,11 @@ QLayout *FriendRequestsPanel::buildTexts(const FriendRequestEntity &r)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(RequestsLook::kTextSpacing);
     texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
-                                    RequestsLook::kName.look()));
-    texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText.look()));
+                                    RequestsLook::kName));
+    texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText));
     if (!r.message.isEmpty()) {
         texts->addSpacing(RequestsLook::kMessageGap);
-        texts->addWidget(new ChromeText(r.message, RequestsLook::kText.look()));
+        texts->addWidget(new ChromeText(r.message, RequestsLook::kText));
     }
     return texts;
 }
@@ -285,7 +285,7 @@ QLayout *FriendRequestsPanel::buildSide(const FriendRequestEntity &r)
     side->setSpacing(RequestsLook::kSideSpacing);
     const QString time = formatTime(r.time);
     if (!time.isEmpty()) {
-        auto *stamp = AppLabel::plain(time, RequestsLook::kTime.look());
+        auto *stamp = AppLabel::plain(time, RequestsLook::kTime);
         stamp->setAlignment(Qt::AlignRight);
         side->addWidget(stamp);
     }

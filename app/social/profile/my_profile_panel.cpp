@@ -148,15 +148,15 @@ QWidget *MyProfilePanel::buildHeader()
     m_avatar = new AvatarBadge(UserAvatarInfo{}, [this] { changeAvatar(); });
     headerColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
     headerColumn->addSpacing(MineLook::kNameGap);
-    m_name = new ChromeText(QString(), MineLook::kName.look(), Qt::AlignCenter);
+    m_name = new ChromeText(QString(), MineLook::kName, Qt::AlignCenter);
     m_name->setObjectName(QStringLiteral("my-profile-name"));
     headerColumn->addWidget(m_name);
-    m_uid = new ChromeText(QString(), MineLook::kAccount.look(), Qt::AlignCenter);
+    m_uid = new ChromeText(QString(), MineLook::kAccount, Qt::AlignCenter);
     m_uid->setObjectName(QStringLiteral("my-profile-uid"));
     m_uid->setContentsMargins(MineLook::kAccountPadding);
     headerColumn->addSpacing(MineLook::kLineGap);
     headerColumn->addWidget(m_uid);
-    m_mail = new ChromeText(QString(), MineLook::kMail.look(), Qt::AlignCenter);
+    m_mail = new ChromeText(QString(), MineLook::kMail, Qt::AlignCenter);
     m_mail->setObjectName(QStringLiteral("my-profile-mail"));
     headerColumn->addSpacing(MineLook::kLineGap);
     headerColumn->addWidget(m_mail);
@@ -185,7 +185,7 @@ QWidget *MyProfilePanel::buildRows()
 // while they load, then one row per option.
 void MyProfilePanel::addMomentSettings(QVBoxLayout *column)
 {
-    auto *section = new ChromeText(myProfilePanelText("moments.settings"), MineLook::kSection.look());
+    auto *section = new ChromeText(myProfilePanelText("moments.settings"), MineLook::kSection);
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
     sectionRow->setContentsMargins(MineLook::kSectionPadding);

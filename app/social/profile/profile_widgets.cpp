@@ -64,7 +64,7 @@ QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(ProfileDialogLook::kFieldLabelSpacing);
-    column->addWidget(AppLabel::plain(label, ProfileDialogLook::kFieldLabel.look()));
+    column->addWidget(AppLabel::plain(label, ProfileDialogLook::kFieldLabel));
     column->addWidget(field);
     return box;
 }

@@ -11,7 +11,7 @@ namespace qv::wallet::WalletStyle {
 // A button's look and its height.
 struct SizedButton
 {
-    ButtonEntry look;
+    AppButton::Style look;
     int height;
 };
 using BottomButton = SizedButton; // the bottom actions of a page, full width under its content
@@ -59,19 +59,19 @@ inline constexpr int kPromptActionMinWidth = 160;
 namespace Transfer {
 inline constexpr int kBodySpacing = 16;
 inline constexpr int kBlockSpacing = 8;   // a heading, its card and its lines
-inline constexpr TextEntry kHeading{15, 600, &MobileTone::text};
-inline constexpr TextEntry kError{13, 500, &MobileTone::danger};
+inline constexpr TextLook kHeading{15, 600, &MobileTone::text};
+inline constexpr TextLook kError{13, 500, &MobileTone::danger};
 // The network the transfer goes over.
-inline constexpr CardEntry kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
+inline constexpr AppCard::Style kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
 inline constexpr int kNetworkLinesSpacing = 2;
-inline constexpr TextEntry kNetworkLabel{12, 400, &MobileTone::hint};
-inline constexpr TextEntry kNetworkName{15, 600, &MobileTone::text};
-inline constexpr TextEntry kNetworkSymbol{14, 500, &MobileTone::textSecondary};
+inline constexpr TextLook kNetworkLabel{12, 400, &MobileTone::hint};
+inline constexpr TextLook kNetworkName{15, 600, &MobileTone::text};
+inline constexpr TextLook kNetworkSymbol{14, 500, &MobileTone::textSecondary};
 // The recipient: a two-line field with a scan button, a wallet picker above.
-inline constexpr TextEntry kPickWallet{13, 500, &MobileTone::accentText};
+inline constexpr TextLook kPickWallet{13, 500, &MobileTone::accentText};
 inline constexpr int kPickWalletIcon = 16;
 inline constexpr int kPickWalletSpacing = 4;
-inline constexpr CardEntry kFieldCard{&MobileTone::surface, 12, &MobileTone::divider, {10, 6, 8, 6}};
+inline constexpr AppCard::Style kFieldCard{&MobileTone::surface, 12, &MobileTone::divider, {10, 6, 8, 6}};
 inline constexpr qreal kRecipientText = 14;
 inline constexpr int kRecipientLines = 2;
 inline constexpr int kRecipientPadding = 14; // the field's height beyond its two lines
@@ -80,26 +80,26 @@ inline constexpr int kScanIcon = 20;
 // The amount: the token chip, the field with "All", balance and refusal lines.
 inline constexpr QMargins kChipPadding{8, 4, 8, 4};
 inline constexpr int kChipSpacing = 6;
-inline constexpr TextEntry kChipSymbol{14, 600, &MobileTone::text};
+inline constexpr TextLook kChipSymbol{14, 600, &MobileTone::text};
 inline constexpr int kChipIcon = 20;
 inline constexpr int kChipChevron = 16;
 inline constexpr QMargins kAmountPadding{12, 8, 8, 8};
-inline constexpr TextEntry kAmountText{20, 600, &MobileTone::text};
+inline constexpr TextLook kAmountText{20, 600, &MobileTone::text};
 inline constexpr SizedButton kAll{
     {.fill = &MobileTone::accentSoft, .foreground = &MobileTone::accentText, .radius = 8, .textSize = 13, .weight = 600},
     32};
-inline constexpr TextEntry kBalance{12, 400, &MobileTone::hint};
-inline constexpr TextEntry kRefusal{12, 500, &MobileTone::danger};
+inline constexpr TextLook kBalance{12, 400, &MobileTone::hint};
+inline constexpr TextLook kRefusal{12, 500, &MobileTone::danger};
 // The plain token list when no token picker is installed.
 inline constexpr QMargins kTokenListPadding{16, 16, 16, 16};
 inline constexpr int kTokenListSpacing = 4;
-inline constexpr TextEntry kTokenListTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kTokenListTitle{17, 600, &MobileTone::text};
 inline constexpr int kTokenRowHeight = 52;
 inline constexpr QMargins kTokenRowPadding{4, 6, 4, 6};
 inline constexpr int kTokenRowSpacing = 10;
 inline constexpr int kTokenIcon = 32;
-inline constexpr TextEntry kTokenSymbol{15, 600, &MobileTone::text};
-inline constexpr TextEntry kTokenBalance{14, 500, &MobileTone::text};
+inline constexpr TextLook kTokenSymbol{15, 600, &MobileTone::text};
+inline constexpr TextLook kTokenBalance{14, 500, &MobileTone::text};
 } // namespace Transfer
 
 } // namespace qv::wallet::WalletStyle

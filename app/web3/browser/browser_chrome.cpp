@@ -239,7 +239,7 @@ protected:
 };
 
 // A plain label of the sheet in a text look.
-QLabel *sheetLabel(const QString &text, const TextEntry &look, QWidget *parent)
+QLabel *sheetLabel(const QString &text, const TextLook &look, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

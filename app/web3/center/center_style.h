@@ -17,15 +17,15 @@ inline constexpr int kRefreshRow = 36;
 inline constexpr int kRefreshRing = 20;
 inline constexpr qreal kRefreshRingWidth = 2.4;
 inline constexpr QMargins kHeaderPadding{16, 22, 16, 12};
-inline constexpr TextEntry kHeaderTitle{16, 700, &DappTheme::textPrimary};
+inline constexpr TextLook kHeaderTitle{16, 700, &DappTheme::textPrimary};
 inline constexpr int kHeaderTitleGap = 3;
-inline constexpr TextEntry kMuted{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kMuted{12, 400, &DappTheme::textMuted};
 inline constexpr int kHeaderSearchGap = 12;
 inline constexpr int kSearchRowSpacing = 8;
 inline constexpr QMargins kSkeletonPadding{12, 0, 12, 12};
 inline constexpr QMargins kFeaturedPadding{16, 18, 16, 0};
 inline constexpr int kFeaturedSpacing = 3;
-inline constexpr TextEntry kFeaturedTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kFeaturedTitle{16, 600, &DappTheme::textPrimary};
 inline constexpr int kFeaturedRowGap = 10; // above the row, and between its cards
 inline constexpr int kFeaturedRowHeight = 178;
 inline constexpr QMargins kFooterPadding{0, 22, 0, 22};
@@ -41,7 +41,7 @@ inline constexpr int kBarSpacing = 8;
 inline constexpr int kBackGlyph = 22;
 inline constexpr QSize kIconButton{36, 36};
 // The primary button (retry, open, revoke): the gradient's colours as a fill.
-inline constexpr ButtonEntry kPrimary{.fill = &DappTheme::buttonFill,
+inline constexpr AppButton::Style kPrimary{.fill = &DappTheme::buttonFill,
                                       .foreground = &DappTheme::onFill,
                                       .disabledFill = &DappTheme::buttonIdle,
                                       .hoverFill = &DappTheme::buttonHover,
@@ -54,14 +54,14 @@ inline constexpr ButtonEntry kPrimary{.fill = &DappTheme::buttonFill,
 inline constexpr qreal kShadowBlur = 12;
 inline constexpr qreal kShadowDrop = 4;
 // A pill: fully rounded around its text.
-inline constexpr TextEntry kPill{11.5, 500};
+inline constexpr TextLook kPill{11.5, 500};
 inline constexpr QSize kPillPadding{16, 8}; // both sides together
 } // namespace CenterKit
 
 // The catalogue grid: cells in columns by the window's width, each a DApp's
 // icon (growing a little under the pointer) over its name.
 namespace Grid {
-inline constexpr TapEntry kCell{.pressedFill = &DappTheme::hoverBg, .radius = 10};
+inline constexpr AppTapArea::Style kCell{.pressedFill = &DappTheme::hoverBg, .radius = 10};
 inline constexpr int kIcon = 52;
 inline constexpr qreal kHoverScale = 1.06;
 inline constexpr int kHoverMs = 140;
@@ -69,7 +69,7 @@ inline constexpr qreal kMinTop = 4; // above the icon when the cell is short
 inline constexpr qreal kNameGap = 6;
 inline constexpr qreal kNameHeight = 18;
 inline constexpr qreal kNameInset = 4; // left and right of the name
-inline constexpr TextEntry kName{12, 500, &DappTheme::textPrimary};
+inline constexpr TextLook kName{12, 500, &DappTheme::textPrimary};
 inline constexpr int kSidePadding = 12;
 inline constexpr int kBottomPadding = 12;
 inline constexpr qreal kColumnGap = 6;
@@ -102,9 +102,9 @@ inline constexpr int kTile = 72;
 inline constexpr qreal kTileRadius = 20;
 inline constexpr int kTileGlyph = 32;
 inline constexpr int kTitleGap = 14;
-inline constexpr TextEntry kTitle{15, 800, &DappTheme::textPrimary};
+inline constexpr TextLook kTitle{15, 800, &DappTheme::textPrimary};
 inline constexpr int kHintGap = 6;
-inline constexpr TextEntry kHint{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kHint{12, 400, &DappTheme::textMuted};
 inline constexpr int kRetryGap = 16;
 inline constexpr int kRetryHeight = 38;
 inline constexpr int kRetryIcon = 18;
@@ -114,7 +114,7 @@ inline constexpr int kRetryExtraWidth = 8;
 // The home page's search entry and authorizations tile: the soft surface
 // with a divider border, the hover fill under the pointer.
 namespace Entry {
-inline constexpr TapEntry kTap{.fill = &DappTheme::surfaceAlt,
+inline constexpr AppTapArea::Style kTap{.fill = &DappTheme::surfaceAlt,
                                .hoverFill = &DappTheme::hoverBg,
                                .border = &DappTheme::divider,
                                .radius = 12};
@@ -125,7 +125,7 @@ inline constexpr qreal kSearchGlyphLeft = 12;
 inline constexpr qreal kSearchGlyph = 20;
 inline constexpr qreal kSearchTextLeft = 40;
 inline constexpr qreal kSearchTextRoom = 76; // the text's left and the chevron's room together
-inline constexpr TextEntry kSearchHint{14, 400, &DappTheme::textMuted};
+inline constexpr TextLook kSearchHint{14, 400, &DappTheme::textMuted};
 inline constexpr qreal kChevron = 18;
 inline constexpr qreal kChevronRight = 30; // the chevron's left, from the right edge
 // The authorizations tile: a shield over its label, a count badge.
@@ -134,8 +134,8 @@ inline constexpr qreal kAuthIconTop = 5;
 inline constexpr qreal kAuthIcon = 20;
 inline constexpr qreal kAuthLabelTop = 26;
 inline constexpr qreal kAuthLabelHeight = 14;
-inline constexpr TextEntry kAuthLabel{11, 400, &DappTheme::textSecondary};
-inline constexpr TextEntry kBadge{9, 700, &DappTheme::onFill};
+inline constexpr TextLook kAuthLabel{11, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kBadge{9, 700, &DappTheme::onFill};
 inline constexpr qreal kBadgeHeight = 16;
 inline constexpr qreal kBadgeMinWidth = 16;
 inline constexpr qreal kBadgePadding = 8; // both sides together
@@ -150,8 +150,8 @@ inline constexpr qreal kRadius = 14;
 inline constexpr QMargins kPadding{14, 14, 14, 12};
 inline constexpr int kSpacing = 6;
 inline constexpr int kIcon = 44;
-inline constexpr TextEntry kName{14, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kPick{11.5, 400, &DappTheme::textMuted};
+inline constexpr TextLook kName{14, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kPick{11.5, 400, &DappTheme::textMuted};
 inline constexpr int kOpenHeight = 30;
 } // namespace Featured
 
@@ -180,16 +180,16 @@ inline constexpr int kChipSpacing = 8;
 inline constexpr QMargins kHintPadding{24, 40, 24, 24};
 inline constexpr int kHintSpacing = 8;
 inline constexpr int kHintGlyph = 56;
-inline constexpr TextEntry kHintTitle{16, 700, &DappTheme::textPrimary};
-inline constexpr TextEntry kHintText{12.5, 400, &DappTheme::textMuted};
+inline constexpr TextLook kHintTitle{16, 700, &DappTheme::textPrimary};
+inline constexpr TextLook kHintText{12.5, 400, &DappTheme::textMuted};
 inline constexpr int kHotGap = 18;
-inline constexpr TextEntry kHotTitle{13, 600, &DappTheme::textSecondary};
+inline constexpr TextLook kHotTitle{13, 600, &DappTheme::textSecondary};
 inline constexpr int kHotCount = 10;
 // The results: rows of icon, name, description and a chevron.
 inline constexpr QMargins kResultsPadding{12, 12, 12, 16};
 inline constexpr int kResultsSpacing = 10;
 inline constexpr QMargins kLoadingPadding{12, 16, 12, 0};
-inline constexpr TapEntry kRow{.fill = &DappTheme::panel,
+inline constexpr AppTapArea::Style kRow{.fill = &DappTheme::panel,
                               .hoverFill = &DappTheme::hoverBg,
                               .border = &DappTheme::divider,
                               .radius = 14};
@@ -198,10 +198,10 @@ inline constexpr int kRowIcon = 52;
 inline constexpr int kRowPadding = 12; // around the icon, and between it and the texts
 inline constexpr qreal kRowTextRoom = 40; // right of the texts, for the chevron
 inline constexpr qreal kRowNameHeight = 20;
-inline constexpr TextEntry kRowName{14, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kRowName{14, 600, &DappTheme::textPrimary};
 inline constexpr qreal kRowDescTop = 34;
 inline constexpr qreal kRowDescHeight = 34;
-inline constexpr TextEntry kRowDesc{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kRowDesc{12, 400, &DappTheme::textMuted};
 inline constexpr qreal kRowChevron = 20;
 inline constexpr qreal kRowChevronRight = 32; // the chevron's left, from the right edge
 } // namespace Search
@@ -209,15 +209,15 @@ inline constexpr qreal kRowChevronRight = 32; // the chevron's left, from the ri
 // The authorizations page: a summary card, then a card per DApp with its
 // scopes, the revoke button and the DApp's own subscription.
 namespace AuthPage {
-inline constexpr TextEntry kTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kTitle{16, 600, &DappTheme::textPrimary};
 inline constexpr int kRefreshGlyph = 20;
 inline constexpr QMargins kLoadingPadding{12, 16, 12, 0};
 // No authorization yet.
 inline constexpr QMargins kEmptyPadding{32, 60, 32, 24};
 inline constexpr int kEmptySpacing = 10;
 inline constexpr int kEmptyGlyph = 76;
-inline constexpr TextEntry kEmptyTitle{16, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kEmptyHint{13, 400, &DappTheme::textMuted, 1.45};
+inline constexpr TextLook kEmptyTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kEmptyHint{13, 400, &DappTheme::textMuted, 1.45};
 // The list and its cards (each with a soft shadow under it).
 inline constexpr QMargins kListPadding{16, 12, 16, 24};
 inline constexpr int kSummaryGap = 4;
@@ -227,18 +227,18 @@ inline constexpr qreal kCardRadius = 14;
 inline constexpr QMargins kCardPadding{20, 14, 20, 22};
 inline constexpr int kSummarySpacing = 12;
 inline constexpr int kSummaryGlyph = 42;
-inline constexpr TextEntry kSummaryTitle{15, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kSummaryHint{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kSummaryTitle{15, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kSummaryHint{12, 400, &DappTheme::textMuted};
 inline constexpr int kCardSpacing = 10;
 inline constexpr int kHeadSpacing = 12;
 inline constexpr int kIcon = 50;
 inline constexpr int kTextsSpacing = 4;
 inline constexpr int kNameRowSpacing = 8;
-inline constexpr TextEntry kName{15, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kTimes{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kName{15, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kTimes{12, 400, &DappTheme::textMuted};
 inline constexpr int kScopeSpacing = 6;
 inline constexpr int kDetailSpacing = 12;
-inline constexpr TextEntry kDetail{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kDetail{12, 400, &DappTheme::textSecondary};
 inline constexpr int kDetailLines = 2;
 inline constexpr int kDetailSlack = 2; // below the lines
 inline constexpr int kRevokeHeight = 32;
@@ -250,11 +250,11 @@ inline constexpr QMargins kTintPadding{12, 10, 12, 10};
 inline constexpr int kTintSpacing = 6;
 inline constexpr int kTintTopSpacing = 8;
 inline constexpr int kTintGlyph = 19;
-inline constexpr TextEntry kTintTitle{13, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kTintLine{12, 400, &DappTheme::textSecondary};
-inline constexpr TextEntry kTintCancelled{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kTintTitle{13, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kTintLine{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kTintCancelled{12, 400, &DappTheme::textMuted};
 // "Cancel subscription": a glyph and a label in the accent, link-like.
-inline constexpr ButtonEntry kCancelLink{.foreground = &DappTheme::accentInk,
+inline constexpr AppButton::Style kCancelLink{.foreground = &DappTheme::accentInk,
                                          .radius = 6,
                                          .textSize = 12.5,
                                          .weight = 600,
@@ -273,16 +273,16 @@ inline constexpr int kSpacing = 10;
 inline constexpr int kHeaderSpacing = 14;
 inline constexpr int kIcon = 60;
 inline constexpr int kHeaderTextsSpacing = 4;
-inline constexpr TextEntry kName{17, 800, &DappTheme::textPrimary};
+inline constexpr TextLook kName{17, 800, &DappTheme::textPrimary};
 inline constexpr int kAskSpacing = 4;
 inline constexpr int kAskGlyph = 14;
 inline constexpr qreal kAskGlyphAlpha = 0.9;
-inline constexpr TextEntry kAsk{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kAsk{12, 400, &DappTheme::textSecondary};
 inline constexpr int kScopesGap = 6;
 inline constexpr int kScopesLabelSpacing = 8;
 inline constexpr QSize kScopesMark{3, 12};
 inline constexpr qreal kScopesMarkRadius = 1.5;
-inline constexpr TextEntry kScopesLabel{13, 500, &DappTheme::textPrimary};
+inline constexpr TextLook kScopesLabel{13, 500, &DappTheme::textPrimary};
 // A scope's card: its glyph on a soft tile, its title and what it allows.
 inline constexpr qreal kBoxBorder = 0.6;
 inline constexpr qreal kScopeRadius = 12;
@@ -293,14 +293,14 @@ inline constexpr qreal kScopeTileRadius = 9;
 inline constexpr int kScopeGlyph = 18;
 inline constexpr QMargins kScopeTilePadding{7, 7, 7, 7};
 inline constexpr int kScopeTextsSpacing = 2;
-inline constexpr TextEntry kScopeTitle{13.5, 600, &DappTheme::textPrimary};
-inline constexpr TextEntry kScopeText{11.5, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kScopeTitle{13.5, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kScopeText{11.5, 400, &DappTheme::textSecondary};
 // The note that an authorization can be revoked.
 inline constexpr qreal kNoteRadius = 10;
 inline constexpr QMargins kNotePadding{10, 8, 10, 8};
 inline constexpr int kNoteSpacing = 6;
 inline constexpr int kNoteGlyph = 14;
-inline constexpr TextEntry kNote{11, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kNote{11, 400, &DappTheme::textSecondary};
 inline constexpr QMargins kActionsPadding{24, 8, 24, 18};
 inline constexpr int kActionsSpacing = 8;
 // The sheet's height grows with its scopes up to a limit.
@@ -314,18 +314,18 @@ inline constexpr int kMinHeightLimit = 560;
 namespace Payment {
 inline constexpr int kWidth = 400;
 inline constexpr QMargins kPadding{24, 18, 24, 0};
-inline constexpr TextEntry kAmountLabel{13, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kAmountLabel{13, 400, &DappTheme::textSecondary};
 inline constexpr int kAmountGap = 4;
 inline constexpr int kAmountSpacing = 6;
-inline constexpr TextEntry kAmount{34, 700, &DappTheme::textPrimary, 0, -0.8};
-inline constexpr TextEntry kCurrency{15, 500, &DappTheme::textSecondary};
+inline constexpr TextLook kAmount{34, 700, &DappTheme::textPrimary, 0, -0.8};
+inline constexpr TextLook kCurrency{15, 500, &DappTheme::textSecondary};
 inline constexpr int kInfoGap = 12;
 inline constexpr qreal kInfoRadius = 10;
 inline constexpr QMargins kInfoPadding{12, 8, 12, 8};
 inline constexpr int kInfoSpacing = 8;
-inline constexpr TextEntry kInfoKey{13, 400, &DappTheme::textMuted};
+inline constexpr TextLook kInfoKey{13, 400, &DappTheme::textMuted};
 inline constexpr int kInfoKeyWidth = 64;
-inline constexpr TextEntry kInfoValue{13, 500, &DappTheme::textPrimary};
+inline constexpr TextLook kInfoValue{13, 500, &DappTheme::textPrimary};
 inline constexpr int kSlotsGap = 16;
 // Six slots side by side; filled ones tinted green with a dot.
 inline constexpr int kSlots = 6;
@@ -337,18 +337,18 @@ inline constexpr qreal kSlotActivePen = 1.4;
 inline constexpr int kSlotFillAlpha = 6; // per cent of the green
 inline constexpr qreal kSlotDot = 5;     // radius
 // The error under the slots (the error red, paler on the dark sheet), or a gap as high.
-inline constexpr TextEntry kError{12, 500, &DappTheme::error};
+inline constexpr TextLook kError{12, 500, &DappTheme::error};
 inline constexpr QMargins kErrorPadding{0, 8, 0, 0};
 inline constexpr int kErrorGap = 20;
 inline constexpr int kNoticeGap = 14;
 inline constexpr int kNoticeSpacing = 8;
 inline constexpr int kShield = 18;
-inline constexpr TextEntry kPrivacy{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kPrivacy{12, 400, &DappTheme::textSecondary};
 inline constexpr int kPadGap = 18;
 // The number pad: keys on the panel fill, then the pay button.
 inline constexpr QMargins kPadPadding{10, 10, 10, 12};
 inline constexpr int kPadSpacing = 6;
-inline constexpr ButtonEntry kKey{.fill = &DappTheme::panel,
+inline constexpr AppButton::Style kKey{.fill = &DappTheme::panel,
                                   .foreground = &DappTheme::textPrimary,
                                   .hoverFill = &DappTheme::hoverBg,
                                   .pressedFill = &DappTheme::hoverBg,
@@ -381,8 +381,8 @@ inline constexpr qreal kPlaceholderGlyph = 36;
 inline constexpr qreal kPlaceholderGlyphLift = 30; // the glyph's top above the centre
 inline constexpr qreal kPlaceholderTextGap = 8;
 inline constexpr qreal kPlaceholderTextHeight = 20;
-inline constexpr TextEntry kPlaceholderText{13, 400, &DappTheme::textMuted};
-inline constexpr TextEntry kTag{9, 400, &DappTheme::onFill};
+inline constexpr TextLook kPlaceholderText{13, 400, &DappTheme::textMuted};
+inline constexpr TextLook kTag{9, 400, &DappTheme::onFill};
 inline constexpr qreal kTagInset = 11; // from the top-right corner
 inline constexpr QSizeF kTagPadding{16, 8}; // both sides together
 inline constexpr qreal kTagRadius = 9;

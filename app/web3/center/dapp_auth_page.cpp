@@ -103,7 +103,7 @@ private:
 AppButton *accentTextButton(const QString &glyph, const QString &labelKey, QWidget *parent)
 {
     using namespace Web3Style::AuthPage;
-    auto *button = new AppButton(kCancelLink.style(), [labelKey] { return AppStrings::s(labelKey); }, parent);
+    auto *button = new AppButton(kCancelLink, [labelKey] { return AppStrings::s(labelKey); }, parent);
     button->setIconName(glyph, kCancelGlyph);
     button->setHorizontalPadding(kCancelPadding);
     button->setMinimumExtent(QSize(0, kCancelHeight));

@@ -45,14 +45,14 @@ AppLabel *dappPlainLabel(const QString &text, qreal size, int weight, QRgb (*col
     return AppLabel::plain(text, look, parent);
 }
 
-AppLabel *dappLabel(const QString &key, const TextEntry &look, QWidget *parent)
+AppLabel *dappLabel(const QString &key, const TextLook &look, QWidget *parent)
 {
-    return AppLabel::key(key, look.look(), parent);
+    return AppLabel::key(key, look, parent);
 }
 
-AppLabel *dappPlainLabel(const QString &text, const TextEntry &look, QWidget *parent)
+AppLabel *dappPlainLabel(const QString &text, const TextLook &look, QWidget *parent)
 {
-    return AppLabel::plain(text, look.look(), parent);
+    return AppLabel::plain(text, look, parent);
 }
 
 DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool listFallback, QWidget *parent)
@@ -72,7 +72,7 @@ namespace GridLook = Web3Style::Grid;
 
 // Clear at rest and hovered (the icon grows instead), the hover colour while pressed.
 DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
-    : AppTapArea(GridLook::kCell.style(), parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
+    : AppTapArea(GridLook::kCell, parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappGridItem"));
     // A tool tip takes markup-looking text for rich text: the DApp's name is
@@ -303,7 +303,7 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
 
 namespace EntryLook = Web3Style::Entry;
 
-DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(EntryLook::kTap.style(), parent)
+DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(EntryLook::kTap, parent)
 {
     setObjectName(QStringLiteral("dappSearchEntry"));
     setFixedHeight(EntryLook::kSearchHeight);
@@ -332,7 +332,7 @@ void DappSearchEntryBar::paintContent(QPainter &p)
 
 // --- authorizations button -----------------------------------------------------------
 
-DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(EntryLook::kTap.style(), parent)
+DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(EntryLook::kTap, parent)
 {
     setObjectName(QStringLiteral("dappAuthButton"));
     setFixedSize(EntryLook::kAuth);

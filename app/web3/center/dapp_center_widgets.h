@@ -25,8 +25,8 @@ class QVariantAnimation;
 // A text of the DApp pages in a DappTheme colour.
 AppLabel *dappLabel(const QString &key, qreal size, int weight, QRgb (*color)(), QWidget *parent = nullptr);
 AppLabel *dappPlainLabel(const QString &text, qreal size, int weight, QRgb (*color)(), QWidget *parent = nullptr);
-AppLabel *dappLabel(const QString &key, const TextEntry &look, QWidget *parent = nullptr);
-AppLabel *dappPlainLabel(const QString &text, const TextEntry &look, QWidget *parent = nullptr);
+AppLabel *dappLabel(const QString &key, const TextLook &look, QWidget *parent = nullptr);
+AppLabel *dappPlainLabel(const QString &text, const TextLook &look, QWidget *parent = nullptr);
 
 // A DApp icon of `size` with rounded corners falling back to the
 // placeholder tile (catalogue) or the icon-fallback tile (lists, sheets).

@@ -38,7 +38,7 @@ QColor green(int alphaPercent = 100)
 // A key of the number pad: a digit or a glyph on the panel fill.
 AppButton *numberKey(const QString &label, const QString &glyph, QWidget *parent)
 {
-    auto *key = new AppButton(PayLook::kKey.style(), [label] { return label; }, parent);
+    auto *key = new AppButton(PayLook::kKey, [label] { return label; }, parent);
     if (!glyph.isEmpty())
         key->setIconName(glyph, PayLook::kKeyGlyph);
     key->setMinimumExtent(QSize(0, PayLook::kKeyHeight));

@@ -54,7 +54,7 @@ AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 class ResultRow : public AppTapArea
 {
 public:
-    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(SearchLook::kRow.style(), parent), m_dapp(dapp)
+    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(SearchLook::kRow, parent), m_dapp(dapp)
     {
         using namespace Web3Style::Search;
         setObjectName(QStringLiteral("dappSearchResult"));

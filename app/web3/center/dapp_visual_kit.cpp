@@ -158,7 +158,7 @@ void DappFadeIn::apply(QWidget *widget, int ms)
 
 AppButton *dappPrimaryButton(const QString &labelKey, int height, QWidget *parent)
 {
-    auto *button = new AppButton(Web3Style::CenterKit::kPrimary.style(), [labelKey] { return AppStrings::s(labelKey); },
+    auto *button = new AppButton(Web3Style::CenterKit::kPrimary, [labelKey] { return AppStrings::s(labelKey); },
                                  parent);
     button->setObjectName(QStringLiteral("gradientButton"));
     button->setMinimumExtent(QSize(0, height));

@@ -240,7 +240,7 @@ keyBehindSheet(std::function<QCoro::Task<wallet::KeyHex>(QString, QString, QStri
 }
 
 // A text of the sheets in a look, in another colour when given.
-QLabel *label(const QString &text, const TextEntry &look, QWidget *parent, const QColor &color = QColor())
+QLabel *label(const QString &text, const TextLook &look, QWidget *parent, const QColor &color = QColor())
 {
     auto *l = new QLabel(parent);
     // Page texts (messages, typed data, hosts) are never markup.

@@ -63,7 +63,7 @@ class GlyphButton : public AppTapArea
 public:
     GlyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
                 std::function<void()> action, QWidget *parent)
-        : AppTapArea(WindowLook::kGlyphTap.style(), parent), m_glyph(glyph), m_size(glyphSize)
+        : AppTapArea(WindowLook::kGlyphTap, parent), m_glyph(glyph), m_size(glyphSize)
     {
         setObjectName(name);
         setFixedSize(WindowLook::kGlyphButton, WindowLook::kGlyphButton);
@@ -224,7 +224,7 @@ protected:
 };
 
 // A plain label of the details in a text look.
-QLabel *detailLabel(const QString &text, const TextEntry &look, QWidget *parent)
+QLabel *detailLabel(const QString &text, const TextLook &look, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

@@ -20,10 +20,10 @@ inline constexpr int kBarIcon = 24;
 inline constexpr qreal kIconRadius = 0.28; // of the icon's side
 // A glyph button: the glyph centred, a hover circle inside its margins.
 inline constexpr int kGlyphButton = 36;
-inline constexpr TapEntry kGlyphTap{.hoverFill = &DappTheme::hoverBg, .radius = -1, .margins = {2, 2, 2, 2}};
+inline constexpr AppTapArea::Style kGlyphTap{.hoverFill = &DappTheme::hoverBg, .radius = -1, .margins = {2, 2, 2, 2}};
 // The title over the subtitle (a globe before it when the DApp has a host).
-inline constexpr TextEntry kTitle{14, 800, &DappTheme::textPrimary};
-inline constexpr TextEntry kSubtitle{11, 400, &DappTheme::textMuted};
+inline constexpr TextLook kTitle{14, 800, &DappTheme::textPrimary};
+inline constexpr TextLook kSubtitle{11, 400, &DappTheme::textMuted};
 inline constexpr qreal kTitleLineHeight = 1.2; // of the size, for both lines
 inline constexpr qreal kGlobe = 10;
 inline constexpr int kGlobeRoom = 13; // the globe and its gap to the subtitle
@@ -35,7 +35,7 @@ inline constexpr int kProgressFrameMs = 16;
 inline constexpr double kProgressStep = 0.012;  // of the run, per frame
 inline constexpr double kProgressSegment = 0.4; // of the width
 
-inline constexpr TextEntry kNoHome{14, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kNoHome{14, 400, &DappTheme::textSecondary};
 
 // The menu under "more", its right edge near the button's.
 inline constexpr int kMenuWidth = 180;
@@ -47,14 +47,14 @@ inline constexpr int kDetailWidth = 420;
 inline constexpr QMargins kDetailPadding{24, 0, 24, 8};
 inline constexpr int kDetailHeaderSpacing = 12;
 inline constexpr int kDetailIcon = 40;
-inline constexpr TextEntry kDetailName{16, 600};
+inline constexpr TextLook kDetailName{16, 600};
 inline constexpr int kDetailNameGap = 12;
-inline constexpr TextEntry kDetailDescription{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kDetailDescription{13, 400, &AppTheme::textSecondary};
 inline constexpr int kDetailDescriptionGap = 10;
 inline constexpr QMargins kDetailRowPadding{0, 0, 0, 8};
-inline constexpr TextEntry kDetailLabel{12, 700, &AppTheme::textSecondary};
+inline constexpr TextLook kDetailLabel{12, 700, &AppTheme::textSecondary};
 inline constexpr int kDetailLabelWidth = 64; // at least; wider when a label needs it
 inline constexpr int kDetailLabelGap = 8;
-inline constexpr TextEntry kDetailValue{12, 600};
+inline constexpr TextLook kDetailValue{12, 600};
 
 } // namespace Web3Style::DappWindow

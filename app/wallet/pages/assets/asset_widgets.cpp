@@ -14,21 +14,12 @@
 
 namespace qv::wallet {
 
-AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::function<QColor()> color,
-                               QWidget *parent)
+AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, ColorRole color, QWidget *parent)
 {
-    const auto ink = [color = std::move(color)] {
-        return color ? color() : MobileTone::color(&MobileTone::text);
-    };
+    const ColorRole ink = color ? color : &MobileTone::text;
     auto *button = new AppIconButton(icon, iconSize, QSize(box, box), parent);
-    button->setColor([ink] { return ink().rgba(); });
-    button->setHoverFill(
-        [ink] {
-            QColor hover = ink();
-            hover.setAlphaF(0.10);
-            return hover.rgba();
-        },
-        -1);
+    button->setColor(ink);
+    button->setHoverFill(withAlpha(ink, 0.10), -1);
     return button;
 }
 
@@ -36,7 +27,7 @@ namespace {
 
 AppTapArea::Style actionChipStyle()
 {
-    return WalletStyle::Assets::kChip.style();
+    return WalletStyle::Assets::kChip;
 }
 
 } // namespace
@@ -76,7 +67,7 @@ namespace {
 
 AppTapArea::Style nodeDotStyle()
 {
-    return WalletStyle::Assets::kNode.style();
+    return WalletStyle::Assets::kNode;
 }
 
 } // namespace

@@ -19,8 +19,7 @@ namespace qv::wallet {
 
 // A Material icon button (size x size box, icon inside) on a hover circle of
 // the icon colour at 10 %; `color` returns the icon colour when painting.
-AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, std::function<QColor()> color,
-                               QWidget *parent = nullptr);
+AppIconButton *assetIconButton(const QString &icon, int box, int iconSize, ColorRole color, QWidget *parent = nullptr);
 
 // An action chip of the dashboard: icon and label on a rounded fill whose
 // hover colour fades in 160 ms.

@@ -39,16 +39,11 @@ namespace qv::wallet {
 
 namespace {
 
-QColor primaryText()
-{
-    return ThemeLook::color(AppTheme::textPrimary());
-}
-
 namespace DashLook = WalletStyle::Assets;
 
-QLabel *themedLabel(const TextEntry &look, QWidget *parent)
+QLabel *themedLabel(const TextLook &look, QWidget *parent)
 {
-    return AppLabel::plain(QString(), look.look(), parent);
+    return AppLabel::plain(QString(), look, parent);
 }
 
 // A call from a button of the page that goes on after awaiting a dialog.
@@ -108,13 +103,13 @@ QWidget *DesktopAssetsDashboard::buildHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(DashLook::kHeaderMargins);
     row->setSpacing(DashLook::kHeaderSpacing);
-    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), DashLook::kHeaderTitle.look()));
+    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), DashLook::kHeaderTitle));
     m_node = new NodeDot(header);
     row->addWidget(m_node);
     row->addStretch(1);
     const auto iconButton = [header](const char *icon, const char *tooltipKey, const char *name) {
         auto *button = assetIconButton(QString::fromLatin1(icon), DashLook::kHeaderButton, DashLook::kHeaderIcon,
-                                       [] { return primaryText(); }, header);
+                                       &AppTheme::textPrimary, header);
         button->setObjectName(QString::fromLatin1(name));
         const QString key = QString::fromLatin1(tooltipKey);
         button->setToolTip(AppStrings::s(key));
@@ -176,7 +171,7 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     nameRow->addWidget(detail);
     box->addLayout(nameRow);
     box->addSpacing(DashLook::kTotalGap);
-    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), DashLook::kTotalLabel.look()));
+    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), DashLook::kTotalLabel));
     box->addSpacing(DashLook::kTotalLabelGap);
     m_total = themedLabel(DashLook::kTotal, content);
     m_total->setObjectName(QStringLiteral("dashboard-total"));
@@ -205,7 +200,7 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     chipLine->addStretch(1);
     box->addLayout(chipLine);
     box->addSpacing(DashLook::kBackupGap);
-    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), DashLook::kBackup.look(), content);
+    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), DashLook::kBackup, content);
     m_backup->setObjectName(QStringLiteral("dashboard-not-backed-up"));
     box->addWidget(m_backup);
     box->addSpacing(DashLook::kChipsGap);
@@ -258,7 +253,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     box->setSpacing(DashLook::kTableSpacing);
     auto *header = new QHBoxLayout;
     header->setSpacing(DashLook::kTableSpacing);
-    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), DashLook::kTableTitle.look()));
+    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), DashLook::kTableTitle));
     header->addStretch(1);
     AppSearchLook searchLook;
     searchLook.fill = &AppTheme::inputFill;
@@ -274,7 +269,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     m_search->setClearButtonEnabled(true);
     header->addWidget(m_search);
     auto *manage = assetIconButton(QStringLiteral("tune"), DashLook::kManageButton, DashLook::kManageIcon,
-                                   [] { return primaryText(); }, content);
+                                   &AppTheme::textPrimary, content);
     manage->setObjectName(QStringLiteral("dashboard-manage-tokens"));
     manage->setToolTip(AppStrings::s(QStringLiteral("assets.manageTokens")));
     header->addWidget(manage);
@@ -284,7 +279,7 @@ QWidget *DesktopAssetsDashboard::buildTable()
     auto *titleRow = new QHBoxLayout(titles);
     titleRow->setContentsMargins(DashLook::kColumnTitlesMargins);
     titleRow->setSpacing(0);
-    const TextLook muted = DashLook::kColumnTitle.look();
+    const TextLook muted = DashLook::kColumnTitle;
     titleRow->addWidget(AppLabel::key(QStringLiteral("assets.colToken"), muted), 1);
     for (const char *key : {"assets.colPrice", "assets.colBalance", "assets.colValue"}) {
         auto *title = AppLabel::key(QString::fromLatin1(key), muted);

@@ -46,8 +46,6 @@ namespace {
 
 namespace PageLook = WalletStyle::Assets;
 
-QColor kTitle() { return MobileTone::color(&MobileTone::text); }
-
 template <class F>
 void myAssetsPageSpawn(QWidget *page, F &&make)
 {
@@ -102,7 +100,7 @@ AppTapArea *pageNodeDot(const MyAssetsPage *page, QWidget *parent)
     return dot;
 }
 
-QLabel *fixedLabel(const TextEntry &look, QWidget *parent)
+QLabel *fixedLabel(const TextLook &look, QWidget *parent)
 {
     return plainLabel(QString(), look, parent, false);
 }
@@ -211,7 +209,7 @@ QWidget *MyAssetsPage::buildBar()
     row->setContentsMargins(PageLook::kBarMargins);
     row->setSpacing(PageLook::kBarSpacing);
     const auto button = [bar](const char *icon, const char *name) {
-        auto *b = assetIconButton(QString::fromLatin1(icon), PageLook::kBarButton, PageLook::kBarIcon, [] { return kTitle(); },
+        auto *b = assetIconButton(QString::fromLatin1(icon), PageLook::kBarButton, PageLook::kBarIcon, &MobileTone::text,
                                   bar);
         b->setObjectName(QString::fromLatin1(name));
         return b;
@@ -265,14 +263,14 @@ QWidget *MyAssetsPage::buildHeader()
     box->setSpacing(0);
     auto *accountRow = new QHBoxLayout;
     accountRow->setSpacing(PageLook::kAccountRowSpacing);
-    auto *eye = assetIconButton(QStringLiteral("visibility"), PageLook::kAccountRowButton, PageLook::kEyeIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *eye = assetIconButton(QStringLiteral("visibility"), PageLook::kAccountRowButton, PageLook::kEyeIcon, &MobileTone::textSecondary, header);
     eye->setObjectName(QStringLiteral("assets-hide-toggle"));
     m_eye = eye;
     accountRow->addWidget(eye);
     m_name = fixedLabel(PageLook::kPageAccountName, header);
     m_name->setObjectName(QStringLiteral("assets-account-name"));
     accountRow->addWidget(m_name);
-    auto *copy = assetIconButton(QStringLiteral("content_copy"), PageLook::kAccountRowButton, PageLook::kCopyIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *copy = assetIconButton(QStringLiteral("content_copy"), PageLook::kAccountRowButton, PageLook::kCopyIcon, &MobileTone::textSecondary, header);
     copy->setObjectName(QStringLiteral("assets-copy"));
     accountRow->addWidget(copy);
     m_backup = fixedLabel(PageLook::kPageBackup, header);
@@ -280,7 +278,7 @@ QWidget *MyAssetsPage::buildHeader()
     m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
-    auto *more = assetIconButton(QStringLiteral("more_horiz"), PageLook::kAccountRowButton, PageLook::kMoreIcon, [] { return MobileTone::color(&MobileTone::textSecondary); }, header);
+    auto *more = assetIconButton(QStringLiteral("more_horiz"), PageLook::kAccountRowButton, PageLook::kMoreIcon, &MobileTone::textSecondary, header);
     more->setObjectName(QStringLiteral("assets-more"));
     accountRow->addWidget(more);
     box->addLayout(accountRow);
@@ -346,10 +344,10 @@ QWidget *MyAssetsPage::buildTabs()
     row->addWidget(plainLabel(QStringLiteral("DeFi"), PageLook::kTabSoon, tabs, false));
     row->addWidget(plainLabel(QStringLiteral("NFT"), PageLook::kTabSoon, tabs, false));
     row->addStretch(1);
-    auto *search = assetIconButton(QStringLiteral("search"), PageLook::kTabButton, PageLook::kTabIcon, [] { return kTitle(); }, tabs);
+    auto *search = assetIconButton(QStringLiteral("search"), PageLook::kTabButton, PageLook::kTabIcon, &MobileTone::text, tabs);
     search->setObjectName(QStringLiteral("assets-search"));
     auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), PageLook::kTabButton, PageLook::kTabIcon,
-                                   [] { return kTitle(); }, tabs);
+                                   &MobileTone::text, tabs);
     manage->setObjectName(QStringLiteral("assets-token-manager"));
     row->addWidget(search);
     row->addWidget(manage);
@@ -362,7 +360,7 @@ QWidget *MyAssetsPage::buildTabs()
     m_search->setContentsMargins(PageLook::kSearchFieldMargins);
     searchRow->addWidget(m_search, 1);
     auto *closeSearchButton = assetIconButton(QStringLiteral("close"), PageLook::kTabButton, PageLook::kCloseSearchIcon,
-                                               [] { return kTitle(); }, searchBar);
+                                               &MobileTone::text, searchBar);
     closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
     searchRow->addWidget(closeSearchButton);
     m_tabHeader->addWidget(searchBar);

@@ -82,7 +82,7 @@ private:
 QAbstractButton *copyButton(QWidget *parent, const char *name)
 {
     auto *button = assetIconButton(QStringLiteral("content_copy"), ReceiveLook::kCopyButton, ReceiveLook::kCopyButtonIcon,
-                                   [] { return MobileTone::color(&MobileTone::text); }, parent);
+                                   &MobileTone::text, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -157,7 +157,7 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
 // The network the address receives on.
 QWidget *ReceivePage::buildNetworkCard()
 {
-    auto *networkCard = ReceiveLook::kNetworkCard.make(nullptr);
+    auto *networkCard = new AppCard(ReceiveLook::kNetworkCard, nullptr);
     networkCard->setObjectName(QStringLiteral("receive-network"));
     auto *networkBox = new QVBoxLayout(networkCard);
     networkBox->setContentsMargins(ReceiveLook::kNetworkCard.padding);
@@ -173,7 +173,7 @@ QWidget *ReceivePage::buildNetworkCard()
 // The code, the address with its copy button, "More" and the warning behind it.
 QWidget *ReceivePage::buildAddressCard()
 {
-    auto *addressCard = ReceiveLook::kAddressCard.make(nullptr);
+    auto *addressCard = new AppCard(ReceiveLook::kAddressCard, nullptr);
     addressCard->setObjectName(QStringLiteral("receive-address-card"));
     auto *addressBox = new QVBoxLayout(addressCard);
     addressBox->setContentsMargins(ReceiveLook::kAddressCard.padding);

@@ -57,7 +57,7 @@ QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network,
 // surface with a divider border, the page colour while pressed.
 AppTapArea *tapCard(QWidget *parent)
 {
-    return new AppTapArea(BackupLook::kCheckCard.style(), parent);
+    return new AppTapArea(BackupLook::kCheckCard, parent);
 }
 
 void passClicksThrough(QWidget *w)
@@ -129,7 +129,7 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *tip = BackupLook::kGuideTip.make(nullptr);
+    auto *tip = new AppCard(BackupLook::kGuideTip, nullptr);
     auto *tipRow = new QHBoxLayout(tip);
     tipRow->setContentsMargins(BackupLook::kGuideTip.padding);
     tipRow->setSpacing(BackupLook::kGuideTipSpacing);
@@ -143,7 +143,7 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
     const char *icons[] = {"vpn_key", "edit", "lock", "photo_camera"};
     for (int i = 0; i < 4; ++i) {
-        auto *row = BackupLook::kPoint.make(nullptr);
+        auto *row = new AppCard(BackupLook::kPoint, nullptr);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(BackupLook::kPoint.padding);
         line->setSpacing(BackupLook::kPointSpacing);

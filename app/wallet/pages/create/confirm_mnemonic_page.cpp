@@ -31,8 +31,8 @@ namespace QuizLook = WalletStyle::Create;
 // A word offered for a question: the picked one filled with the accent.
 AppButton *optionButton(const QString &word, bool picked, QWidget *parent)
 {
-    const ButtonEntry &look = picked ? QuizLook::kPickedOption : QuizLook::kOption;
-    auto *option = new AppButton(look.style(), [word] { return word; }, parent);
+    const AppButton::Style &look = picked ? QuizLook::kPickedOption : QuizLook::kOption;
+    auto *option = new AppButton(look, [word] { return word; }, parent);
     option->setMinimumExtent(QSize(0, QuizLook::kOptionHeight));
     option->setFixedHeight(QuizLook::kOptionHeight);
     option->setHorizontalPadding(QuizLook::kOptionPadding);

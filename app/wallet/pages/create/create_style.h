@@ -12,25 +12,25 @@ namespace qv::wallet::WalletStyle::Create {
 // The desktop onboarding (on the desktop's colours): the header, the title,
 // the two choices and the terms line.
 inline constexpr QMargins kOnboardingHeaderMargins{24, 36, 24, 8};
-inline constexpr TextEntry kOnboardingHeader{16, 600};
+inline constexpr TextLook kOnboardingHeader{16, 600};
 inline constexpr int kOnboardingMaxWidth = 720;
 inline constexpr QMargins kOnboardingMargins{24, 24, 24, 24};
-inline constexpr TextEntry kOnboardingTitle{22, 600};
+inline constexpr TextLook kOnboardingTitle{22, 600};
 inline constexpr int kOnboardingSubtitleGap = 8;
-inline constexpr TextEntry kOnboardingSubtitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kOnboardingSubtitle{12, 400, &AppTheme::textSecondary};
 inline constexpr int kChoicesGap = 32;
 inline constexpr int kChoicesSpacing = 16;
 inline constexpr int kTermsGap = 24;
 inline constexpr int kTermsSpacing = 4;
-inline constexpr TextEntry kTermsText{12, 400, &AppTheme::textSecondary};
-inline constexpr ButtonEntry kTermsLink{
+inline constexpr TextLook kTermsText{12, 400, &AppTheme::textSecondary};
+inline constexpr AppButton::Style kTermsLink{
     .foreground = &MobileTone::warning, .radius = 4, .textSize = 12, .weight = 400, .underline = true};
 inline constexpr int kTermsLinkHeight = 20;
 inline constexpr int kTermsLinkPadding = 2;
 // A choice: its glyph, title and subtitle on a card that takes the violet
 // border under the pointer.
 inline QRgb choiceHoverBorder() { return 0xFF7C3AED; }
-inline constexpr TapEntry kChoice{.fill = &AppTheme::cardBg,
+inline constexpr AppTapArea::Style kChoice{.fill = &AppTheme::cardBg,
                                   .hoverFill = &AppTheme::listRowHover,
                                   .border = &AppTheme::cardBorder,
                                   .hoverBorder = &choiceHoverBorder,
@@ -43,45 +43,45 @@ inline constexpr int kChoiceGlyph = 28;
 inline constexpr int kChoiceTitleGap = 16;
 inline constexpr int kChoiceTitleHeight = 22;
 inline constexpr int kChoiceSubtitleGap = 8;
-inline constexpr TextEntry kChoiceTitle{15, 500};
-inline constexpr TextEntry kChoiceSubtitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kChoiceTitle{15, 500};
+inline constexpr TextLook kChoiceSubtitle{12, 400, &AppTheme::textSecondary};
 
 // A page's single action under its content.
 inline constexpr QMargins kBottomMargins{20, 8, 20, 16};
 inline constexpr SizedButton kPageAction = pill(&MobileTone::accent, &MobileTone::onAccent, 8, 48);
 
 // The guide before a wallet is made: a tip, then the security points.
-inline constexpr CardEntry kGuideTip{&MobileTone::accentSoft, 12, nullptr, {16, 16, 16, 16}};
+inline constexpr AppCard::Style kGuideTip{&MobileTone::accentSoft, 12, nullptr, {16, 16, 16, 16}};
 inline constexpr int kGuideTipSpacing = 12;
 inline constexpr int kGuideTipIcon = 52;
-inline constexpr TextEntry kGuideTipText{13, 400, &MobileTone::text};
+inline constexpr TextLook kGuideTipText{13, 400, &MobileTone::text};
 inline constexpr int kPointsGap = 20;
-inline constexpr TextEntry kPointsTitle{16, 600, &MobileTone::text};
+inline constexpr TextLook kPointsTitle{16, 600, &MobileTone::text};
 inline constexpr int kPointsTitleGap = 12;
-inline constexpr CardEntry kPoint{&MobileTone::surface, 12, &MobileTone::divider, {12, 12, 12, 12}};
+inline constexpr AppCard::Style kPoint{&MobileTone::surface, 12, &MobileTone::divider, {12, 12, 12, 12}};
 inline constexpr int kPointSpacing = 12;
 inline constexpr qreal kPointIconRadius = 8;
 inline constexpr int kPointIconBox = 36;
 inline constexpr int kPointIcon = 20;
-inline constexpr TextEntry kPointText{14, 400, &MobileTone::text};
+inline constexpr TextLook kPointText{14, 400, &MobileTone::text};
 inline constexpr int kPointsSpacing = 10;
 
 // The checks before the phrase shows: each a card to tick.
-inline constexpr TapEntry kCheckCard{
+inline constexpr AppTapArea::Style kCheckCard{
     .fill = &MobileTone::surface, .pressedFill = &MobileTone::page, .border = &MobileTone::divider, .radius = 12};
-inline constexpr TextEntry kChecksGuide{14, 500, &MobileTone::text};
+inline constexpr TextLook kChecksGuide{14, 500, &MobileTone::text};
 inline constexpr int kChecksGap = 16;
 inline constexpr QMargins kCheckPadding{14, 14, 14, 14};
 inline constexpr int kCheckSpacing = 10;
 inline constexpr int kCheckIcon = 20;
-inline constexpr TextEntry kCheckText{14, 400, &MobileTone::text};
+inline constexpr TextLook kCheckText{14, 400, &MobileTone::text};
 inline constexpr int kChecksSpacing = 10;
 
 // The phrase: a warning, the grid of numbered words under a cover, copy and
 // the points to remember.
 inline constexpr qreal kWarningRadius = 10;
 inline constexpr QMargins kWarningPadding{12, 10, 12, 10};
-inline constexpr TextEntry kWarningText{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kWarningText{13, 400, &MobileTone::textSecondary};
 inline constexpr int kGridGap = 16;
 inline constexpr int kGridColumns = 3;
 inline constexpr int kCellHeight = 44;
@@ -90,26 +90,26 @@ inline constexpr qreal kCellRadius = 6;
 inline constexpr int kCellNumberLeft = 8;
 inline constexpr int kCellNumberWidth = 18;
 inline constexpr int kCellWordLeft = 26;
-inline constexpr TextEntry kCellNumber{12, 400, &MobileTone::hint};
-inline constexpr TextEntry kCellWord{14, 600, &MobileTone::text};
+inline constexpr TextLook kCellNumber{12, 400, &MobileTone::hint};
+inline constexpr TextLook kCellWord{14, 600, &MobileTone::text};
 inline constexpr qreal kCoverRadius = 8;
 inline constexpr int kCoverInset = 24;
 inline constexpr int kCoverIcon = 28;
-inline constexpr TextEntry kCoverTitle{14, 500, &MobileTone::text};
-inline constexpr TextEntry kCoverHint{12, 400, &MobileTone::hint};
+inline constexpr TextLook kCoverTitle{14, 500, &MobileTone::text};
+inline constexpr TextLook kCoverHint{12, 400, &MobileTone::hint};
 inline constexpr int kCopyGap = 8;
 inline constexpr SizedButton kCopyPhrase = pill(nullptr, &MobileTone::accentText, 8, 40);
-inline constexpr TextEntry kRememberTitle{15, 600, &MobileTone::text};
+inline constexpr TextLook kRememberTitle{15, 600, &MobileTone::text};
 inline constexpr int kRememberSpacing = 6;
-inline constexpr TextEntry kRememberLine{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kRememberLine{13, 400, &MobileTone::textSecondary};
 
 // The tip and success cards over the page.
 inline constexpr QMargins kTipCardMargins{20, 24, 20, 16};
 inline constexpr int kTipCardIcon = 72;
 inline constexpr int kTipCardTitleGap = 12;
-inline constexpr TextEntry kTipCardTitle{18, 600, &MobileTone::text};
+inline constexpr TextLook kTipCardTitle{18, 600, &MobileTone::text};
 inline constexpr int kTipCardTextGap = 8;
-inline constexpr TextEntry kTipCardText{14, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kTipCardText{14, 400, &MobileTone::textSecondary};
 inline constexpr int kTipCardActionsGap = 20;
 inline constexpr int kTipCardWidth = 320;
 inline constexpr qreal kTipCardRadius = 16;
@@ -124,43 +124,43 @@ inline constexpr int kWelcomeSpacing = 12;
 inline constexpr qreal kBannerRadius = 12;
 inline constexpr int kBannerHeight = 120;
 inline constexpr int kBannerIcon = 64;
-inline constexpr TapEntry kWay{.fill = &MobileTone::page, .radius = 8};
+inline constexpr AppTapArea::Style kWay{.fill = &MobileTone::page, .radius = 8};
 inline constexpr QMargins kWayPadding{16, 16, 16, 16};
 inline constexpr int kWaySpacing = 12;
 inline constexpr int kWayIcon = 36;
 inline constexpr int kWayTextsSpacing = 4;
-inline constexpr TextEntry kWayTitle{15, 500, &MobileTone::text};
-inline constexpr TextEntry kWayHint{12, 400, &MobileTone::hint};
+inline constexpr TextLook kWayTitle{15, 500, &MobileTone::text};
+inline constexpr TextLook kWayHint{12, 400, &MobileTone::hint};
 inline constexpr int kWayChevron = 20;
 inline constexpr int kWelcomeTermsSpacing = 4;
 inline constexpr int kTermsTickIcon = 16;
 inline constexpr int kTermsTick = 18;
-inline constexpr TextEntry kWelcomeTerms{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kWelcomeTerms{12, 400, &MobileTone::textSecondary};
 inline constexpr SizedButton kWelcomeTermsLink{
     {.foreground = &MobileTone::warning, .radius = 0, .textSize = 12, .weight = 400}, 20};
 inline constexpr qreal kNotesRadius = 10;
 inline constexpr QMargins kNotesPadding{12, 12, 12, 12};
-inline constexpr TextEntry kNote{12, 400, &MobileTone::textSecondary};
-inline constexpr TextEntry kVersion{12, 400, &MobileTone::hint};
+inline constexpr TextLook kNote{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kVersion{12, 400, &MobileTone::hint};
 inline constexpr QMargins kVersionPadding{0, 8, 0, 12};
 inline constexpr QMargins kStatementMargins{20, 20, 20, 16};
-inline constexpr TextEntry kStatementTitle{17, 700, &MobileTone::text};
-inline constexpr TextEntry kStatementText{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kStatementTitle{17, 700, &MobileTone::text};
+inline constexpr TextLook kStatementText{13, 400, &MobileTone::textSecondary};
 inline constexpr SizedButton kStatementAction = kTipCardAction;
 
 // The import pages: the methods as cards, the form of the secret and the
 // wallet's name, each field in a card with its label and a trailing note.
-inline constexpr TapEntry kMethodCard = kCheckCard;
+inline constexpr AppTapArea::Style kMethodCard = kCheckCard;
 inline constexpr QMargins kMethodPadding{16, 16, 16, 16};
 inline constexpr int kMethodSpacing = 12;
 inline constexpr qreal kMethodIconRadius = 10;
 inline constexpr int kMethodIconBox = 44;
 inline constexpr int kMethodIcon = 22;
 inline constexpr int kMethodTextsSpacing = 4;
-inline constexpr TextEntry kMethodTitle{15, 600, &MobileTone::text};
-inline constexpr TextEntry kMethodHint{12, 400, &MobileTone::hint};
+inline constexpr TextLook kMethodTitle{15, 600, &MobileTone::text};
+inline constexpr TextLook kMethodHint{12, 400, &MobileTone::hint};
 inline constexpr int kMethodsSpacing = 12;
-inline constexpr TextEntry kImportHint{13, 400, &MobileTone::hint};
+inline constexpr TextLook kImportHint{13, 400, &MobileTone::hint};
 inline constexpr int kImportHintGap = 12;
 inline constexpr int kImportFieldsGap = 16;
 inline constexpr int kImportFieldHeight = 36;
@@ -168,50 +168,50 @@ inline constexpr int kImportFieldPaddingV = 6;
 inline constexpr QMargins kFieldCardPadding{16, 12, 16, 12};
 inline constexpr int kFieldCardSpacing = 8;
 inline constexpr qreal kFieldCardRadius = 16;
-inline constexpr TextEntry kFieldCardLabel{14, 600, &MobileTone::text};
-inline constexpr TextEntry kFieldCardTrailing{12, 400, &MobileTone::hint};
-inline constexpr TextEntry kFieldCardError{12, 400, &MobileTone::danger};
+inline constexpr TextLook kFieldCardLabel{14, 600, &MobileTone::text};
+inline constexpr TextLook kFieldCardTrailing{12, 400, &MobileTone::hint};
+inline constexpr TextLook kFieldCardError{12, 400, &MobileTone::danger};
 
 // The network picker: its title and close mark, the search, the heading
 // and a row per network.
 inline constexpr QMargins kPickerBarMargins{20, 12, 8, 4};
-inline constexpr TextEntry kPickerTitle{18, 600, &MobileTone::text};
+inline constexpr TextLook kPickerTitle{18, 600, &MobileTone::text};
 inline constexpr int kPickerClose = 22;
 inline constexpr QMargins kPickerSearchMargins{20, 8, 20, 8};
 inline constexpr QMargins kPickerSearchPadding{12, 0, 4, 0};
 inline constexpr int kPickerSearchIcon = 18;
 inline constexpr int kPickerSearchHeight = 40;
 inline constexpr int kPickerClearIcon = 18;
-inline constexpr TextEntry kPickerHeading{13, 500, &MobileTone::hint};
+inline constexpr TextLook kPickerHeading{13, 500, &MobileTone::hint};
 inline constexpr QMargins kPickerHeadingPadding{20, 8, 20, 4};
-inline constexpr TapEntry kNetworkRow{.pressedFill = &MobileTone::fill};
+inline constexpr AppTapArea::Style kNetworkRow{.pressedFill = &MobileTone::fill};
 inline constexpr int kNetworkRowHeight = 64;
 inline constexpr QMargins kNetworkRowPadding{20, 0, 16, 0};
 inline constexpr int kNetworkRowSpacing = 12;
 inline constexpr int kNetworkIcon = 32;
 inline constexpr int kNetworkTextsSpacing = 2;
-inline constexpr TextEntry kNetworkName{15, 700, &MobileTone::text};
-inline constexpr TextEntry kNetworkSymbol{12, 400, &MobileTone::hint};
+inline constexpr TextLook kNetworkName{15, 700, &MobileTone::text};
+inline constexpr TextLook kNetworkSymbol{12, 400, &MobileTone::hint};
 inline constexpr int kNetworkChevron = 20;
 
 // The phrase quiz: a question per number, its words offered in a row.
 inline constexpr QMargins kQuizMargins{20, 20, 20, 24};
-inline constexpr TextEntry kQuizTitle{20, 600, &MobileTone::text};
+inline constexpr TextLook kQuizTitle{20, 600, &MobileTone::text};
 inline constexpr int kQuizTitleGap = 8;
-inline constexpr TextEntry kQuizHint{13, 400, &MobileTone::hint};
+inline constexpr TextLook kQuizHint{13, 400, &MobileTone::hint};
 inline constexpr int kQuizQuestionsGap = 32;
 inline constexpr QMargins kQuestionMargins{0, 0, 0, 16};
 inline constexpr int kQuestionSpacing = 8;
-inline constexpr TextEntry kQuestion{14, 600, &MobileTone::text};
+inline constexpr TextLook kQuestion{14, 600, &MobileTone::text};
 inline constexpr int kOptionPadding = 4; // each side of a word, and the row's overhang
 inline constexpr int kOptionHeight = 38;
-inline constexpr ButtonEntry kOption{.fill = &MobileTone::surface,
+inline constexpr AppButton::Style kOption{.fill = &MobileTone::surface,
                                      .foreground = &MobileTone::text,
                                      .border = &MobileTone::divider,
                                      .radius = 12,
                                      .weight = 600,
                                      .margins = {kOptionPadding, 0, kOptionPadding, 0}};
-inline constexpr ButtonEntry kPickedOption{.fill = &MobileTone::accent,
+inline constexpr AppButton::Style kPickedOption{.fill = &MobileTone::accent,
                                            .foreground = &MobileTone::onAccent,
                                            .border = &MobileTone::accentText,
                                            .radius = 12,

@@ -36,7 +36,7 @@ class ChoiceCard : public AppTapArea
 {
 public:
     ChoiceCard(QString glyph, QString titleKey, QString subtitleKey, QWidget *parent)
-        : AppTapArea(OnboardingLook::kChoice.style(), parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
+        : AppTapArea(OnboardingLook::kChoice, parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
           m_subtitleKey(std::move(subtitleKey))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -97,7 +97,7 @@ private:
 // The terms row's link: the orange, underlined "terms_of_service".
 AppButton *termsLink(QWidget *parent)
 {
-    auto *link = new AppButton(OnboardingLook::kTermsLink.style(), [] { return wt(u"terms_of_service"); }, parent);
+    auto *link = new AppButton(OnboardingLook::kTermsLink, [] { return wt(u"terms_of_service"); }, parent);
     link->setObjectName(QStringLiteral("onboarding-terms-link"));
     link->setMinimumExtent(QSize(0, OnboardingLook::kTermsLinkHeight));
     link->setHorizontalPadding(OnboardingLook::kTermsLinkPadding);
@@ -115,7 +115,7 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(OnboardingLook::kOnboardingHeaderMargins);
-    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), OnboardingLook::kOnboardingHeader.look()));
+    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), OnboardingLook::kOnboardingHeader));
     headerRow->addStretch(1);
     page->addWidget(WindowChrome::dragArea(header));
     page->addStretch(1);
@@ -125,11 +125,11 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     auto *box = new QVBoxLayout(center);
     box->setContentsMargins(OnboardingLook::kOnboardingMargins);
     box->setSpacing(0);
-    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), OnboardingLook::kOnboardingTitle.look());
+    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), OnboardingLook::kOnboardingTitle);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     box->addSpacing(OnboardingLook::kOnboardingSubtitleGap);
-    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), OnboardingLook::kOnboardingSubtitle.look());
+    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), OnboardingLook::kOnboardingSubtitle);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     box->addWidget(subtitle);
@@ -156,7 +156,7 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     m_termsBox->setObjectName(QStringLiteral("onboarding-terms-box"));
     m_termsBox->setCursor(Qt::PointingHandCursor);
     terms->addWidget(m_termsBox);
-    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), OnboardingLook::kTermsText.look()));
+    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), OnboardingLook::kTermsText));
     auto *link = termsLink(center);
     terms->addWidget(link);
     terms->addStretch(1);

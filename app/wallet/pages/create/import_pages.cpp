@@ -45,7 +45,7 @@ class EntryCard : public AppTapArea
 {
 public:
     EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(ImportLook::kMethodCard.style(), parent)
+        : AppTapArea(ImportLook::kMethodCard, parent)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(ImportLook::kMethodPadding);

@@ -33,7 +33,7 @@ namespace {
 
 namespace PickerLook = WalletStyle::Create;
 
-QLabel *label(const QString &text, const TextEntry &look, QWidget *parent = nullptr)
+QLabel *label(const QString &text, const TextLook &look, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
@@ -48,7 +48,7 @@ QLabel *label(const QString &text, const TextEntry &look, QWidget *parent = null
 class NetworkRow : public AppTapArea
 {
 public:
-    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(PickerLook::kNetworkRow.style(), parent)
+    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(PickerLook::kNetworkRow, parent)
     {
         setFixedHeight(PickerLook::kNetworkRowHeight);
         auto *row = new QHBoxLayout(this);

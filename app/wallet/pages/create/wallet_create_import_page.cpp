@@ -36,7 +36,7 @@ class Card : public AppTapArea
 {
 public:
     Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(WelcomeLook::kWay.style(), parent)
+        : AppTapArea(WelcomeLook::kWay, parent)
     {
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(WelcomeLook::kWayPadding);

@@ -238,7 +238,7 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        const TextEntry &look = m_selected ? HistoryLook::kTabSelected : HistoryLook::kTab;
+        const TextLook &look = m_selected ? HistoryLook::kTabSelected : HistoryLook::kTab;
         p.setFont(look.font());
         p.setPen(look.ink());
         p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);

@@ -88,13 +88,13 @@ DappWeb3Gate::DappWeb3Gate(WalletHost *host, QString dappName, QString homeUrl, 
     m_icon = icon;
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
     column->addSpacing(HostLook::kDappTitleGap);
-    m_title = new AppLabel(HostLook::kDappTitle.look(), [this] { return titleText(); }, this);
+    m_title = new AppLabel(HostLook::kDappTitle, [this] { return titleText(); }, this);
     m_title->setObjectName(QStringLiteral("dappWeb3GateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
     column->addSpacing(HostLook::kDappLineGap);
-    m_subtitle = new AppLabel(HostLook::kDappSubtitle.look(), [this] { return subtitleText(); }, this);
+    m_subtitle = new AppLabel(HostLook::kDappSubtitle, [this] { return subtitleText(); }, this);
     m_subtitle->setObjectName(QStringLiteral("dappWeb3GateSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);

@@ -77,7 +77,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     box->setSpacing(HostLook::kFailureSpacing);
     auto *icon = new AppIconView(QStringLiteral("error_outline"), HostLook::kFailureIcon, MobileTone::color(&MobileTone::danger), column);
     box->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), HostLook::kFailureTitle.look(), column);
+    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), HostLook::kFailureTitle, column);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     m_errorLabel = new QLabel(column);

@@ -9,11 +9,11 @@ namespace qv::wallet::WalletStyle::Networks {
 
 // The custom network form: a warning over labelled fields.
 inline constexpr int kFormSpacing = 8;
-inline constexpr TextEntry kFormWarning{13, 400, &MobileTone::warning};
+inline constexpr TextLook kFormWarning{13, 400, &MobileTone::warning};
 inline constexpr int kFieldGap = 6; // above each label
-inline constexpr TextEntry kFieldLabel{14, 500, &MobileTone::text};
+inline constexpr TextLook kFieldLabel{14, 500, &MobileTone::text};
 inline constexpr int kFieldHeight = 44;
-inline constexpr TextEntry kFieldError{12, 400, &MobileTone::danger};
+inline constexpr TextLook kFieldError{12, 400, &MobileTone::danger};
 
 // A page's request to add a network: its favicon and name, the form read
 // only, the automatic switch, cancel and confirm.
@@ -24,12 +24,12 @@ inline constexpr int kFavicon = 32;
 inline constexpr qreal kFaviconRadius = 8;
 inline constexpr int kFaviconPlaceholderIcon = 20;
 inline constexpr int kPageNamesSpacing = 2;
-inline constexpr TextEntry kPageTitle{14, 600, &MobileTone::text};
-inline constexpr TextEntry kPageProvider{12, 400, &MobileTone::muted};
+inline constexpr TextLook kPageTitle{14, 600, &MobileTone::text};
+inline constexpr TextLook kPageProvider{12, 400, &MobileTone::muted};
 inline constexpr QMargins kSwitchPadding{0, 4, 0, 4};
 inline constexpr int kSwitchSpacing = 8;
 inline constexpr int kSwitchIcon = 16;
-inline constexpr TextEntry kSwitchHint{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kSwitchHint{13, 400, &MobileTone::textSecondary};
 inline constexpr int kActionsSpacing = 12;
 
 // The node list: the speed legend, the built-in nodes' card and the custom ones'.
@@ -39,40 +39,40 @@ inline QRgb slowColor() { return 0xFFF6465D; }
 inline constexpr SizedButton kMore{{.foreground = &MobileTone::text, .radius = 8, .textSize = 14, .weight = 500}, 32};
 inline constexpr int kMoreMinWidth = 56;
 inline constexpr int kLegendSpacing = 12;
-inline constexpr TextEntry kLegendTitle{13, 500, &MobileTone::text};
+inline constexpr TextLook kLegendTitle{13, 500, &MobileTone::text};
 inline constexpr int kLegendDotSpacing = 4;
 inline constexpr int kLegendDot = 8;
-inline constexpr TextEntry kLegendLabel{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kLegendLabel{12, 400, &MobileTone::textSecondary};
 inline constexpr int kTipGap = 6;
-inline constexpr TextEntry kTip{12, 400, &MobileTone::hint};
+inline constexpr TextLook kTip{12, 400, &MobileTone::hint};
 inline constexpr int kCardGap = 12;
-inline constexpr CardEntry kNodesCard{&MobileTone::surface, 12, nullptr, {0, 4, 0, 4}};
-inline constexpr TextEntry kCustomTitle{14, 600, &MobileTone::text};
+inline constexpr AppCard::Style kNodesCard{&MobileTone::surface, 12, nullptr, {0, 4, 0, 4}};
+inline constexpr TextLook kCustomTitle{14, 600, &MobileTone::text};
 inline constexpr int kCustomTitleGap = 8;
 // A node's row: the title (and the address of a named custom node), speed
 // and block height at the right, the check mark of the one in use; a custom
 // node's row slides aside for "Delete".
 inline constexpr int kNodeRowHeight = 56;
 inline constexpr int kNamedNodeRowHeight = 66;
-inline constexpr TextEntry kNodeTitle{15, 500, &MobileTone::text};
-inline constexpr TextEntry kNodeTitleInUse{15, 600, &MobileTone::text};
-inline constexpr TextEntry kNodeUrl{12, 400, &MobileTone::hint};
-inline constexpr TextEntry kNodeSpeed{13, 500};
-inline constexpr TextEntry kNodeHeight{11, 400, &MobileTone::hint};
-inline constexpr TextEntry kNodeDelete{14, 500, &MobileTone::onAccent};
+inline constexpr TextLook kNodeTitle{15, 500, &MobileTone::text};
+inline constexpr TextLook kNodeTitleInUse{15, 600, &MobileTone::text};
+inline constexpr TextLook kNodeUrl{12, 400, &MobileTone::hint};
+inline constexpr TextLook kNodeSpeed{13, 500};
+inline constexpr TextLook kNodeHeight{11, 400, &MobileTone::hint};
+inline constexpr TextLook kNodeDelete{14, 500, &MobileTone::onAccent};
 inline constexpr int kNodeDeleteWidth = 80;
 inline constexpr int kNodeSwipe = 40; // a drag this far reveals or hides "Delete"
 
 // The networks to pick a node list of.
-inline constexpr CardEntry kNetworksCard{&MobileTone::surface, 12};
+inline constexpr AppCard::Style kNetworksCard{&MobileTone::surface, 12};
 inline constexpr SizedButton kNetworkRow = pill(nullptr, &MobileTone::text, 0, 56);
 inline constexpr QMargins kNetworkRowPadding{16, 0, 12, 0};
-inline constexpr TextEntry kNetworkName{15, 500, &MobileTone::text};
+inline constexpr TextLook kNetworkName{15, 500, &MobileTone::text};
 inline constexpr int kNetworkChevron = 20;
 
 // Adding a node: the warning, name and address fields, cancel and confirm.
 inline constexpr QMargins kAddNodeMargins{20, 20, 20, 20};
 inline constexpr int kAddNodeSpacing = 12;
-inline constexpr TextEntry kAddNodeWarning{13, 400};
+inline constexpr TextLook kAddNodeWarning{13, 400};
 
 } // namespace qv::wallet::WalletStyle::Networks

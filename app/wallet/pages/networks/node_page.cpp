@@ -97,7 +97,7 @@ protected:
         const bool twoLines = m_custom && !m_info.rpc.name.isEmpty();
         const int right = width() - 16 - (m_info.selected ? 30 : 0);
         const int speedWidth = 110;
-        const TextEntry &titleLook = m_info.selected ? NodeLook::kNodeTitleInUse : NodeLook::kNodeTitle;
+        const TextLook &titleLook = m_info.selected ? NodeLook::kNodeTitleInUse : NodeLook::kNodeTitle;
         QFont titleFont = titleLook.font();
         p.setFont(titleFont);
         p.setPen(titleLook.ink());
@@ -330,7 +330,7 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), NodeLook::kTip, frame));
     body->addSpacing(NodeLook::kCardGap);
 
-    m_serverCard = NodeLook::kNodesCard.make(frame);
+    m_serverCard = new AppCard(NodeLook::kNodesCard, frame);
     m_serverBox = new QVBoxLayout(m_serverCard);
     m_serverBox->setContentsMargins(NodeLook::kNodesCard.padding);
     m_serverBox->setSpacing(0);
@@ -339,7 +339,7 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
     m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), NodeLook::kCustomTitle, frame, false);
     body->addWidget(m_customTitle);
     body->addSpacing(NodeLook::kCustomTitleGap);
-    m_customCard = NodeLook::kNodesCard.make(frame);
+    m_customCard = new AppCard(NodeLook::kNodesCard, frame);
     m_customBox = new QVBoxLayout(m_customCard);
     m_customBox->setContentsMargins(NodeLook::kNodesCard.padding);
     m_customBox->setSpacing(0);
@@ -599,7 +599,7 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
         m_networks = NetworkBook(*host->data()).all();
     }
     if (!m_networks.isEmpty()) {
-        auto *card = NodeLook::kNetworksCard.make(frame);
+        auto *card = new AppCard(NodeLook::kNetworksCard, frame);
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);

@@ -43,7 +43,7 @@ QColor overCamera(qreal alpha)
 
 ColorRef overCameraRef(qreal alpha)
 {
-    return [alpha] { return overCamera(alpha).rgba(); };
+    return withAlpha(&MobileTone::onAccent, alpha);
 }
 
 // A round button over the camera picture: its icon on a faint veil.
@@ -59,7 +59,7 @@ AppIconButton *roundButton(const QString &icon, int iconSize, int side, QWidget 
 
 // A text over the camera picture in `look`'s size and weight (pixels, as the
 // picture does not scale with the fonts).
-QLabel *whiteLabel(const QString &text, const TextEntry &look, QColor color, QWidget *parent)
+QLabel *whiteLabel(const QString &text, const TextLook &look, QColor color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

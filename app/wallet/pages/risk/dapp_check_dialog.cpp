@@ -112,7 +112,7 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
 // The DApp's logo, name and provider, and the favourite mark.
 QWidget *DappCheckDialog::buildHeader()
 {
-    auto *header = CheckLook::kHeader.make(this);
+    auto *header = new AppCard(CheckLook::kHeader, this);
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(CheckLook::kHeader.padding);
     hr->setSpacing(CheckLook::kHeaderSpacing);
@@ -152,7 +152,7 @@ QWidget *DappCheckDialog::buildWarning()
     br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), CheckLook::kBannerIcon,
                                   warn, banner),
                   0, Qt::AlignVCenter);
-    const TextEntry look{CheckLook::kBannerText, 400, isForbidden() ? &MobileTone::danger : &MobileTone::warning};
+    const TextLook look{CheckLook::kBannerText, 400, isForbidden() ? &MobileTone::danger : &MobileTone::warning};
     auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, look, banner);
     text->setObjectName(QStringLiteral("dapp-check-tips"));
     br->addWidget(text, 1);

@@ -74,7 +74,7 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     setObjectName(QStringLiteral("token-row-") + m_token.symbol);
     setFixedHeight(TokensLook::kRowHeight);
     if (enableDelete) {
-        auto *button = new AppButton(TokensLook::kDeleteAction.style(), [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
+        auto *button = new AppButton(TokensLook::kDeleteAction, [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
         button->setObjectName(QStringLiteral("token-row-delete"));
         connect(button, &QAbstractButton::clicked, this, [this, onDelete] {
             setRevealed(false);

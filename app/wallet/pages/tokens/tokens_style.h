@@ -11,9 +11,9 @@ namespace qv::wallet::WalletStyle::Tokens {
 // and their rows.
 inline constexpr int kSearchOverhang = 20; // the field reaches this far into each side margin
 inline constexpr int kListSpacing = 8;
-inline constexpr TextEntry kSectionTitle{14, 500, &MobileTone::textSecondary};
+inline constexpr TextLook kSectionTitle{14, 500, &MobileTone::textSecondary};
 inline constexpr QMargins kSectionTitlePadding{4, 12, 0, 8};
-inline constexpr TextEntry kEmpty{14, 400, &MobileTone::hint};
+inline constexpr TextLook kEmpty{14, 400, &MobileTone::hint};
 inline constexpr QMargins kEmptyPadding{0, 24, 0, 24};
 inline constexpr int kToggleBox = 24;
 inline constexpr int kToggleIcon = 24;
@@ -25,9 +25,9 @@ inline constexpr QMargins kRowPadding{12, 12, 12, 12};
 inline constexpr int kRowSpacing = 12;
 inline constexpr int kRowIcon = 36;
 inline constexpr int kRowLinesSpacing = 2;
-inline constexpr TextEntry kRowSymbol{15, 600, &MobileTone::text};
-inline constexpr TextEntry kRowName{12, 400, &MobileTone::hint};
-inline constexpr ButtonEntry kDeleteAction{
+inline constexpr TextLook kRowSymbol{15, 600, &MobileTone::text};
+inline constexpr TextLook kRowName{12, 400, &MobileTone::hint};
+inline constexpr AppButton::Style kDeleteAction{
     .fill = &MobileTone::danger, .foreground = &MobileTone::onAccent, .radius = 12};
 inline constexpr qreal kDeleteActionShare = 0.26; // of the row's width
 inline constexpr int kDeleteActionGap = 8;
@@ -35,9 +35,9 @@ inline constexpr int kSwipeDistance = 24; // a drag this far reveals or hides th
 
 // The custom token form: labelled fields, the address field with clear and
 // scan buttons at its right end.
-inline constexpr TextEntry kFieldLabel{14, 500, &MobileTone::text};
+inline constexpr TextLook kFieldLabel{14, 500, &MobileTone::text};
 inline constexpr QMargins kFieldLabelPadding{0, 12, 0, 8};
-inline constexpr TextEntry kFieldError{12, 400, &MobileTone::danger};
+inline constexpr TextLook kFieldError{12, 400, &MobileTone::danger};
 inline constexpr QMargins kFieldErrorPadding{4, 6, 4, 0};
 inline constexpr int kFieldHeight = 48;
 inline constexpr qreal kFieldText = 14;

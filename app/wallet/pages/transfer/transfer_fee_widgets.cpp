@@ -36,7 +36,7 @@ AppIconButton *tapIcon(const QString &name, int size, std::function<void()> onTa
     return icon;
 }
 
-void drawText(QPainter &p, const QRectF &box, const QString &text, const TextEntry &look, Qt::Alignment align)
+void drawText(QPainter &p, const QRectF &box, const QString &text, const TextLook &look, Qt::Alignment align)
 {
     p.setFont(look.font());
     p.setPen(look.ink());
@@ -77,7 +77,7 @@ void TransferFeeContent::setSelected(bool selected)
 
 void TransferFeeContent::syncLook()
 {
-    setTapStyle((m_compact ? FeeLook::kCompactCard : m_selected ? FeeLook::kChosenOptionCard : FeeLook::kOptionCard).style());
+    setTapStyle((m_compact ? FeeLook::kCompactCard : m_selected ? FeeLook::kChosenOptionCard : FeeLook::kOptionCard));
 }
 
 QSize TransferFeeContent::sizeHint() const
@@ -168,7 +168,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(0);
-    auto *calculating = FeeLook::kCalculating.make(this);
+    auto *calculating = new AppCard(FeeLook::kCalculating, this);
     calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
     calculating->setMinimumHeight(FeeLook::kCalculatingHeight);
     auto *cl = new QHBoxLayout(calculating);
@@ -178,7 +178,7 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     m_content->addWidget(calculating);
     column->addLayout(m_content);
 
-    m_explanation = FeeLook::kExplanation.make(this);
+    m_explanation = new AppCard(FeeLook::kExplanation, this);
     m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
     auto *el = new QHBoxLayout(m_explanation);
     el->setContentsMargins(FeeLook::kExplanation.padding);

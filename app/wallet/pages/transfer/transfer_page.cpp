@@ -156,7 +156,7 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
 // The network the transfer goes over (hidden until known).
 void TransferPage::buildNetworkCard(QVBoxLayout &body)
 {
-    m_networkCard = TransferLook::kNetworkCard.make(this);
+    m_networkCard = new AppCard(TransferLook::kNetworkCard, this);
     m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
     auto *nl = new QHBoxLayout(m_networkCard);
     nl->setContentsMargins(TransferLook::kNetworkCard.padding);
@@ -189,7 +189,7 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
                                   TransferLook::kPickWallet.ink(), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
-    auto *recipientCard = TransferLook::kFieldCard.make(this);
+    auto *recipientCard = new AppCard(TransferLook::kFieldCard, this);
     auto *rl = new QHBoxLayout(recipientCard);
     rl->setContentsMargins(TransferLook::kFieldCard.padding);
     m_recipient = new AppTextArea(cardFieldLook(TransferLook::kRecipientText, 400), recipientCard);
@@ -238,7 +238,7 @@ void TransferPage::buildAmount(QVBoxLayout &body)
                                   m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
-    auto *amountCard = TransferLook::kFieldCard.make(this);
+    auto *amountCard = new AppCard(TransferLook::kFieldCard, this);
     auto *al = new QHBoxLayout(amountCard);
     al->setContentsMargins(TransferLook::kAmountPadding);
     m_amount = new AppTextField(cardFieldLook(TransferLook::kAmountText.size, TransferLook::kAmountText.weight),

@@ -24,7 +24,7 @@ AppIconButton *makeBackButton(const CommonAppBar *bar, QWidget *parent)
 {
     auto *button = new AppIconButton(QStringLiteral("arrow_back_ios"), WalletStyle::Widgets::kBackIcon,
                                      WalletStyle::Widgets::kBackButton, parent);
-    button->setColor([bar] { return bar->backIconColor().rgba(); });
+    button->setColor(fixedColor(bar->backIconColor().rgba())); // the bar keeps its background
     button->setObjectName(QStringLiteral("wallet-app-bar-back"));
     return button;
 }
@@ -79,7 +79,7 @@ void CommonAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), m_background);
-    const TextEntry &look = WalletStyle::Widgets::kBarTitle;
+    const TextLook &look = WalletStyle::Widgets::kBarTitle;
     const int inset = WalletStyle::Widgets::kBarTitleInset;
     p.setPen(look.ink());
     p.setFont(look.font());

@@ -43,7 +43,7 @@ AppButton *nextBottomButton(const QString &label, std::function<void()> onPresse
 {
     const WalletStyle::BottomButton &look = WalletStyle::kNextButton;
     const QString shown = label.isEmpty() ? wt(u"next") : label;
-    auto *b = bottomButton(look.look.style(), shown, look.height, false, std::move(onPressed), parent);
+    auto *b = bottomButton(look.look, shown, look.height, false, std::move(onPressed), parent);
     setDisabledLook(b, &MobileTone::border, &MobileTone::textSecondary);
     b->setObjectName(QStringLiteral("wallet-next-button"));
     return b;
@@ -52,7 +52,7 @@ AppButton *nextBottomButton(const QString &label, std::function<void()> onPresse
 AppButton *deleteBottomButton(const QString &label, ColorRef color, std::function<void()> onPressed, QWidget *parent)
 {
     const WalletStyle::BottomButton &look = WalletStyle::kDeleteButton;
-    AppButton::Style style = look.look.style();
+    AppButton::Style style = look.look;
     style.foreground = std::move(color);
     auto *b = bottomButton(std::move(style), label, look.height, false, std::move(onPressed), parent);
     b->setObjectName(QStringLiteral("wallet-delete-button"));
@@ -62,7 +62,7 @@ AppButton *deleteBottomButton(const QString &label, ColorRef color, std::functio
 AppButton *textBottomButton(const QString &label, std::function<void()> onPressed, QWidget *parent)
 {
     const WalletStyle::BottomButton &look = WalletStyle::kTextButton;
-    auto *b = bottomButton(look.look.style(), label, look.height, true, std::move(onPressed), parent);
+    auto *b = bottomButton(look.look, label, look.height, true, std::move(onPressed), parent);
     b->setObjectName(QStringLiteral("wallet-text-button"));
     return b;
 }
@@ -80,7 +80,7 @@ void setBottomAction(AppButton *button, std::function<void()> action)
 
 AppButton *walletPillButton(const QString &label, const WalletStyle::SizedButton &look, QWidget *parent)
 {
-    auto *button = new AppButton(look.look.style(), [label] { return label; }, parent);
+    auto *button = new AppButton(look.look, [label] { return label; }, parent);
     button->setMinimumExtent(QSize(0, look.height));
     button->setFixedHeight(look.height);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -97,11 +97,8 @@ AppIconButton *walletIconButton(const QString &icon, int size, ColorRef color, Q
 
 void setDisabledLook(AppButton *button, ColorRef fill, ColorRef label)
 {
-    button->setDisabledBackground(std::move(fill));
-    QPointer<AppButton> self(button);
-    button->setForeground([self, enabled = button->style().foreground, label = std::move(label)] {
-        return self && !self->isEnabled() ? label() : enabled();
-    });
+    button->setDisabledBackground(fill);
+    button->setDisabledForeground(label);
 }
 
 } // namespace qv::wallet
