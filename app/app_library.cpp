@@ -13,7 +13,7 @@ QString libraryName()
 
 void startWindow(WindowContext &window)
 {
-    // The program's windows: the real session controller, the features wired together.
+    // The program's windows: the real session services, the features wired together.
     WindowWiring::wire(window);
     AppEntry::start(window);
 }

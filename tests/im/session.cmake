@@ -1,6 +1,6 @@
-# The session controller and its services against the fakes, with secure storage
-# in the test keyring.
-qv_add_test(tst_session_controller SOURCES tst_session_controller.cpp session_harness.h
+# A window's session services (start-up, sign-out, the badge, other windows) and
+# each service against the fakes, with secure storage in the test keyring.
+qv_add_test(tst_session_services SOURCES tst_session_services.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)
 qv_add_test(tst_im_token_service SOURCES tst_im_token_service.cpp session_harness.h
             LIBS qv_session qv_fakes KEYRING)

@@ -2,7 +2,7 @@
 // stores none twice: qv_devserver keeps what a link has not acknowledged and
 // queues it offline when the link is lost, and the client acknowledges a
 // message only once it is committed. The receiver is this program started
-// again as a child ("--receiver"): a session controller and its chat database
+// again as a child ("--receiver"): a window's session services and its chat database
 // signed in to the server, killed with SIGKILL, then started again on the same
 // folders. Runs inside with_test_keyring.sh.
 

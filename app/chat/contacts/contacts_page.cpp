@@ -54,7 +54,7 @@ QWidget *dragStrip(QWidget *parent)
 
 namespace {
 
-// The window's contacts session, made once over its session controller.
+// The window's contacts port, made once over its session services.
 ContactsPort *windowSession(WindowContext *window)
 {
     if (!window)

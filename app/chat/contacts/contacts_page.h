@@ -38,9 +38,9 @@ class ContactsPage : public QWidget
 {
     Q_OBJECT
 public:
-    // Over the window's session controller, with the stand-in profile panels.
+    // Over the window's contacts port, with the stand-in profile panels.
     explicit ContactsPage(WindowContext *window, QWidget *parent = nullptr);
-    // Over the window's session controller with these profile panels.
+    // Over the window's contacts port with these profile panels.
     ContactsPage(WindowContext *window, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);
     // `session` must outlive the page; `profiles` null: the stand-in panels.
     ContactsPage(ContactsPort *session, std::unique_ptr<ContactsProfiles> profiles, QWidget *parent = nullptr);

@@ -8,6 +8,6 @@ ChatsPort *ChatsPort::of(WindowContext &window)
 {
     if (ChatsPort *existing = window.find<ChatsPort>())
         return existing;
-    // The program's windows: over the window's session controller.
+    // The program's windows: over the window's session services.
     return &window.set<ChatsPort>(std::make_unique<SessionChatsPort>(SessionServices::forWindow(window)));
 }

@@ -47,7 +47,7 @@ public:
         std::function<void(QWidget *context, QString url, QString title, QString cacheKind, QString ext)> video;
     };
 
-    // The window's favorites store and signed-in user (its session controller);
+    // The window's favorites store and signed-in user (its session services);
     // pictures open in ImageViewerPage, short videos in DesktopVideoPlayerPage.
     explicit FavoritesPage(WindowContext *window, QWidget *parent = nullptr);
     FavoritesPage(ChatFavoritesStore *store, std::function<Identity()> identity, QWidget *parent = nullptr);

@@ -26,6 +26,13 @@ QDateTime dateTimeFromMs(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(clampEpochMs(ms), Qt::LocalTime);
 }
 
+QDateTime localTimeAt(qint64 stamp)
+{
+    const qint64 ms = clampEpochMs(stamp);
+    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
 std::optional<ChatMessage> ChatMessage::fromMap(const Json &row)
 {
     using namespace qv::json;

@@ -1,4 +1,5 @@
 #include "app/im/session/call_record_service.h"
+#include "app/core/models/local_time.h"
 #include "app/im/session/message_service.h"
 #include "app/im/session/roster_service.h"
 
@@ -68,7 +69,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
         co_return;
     QPointer<CallRecordService> guard(this);
     ChatDatabase *database = m_commons.environment().database;
-    const QDateTime at = SessionServices::localTimeAt(m_commons.nowMs());
+    const QDateTime at = localTimeAt(m_commons.nowMs());
     const bool duplicate = co_await hasRecentVoipRecord(database, peer, meta, at);
     if (!guard || duplicate || !m_signIn.user())
         co_return;
@@ -92,7 +93,7 @@ QCoro::Task<void> CallRecordService::persist(VoipRecordMeta meta, bool outgoing,
     m.msgType = MessageType::VoipRecord;
     m.content = content;
     m.nickName = outgoing ? me.nickname : peerNick(peer);
-    m.time = SessionServices::localTimeAt(m_commons.nowMs());
+    m.time = localTimeAt(m_commons.nowMs());
     m.isOutgoing = outgoing;
     if (database) {
         co_await database->insertMessage(m);

@@ -2,6 +2,7 @@
 // its renewal, the packets the phone mirrors to this computer, the history
 // roaming of a companion login and its kick-out reasons.
 #include "app/im/session/companion_device_service.h"
+#include "app/core/models/local_time.h"
 #include "app/im/session/im_link_service.h"
 
 #include "app/im/account/auth_provider_gate.h"
@@ -570,7 +571,7 @@ QCoro::Task<bool> CompanionDeviceService::ingestRoamed(QString uid, Json record)
     message.content = content;
     message.nickName = wireString(record, "nickname");
     message.parentFp = parent;
-    message.time = SessionServices::localTimeAt(ms);
+    message.time = localTimeAt(ms);
     message.isOutgoing = outgoing;
     readQuote(message, record);
     const auto inserted = co_await db->insertMessageIfNew(message);

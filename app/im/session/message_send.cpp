@@ -3,6 +3,7 @@
 // (any code but 0) stores nothing and leaves its reason in lastError().
 #include "app/im/session/message_service.h"
 
+#include "app/core/models/local_time.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
 #include "app/im/session/service_commons.h"
@@ -108,7 +109,7 @@ ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optio
     m.nickName = m_signIn.user()->nickname;
     if (m.chatType == ChatType::Group)
         m.parentFp = m.fingerprint;
-    m.time = SessionServices::localTimeAt(m_commons.nowMs());
+    m.time = localTimeAt(m_commons.nowMs());
     m.isOutgoing = true;
     m.localPath = std::move(localPath);
     return m;
@@ -226,7 +227,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
         refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
         co_return std::nullopt;
     }
-    message.time = SessionServices::localTimeAt(m_commons.nowMs());
+    message.time = localTimeAt(m_commons.nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
@@ -279,7 +280,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
     copy.nickName = m_signIn.user()->nickname;
     if (group)
         copy.parentFp = fingerprint;
-    copy.time = SessionServices::localTimeAt(m_commons.nowMs());
+    copy.time = localTimeAt(m_commons.nowMs());
     copy.isOutgoing = true;
     copy.localPath = message.localPath;
     if (env().database) {

@@ -1,5 +1,6 @@
 #include "app/im/session/receive_service.h"
 
+#include "app/core/models/local_time.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/revoke_service.h"
 #include "app/im/session/service_commons.h"
@@ -279,7 +280,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
 
     if (msgType == MessageType::VoipRecord) {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(text);
-        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, SessionServices::localTimeAt(m_commons.nowMs()));
+        const bool duplicate = co_await CallRecordService::hasRecentVoipRecord(db, peer, meta, localTimeAt(m_commons.nowMs()));
         if (!guard || duplicate)
             co_return;
     }
@@ -325,7 +326,7 @@ QCoro::Task<void> ReceiveService::handleChatMessage(QString fingerPrint, QString
             message.nickName = friendIt->nickname;
     }
     message.parentFp = qv::json::optText(body, {"parentFp"});
-    const QDateTime arrivedAt = SessionServices::localTimeAt(m_commons.nowMs());
+    const QDateTime arrivedAt = localTimeAt(m_commons.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : arrivedAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, body);
@@ -513,7 +514,7 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     message.parentFp = qv::json::optText(record, {"parent_fp"});
     bool timeOk = false;
     const qint64 ms = qv::json::text(record, {"history_time2"}).trimmed().toLongLong(&timeOk);
-    const QDateTime sentAt = SessionServices::localTimeAt(timeOk ? ms : m_commons.nowMs());
+    const QDateTime sentAt = localTimeAt(timeOk ? ms : m_commons.nowMs());
     message.time = noticeTime && noticeTime->isValid() ? *noticeTime : sentAt;
     message.isOutgoing = isOutgoing;
     sessionReceiveReadQuote(message, record);

@@ -1,6 +1,5 @@
 #include "app/im/session/session_services.h"
 
-#include "app/core/models/epoch_clamp.h"
 #include "app/im/session/call_record_service.h"
 #include "app/im/session/companion_device_service.h"
 #include "app/im/session/conversation_service.h"
@@ -57,13 +56,6 @@ bool SessionServices::imOnline() const
 qint64 SessionServices::nowMs() const
 {
     return m_commons->nowMs();
-}
-
-QDateTime SessionServices::localTimeAt(qint64 stamp)
-{
-    const qint64 ms = clampEpochMs(stamp);
-    const int offset = QDateTime::fromMSecsSinceEpoch(ms).offsetFromUtc();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
 }
 
 void SessionServices::noteMessagesChanged(unsigned also)

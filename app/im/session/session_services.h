@@ -23,6 +23,17 @@
 // The window's context holds the set (forWindow); tests, tools, fuzz targets
 // and benchmarks make one directly over their own environment.
 //
+// How pages reach the session: a page that shows or edits what the session
+// keeps (the chat list, contacts, groups, moments, profiles) goes through its
+// feature's port (ChatsPort, ContactsPort, GroupPort, MomentsPort,
+// ProfilePort: what the page reads and calls, served from this set by a
+// session port and by a fake in tests and uishots). The open chat (ChatPage
+// and its composer, menus and pickers) is the one part that takes the whole
+// set: it sends, uploads, takes back, marks read and follows every kind of
+// change at once, so a port would restate the set; its tests run it over the
+// real services against the fake servers (SessionHarness). A new page takes a
+// port.
+//
 // Each change has its own signal on the service it belongs to:
 // SignInState::signInChanged(), ImLinkService::linkChanged(),
 // ConversationService::conversationsChanged(), draftsChanged(), mutesChanged()
@@ -105,9 +116,6 @@ public:
     bool imOnline() const;
 
     qint64 nowMs() const;
-    // Local time at `ms` with its UTC offset fixed: comparing and sorting such
-    // times does not ask the system's time zone again.
-    static QDateTime localTimeAt(qint64 ms);
 
     // What a change notification is about (ServiceCommons::Change).
     using Change = ServiceCommons::Change;

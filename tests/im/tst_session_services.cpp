@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace tst_session_controller {
+namespace tst_session_services {
 
 namespace {
 
@@ -24,7 +24,7 @@ Conversation conversation(int alarmType, const QString &id, int unread)
 
 } // namespace
 
-class TestSessionController : public SessionTestCase
+class TestSessionServices : public SessionTestCase
 {
     Q_OBJECT
 private slots:
@@ -303,8 +303,8 @@ private slots:
     }
 };
 
-QV_TEST_MAIN(TestSessionController)
+QV_TEST_MAIN(TestSessionServices)
 
-} // namespace tst_session_controller
+} // namespace tst_session_services
 
-#include "tst_session_controller.moc"
+#include "tst_session_services.moc"
