@@ -16,7 +16,7 @@ inline constexpr QSize kControl{76, 92};
 inline constexpr QMargins kControlCircle{10, 2, 10, 34}; // the circle inside the control
 inline constexpr qreal kControlIconInset = 14;
 inline constexpr qreal kControlLabelGap = 8;
-inline constexpr TextLook kControlLabel{12, 400, &CallTone::text}; // textDim when disabled
+inline constexpr TextLook kControlLabel = TypeScale::kCaption.in(&CallTone::text); // textDim when disabled
 inline constexpr int kControlPressedDarker = 120; // QColor::darker's factor
 inline constexpr qreal kControlDisabledAlpha = 0.4;
 inline constexpr qreal kControlDisabledIconAlpha = 0.5;
@@ -34,10 +34,10 @@ inline constexpr qreal kAvatarTop = 0.16; // of the page's height
 inline constexpr qreal kSideInset = 16;
 inline constexpr TextLook kPeerName{20, 600, &CallTone::text};
 inline constexpr TextLook kTimer{16, 500, &CallTone::text};
-inline constexpr TextLook kMode{13, 400, &CallTone::textDim};
-inline constexpr TextLook kLine{12, 400, &CallTone::textDim};
+inline constexpr TextLook kMode = TypeScale::kBody.in(&CallTone::textDim);
+inline constexpr TextLook kLine = TypeScale::kCaption.in(&CallTone::textDim);
 inline constexpr TextLook kStatus{14, 400, &CallTone::textDim};
-inline constexpr TextLook kNotice{13, 400, &CallTone::notice};
+inline constexpr TextLook kNotice = TypeScale::kBody.in(&CallTone::notice);
 // The lines under the avatar: each a box of its height, the next one further down.
 inline constexpr qreal kNameTop = 18; // under the avatar
 inline constexpr qreal kNameLine = 30;

@@ -40,12 +40,12 @@ struct SkeletonRows
 inline constexpr SkeletonRows kSkeleton;
 
 // The band where the composer stood, once the user has left the group.
-inline constexpr TextLook kReadOnlyText{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kReadOnlyText = TypeScale::kCaption.sized(13);
 inline constexpr QMargins kReadOnlyMargins{16, 12, 16, 12};
 inline constexpr int kReadOnlyMinHeight = 56; // a band, not a line
 
 // The session's last error under the composer.
-inline constexpr TextLook kErrorText{12, 400, &red};
+inline constexpr TextLook kErrorText = TypeScale::kCaption.in(&red);
 inline constexpr QMargins kErrorMargins{16, 0, 16, 8};
 
 } // namespace ChatStyle

@@ -20,13 +20,13 @@ inline constexpr QMargins kFormMargins{20, 4, 20, 12};
 inline constexpr int kFormSpacing = 8;
 inline constexpr int kSectionGap = 6; // above each section's title
 inline constexpr TextLook kSectionTitle{13, 600, &AppTheme::textSecondary};
-inline constexpr TextLook kFieldLabel{12, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kFieldLabel = TypeScale::kSubtitle.sized(12);
 inline constexpr int kNameHeight = 36;
 inline constexpr int kIntroHeight = 56;
 inline constexpr TextLook kDurationValue{12, 600, &AppTheme::textButtonFg};
-inline constexpr TextLook kDurationTick{11, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kSwitchTitle{13, 500, &AppTheme::textPrimary};
-inline constexpr TextLook kSwitchHint{11, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kDurationTick = TypeScale::kCaption.sized(11);
+inline constexpr TextLook kSwitchTitle = TypeScale::kSubtitle.sized(13);
+inline constexpr TextLook kSwitchHint = TypeScale::kCaption.sized(11);
 inline constexpr QMargins kInviteMargins{0, 6, 0, 0};
 inline constexpr int kInviteSpacing = 8;
 inline constexpr QSize kCreateButton{96, 38};
@@ -58,9 +58,9 @@ inline constexpr QSize kTileSize{190, 104};
 inline constexpr qreal kTilePadding = 12;
 inline constexpr qreal kTileIcon = 22;
 inline constexpr qreal kTileTitleLeft = 42; // the title, right of the icon
-inline constexpr TextLook kTileTitle{14, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kTileTitle = TypeScale::kTitle.sized(14);
 inline constexpr qreal kTileDescriptionTop = 44;
-inline constexpr TextLook kTileDescription{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kTileDescription = TypeScale::kCaption;
 inline constexpr TextLook kTileBadge{10, 600, &AppTheme::accentGreen};
 inline constexpr qreal kTileBadgeHeight = 18;
 inline constexpr qreal kTileBadgeTop = 14;
@@ -73,7 +73,7 @@ inline constexpr AppTapArea::Style kStartRow{
     .fill = &AppTheme::inputFill, .disabledOpacity = 0.5, .border = &AppTheme::inputBorder, .radius = 10};
 inline constexpr int kStartRowHeight = 42;
 inline constexpr qreal kStartRowIcon = 18;
-inline constexpr TextLook kStartRowText{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kStartRowText = TypeScale::kBody;
 
 // An invited friend's chip: the name and a remove mark on a tint of the accent.
 inline QRgb chipTint()
@@ -87,7 +87,7 @@ inline constexpr int kChipHeight = 28;
 inline constexpr qreal kChipPadding = 12; // left of the name
 inline constexpr qreal kChipMark = 14;    // the remove mark's side
 inline constexpr int kChipExtra = 40;     // the chip's width beyond its name
-inline constexpr TextLook kChipText{12, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kChipText = TypeScale::kSubtitle.sized(12);
 inline constexpr int kChipGap = 8;        // between chips and between rows
 
 // The create form's duration: room for its longest text beyond the advance.
@@ -127,7 +127,7 @@ inline constexpr int kCoverShade = 130;     // the cover gradient's darker end (
 inline constexpr int kCardHoverLight = 97;  // the card hovered (QColor::lighter), light theme
 inline constexpr int kCardHoverDark = 125;  // and dark theme
 inline constexpr qreal kEndedLineAlpha = 0.6; // the lines of an ended meeting
-inline constexpr TextLook kBadgeText{11, 600};
+inline constexpr TextLook kBadgeText = TypeScale::kTitle.sized(11);
 inline constexpr qreal kBadgeHeight = 22;
 inline constexpr qreal kBadgeInset = 10;     // from the cover's edges
 inline constexpr qreal kBadgeIcon = 14;
@@ -136,9 +136,9 @@ inline constexpr qreal kDeleteSide = 26;
 inline constexpr qreal kDeleteInset = 8;
 inline constexpr qreal kTextInset = 12;      // the texts from the card's sides
 inline constexpr qreal kTextGap = 10;        // under the cover
-inline constexpr TextLook kCardTitle{14, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kCardTitle = TypeScale::kTitle.sized(14);
 inline constexpr qreal kCardTitleLine = 24;
-inline constexpr TextLook kCardLine{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kCardLine = TypeScale::kCaption;
 inline constexpr qreal kCardLineHeight = 18;
 inline constexpr qreal kCardLineIcon = 14;
 inline constexpr qreal kScheduleLine = 22;
@@ -147,8 +147,8 @@ inline constexpr qreal kHostAvatar = 18;
 inline constexpr int kJoinDialogWidth = 400;
 inline constexpr QMargins kJoinPadding{16, 4, 16, 8};
 inline constexpr int kJoinSpacing = 8;
-inline constexpr TextLook kJoinHint{13, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kJoinLabel{12, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kJoinHint = TypeScale::kCaption.sized(13);
+inline constexpr TextLook kJoinLabel = TypeScale::kSubtitle.sized(12);
 // The room password dialog.
 inline constexpr QMargins kPasswordPadding{24, 4, 24, 8};
 // The friends picker: the search field over rows of avatar, name and mark.
@@ -160,7 +160,7 @@ inline constexpr int kInviteeRowHeight = 52;
 inline constexpr QMargins kInviteeRowPadding{12, 6, 12, 6};
 inline constexpr int kInviteeRowSpacing = 10;
 inline constexpr int kInviteeAvatar = 36;
-inline constexpr TextLook kInviteeName{14, 500};
+inline constexpr TextLook kInviteeName = TypeScale::kSubtitle.sized(14);
 inline constexpr int kInviteeMarkRoom = 28; // right of the name, for the mark
 inline constexpr qreal kInviteeMark = 22;
 inline constexpr qreal kInviteeMarkInset = 12; // from the row's right edge
@@ -175,11 +175,11 @@ namespace LiveStyle::Common {
 inline constexpr QMargins kPillPadding{52, 8, 8, 8};
 inline constexpr int kPillSpacing = 10;
 inline constexpr int kPillTextSpacing = 2;
-inline constexpr TextLook kPillTitle{13, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kPillTitle = TypeScale::kTitle.sized(13);
 inline constexpr int kPillTitleWidth = 180;
 inline constexpr int kPillStatusSpacing = 6;
 inline constexpr int kPillDot = 6;
-inline constexpr TextLook kPillStatus{11, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kPillStatus = TypeScale::kCaption.sized(11);
 inline constexpr int kPillHangup = 34;
 inline constexpr int kPillHeight = 56;
 inline constexpr qreal kPillShadow = 3;     // the shadow's rings around the capsule

@@ -15,7 +15,7 @@ inline constexpr QMargins kBarPadding{4, 4, 12, 4};
 inline constexpr int kBarSpacing = 4;
 inline constexpr int kBackIcon = 20;
 inline constexpr QSize kBackButton{40, 40};
-inline constexpr TextLook kTitle{17, 600};
+inline constexpr TextLook kTitle = TypeScale::kTitle.sized(17);
 // Room right of the title as wide as the back arrow's, so the title stays centred.
 inline constexpr int kTitleBalance = 36;
 inline constexpr int kProgressHeight = 2;

@@ -25,14 +25,14 @@ inline constexpr QSize kAddButton{36, 36};
 // The rows: section headers with a count and a badge, requests, friends and
 // groups, letter titles and notes.
 inline constexpr QRgb kOnlineGreen = 0xFF07C160;
-inline constexpr TextLook kSectionTitle{13, 400};
-inline constexpr TextLook kSectionCount{12, 400, &AppTheme::textPreview};
-inline constexpr TextLook kBadgeText{11, 400};
-inline constexpr TextLook kName{14, 400};
-inline constexpr TextLook kSubtitle{12, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kMore{12, 400, &AppTheme::accent};
-inline constexpr TextLook kNote{12, 400, &AppTheme::textSecondary}; // titles, no match, the footer
-inline constexpr TextLook kOwnerBadge{10, 400};
+inline constexpr TextLook kSectionTitle = TypeScale::kBody;
+inline constexpr TextLook kSectionCount = TypeScale::kCaption.in(&AppTheme::textPreview);
+inline constexpr TextLook kBadgeText = TypeScale::kBody.sized(11);
+inline constexpr TextLook kName = TypeScale::kBody.sized(14);
+inline constexpr TextLook kSubtitle = TypeScale::kCaption;
+inline constexpr TextLook kMore = TypeScale::kCaption.in(&AppTheme::accent);
+inline constexpr TextLook kNote = TypeScale::kCaption; // titles, no match, the footer
+inline constexpr TextLook kOwnerBadge = TypeScale::kBody.sized(10);
 
 // A profile: avatar, name, fields and "Send message" in a column.
 inline constexpr ColorRole kProfileFill = &AppTheme::surface;
@@ -41,8 +41,8 @@ inline constexpr int kProfileSpacing = 8;
 inline constexpr int kProfileAvatar = 72;
 inline constexpr int kProfileNameGap = 8;
 inline constexpr int kProfileButtonGap = 16;
-inline constexpr TextLook kProfileName{20, 600};
-inline constexpr TextLook kProfileField{13, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kProfileSignature{14, 400};
+inline constexpr TextLook kProfileName = TypeScale::kTitle.sized(20);
+inline constexpr TextLook kProfileField = TypeScale::kCaption.sized(13);
+inline constexpr TextLook kProfileSignature = TypeScale::kBody.sized(14);
 
 } // namespace ChatStyle::Contacts

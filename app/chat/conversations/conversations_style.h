@@ -18,26 +18,26 @@ inline constexpr int kSearchIcon = 16;
 inline constexpr int kSearchIconLeft = 10;
 inline constexpr int kSearchTextLeft = 32;
 inline constexpr int kSearchTextRight = 10;
-inline constexpr TextLook kSearchText{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kSearchText = TypeScale::kCaption;
 inline constexpr int kHeaderIcon = 20;
 inline constexpr QSize kHeaderButton{32, 32};
 inline constexpr qreal kHeaderButtonRadius = 6;
 
 // The offline banner under the header.
-inline constexpr TextLook kBannerText{12, 400, &AppTheme::warnBannerText};
+inline constexpr TextLook kBannerText = TypeScale::kCaption.in(&AppTheme::warnBannerText);
 inline constexpr QMargins kBannerPadding{14, 8, 14, 8};
 
 // A row: avatar, then the title and time over the preview and the badges.
 inline constexpr int kRowPadding = 12;
 inline constexpr int kAvatar = 40;
 inline constexpr int kAvatarGap = 12;
-inline constexpr TextLook kTitle{14, 400};
+inline constexpr TextLook kTitle = TypeScale::kBody.sized(14);
 inline constexpr qreal kTitleLine = 1.2; // of the title's size, at the least
-inline constexpr TextLook kPreview{12, 400};
-inline constexpr TextLook kTime{12, 400};
+inline constexpr TextLook kPreview = TypeScale::kBody.sized(12);
+inline constexpr TextLook kTime = TypeScale::kBody.sized(12);
 inline constexpr int kLineGap = 4;
 inline constexpr int kTimeGap = 8; // between the title and the time
-inline constexpr TextLook kBadgeText{11, 400};
+inline constexpr TextLook kBadgeText = TypeScale::kBody.sized(11);
 inline constexpr int kBadgeHeight = 18; // the count's pill, also its least width
 inline constexpr int kBadgePadding = 10;
 inline constexpr int kBadgeGap = 8;
@@ -59,8 +59,8 @@ inline constexpr int kFriendFieldHeight = 36;
 inline constexpr int kFriendFieldIcon = 18;
 inline constexpr int kFriendFieldTextRight = 8;
 inline constexpr int kFriendAvatar = 32;
-inline constexpr TextLook kFriendName{13, 400};
-inline constexpr TextLook kGroupEmpty{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kFriendName = TypeScale::kBody;
+inline constexpr TextLook kGroupEmpty = TypeScale::kCaption;
 inline constexpr QMargins kGroupActionsMargins{16, 8, 16, 16};
 inline constexpr int kGroupActionsSpacing = 8;
 

@@ -34,9 +34,9 @@ inline constexpr int kToolButton = 36;
 inline constexpr qreal kToolbarRadius = 8;
 inline constexpr QMargins kToolbarMargins{8, 4, 8, 4};
 inline constexpr QSize kToolbarDivider{16, 20};
-inline constexpr TextLook kCounter{13, 400, &whiteText};
+inline constexpr TextLook kCounter = TypeScale::kBody.in(&whiteText);
 inline constexpr QPointF kCounterAt{88, 14}; // the counter's top left
-inline constexpr TextLook kViewerFailure{12, 400, &whiteMuted};
+inline constexpr TextLook kViewerFailure = TypeScale::kCaption.in(&whiteMuted);
 
 // The avatar preview: the name over the square.
 inline constexpr TextLook kPreviewTitle{14, 400, &whiteText};
@@ -57,7 +57,7 @@ inline constexpr QRgb kSwatches[]{0xFFFF382E, 0xFFFFD600, 0xFFFFFFFF, 0xFF1FC75C
 inline QRgb cropGrid() { return 0x99FFFFFF; } // the crop frame's thirds
 inline constexpr QMargins kCropBarMargins{12, 0, 12, 8};
 inline constexpr int kCropBarSpacing = 6;
-inline constexpr TextLook kCropHint{12, 400, &whiteMuted};
+inline constexpr TextLook kCropHint = TypeScale::kCaption.in(&whiteMuted);
 inline constexpr int kCropButtonSpacing = 8;
 inline constexpr QMargins kToolStripMargins{0, 6, 0, 6};
 inline constexpr QSize kEditTool{64, 44};
@@ -65,7 +65,7 @@ inline constexpr QMargins kToolRowMargins{8, 0, 8, 0};
 inline constexpr int kToolRowSpacing = 4;
 inline constexpr int kEditToolIcon = 20;
 inline constexpr int kEditToolIconTop = 4;
-inline constexpr TextLook kEditToolLabel{11, 400};
+inline constexpr TextLook kEditToolLabel = TypeScale::kBody.sized(11);
 inline constexpr int kEditToolLabelTop = 26;
 inline constexpr int kEditToolLabelHeight = 16;
 inline constexpr QMargins kCaptionMargins{24, 0, 24, 8};
@@ -75,7 +75,7 @@ inline constexpr int kCaptionDialogWidth = 400;
 // The QR result: the text (scrolled past a height) over its actions.
 inline constexpr int kQrDialogWidth = 420;
 inline constexpr QMargins kQrMargins{24, 0, 24, 8};
-inline constexpr TextLook kQrText{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kQrText = TypeScale::kBody;
 inline constexpr int kQrTextMaxHeight = 280;
 inline constexpr int kQrTextSpare = 4; // under the wrapped text
 inline constexpr QMargins kQrActionsMargins{0, 8, 0, 8};
@@ -85,7 +85,7 @@ inline constexpr int kQrActionsSpacing = 8;
 // buttons), the seek bar over the controls, and the failure view.
 inline constexpr QMargins kVideoTopMargins{80, 36, 8, 8};
 inline constexpr int kVideoTopSpacing = 4;
-inline constexpr TextLook kVideoTitle{15, 400};
+inline constexpr TextLook kVideoTitle = TypeScale::kBody.sized(15);
 inline constexpr int kVideoIcon = 24;
 inline constexpr int kVideoIconPadding = 8; // around an icon button's icon
 inline constexpr QMargins kVideoBottomMargins{12, 24, 12, 8};
@@ -97,15 +97,15 @@ inline constexpr int kSliderPadding = 8; // added to the thumb's diameter
 inline constexpr int kVolumeIcon = 20;
 inline constexpr int kVolumeGap = 8;
 inline constexpr int kVolumeWidth = 90;
-inline constexpr TextLook kVideoTime{12, 400, &whiteText};
+inline constexpr TextLook kVideoTime = TypeScale::kCaption.in(&whiteText);
 inline constexpr qreal kSpeedText = 13;
 inline constexpr int kSpeedPadding = 8;
 inline constexpr int kSpeedHeight = 30;
-inline constexpr TextLook kSpeedItem{13, 400};
-inline constexpr TextLook kSpeedItemChosen{13, 600};
+inline constexpr TextLook kSpeedItem = TypeScale::kBody;
+inline constexpr TextLook kSpeedItemChosen = TypeScale::kTitle.sized(13);
 inline constexpr int kFailureIcon = 48;
 inline constexpr TextLook kFailureTitle{15, 400, &white};
-inline constexpr TextLook kFailureText{12, 400, &whiteMuted};
+inline constexpr TextLook kFailureText = TypeScale::kCaption.in(&whiteMuted);
 inline constexpr int kFailureIconGap = 12;
 inline constexpr int kFailureTitleGap = 6;
 inline constexpr int kFailureRetryGap = 16;

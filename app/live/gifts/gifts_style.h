@@ -17,14 +17,14 @@ inline constexpr int kRefreshIcon = 16;
 inline constexpr qreal kRefreshTextSize = 13;
 inline constexpr int kRefreshHeight = 32;
 inline constexpr int kRefreshPadding = 8;
-inline constexpr TextLook kHint{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kHint = TypeScale::kCaption;
 inline constexpr int kChipStripHeight = 34;
 inline constexpr QMargins kChipRowPadding{0, 2, 0, 2};
 inline constexpr int kChipSpacing = 8;
 inline constexpr TextLook kReceiver{13};
 inline constexpr int kLoadingRing = 28;
 inline constexpr qreal kLoadingRingWidth = 2.5;
-inline constexpr TextLook kEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kEmpty = TypeScale::kCaption.sized(13);
 // A category chip; the chosen one filled with the accent.
 inline constexpr AppButton::Style kChip{
     .fill = &AppTheme::searchFieldBg, .foreground = &AppTheme::textPrimary, .radius = 15, .textSize = 13, .weight = 500};
@@ -45,7 +45,7 @@ inline constexpr QMargins kTilePadding{6, 10, 6, 8};
 inline constexpr int kTileSpacing = 4;
 inline constexpr int kCover = 52;
 inline constexpr qreal kCoverIcon = 32;
-inline constexpr TextLook kName{12, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kName = TypeScale::kSubtitle.sized(12);
 inline constexpr int kPriceSpacing = 3;
 inline constexpr int kCoin = 12;
 inline constexpr TextLook kPrice{11, 500, &AppTheme::textSecondary};

@@ -28,13 +28,13 @@ inline constexpr TextLook kSubtitle{11, 400, &RoomTone::muted};
 
 // Connecting, failed, and the veil past the end.
 inline constexpr int kStatesFadeMs = 200;
-inline constexpr TextLook kConnectingText{13, 400, &RoomTone::muted};
+inline constexpr TextLook kConnectingText = TypeScale::kBody.in(&RoomTone::muted);
 inline constexpr QMargins kFailedPadding{24, 24, 24, 24};
-inline constexpr TextLook kErrorText{13, 400, &RoomTone::textSoft};
+inline constexpr TextLook kErrorText = TypeScale::kBody.in(&RoomTone::textSoft);
 inline constexpr int kRetryGap = 16;
-inline constexpr TextLook kEndedTitle{16, 600, &RoomTone::text};
+inline constexpr TextLook kEndedTitle = TypeScale::kTitle.in(&RoomTone::text);
 inline constexpr int kEndedHintGap = 8;
-inline constexpr TextLook kEndedHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEndedHint = TypeScale::kCaption.in(&RoomTone::muted);
 inline constexpr int kEndedBackGap = 24;
 
 // The body: the stage (16:9, centred in what the chat leaves) and the chat.
@@ -46,7 +46,7 @@ inline constexpr int kStageInset = 2;     // the frame around the video
 inline constexpr TextLook kNoVideoText{14, 500, &RoomTone::muted};
 inline constexpr TextLook kPlaceholderText{15, 600, &RoomTone::text};
 inline constexpr int kPlaceholderHintGap = 6;
-inline constexpr TextLook kPlaceholderHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kPlaceholderHint = TypeScale::kCaption.in(&RoomTone::muted);
 // The buffering veil: the picture under it blurred, a ring, the text.
 inline constexpr int kVeilBlur = 8;
 inline constexpr qreal kVeilRadius = 14;

@@ -24,17 +24,17 @@ inline constexpr TextLook kSubtitle{11, 400, &RoomTone::subtitle};
 // Entering: the sliding bar over its text.
 inline constexpr QSize kEnteringBar{132, 2};
 inline constexpr int kEnteringGap = 12;
-inline constexpr TextLook kEnteringText{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEnteringText = TypeScale::kCaption.in(&RoomTone::muted);
 // Failed: the icon, the error, "Retry".
 inline constexpr QMargins kFailedPadding{24, 24, 24, 24};
 inline constexpr int kErrorIcon = 44;
 inline constexpr int kErrorGap = 12;
-inline constexpr TextLook kErrorText{13, 400, &RoomTone::textSoft};
+inline constexpr TextLook kErrorText = TypeScale::kBody.in(&RoomTone::textSoft);
 inline constexpr int kRetryGap = 16;
 // Past the scheduled end: the veil's title, its hint and "Back".
-inline constexpr TextLook kEndedTitle{16, 600, &RoomTone::text};
+inline constexpr TextLook kEndedTitle = TypeScale::kTitle.in(&RoomTone::text);
 inline constexpr int kEndedHintGap = 8;
-inline constexpr TextLook kEndedHint{12, 400, &RoomTone::muted};
+inline constexpr TextLook kEndedHint = TypeScale::kCaption.in(&RoomTone::muted);
 inline constexpr int kEndedBackGap = 24;
 
 // The room: chips, the host's request strip, the seats and chat, the bottom bar.
@@ -93,8 +93,8 @@ inline constexpr int kControlLabelGap = 6;
 inline constexpr int kControlLabelPadding = 4; // the label's width beyond its text
 
 // A chip: an icon (or the live dot) and its text on a pill.
-inline constexpr TextLook kChipText{11, 500};
-inline constexpr TextLook kChipLiveText{11, 600};
+inline constexpr TextLook kChipText = TypeScale::kSubtitle.sized(11);
+inline constexpr TextLook kChipLiveText = TypeScale::kTitle.sized(11);
 inline constexpr int kChipPadding = 8;   // left and right
 inline constexpr int kChipIcon = 11;
 inline constexpr int kChipIconGap = 4;
@@ -184,7 +184,7 @@ inline constexpr int kSystemLineSize = 11;
 inline constexpr qreal kSendRingStroke = 2;
 
 // The connection banner: a ring or an info icon, then the text, on a pill.
-inline constexpr TextLook kBannerText{11, 500};
+inline constexpr TextLook kBannerText = TypeScale::kSubtitle.sized(11);
 inline constexpr int kBannerPadX = 12;
 inline constexpr int kBannerPadY = 6;
 inline constexpr int kBannerIcon = 13;
@@ -208,7 +208,7 @@ inline constexpr qreal kSeatEntryRadius = 10;
 inline constexpr qreal kSeatEntryIcon = 22;
 inline constexpr qreal kSeatEntryInset = 14;
 inline constexpr qreal kSeatEntryIconGap = 12;
-inline constexpr TextLook kSeatEntryText{15, 500};
+inline constexpr TextLook kSeatEntryText = TypeScale::kSubtitle;
 
 // The audience sheet: tabs, then rows of a rank, the avatar, the name with
 // its tags and a trailing invite or coin chip.
@@ -216,7 +216,7 @@ inline constexpr QMargins kAudiencePadding{12, 0, 12, 12};
 inline constexpr int kAudienceSpacing = 6;
 inline constexpr int kAudienceTabsSpacing = 4;
 inline constexpr int kAudienceTabPadding = 12;
-inline constexpr TextLook kAudienceEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kAudienceEmpty = TypeScale::kCaption.sized(13);
 inline constexpr QMargins kAudienceListPadding{0, 4, 0, 4};
 inline constexpr int kAudienceListSpacing = 6;
 inline constexpr qreal kInviteTextSize = 13;
@@ -225,7 +225,7 @@ inline constexpr int kInvitePadding = 10;
 inline constexpr QMargins kRowPadding{10, 8, 10, 8};
 inline constexpr int kRowSpacing = 10;
 inline constexpr int kRowAvatar = 40;
-inline constexpr TextLook kRowName{14, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kRowName = TypeScale::kSubtitle.sized(14);
 inline constexpr int kRowNameSpacing = 6;
 inline constexpr qreal kRowRadius = 12;
 inline constexpr qreal kRowFillAlpha = 0.12;  // of the top three's rank colour
@@ -233,7 +233,7 @@ inline constexpr qreal kRowEdgeAlpha = 0.45;
 inline constexpr int kRankBadge = 24;
 inline constexpr TextLook kRankText{12, 700};
 // A tag ("Me", "Host"): its text on a tint of its colour.
-inline constexpr TextLook kTagText{10, 600};
+inline constexpr TextLook kTagText = TypeScale::kTitle.sized(10);
 inline constexpr QMargins kTagPadding{6, 1, 6, 1};
 inline constexpr qreal kTagFillAlpha = 0.18;
 // The text of a tag or coin chip: its colour moved towards black on light

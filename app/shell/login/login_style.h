@@ -23,7 +23,7 @@ inline constexpr int kIdentityNameGap = 28;
 inline constexpr TextLook kIdentityName{40, 600, &LoginTone::textStrong, 0, -0.8};
 inline constexpr int kIdentityPitchGap = 14;
 inline constexpr TextLook kIdentityPitch{15, 400, &LoginTone::textMuted, 1.5};
-inline constexpr TextLook kCopyright{12, 400, &LoginTone::textMuted};
+inline constexpr TextLook kCopyright = TypeScale::kCaption.in(&LoginTone::textMuted);
 // The narrow header: the mark, the name and the tag line, centred.
 inline constexpr QMargins kNarrowHeaderPadding{0, 0, 0, 28};
 inline constexpr int kNarrowMark = 48;
@@ -36,7 +36,7 @@ inline constexpr int kConfigMaxWidth = 400;
 inline constexpr int kConfigTextGap = 16;
 inline constexpr TextLook kConfigText{14, 400, &LoginTone::textStrong, 1.5};
 inline constexpr QMargins kConfigRetryPadding{0, 12, 0, 0};
-inline constexpr TextLook kTextButton{14, 600};
+inline constexpr TextLook kTextButton = TypeScale::kTitle.sized(14);
 
 // The mode link under the column ("Log in with a code" / "with email").
 inline constexpr TextLook kModeLink{13, 600, nullptr, 0, 0.4};
@@ -65,25 +65,25 @@ inline constexpr int kFooterGap = 14;
 inline constexpr int kFooterSpacing = 6;
 inline constexpr TextLook kFooterText{12, 400, &LoginTone::textMuted, 1.4};
 // The invite section: its toggle, the field and the check's status line.
-inline constexpr TextLook kInviteToggle{13, 500};
+inline constexpr TextLook kInviteToggle = TypeScale::kSubtitle.sized(13);
 inline constexpr QMargins kInviteBodyPadding{0, 4, 0, 4};
 inline constexpr QMargins kInviteStatusPadding{0, 8, 0, 0};
-inline constexpr TextLook kInviteStatus{12, 400};
+inline constexpr TextLook kInviteStatus = TypeScale::kBody.sized(12);
 // The form's buttons and the error banner.
 inline constexpr QSize kSendCode{120, 42};
-inline constexpr TextLook kSendCodeText{13, 500};
+inline constexpr TextLook kSendCodeText = TypeScale::kSubtitle.sized(13);
 inline constexpr int kSubmitHeight = 42;
-inline constexpr TextLook kSubmitText{14, 600};
-inline constexpr TextLook kBannerText{12, 400};
+inline constexpr TextLook kSubmitText = TypeScale::kTitle.sized(14);
+inline constexpr TextLook kBannerText = TypeScale::kBody.sized(12);
 
 // The provider switcher: two options side by side, a name over a caption.
 inline constexpr int kSwitcherHeight = 84;
 inline constexpr TextLook kSwitcherLabel{16, 600, nullptr, 0, -0.2};
-inline constexpr TextLook kSwitcherCaption{12, 400};
+inline constexpr TextLook kSwitcherCaption = TypeScale::kBody.sized(12);
 
 // The QR card: the code, its title, the status and the three steps.
 inline constexpr int kQrMaxWidth = 420;
-inline constexpr TextLook kQrRetry{14, 600};
+inline constexpr TextLook kQrRetry = TypeScale::kTitle.sized(14);
 inline constexpr int kQrTitleGap = 28;
 inline constexpr TextLook kQrTitle{22, 600, &LoginTone::textStrong, 1.25, -0.3};
 inline constexpr int kQrStatusGap = 16;
@@ -94,10 +94,10 @@ inline constexpr int kQrStepGap = 6;
 
 // The splash: the mark, the name, the tag line, the progress and the status,
 // the footer at the bottom.
-inline constexpr TextLook kSplashMark{18, 500};
+inline constexpr TextLook kSplashMark = TypeScale::kSubtitle.sized(18);
 inline constexpr TextLook kSplashName{18, 400, nullptr, 1.2};
 inline constexpr TextLook kSplashTagline{13, 400, nullptr, 1.4};
 inline constexpr TextLook kSplashStatus{12, 400, nullptr, 1.35};
-inline constexpr TextLook kSplashFooter{12, 400};
+inline constexpr TextLook kSplashFooter = TypeScale::kBody.sized(12);
 
 } // namespace ShellStyle::Login

@@ -19,14 +19,14 @@ inline constexpr int kHeaderSpacing = 12;
 inline constexpr int kLogo = 52;
 inline constexpr qreal kLogoRadius = 8;
 inline constexpr TextLook kLogoText{18, 700, nullptr, 0, -0.3}; // white on the accent
-inline constexpr TextLook kProductName{18, 600, &AppTheme::textPrimary};
-inline constexpr TextLook kProductLine{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kProductName = TypeScale::kTitle.sized(18);
+inline constexpr TextLook kProductLine = TypeScale::kCaption;
 inline constexpr int kNamesSpacing = 2;
 inline constexpr QMargins kHeaderPillPadding{8, 4, 8, 4};
 inline constexpr TextLook kHeaderVersion{12, 600, &AppTheme::textSecondary, 0, 0.2};
 // A row of choice cards (theme, font size, language).
 inline constexpr int kChoiceSpacing = 8;
-inline constexpr TextLook kChoiceLabel{12, 400};
+inline constexpr TextLook kChoiceLabel = TypeScale::kBody.sized(12);
 inline constexpr int kChoiceLabelSelectedWeight = 600;
 // The theme's cards: a preview of the theme, its icon and its name.
 inline constexpr qreal kThemePreview = 44;
@@ -50,10 +50,10 @@ inline constexpr qreal kLanguageMarkRadius = 4;
 inline constexpr qreal kLanguageMarkTint = 0.16; // of the accent, when chosen
 inline constexpr TextLook kLanguageMarkText{12, 700};
 inline constexpr qreal kLanguageMarkGap = 8;
-inline constexpr TextLook kLanguageName{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kLanguageName = TypeScale::kBody;
 inline constexpr qreal kLanguageNameSlack = 2;
 // Storage: clearing the chat records.
-inline constexpr TextLook kRowTitle{13, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kRowTitle = TypeScale::kTitle.sized(13);
 inline constexpr TextLook kRowHint{12, 400, &AppTheme::textSecondary, 1.4};
 inline constexpr int kTitleGap = 4;    // between a title and its hint
 inline constexpr int kActionGap = 12;  // above a section's button
@@ -63,9 +63,9 @@ inline constexpr int kClearIcon = 16;
 inline constexpr int kClearWeight = 600;
 inline constexpr int kTextButtonPadding = 8;
 // About: the version row, a divider and the copyright.
-inline constexpr TextLook kVersionLabel{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kVersionLabel = TypeScale::kBody;
 inline constexpr QMargins kVersionPillPadding{8, 3, 8, 3};
-inline constexpr TextLook kVersion{12, 600, &AppTheme::textSecondary};
+inline constexpr TextLook kVersion = TypeScale::kCaption.weighted(600);
 inline constexpr int kAboutGap = 8;
 inline constexpr TextLook kCopyright{12, 400, &AppTheme::textPreview, 1.4};
 
@@ -102,10 +102,10 @@ inline constexpr ThemePreview kDarkPreview{0xFF7C3AED, 0xFF2A2A36, 0xFF16161F};
 // The account's referral section: the own code with "Copy", then binding a referrer.
 inline constexpr int kReferralRing = 20;
 inline constexpr int kReferralTextsSpacing = 2;
-inline constexpr TextLook kReferralLabel{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kReferralLabel = TypeScale::kBody;
 inline constexpr TextLook kReferralCode{12, 600, &AppTheme::textSecondary, 0, 0.6};
 inline constexpr int kReferralGap = 12; // under the own code
-inline constexpr TextLook kReferrerState{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kReferrerState = TypeScale::kCaption;
 inline constexpr int kReferralHintGap = 8;
 inline constexpr TextLook kReferralHint{12, 400, &AppTheme::textPreview, 1.4};
 // The referrer-code dialog over a scrim, its width kept between two bounds.
@@ -115,7 +115,7 @@ inline constexpr int kDialogMinWidth = 320;
 inline constexpr int kDialogMaxWidth = 400;
 inline constexpr QMargins kDialogPadding{24, 20, 24, 16};
 inline constexpr int kDialogSpacing = 12;
-inline constexpr TextLook kDialogTitle{16, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kDialogTitle = TypeScale::kTitle;
 inline constexpr TextLook kDialogHint{13, 400, &AppTheme::textSecondary, 1.45};
 inline constexpr int kDialogFieldHeight = 40;
 

@@ -21,20 +21,20 @@ inline QRgb onScrim() { return 0xFFFFFFFF; }
 namespace Compose {
 inline constexpr int kBarHeight = 80;
 inline constexpr QMargins kBarPadding{8, 28, 16, 0};
-inline constexpr TextLook kTitle{16, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kTitle = TypeScale::kTitle;
 inline constexpr QMargins kBodyPadding{16, 16, 16, 16};
 inline constexpr qreal kEditorText = 16;
 inline constexpr qreal kEditorLines = 7 * 1.5; // the editor's least height, in lines
-inline constexpr TextLook kCounter{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kCounter = TypeScale::kCaption;
 inline constexpr int kCounterGap = 8;  // under the counter
 inline constexpr int kSectionGap = 16; // above who can see it
 inline constexpr QMargins kVisibilityPadding{0, 8, 0, 8};
 inline constexpr int kVisibilityIcon = 18;
 inline constexpr int kVisibilityChevron = 16;
-inline constexpr TextLook kVisibilityLabel{13, 400, &AppTheme::textPrimary};
-inline constexpr TextLook kVisibilityValue{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kVisibilityLabel = TypeScale::kBody;
+inline constexpr TextLook kVisibilityValue = TypeScale::kCaption.sized(13);
 inline constexpr int kVisibilityMenuWidth = 200; // the menu opens this far left of the row's end
-inline constexpr TextLook kAudienceTitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kAudienceTitle = TypeScale::kCaption;
 inline constexpr int kAudienceTitleGap = 4;
 inline constexpr qreal kAudienceRadius = 8;
 inline constexpr int kAudienceMaxHeight = 160;
@@ -44,13 +44,13 @@ inline constexpr int kBannerGap = 12; // above the banner
 inline constexpr qreal kBannerRadius = 8;
 inline constexpr QMargins kBannerPadding{12, 8, 12, 8};
 inline constexpr int kBannerIcon = 16;
-inline constexpr TextLook kBannerText{12, 400, &errorInk};
+inline constexpr TextLook kBannerText = TypeScale::kCaption.in(&errorInk);
 inline constexpr QRgb kBusyScrim = qRgba(10, 10, 15, 179);
 inline constexpr qreal kBusyRing = 31;
 inline constexpr qreal kBusyRingWidth = 3;
 inline constexpr qreal kBusyRingRise = 12; // the ring's centre above the layer's middle
 inline constexpr int kBusyTextGap = 40; // the status under the ring
-inline constexpr TextLook kBusyText{12, 400, &onScrim};
+inline constexpr TextLook kBusyText = TypeScale::kCaption.in(&onScrim);
 inline constexpr int kVisibilityIconGap = 8;
 inline constexpr int kVisibilityValueGap = 4; // before the chevron
 inline constexpr int kBannerIconGap = 8;
@@ -62,7 +62,7 @@ inline constexpr int kRemoveMark = 20;
 inline constexpr int kRemoveInset = 4; // from the picture's top right
 inline constexpr int kAddTileIcon = 26;
 inline constexpr int kAddTileIconGap = 4;
-inline constexpr TextLook kAddTileText{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kAddTileText = TypeScale::kCaption;
 inline constexpr int kVideoPreview = 180;
 inline constexpr int kVideoMark = 36;
 inline constexpr TextLook kVideoDuration{12, 600, &onScrim};
@@ -73,7 +73,7 @@ inline constexpr TextLook kVideoDuration{12, 600, &onScrim};
 namespace Page {
 inline constexpr int kBarHeight = 80; // the window's buttons keep the top of it
 inline constexpr QMargins kBarPadding{20, 28, 16, 0};
-inline constexpr TextLook kTitle{17, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kTitle = TypeScale::kTitle.sized(17);
 inline constexpr int kBellGap = 8; // between the bell and "Compose"
 inline constexpr int kComposeIcon = 16;
 inline constexpr int kBell = 40;
@@ -95,12 +95,12 @@ inline constexpr int kHeaderAvatar = 56;
 inline constexpr int kHeaderAvatarInset = 16; // from the right
 inline constexpr int kHeaderAvatarRing = 2;   // white around it
 inline constexpr qreal kHeaderAvatarRadius = 8;
-inline constexpr TextLook kHeaderName{15, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kHeaderName = TypeScale::kSubtitle;
 inline constexpr int kHeaderNameGap = 12;  // left of the avatar
 inline constexpr int kHeaderNameRise = 44; // the name's bottom above the header's
 inline constexpr int kCoverIcon = 28;
 inline constexpr int kCoverIconGap = 8;
-inline constexpr TextLook kCoverText{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kCoverText = TypeScale::kCaption;
 inline constexpr int kCoverChipIcon = 14;
 inline constexpr int kCoverChipInset = 12;  // from the cover's top right
 inline constexpr int kCoverChipPadding = 8; // left and right
@@ -122,8 +122,8 @@ inline constexpr int kAvatar = 40;
 inline constexpr int kAvatarGap = 12;
 inline constexpr int kColumnLeast = 60;
 inline constexpr TextLook kName{13, 600, &AppTheme::momentLink};
-inline constexpr TextLook kBody{13, 400, &AppTheme::textPrimary};
-inline constexpr TextLook kSmall{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kBody = TypeScale::kBody;
+inline constexpr TextLook kSmall = TypeScale::kCaption;
 inline constexpr TextLook kSmallBold{12, 600, &AppTheme::momentLink};
 inline constexpr int kNameLeast = 20;
 inline constexpr int kMore = 24;
@@ -157,9 +157,9 @@ inline constexpr int kFooterEmptyFriend = 240;
 inline constexpr int kFooterPadding = 16; // above and under its line
 inline constexpr int kFooterSpinner = 20;
 inline constexpr int kEmptyIcon = 48;
-inline constexpr TextLook kEmptyTitle{15, 600, &AppTheme::textPrimary};
-inline constexpr TextLook kEmptyHint{13, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kFooterText{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kEmptyTitle = TypeScale::kTitle.sized(15);
+inline constexpr TextLook kEmptyHint = TypeScale::kCaption.sized(13);
+inline constexpr TextLook kFooterText = TypeScale::kCaption;
 inline constexpr TextLook kRetry{14, 500, &AppTheme::textButtonFg};
 inline constexpr int kRetryHeight = 36;
 inline constexpr int kRetryPadding = 16; // beside "Retry", both sides together
@@ -173,10 +173,10 @@ inline constexpr QMargins kRowPadding{16, 12, 16, 12};
 inline constexpr int kAvatar = 36;
 inline constexpr int kAvatarGap = 12;
 inline constexpr int kTextSpacing = 2;
-inline constexpr TextLook kActor{13, 600, &AppTheme::textPrimary};
-inline constexpr TextLook kAction{12, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kComment{13, 400, &AppTheme::textPrimary};
-inline constexpr TextLook kPost{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kActor = TypeScale::kTitle.sized(13);
+inline constexpr TextLook kAction = TypeScale::kCaption;
+inline constexpr TextLook kComment = TypeScale::kBody;
+inline constexpr TextLook kPost = TypeScale::kCaption;
 inline constexpr int kThumbGap = 8;
 inline constexpr int kThumb = 44;
 inline constexpr qreal kThumbRadius = 4;

@@ -12,11 +12,11 @@ namespace Dialogs {
 inline constexpr QMargins kPadding{24, 0, 24, 8};
 inline constexpr int kFieldSpacing = 16;
 inline constexpr int kCropSpacing = 12;
-inline constexpr TextLook kCropError{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kCropError = TypeScale::kCaption.sized(13);
 inline constexpr int kCropErrorHeight = 280; // as high as the crop area
-inline constexpr TextLook kCropHint{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kCropHint = TypeScale::kCaption;
 inline constexpr int kFieldLabelSpacing = 6;
-inline constexpr TextLook kFieldLabel{12, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kFieldLabel = TypeScale::kTitle.sized(12);
 } // namespace Dialogs
 
 // Adding a friend: the search, then the user found (or why not) and the
@@ -31,9 +31,9 @@ inline constexpr QMargins kCardPadding{16, 14, 16, 14};
 inline constexpr int kCardSpacing = 12;
 inline constexpr int kAvatar = 48;
 inline constexpr int kTextSpacing = 4;
-inline constexpr TextLook kName{15, 500, &AppTheme::textPrimary};
-inline constexpr TextLook kAccount{12, 400, &AppTheme::textSecondary};
-inline constexpr TextLook kNote{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kName = TypeScale::kSubtitle;
+inline constexpr TextLook kAccount = TypeScale::kCaption;
+inline constexpr TextLook kNote = TypeScale::kCaption.sized(13);
 } // namespace AddFriend
 
 // A friend's profile in the contacts page: avatar, names and account over
@@ -43,37 +43,37 @@ inline constexpr int kDragHeight = 28;
 inline constexpr QMargins kPadding{56, 28, 48, 40};
 inline constexpr int kHeaderSpacing = 16;
 inline constexpr int kAvatar = 64;
-inline constexpr TextLook kName{16, 600, &AppTheme::textPrimary};
+inline constexpr TextLook kName = TypeScale::kTitle;
 inline constexpr int kNicknameGap = 4;
 inline constexpr int kAccountGap = 2;
-inline constexpr TextLook kSubtitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kSubtitle = TypeScale::kCaption;
 inline constexpr int kMoreIcon = 22;
 inline constexpr int kFirstSectionGap = 28; // above the first rule
 inline constexpr int kSectionGap = 16;      // above the other rules
 inline constexpr int kSectionTitleGap = 20; // under a rule
-inline constexpr TextLook kSectionTitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kSectionTitle = TypeScale::kCaption;
 inline constexpr int kSectionBodyGap = 8;
 inline constexpr int kMomentsGap = 10; // under the moments' title
 inline constexpr int kThumbSpacing = 8;
 inline constexpr int kThumb = 52;
 inline constexpr qreal kThumbRadius = 4;
-inline constexpr TextLook kMomentsEmpty{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kMomentsEmpty = TypeScale::kCaption.sized(13);
 inline constexpr QMargins kFieldPadding{0, 6, 0, 6};
 inline constexpr int kFieldSpacing = 8;
-inline constexpr TextLook kFieldLabel{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kFieldLabel = TypeScale::kCaption.sized(13);
 inline constexpr int kFieldLabelWidth = 64; // at least
 inline constexpr TextLook kFieldValue{13, 400, &AppTheme::textPrimary, 1.35};
 inline constexpr QMargins kMutePadding{0, 8, 0, 8};
-inline constexpr TextLook kMute{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kMute = TypeScale::kBody;
 inline constexpr int kQuickGap = 36; // above the quick actions
 inline constexpr int kQuickWidth = 88;
 inline constexpr int kQuickIcon = 22;
 inline constexpr int kQuickLabelGap = 6;
 inline constexpr int kQuickLabelHeight = 20;
-inline constexpr TextLook kQuickLabel{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kQuickLabel = TypeScale::kCaption;
 inline constexpr QMargins kPrivacyPadding{8, 0, 8, 8};
 inline constexpr QMargins kRelationPadding{16, 10, 16, 10};
-inline constexpr TextLook kRelation{15, 500, &AppTheme::textPrimary};
+inline constexpr TextLook kRelation = TypeScale::kSubtitle;
 inline constexpr int kMenuLeft = 176; // the menu's left edge from the window's right
 inline constexpr int kMenuTop = 72;
 } // namespace Detail
@@ -87,9 +87,9 @@ inline constexpr int kNameGap = 12;
 inline constexpr TextLook kName{20, 600, &AppTheme::textPrimary, 0, -0.2};
 inline constexpr int kLineGap = 4;
 inline constexpr int kAccountSpacing = 4;
-inline constexpr TextLook kAccount{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kAccount = TypeScale::kCaption.sized(13);
 inline constexpr int kCopyIcon = 12;
-inline constexpr TextLook kSubtitle{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kSubtitle = TypeScale::kCaption;
 inline constexpr int kSignatureGap = 6;
 inline constexpr QMargins kActionsPadding{32, 20, 32, 8};
 inline constexpr int kActionsGap = 16; // under the actions
@@ -99,7 +99,7 @@ inline constexpr int kChevron = 16;
 inline constexpr int kThumb = 40;
 inline constexpr int kThumbSpacing = 4;
 inline constexpr qreal kThumbRadius = 4;
-inline constexpr TextLook kMomentsEmpty{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kMomentsEmpty = TypeScale::kCaption;
 // The row around them: its padding, the label's gap, the chevron's room.
 inline constexpr int kRowLeft = 16;
 inline constexpr int kRowRight = 12;
@@ -113,14 +113,14 @@ namespace Mine {
 inline constexpr QMargins kHeaderPadding{32, 16, 32, 8};
 inline constexpr int kNameGap = 12;
 inline constexpr TextLook kName{20, 600, &AppTheme::textPrimary, 0, -0.2};
-inline constexpr TextLook kAccount{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kAccount = TypeScale::kBody;
 inline constexpr QMargins kAccountPadding{0, 4, 0, 0};
 inline constexpr int kLineGap = 4;
-inline constexpr TextLook kMail{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kMail = TypeScale::kCaption;
 inline constexpr int kHeaderGap = 16; // under the header
 inline constexpr int kRowsGap = 12;   // under the rows
 inline constexpr int kChevron = 16;
-inline constexpr TextLook kSection{12, 500, &AppTheme::textSecondary};
+inline constexpr TextLook kSection = TypeScale::kCaption.weighted(500);
 inline constexpr QMargins kSectionPadding{16, 12, 16, 4};
 inline constexpr QMargins kLoadingPadding{20, 20, 20, 20};
 inline constexpr int kSpinner = 18;
@@ -134,7 +134,7 @@ inline constexpr int kBadgeIcon = 13;
 inline constexpr int kBadgeSpinner = 11;
 inline constexpr qreal kBadgeSpinnerStroke = 1.5;
 // A settings option: its text, the tick when chosen.
-inline constexpr TextLook kOption{13, 400, &AppTheme::textPrimary};
+inline constexpr TextLook kOption = TypeScale::kBody;
 } // namespace Mine
 
 // The friend requests: a tile per request (avatar with the new dot, name,
@@ -149,11 +149,11 @@ inline constexpr int kNewDot = 8;
 inline constexpr QRgb kNewDotRed = 0xFFFA5151;
 inline constexpr int kTextSpacing = 2;
 inline constexpr int kSkeletonSpacing = 8;
-inline constexpr TextLook kName{15, 500, &AppTheme::textPrimary};
-inline constexpr TextLook kText{12, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kName = TypeScale::kSubtitle;
+inline constexpr TextLook kText = TypeScale::kCaption;
 inline constexpr int kMessageGap = 4;
 inline constexpr int kSideSpacing = 6;
-inline constexpr TextLook kTime{12, 400, &AppTheme::textPreview};
+inline constexpr TextLook kTime = TypeScale::kCaption.in(&AppTheme::textPreview);
 inline constexpr int kButtonSpacing = 8;
 inline constexpr int kButtonHeight = 28;
 inline constexpr int kAcceptPadding = 12;

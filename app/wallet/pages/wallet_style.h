@@ -59,13 +59,13 @@ inline constexpr int kPromptActionMinWidth = 160;
 namespace Transfer {
 inline constexpr int kBodySpacing = 16;
 inline constexpr int kBlockSpacing = 8;   // a heading, its card and its lines
-inline constexpr TextLook kHeading{15, 600, &MobileTone::text};
+inline constexpr TextLook kHeading = MobileTypeScale::kTitle;
 inline constexpr TextLook kError{13, 500, &MobileTone::danger};
 // The network the transfer goes over.
 inline constexpr AppCard::Style kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
 inline constexpr int kNetworkLinesSpacing = 2;
-inline constexpr TextLook kNetworkLabel{12, 400, &MobileTone::hint};
-inline constexpr TextLook kNetworkName{15, 600, &MobileTone::text};
+inline constexpr TextLook kNetworkLabel = MobileTypeScale::kCaption;
+inline constexpr TextLook kNetworkName = MobileTypeScale::kTitle;
 inline constexpr TextLook kNetworkSymbol{14, 500, &MobileTone::textSecondary};
 // The recipient: a two-line field with a scan button, a wallet picker above.
 inline constexpr TextLook kPickWallet{13, 500, &MobileTone::accentText};
@@ -80,26 +80,26 @@ inline constexpr int kScanIcon = 20;
 // The amount: the token chip, the field with "All", balance and refusal lines.
 inline constexpr QMargins kChipPadding{8, 4, 8, 4};
 inline constexpr int kChipSpacing = 6;
-inline constexpr TextLook kChipSymbol{14, 600, &MobileTone::text};
+inline constexpr TextLook kChipSymbol = MobileTypeScale::kTitle.sized(14);
 inline constexpr int kChipIcon = 20;
 inline constexpr int kChipChevron = 16;
 inline constexpr QMargins kAmountPadding{12, 8, 8, 8};
-inline constexpr TextLook kAmountText{20, 600, &MobileTone::text};
+inline constexpr TextLook kAmountText = MobileTypeScale::kTitle.sized(20);
 inline constexpr SizedButton kAll{
     {.fill = &MobileTone::accentSoft, .foreground = &MobileTone::accentText, .radius = 8, .textSize = 13, .weight = 600},
     32};
-inline constexpr TextLook kBalance{12, 400, &MobileTone::hint};
+inline constexpr TextLook kBalance = MobileTypeScale::kCaption;
 inline constexpr TextLook kRefusal{12, 500, &MobileTone::danger};
 // The plain token list when no token picker is installed.
 inline constexpr QMargins kTokenListPadding{16, 16, 16, 16};
 inline constexpr int kTokenListSpacing = 4;
-inline constexpr TextLook kTokenListTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kTokenListTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kTokenRowHeight = 52;
 inline constexpr QMargins kTokenRowPadding{4, 6, 4, 6};
 inline constexpr int kTokenRowSpacing = 10;
 inline constexpr int kTokenIcon = 32;
-inline constexpr TextLook kTokenSymbol{15, 600, &MobileTone::text};
-inline constexpr TextLook kTokenBalance{14, 500, &MobileTone::text};
+inline constexpr TextLook kTokenSymbol = MobileTypeScale::kTitle;
+inline constexpr TextLook kTokenBalance = MobileTypeScale::kSubtitle.sized(14);
 } // namespace Transfer
 
 } // namespace qv::wallet::WalletStyle

@@ -23,7 +23,7 @@ inline constexpr qreal kCapsuleInset = 12;   // each mark from its end
 inline constexpr qreal kCapsuleMark = 20;
 inline constexpr qreal kCapsuleTapSlack = 6; // taps a little outside a mark still hit it
 inline constexpr qreal kTitleGap = 12;       // between the capsule and the title, kept on both sides
-inline constexpr TextLook kTitle{18, 400};
+inline constexpr TextLook kTitle = TypeScale::kBody.sized(18);
 
 // The tool bar: back, forward, tab count, refresh and more, spread evenly.
 inline constexpr int kToolBarHeight = 54;
@@ -44,7 +44,7 @@ inline constexpr int kFavicon = 36;
 inline constexpr int kFaviconGap = 10;
 inline constexpr TextLook kSheetTitle{15, 700, &BrowserTone::title};
 inline constexpr int kProviderGap = 4;
-inline constexpr TextLook kProvider{12, 400, &BrowserTone::muted};
+inline constexpr TextLook kProvider = TypeScale::kCaption.in(&BrowserTone::muted);
 inline constexpr int kTilesGap = 20;
 inline constexpr int kTileSpacing = 10;
 inline constexpr int kTilesPerRow = 5;
@@ -54,22 +54,22 @@ inline constexpr qreal kTileBox = 40;
 inline constexpr qreal kTileBoxRadius = 12;
 inline constexpr qreal kTileIconInset = 9;
 inline constexpr int kTileLabelTop = 48;
-inline constexpr TextLook kTileLabel{12, 400, &BrowserTone::tileText};
+inline constexpr TextLook kTileLabel = TypeScale::kCaption.in(&BrowserTone::tileText);
 
 // The tabs view: a bar, a grid of tab cards, the empty state and the
 // bottom row (clear all, new tab, done).
 inline constexpr int kTabsBarHeight = 56;
 inline constexpr QMargins kTabsBarPadding{12, 0, 12, 0};
 inline constexpr int kTabsCloseIcon = 20;
-inline constexpr TextLook kTabsTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kTabsTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kTabsTitleBalance = 28; // right of the title, as wide as the close mark
 inline constexpr QMargins kTabsGridPadding{15, 15, 15, 15};
 inline constexpr int kTabsGridSpacing = 15;
 inline constexpr int kEmptyIcon = 120;
 inline constexpr int kEmptyTextGap = 12;
-inline constexpr TextLook kEmptyText{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kEmptyText = MobileTypeScale::kCaption.in(&MobileTone::textSecondary);
 inline constexpr QMargins kTabsBottomPadding{16, 12, 16, 12};
-inline constexpr TextLook kClearAll{12, 400, &MobileTone::muted};
+inline constexpr TextLook kClearAll = MobileTypeScale::kCaption.in(&MobileTone::muted);
 inline constexpr int kNewTabIcon = 28;
 // A tab's card: its icon, title and close mark, then the page's picture.
 inline constexpr int kCardHeight = 186;
@@ -80,7 +80,7 @@ inline constexpr qreal kCardIcon = 24;
 inline constexpr qreal kCardIconRadius = 4;
 inline constexpr qreal kCardIconInset = 3;
 inline constexpr qreal kCardTitleGap = 6; // on each side of the title
-inline constexpr TextLook kCardTitle{12, 600, &MobileTone::text};
+inline constexpr TextLook kCardTitle = MobileTypeScale::kTitle.sized(12);
 inline constexpr qreal kCardClose = 20;
 inline constexpr qreal kCardCloseSlack = 6; // taps a little outside the mark still close
 inline constexpr qreal kShotTop = 44;
@@ -91,7 +91,7 @@ inline constexpr qreal kShotRadius = 8;
 inline constexpr int kPlaceholderIconSize = 64;
 inline constexpr TextLook kPlaceholderTitle{16, 400, &BrowserTone::placeholder};
 inline constexpr int kPlaceholderUrlGap = 24;
-inline constexpr TextLook kPlaceholderUrl{12, 400, &BrowserTone::placeholder};
+inline constexpr TextLook kPlaceholderUrl = TypeScale::kCaption.in(&BrowserTone::placeholder);
 inline constexpr int kPlaceholderUrlInset = 16; // left and right of the address
 
 } // namespace Web3Style::Browser

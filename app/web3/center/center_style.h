@@ -19,13 +19,13 @@ inline constexpr qreal kRefreshRingWidth = 2.4;
 inline constexpr QMargins kHeaderPadding{16, 22, 16, 12};
 inline constexpr TextLook kHeaderTitle{16, 700, &DappTheme::textPrimary};
 inline constexpr int kHeaderTitleGap = 3;
-inline constexpr TextLook kMuted{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kMuted = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kHeaderSearchGap = 12;
 inline constexpr int kSearchRowSpacing = 8;
 inline constexpr QMargins kSkeletonPadding{12, 0, 12, 12};
 inline constexpr QMargins kFeaturedPadding{16, 18, 16, 0};
 inline constexpr int kFeaturedSpacing = 3;
-inline constexpr TextLook kFeaturedTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kFeaturedTitle = TypeScale::kTitle.in(&DappTheme::textPrimary);
 inline constexpr int kFeaturedRowGap = 10; // above the row, and between its cards
 inline constexpr int kFeaturedRowHeight = 178;
 inline constexpr QMargins kFooterPadding{0, 22, 0, 22};
@@ -54,7 +54,7 @@ inline constexpr AppButton::Style kPrimary{.fill = &DappTheme::buttonFill,
 inline constexpr qreal kShadowBlur = 12;
 inline constexpr qreal kShadowDrop = 4;
 // A pill: fully rounded around its text.
-inline constexpr TextLook kPill{11.5, 500};
+inline constexpr TextLook kPill = TypeScale::kSubtitle.sized(11.5);
 inline constexpr QSize kPillPadding{16, 8}; // both sides together
 } // namespace CenterKit
 
@@ -104,7 +104,7 @@ inline constexpr int kTileGlyph = 32;
 inline constexpr int kTitleGap = 14;
 inline constexpr TextLook kTitle{15, 800, &DappTheme::textPrimary};
 inline constexpr int kHintGap = 6;
-inline constexpr TextLook kHint{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kHint = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kRetryGap = 16;
 inline constexpr int kRetryHeight = 38;
 inline constexpr int kRetryIcon = 18;
@@ -201,7 +201,7 @@ inline constexpr qreal kRowNameHeight = 20;
 inline constexpr TextLook kRowName{14, 600, &DappTheme::textPrimary};
 inline constexpr qreal kRowDescTop = 34;
 inline constexpr qreal kRowDescHeight = 34;
-inline constexpr TextLook kRowDesc{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kRowDesc = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr qreal kRowChevron = 20;
 inline constexpr qreal kRowChevronRight = 32; // the chevron's left, from the right edge
 } // namespace Search
@@ -209,14 +209,14 @@ inline constexpr qreal kRowChevronRight = 32; // the chevron's left, from the ri
 // The authorizations page: a summary card, then a card per DApp with its
 // scopes, the revoke button and the DApp's own subscription.
 namespace AuthPage {
-inline constexpr TextLook kTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kTitle = TypeScale::kTitle.in(&DappTheme::textPrimary);
 inline constexpr int kRefreshGlyph = 20;
 inline constexpr QMargins kLoadingPadding{12, 16, 12, 0};
 // No authorization yet.
 inline constexpr QMargins kEmptyPadding{32, 60, 32, 24};
 inline constexpr int kEmptySpacing = 10;
 inline constexpr int kEmptyGlyph = 76;
-inline constexpr TextLook kEmptyTitle{16, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kEmptyTitle = TypeScale::kTitle.in(&DappTheme::textPrimary);
 inline constexpr TextLook kEmptyHint{13, 400, &DappTheme::textMuted, 1.45};
 // The list and its cards (each with a soft shadow under it).
 inline constexpr QMargins kListPadding{16, 12, 16, 24};
@@ -228,17 +228,17 @@ inline constexpr QMargins kCardPadding{20, 14, 20, 22};
 inline constexpr int kSummarySpacing = 12;
 inline constexpr int kSummaryGlyph = 42;
 inline constexpr TextLook kSummaryTitle{15, 600, &DappTheme::textPrimary};
-inline constexpr TextLook kSummaryHint{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kSummaryHint = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kCardSpacing = 10;
 inline constexpr int kHeadSpacing = 12;
 inline constexpr int kIcon = 50;
 inline constexpr int kTextsSpacing = 4;
 inline constexpr int kNameRowSpacing = 8;
 inline constexpr TextLook kName{15, 600, &DappTheme::textPrimary};
-inline constexpr TextLook kTimes{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kTimes = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kScopeSpacing = 6;
 inline constexpr int kDetailSpacing = 12;
-inline constexpr TextLook kDetail{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kDetail = TypeScale::kCaption.in(&DappTheme::textSecondary);
 inline constexpr int kDetailLines = 2;
 inline constexpr int kDetailSlack = 2; // below the lines
 inline constexpr int kRevokeHeight = 32;
@@ -251,8 +251,8 @@ inline constexpr int kTintSpacing = 6;
 inline constexpr int kTintTopSpacing = 8;
 inline constexpr int kTintGlyph = 19;
 inline constexpr TextLook kTintTitle{13, 600, &DappTheme::textPrimary};
-inline constexpr TextLook kTintLine{12, 400, &DappTheme::textSecondary};
-inline constexpr TextLook kTintCancelled{12, 400, &DappTheme::textMuted};
+inline constexpr TextLook kTintLine = TypeScale::kCaption.in(&DappTheme::textSecondary);
+inline constexpr TextLook kTintCancelled = TypeScale::kCaption.in(&DappTheme::textMuted);
 // "Cancel subscription": a glyph and a label in the accent, link-like.
 inline constexpr AppButton::Style kCancelLink{.foreground = &DappTheme::accentInk,
                                          .radius = 6,
@@ -277,7 +277,7 @@ inline constexpr TextLook kName{17, 800, &DappTheme::textPrimary};
 inline constexpr int kAskSpacing = 4;
 inline constexpr int kAskGlyph = 14;
 inline constexpr qreal kAskGlyphAlpha = 0.9;
-inline constexpr TextLook kAsk{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kAsk = TypeScale::kCaption.in(&DappTheme::textSecondary);
 inline constexpr int kScopesGap = 6;
 inline constexpr int kScopesLabelSpacing = 8;
 inline constexpr QSize kScopesMark{3, 12};
@@ -314,16 +314,16 @@ inline constexpr int kMinHeightLimit = 560;
 namespace Payment {
 inline constexpr int kWidth = 400;
 inline constexpr QMargins kPadding{24, 18, 24, 0};
-inline constexpr TextLook kAmountLabel{13, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kAmountLabel = TypeScale::kBody.in(&DappTheme::textSecondary);
 inline constexpr int kAmountGap = 4;
 inline constexpr int kAmountSpacing = 6;
 inline constexpr TextLook kAmount{34, 700, &DappTheme::textPrimary, 0, -0.8};
-inline constexpr TextLook kCurrency{15, 500, &DappTheme::textSecondary};
+inline constexpr TextLook kCurrency = TypeScale::kSubtitle.in(&DappTheme::textSecondary);
 inline constexpr int kInfoGap = 12;
 inline constexpr qreal kInfoRadius = 10;
 inline constexpr QMargins kInfoPadding{12, 8, 12, 8};
 inline constexpr int kInfoSpacing = 8;
-inline constexpr TextLook kInfoKey{13, 400, &DappTheme::textMuted};
+inline constexpr TextLook kInfoKey = TypeScale::kBody.in(&DappTheme::textMuted);
 inline constexpr int kInfoKeyWidth = 64;
 inline constexpr TextLook kInfoValue{13, 500, &DappTheme::textPrimary};
 inline constexpr int kSlotsGap = 16;
@@ -343,7 +343,7 @@ inline constexpr int kErrorGap = 20;
 inline constexpr int kNoticeGap = 14;
 inline constexpr int kNoticeSpacing = 8;
 inline constexpr int kShield = 18;
-inline constexpr TextLook kPrivacy{12, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kPrivacy = TypeScale::kCaption.in(&DappTheme::textSecondary);
 inline constexpr int kPadGap = 18;
 // The number pad: keys on the panel fill, then the pay button.
 inline constexpr QMargins kPadPadding{10, 10, 10, 12};
@@ -381,7 +381,7 @@ inline constexpr qreal kPlaceholderGlyph = 36;
 inline constexpr qreal kPlaceholderGlyphLift = 30; // the glyph's top above the centre
 inline constexpr qreal kPlaceholderTextGap = 8;
 inline constexpr qreal kPlaceholderTextHeight = 20;
-inline constexpr TextLook kPlaceholderText{13, 400, &DappTheme::textMuted};
+inline constexpr TextLook kPlaceholderText = TypeScale::kBody.in(&DappTheme::textMuted);
 inline constexpr TextLook kTag{9, 400, &DappTheme::onFill};
 inline constexpr qreal kTagInset = 11; // from the top-right corner
 inline constexpr QSizeF kTagPadding{16, 8}; // both sides together

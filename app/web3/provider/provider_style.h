@@ -26,21 +26,21 @@ inline constexpr int kScrollMinHeight = 60;
 // The title with a line at its left.
 inline constexpr QSize kTitleLine{4, 16};
 inline constexpr int kTitleLineGap = 8;
-inline constexpr TextLook kTitle{14, 600, &MobileTone::text};
+inline constexpr TextLook kTitle = MobileTypeScale::kTitle.sized(14);
 inline constexpr int kTitleGap = 10;
 // Who asks: the page's origin and what it asks for, centred.
-inline constexpr TextLook kHost{12, 400, &MobileTone::hint};
-inline constexpr TextLook kSubtitle{15, 600, &MobileTone::text};
+inline constexpr TextLook kHost = MobileTypeScale::kCaption;
+inline constexpr TextLook kSubtitle = MobileTypeScale::kTitle;
 inline constexpr int kSubtitleGap = 10;
 
 // A row of details: a label, the value (and a note) at the right, a divider.
 inline constexpr QMargins kRowPadding{0, 6, 0, 0};
 inline constexpr int kRowIndent = 12; // per level of a nested field
-inline constexpr TextLook kRowLabel{12, 400, &MobileTone::hint};
+inline constexpr TextLook kRowLabel = MobileTypeScale::kCaption;
 inline constexpr int kRowLabelWidth = 90;
 inline constexpr int kRowNestedLabelMaxWidth = 150;
-inline constexpr TextLook kRowValue{14, 400, &MobileTone::text};
-inline constexpr TextLook kRowNote{12, 400, &MobileTone::hint};
+inline constexpr TextLook kRowValue = MobileTypeScale::kBody;
+inline constexpr TextLook kRowNote = MobileTypeScale::kCaption;
 inline constexpr int kRowDividerGap = 15;
 
 // Cancel and confirm, side by side.
@@ -55,7 +55,7 @@ inline constexpr int kConnectButtonsGap = 10; // under the connect sheet's rows
 inline constexpr QMargins kProgressPadding{0, 6, 0, 6};
 inline constexpr int kProgressRing = 18;
 inline constexpr qreal kProgressRingWidth = 2;
-inline constexpr TextLook kProgressText{13, 400, &MobileTone::hint};
+inline constexpr TextLook kProgressText = MobileTypeScale::kCaption.sized(13);
 
 // A signing request being made ready, before its sheet: a pill at the bottom
 // of the window with a ring, how far it is and a Cancel; shown only once the
@@ -75,12 +75,12 @@ inline constexpr int kTierPadding = 10;
 inline constexpr int kTierHeight = 30;
 
 // The raw data, shown on demand in a monospaced box.
-inline constexpr TextLook kHex{12, 400, &MobileTone::text};
+inline constexpr TextLook kHex = MobileTypeScale::kBody.sized(12);
 inline constexpr int kHexFontSize = 11; // points, of the monospaced face
 inline constexpr int kHexRadius = 6;
 inline constexpr int kHexPadding = 8;
 
-inline constexpr TextLook kPermission{12, 400, &MobileTone::hint};
+inline constexpr TextLook kPermission = MobileTypeScale::kCaption;
 
 } // namespace Web3Style::Sheets
 

@@ -47,14 +47,14 @@ inline constexpr int kDetailWidth = 420;
 inline constexpr QMargins kDetailPadding{24, 0, 24, 8};
 inline constexpr int kDetailHeaderSpacing = 12;
 inline constexpr int kDetailIcon = 40;
-inline constexpr TextLook kDetailName{16, 600};
+inline constexpr TextLook kDetailName = TypeScale::kTitle;
 inline constexpr int kDetailNameGap = 12;
-inline constexpr TextLook kDetailDescription{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kDetailDescription = TypeScale::kCaption.sized(13);
 inline constexpr int kDetailDescriptionGap = 10;
 inline constexpr QMargins kDetailRowPadding{0, 0, 0, 8};
-inline constexpr TextLook kDetailLabel{12, 700, &AppTheme::textSecondary};
+inline constexpr TextLook kDetailLabel = TypeScale::kCaption.weighted(700);
 inline constexpr int kDetailLabelWidth = 64; // at least; wider when a label needs it
 inline constexpr int kDetailLabelGap = 8;
-inline constexpr TextLook kDetailValue{12, 600};
+inline constexpr TextLook kDetailValue = TypeScale::kTitle.sized(12);
 
 } // namespace Web3Style::DappWindow

@@ -21,21 +21,21 @@ inline constexpr int kRefreshIcon = 20;
 inline constexpr QMargins kPanelMargins{16, 4, 16, 20};
 inline constexpr int kPanelHeadSpacing = 8;
 inline constexpr int kPanelIcon = 24;
-inline constexpr TextLook kPanelSymbol{16, 600, &MobileTone::text};
+inline constexpr TextLook kPanelSymbol = MobileTypeScale::kTitle.sized(16);
 inline constexpr QMargins kContractChipPadding{8, 3, 8, 3};
 inline constexpr int kContractChipSpacing = 4;
-inline constexpr TextLook kContractChip{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kContractChip = MobileTypeScale::kCaption.in(&MobileTone::textSecondary);
 inline constexpr int kContractChipIcon = 12;
 inline constexpr int kBalanceGap = 16;
 inline constexpr TextLook kBalance{32, 700, &MobileTone::text};
 inline constexpr int kBalanceUsdGap = 4;
-inline constexpr TextLook kBalanceUsd{14, 400, &MobileTone::hint};
+inline constexpr TextLook kBalanceUsd = MobileTypeScale::kCaption.sized(14);
 // The tabs: the selected one semi-bold over a yellow bar.
 inline constexpr QMargins kTabsMargins{8, 0, 8, 0};
 inline constexpr int kTabHeight = 44;
 inline constexpr int kTabPadding = 28; // both sides together
-inline constexpr TextLook kTab{15, 400, &MobileTone::hint};
-inline constexpr TextLook kTabSelected{15, 600, &MobileTone::text};
+inline constexpr TextLook kTab = MobileTypeScale::kCaption.sized(15);
+inline constexpr TextLook kTabSelected = MobileTypeScale::kTitle;
 // Receive and send under the list.
 inline constexpr QMargins kActionsMargins{16, 10, 16, 10};
 inline constexpr int kActionsSpacing = 12;
@@ -45,19 +45,19 @@ inline constexpr SizedButton kSend = pill(&yellow, &onYellow, 8, 44);
 // with the counterpart, and the risk label.
 inline constexpr int kRowHeight = 68;
 inline constexpr int kRiskRowHeight = 86;
-inline constexpr TextLook kRowTitle{15, 500, &MobileTone::text};
-inline constexpr TextLook kRowAmount{15, 600, &MobileTone::text};
-inline constexpr TextLook kRowSymbol{13, 500, &MobileTone::text};
-inline constexpr TextLook kRowLine{12, 400, &MobileTone::hint};
-inline constexpr TextLook kRiskLabel{11, 500};
+inline constexpr TextLook kRowTitle = MobileTypeScale::kSubtitle;
+inline constexpr TextLook kRowAmount = MobileTypeScale::kTitle;
+inline constexpr TextLook kRowSymbol = MobileTypeScale::kSubtitle.sized(13);
+inline constexpr TextLook kRowLine = MobileTypeScale::kCaption;
+inline constexpr TextLook kRiskLabel = TypeScale::kSubtitle.sized(11);
 // The list's end: an empty picture when it is empty, and the explorer link.
 inline constexpr QMargins kFooterMargins{30, 30, 30, 30};
 inline constexpr int kEmptyFooterTop = 56;
 inline constexpr int kFooterSpacing = 12;
 inline constexpr int kEmptyPicture = 72;
 inline constexpr int kFooterLinkSpacing = 4;
-inline constexpr TextLook kFooterText{14, 400, &MobileTone::hint};
-inline constexpr TextLook kFooterLink{14, 600, &MobileTone::text};
+inline constexpr TextLook kFooterText = MobileTypeScale::kCaption.sized(14);
+inline constexpr TextLook kFooterLink = MobileTypeScale::kTitle.sized(14);
 
 // A transaction's detail: the type's mark, the headline and status, rows of
 // label and value, the explorer action.
@@ -76,9 +76,9 @@ inline constexpr int kDividerGap = 8;
 inline constexpr QMargins kDetailRowPadding{0, 10, 0, 10};
 inline constexpr int kDetailRowSpacing = 12;
 inline constexpr int kDetailLabelSpacing = 4;
-inline constexpr TextLook kDetailLabel{14, 400, &MobileTone::hint};
+inline constexpr TextLook kDetailLabel = MobileTypeScale::kCaption.sized(14);
 inline constexpr int kDetailLabelWidth = 96;
-inline constexpr TextLook kDetailValue{14, 500, &MobileTone::text};
+inline constexpr TextLook kDetailValue = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kCopyIcon = 16;
 inline constexpr qreal kRiskChipRadius = 4;
 inline constexpr QMargins kRiskChipPadding{6, 1, 6, 1};

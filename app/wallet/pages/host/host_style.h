@@ -16,8 +16,8 @@ inline constexpr int kFailureMaxWidth = 480;
 inline constexpr QMargins kFailureMargins{24, 24, 24, 24};
 inline constexpr int kFailureSpacing = 12;
 inline constexpr int kFailureIcon = 36;
-inline constexpr TextLook kFailureTitle{16, 600};
-inline constexpr TextLook kFailureError{12, 400};
+inline constexpr TextLook kFailureTitle = TypeScale::kTitle;
+inline constexpr TextLook kFailureError = TypeScale::kBody.sized(12);
 
 // A DApp's wallet gate: a ring or the phase's icon, the title, the subtitle
 // and the actions.
@@ -27,8 +27,8 @@ inline constexpr int kDappRing = 28;
 inline constexpr int kDappIcon = 40;
 inline constexpr int kDappTitleGap = 18; // above the title and above the actions
 inline constexpr int kDappLineGap = 8;   // under the title and between the actions
-inline constexpr TextLook kDappTitle{15, 700};
-inline constexpr TextLook kDappSubtitle{13, 400, &AppTheme::textSecondary};
+inline constexpr TextLook kDappTitle = TypeScale::kSubtitle.weighted(700);
+inline constexpr TextLook kDappSubtitle = TypeScale::kCaption.sized(13);
 
 // The stage: a scrim and the page's card in the middle.
 inline constexpr int kStageScrimAlpha = 115;

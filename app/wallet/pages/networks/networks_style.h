@@ -11,9 +11,9 @@ namespace qv::wallet::WalletStyle::Networks {
 inline constexpr int kFormSpacing = 8;
 inline constexpr TextLook kFormWarning{13, 400, &MobileTone::warning};
 inline constexpr int kFieldGap = 6; // above each label
-inline constexpr TextLook kFieldLabel{14, 500, &MobileTone::text};
+inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kFieldHeight = 44;
-inline constexpr TextLook kFieldError{12, 400, &MobileTone::danger};
+inline constexpr TextLook kFieldError = MobileTypeScale::kCaption.in(&MobileTone::danger);
 
 // A page's request to add a network: its favicon and name, the form read
 // only, the automatic switch, cancel and confirm.
@@ -24,8 +24,8 @@ inline constexpr int kFavicon = 32;
 inline constexpr qreal kFaviconRadius = 8;
 inline constexpr int kFaviconPlaceholderIcon = 20;
 inline constexpr int kPageNamesSpacing = 2;
-inline constexpr TextLook kPageTitle{14, 600, &MobileTone::text};
-inline constexpr TextLook kPageProvider{12, 400, &MobileTone::muted};
+inline constexpr TextLook kPageTitle = MobileTypeScale::kTitle.sized(14);
+inline constexpr TextLook kPageProvider = MobileTypeScale::kCaption.in(&MobileTone::muted);
 inline constexpr QMargins kSwitchPadding{0, 4, 0, 4};
 inline constexpr int kSwitchSpacing = 8;
 inline constexpr int kSwitchIcon = 16;
@@ -39,26 +39,26 @@ inline QRgb slowColor() { return 0xFFF6465D; }
 inline constexpr SizedButton kMore{{.foreground = &MobileTone::text, .radius = 8, .textSize = 14, .weight = 500}, 32};
 inline constexpr int kMoreMinWidth = 56;
 inline constexpr int kLegendSpacing = 12;
-inline constexpr TextLook kLegendTitle{13, 500, &MobileTone::text};
+inline constexpr TextLook kLegendTitle = MobileTypeScale::kSubtitle.sized(13);
 inline constexpr int kLegendDotSpacing = 4;
 inline constexpr int kLegendDot = 8;
-inline constexpr TextLook kLegendLabel{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kLegendLabel = MobileTypeScale::kCaption.in(&MobileTone::textSecondary);
 inline constexpr int kTipGap = 6;
-inline constexpr TextLook kTip{12, 400, &MobileTone::hint};
+inline constexpr TextLook kTip = MobileTypeScale::kCaption;
 inline constexpr int kCardGap = 12;
 inline constexpr AppCard::Style kNodesCard{&MobileTone::surface, 12, nullptr, {0, 4, 0, 4}};
-inline constexpr TextLook kCustomTitle{14, 600, &MobileTone::text};
+inline constexpr TextLook kCustomTitle = MobileTypeScale::kTitle.sized(14);
 inline constexpr int kCustomTitleGap = 8;
 // A node's row: the title (and the address of a named custom node), speed
 // and block height at the right, the check mark of the one in use; a custom
 // node's row slides aside for "Delete".
 inline constexpr int kNodeRowHeight = 56;
 inline constexpr int kNamedNodeRowHeight = 66;
-inline constexpr TextLook kNodeTitle{15, 500, &MobileTone::text};
-inline constexpr TextLook kNodeTitleInUse{15, 600, &MobileTone::text};
-inline constexpr TextLook kNodeUrl{12, 400, &MobileTone::hint};
-inline constexpr TextLook kNodeSpeed{13, 500};
-inline constexpr TextLook kNodeHeight{11, 400, &MobileTone::hint};
+inline constexpr TextLook kNodeTitle = MobileTypeScale::kSubtitle;
+inline constexpr TextLook kNodeTitleInUse = MobileTypeScale::kTitle;
+inline constexpr TextLook kNodeUrl = MobileTypeScale::kCaption;
+inline constexpr TextLook kNodeSpeed = TypeScale::kSubtitle.sized(13);
+inline constexpr TextLook kNodeHeight = MobileTypeScale::kCaption.sized(11);
 inline constexpr TextLook kNodeDelete{14, 500, &MobileTone::onAccent};
 inline constexpr int kNodeDeleteWidth = 80;
 inline constexpr int kNodeSwipe = 40; // a drag this far reveals or hides "Delete"
@@ -67,12 +67,12 @@ inline constexpr int kNodeSwipe = 40; // a drag this far reveals or hides "Delet
 inline constexpr AppCard::Style kNetworksCard{&MobileTone::surface, 12};
 inline constexpr SizedButton kNetworkRow = pill(nullptr, &MobileTone::text, 0, 56);
 inline constexpr QMargins kNetworkRowPadding{16, 0, 12, 0};
-inline constexpr TextLook kNetworkName{15, 500, &MobileTone::text};
+inline constexpr TextLook kNetworkName = MobileTypeScale::kSubtitle;
 inline constexpr int kNetworkChevron = 20;
 
 // Adding a node: the warning, name and address fields, cancel and confirm.
 inline constexpr QMargins kAddNodeMargins{20, 20, 20, 20};
 inline constexpr int kAddNodeSpacing = 12;
-inline constexpr TextLook kAddNodeWarning{13, 400};
+inline constexpr TextLook kAddNodeWarning = TypeScale::kBody;
 
 } // namespace qv::wallet::WalletStyle::Networks

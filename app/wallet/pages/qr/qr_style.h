@@ -20,9 +20,9 @@ inline constexpr int kBackLeft = 8;
 inline constexpr int kTorchIcon = 24;
 inline constexpr int kTorchButton = 50;
 // The texts: the title in the bar, the torch's label, the hint and a notice.
-inline constexpr TextLook kTitle{17, 600};
+inline constexpr TextLook kTitle = TypeScale::kTitle.sized(17);
 inline constexpr int kTitleInset = 60; // each side, clear of the back button
-inline constexpr TextLook kLine{13, 400};
+inline constexpr TextLook kLine = TypeScale::kBody;
 inline constexpr qreal kTorchLabelInk = 220 / 255.0;
 inline constexpr qreal kHintInk = 160 / 255.0;
 inline constexpr qreal kNoticeInk = 200 / 255.0;

@@ -15,8 +15,8 @@ inline constexpr int kLogo = 44;
 inline constexpr qreal kLogoRadius = 10;
 inline constexpr int kLogoPlaceholderIcon = 24;
 inline constexpr int kNamesSpacing = 4;
-inline constexpr TextLook kName{15, 600, &MobileTone::text};
-inline constexpr TextLook kProvider{12, 400, &MobileTone::muted};
+inline constexpr TextLook kName = MobileTypeScale::kTitle;
+inline constexpr TextLook kProvider = MobileTypeScale::kCaption.in(&MobileTone::muted);
 inline constexpr int kFavorite = 28;
 inline constexpr int kFavoriteIcon = 20;
 inline QRgb favoriteOn() { return 0xFFFE2C55; }
@@ -33,8 +33,8 @@ inline constexpr qreal kBannerText = 12;
 // The statement line and "Don't show again".
 inline constexpr int kStatementSpacing = 6;
 inline constexpr int kMarkIcon = 16;
-inline constexpr TextLook kStatement{12, 400, &MobileTone::textSecondary};
-inline constexpr TextLook kStatementLink{12, 400, &MobileTone::accentText};
+inline constexpr TextLook kStatement = MobileTypeScale::kCaption.in(&MobileTone::textSecondary);
+inline constexpr TextLook kStatementLink = MobileTypeScale::kCaption.in(&MobileTone::accentText);
 inline constexpr int kDontShowGap = 20;
 inline constexpr int kDontShowSpacing = 8;
 inline constexpr int kActionsGap = 12;

@@ -13,7 +13,7 @@ inline constexpr int kSearchOverhang = 20; // the field reaches this far into ea
 inline constexpr int kListSpacing = 8;
 inline constexpr TextLook kSectionTitle{14, 500, &MobileTone::textSecondary};
 inline constexpr QMargins kSectionTitlePadding{4, 12, 0, 8};
-inline constexpr TextLook kEmpty{14, 400, &MobileTone::hint};
+inline constexpr TextLook kEmpty = MobileTypeScale::kCaption.sized(14);
 inline constexpr QMargins kEmptyPadding{0, 24, 0, 24};
 inline constexpr int kToggleBox = 24;
 inline constexpr int kToggleIcon = 24;
@@ -25,8 +25,8 @@ inline constexpr QMargins kRowPadding{12, 12, 12, 12};
 inline constexpr int kRowSpacing = 12;
 inline constexpr int kRowIcon = 36;
 inline constexpr int kRowLinesSpacing = 2;
-inline constexpr TextLook kRowSymbol{15, 600, &MobileTone::text};
-inline constexpr TextLook kRowName{12, 400, &MobileTone::hint};
+inline constexpr TextLook kRowSymbol = MobileTypeScale::kTitle;
+inline constexpr TextLook kRowName = MobileTypeScale::kCaption;
 inline constexpr AppButton::Style kDeleteAction{
     .fill = &MobileTone::danger, .foreground = &MobileTone::onAccent, .radius = 12};
 inline constexpr qreal kDeleteActionShare = 0.26; // of the row's width
@@ -35,9 +35,9 @@ inline constexpr int kSwipeDistance = 24; // a drag this far reveals or hides th
 
 // The custom token form: labelled fields, the address field with clear and
 // scan buttons at its right end.
-inline constexpr TextLook kFieldLabel{14, 500, &MobileTone::text};
+inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr QMargins kFieldLabelPadding{0, 12, 0, 8};
-inline constexpr TextLook kFieldError{12, 400, &MobileTone::danger};
+inline constexpr TextLook kFieldError = MobileTypeScale::kCaption.in(&MobileTone::danger);
 inline constexpr QMargins kFieldErrorPadding{4, 6, 4, 0};
 inline constexpr int kFieldHeight = 48;
 inline constexpr qreal kFieldText = 14;

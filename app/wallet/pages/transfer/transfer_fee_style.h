@@ -15,26 +15,26 @@ inline constexpr AppTapArea::Style kChosenOptionCard{
     .fill = &MobileTone::accentSoft, .border = &MobileTone::accent, .borderWidth = 1.5, .radius = 12};
 inline constexpr QSize kCompactCardSize{320, 60};
 inline constexpr QSize kOptionCardSize{320, 100};
-inline constexpr TextLook kCompactTier{15, 500, &MobileTone::text};
-inline constexpr TextLook kOptionTier{15, 600, &MobileTone::text};
-inline constexpr TextLook kCoin{14, 600, &MobileTone::text};
-inline constexpr TextLook kUsd{12, 400, &MobileTone::hint};
-inline constexpr TextLook kLineLabel{12, 400, &MobileTone::hint};
-inline constexpr TextLook kLineValue{12, 500, &MobileTone::text};
+inline constexpr TextLook kCompactTier = MobileTypeScale::kSubtitle;
+inline constexpr TextLook kOptionTier = MobileTypeScale::kTitle;
+inline constexpr TextLook kCoin = MobileTypeScale::kTitle.sized(14);
+inline constexpr TextLook kUsd = MobileTypeScale::kCaption;
+inline constexpr TextLook kLineLabel = MobileTypeScale::kCaption;
+inline constexpr TextLook kLineValue = MobileTypeScale::kSubtitle.sized(12);
 
 // The section: its heading with an info mark and the countdown, the card,
 // and the explanation that the mark opens.
 inline constexpr int kSectionSpacing = 8;
 inline constexpr int kHeaderSpacing = 4;
-inline constexpr TextLook kHeading{15, 600, &MobileTone::text};
+inline constexpr TextLook kHeading = MobileTypeScale::kTitle;
 inline constexpr int kInfoIcon = 16;
-inline constexpr TextLook kCountdown{12, 400, &MobileTone::hint};
+inline constexpr TextLook kCountdown = MobileTypeScale::kCaption;
 inline constexpr AppCard::Style kCalculating{&MobileTone::surface, 12, &MobileTone::divider, {14, 0, 14, 0}};
 inline constexpr int kCalculatingHeight = 60;
-inline constexpr TextLook kCalculatingText{14, 400, &MobileTone::hint};
+inline constexpr TextLook kCalculatingText = MobileTypeScale::kCaption.sized(14);
 inline constexpr AppCard::Style kExplanation{&MobileTone::accentSoft, 12, nullptr, {12, 10, 10, 10}};
 inline constexpr int kExplanationSpacing = 6;
-inline constexpr TextLook kExplanationText{12, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kExplanationText = MobileTypeScale::kCaption.in(&MobileTone::textSecondary);
 
 // The options sheet: a handle, the title, the cards, cancel and confirm.
 inline constexpr QMargins kSheetMargins{16, 10, 16, 16};
@@ -42,7 +42,7 @@ inline constexpr int kSheetSpacing = 12;
 inline constexpr qreal kSheetRadius = 20;
 inline constexpr QSize kHandle{36, 4};
 inline constexpr qreal kHandleRadius = 2;
-inline constexpr TextLook kSheetTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kSheetTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kOptionsSpacing = 10;
 inline constexpr int kButtonsSpacing = 12;
 inline constexpr SizedButton kCancel = pill(&MobileTone::surface, &MobileTone::text, 8, 48);

@@ -13,7 +13,7 @@ inline constexpr int kBarHeight = 56;
 inline constexpr int kBackIcon = 18;
 inline constexpr QSize kBackButton{52, kBarHeight};
 inline constexpr QMargins kBarMargins{0, 0, 8, 0};
-inline constexpr TextLook kBarTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kBarTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kBarTitleInset = 60; // each side, clear of the back button and the actions
 inline constexpr QMargins kBodyPadding{16, 12, 16, 24};
 
@@ -40,13 +40,13 @@ inline constexpr TextLook kLetter{16, 700, &MobileTone::onAccent};
 
 // A sheet's title beside a bar in the accent (TitleWithLeftLine).
 inline constexpr int kSheetTitleBar = 16;
-inline constexpr TextLook kSheetTitle{16, 600, &MobileTone::text};
+inline constexpr TextLook kSheetTitle = MobileTypeScale::kTitle.sized(16);
 
 // The tip dialog: the title, the text and cancel/confirm (or the caller's footer).
 inline constexpr QMargins kTipMargins{15, 20, 15, 20};
-inline constexpr TextLook kTipTitle{18, 600, &MobileTone::text};
+inline constexpr TextLook kTipTitle = MobileTypeScale::kTitle.sized(18);
 inline constexpr int kTipTitleGap = 12;
-inline constexpr TextLook kTipText{14, 400, &MobileTone::text};
+inline constexpr TextLook kTipText = MobileTypeScale::kBody;
 inline constexpr int kTipActionsGap = 20;
 inline constexpr int kTipActionsSpacing = 16;
 inline constexpr qreal kTipRadius = 12;
@@ -56,18 +56,18 @@ inline constexpr int kCloseIcon = 22;
 inline constexpr QPoint kBarClosePosition{12, 9};
 inline constexpr QMargins kSetPasswordMargins{20, 8, 20, 0};
 inline constexpr int kSetPasswordTitleBar = 18;
-inline constexpr TextLook kSetPasswordTitle{20, 600, &MobileTone::text};
+inline constexpr TextLook kSetPasswordTitle = MobileTypeScale::kTitle.sized(20);
 inline constexpr int kSetPasswordTitleGap = 10;
 inline constexpr TextLook kSetPasswordInstruction{13, 400, &MobileTone::textSecondary};
 inline constexpr int kSetPasswordFieldsGap = 24;
-inline constexpr TextLook kFieldLabel{14, 500, &MobileTone::text};
+inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kFieldLabelGap = 8;
 inline constexpr int kFieldsSpacing = 4;
 // Entering the password: a centred title between the close mark and its
 // width of room, the field and the confirm button.
 inline constexpr QMargins kInputPasswordMargins{20, 12, 20, 20};
 inline constexpr int kInputPasswordTitleInset = 38;
-inline constexpr TextLook kInputPasswordTitle{17, 600, &MobileTone::text};
+inline constexpr TextLook kInputPasswordTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kInputPasswordFieldGap = 16;
 inline constexpr int kInputPasswordButtonGap = 6;
 
