@@ -20,7 +20,6 @@
 #include <cmath>
 
 namespace {
-namespace BubbleLook = ChatStyle::Bubbles;
 } // namespace
 
 using namespace AlbumMetrics;
@@ -106,7 +105,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF m(BubbleLook::kAlbumChip.font());
+        const QFontMetricsF m(ChatStyle::Bubbles::kAlbumChip.font());
         return {int(std::ceil(m.horizontalAdvance(text()))) + 24, int(std::ceil(m.height())) + 8};
     }
 
@@ -114,10 +113,10 @@ protected:
     void paintContent(QPainter &p) override
     {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(BubbleLook::albumChipFill()));
+        p.setBrush(QColor::fromRgba(ChatStyle::Bubbles::albumChipFill()));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
-        p.setFont(BubbleLook::kAlbumChip.font());
-        p.setPen(BubbleLook::kAlbumChip.ink());
+        p.setFont(ChatStyle::Bubbles::kAlbumChip.font());
+        p.setPen(ChatStyle::Bubbles::kAlbumChip.ink());
         p.drawText(rect(), Qt::AlignCenter, text());
     }
 
@@ -186,7 +185,7 @@ BubblePicture *AlbumBody::picture(int item)
 QSize AlbumBody::sizeHint() const
 {
     if (!m_album) {
-        const TextLook &body = BubbleLook::kBody;
+        const TextLook &body = ChatStyle::Bubbles::kBody;
         const QFontMetricsF m(body.font());
         return {int(std::ceil(m.horizontalAdvance(AppStrings::s(QStringLiteral("chat.preview.image"))))) + 1,
                 int(std::ceil(body.size * body.lineHeight * ThemeLook::instance().fontScale()))};
@@ -247,11 +246,11 @@ void AlbumBody::buildGrid()
         [this](int i) { emit openIndex(i); }, [this] { collapse(); }, m_grid);
     gridColumn->addWidget(grid, 0, side);
     if (blocked()) {
-        gridColumn->addSpacing(BubbleLook::kAlbumUploadGap);
+        gridColumn->addSpacing(ChatStyle::Bubbles::kAlbumUploadGap);
         auto *box = new QWidget(m_grid);
         box->setObjectName(QStringLiteral("album-upload-box"));
         auto *boxLayout = new QVBoxLayout(box);
-        boxLayout->setContentsMargins(BubbleLook::kAlbumUploadPadding);
+        boxLayout->setContentsMargins(ChatStyle::Bubbles::kAlbumUploadPadding);
         UploadOverlay *overlay = m_in.uploadFailed ? UploadOverlay::failure(box)
                                                    : UploadOverlay::uploading(*m_in.uploadProgress, box);
         if (m_in.uploadFailed)
@@ -260,7 +259,7 @@ void AlbumBody::buildGrid()
         box->setFixedSize(box->sizeHint());
         gridColumn->addWidget(box, 0, side);
     }
-    gridColumn->addSpacing(BubbleLook::kAlbumChipGap);
+    gridColumn->addSpacing(ChatStyle::Bubbles::kAlbumChipGap);
     auto *chip = new CollapseChip(m_grid);
     connect(chip, &PaintedBody::tapped, this, &AlbumBody::collapse);
     gridColumn->addWidget(chip, 0, side);
@@ -458,14 +457,14 @@ QPixmap AlbumBody::cardPixmap(const Card &card)
         p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
     if (card.badge) {
-        const QFont font = BubbleLook::kAlbumBadge.font();
+        const QFont font = ChatStyle::Bubbles::kAlbumBadge.font();
         const QFontMetricsF m(font);
         const qreal textW = m.horizontalAdvance(badge);
         const qreal h = std::max<qreal>(11, m.height()) + 4;
         const qreal w = 7 + 11 + 3 + textW + 7;
         const QRectF pill(kCardWidth - 6 - w, kCardHeight - 6 - h, w, h);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(BubbleLook::albumBadgeFill()));
+        p.setBrush(QColor::fromRgba(ChatStyle::Bubbles::albumBadgeFill()));
         p.drawRoundedRect(pill, 10, 10);
         AppIcons::paintNamed(p, QRectF(pill.left() + 7, pill.center().y() - 5.5, 11, 11), QStringLiteral("photo"),
                              Qt::white);
@@ -529,7 +528,7 @@ void AlbumBody::paintFan(QPainter &p)
     if (blocked()) {
         const QRectF layer(0, top, kCardWidth, kCardHeight);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(BubbleLook::albumUploadShade()));
+        p.setBrush(QColor::fromRgba(ChatStyle::Bubbles::albumUploadShade()));
         p.drawRoundedRect(layer, 6, 6);
     }
 }
@@ -539,8 +538,8 @@ void AlbumBody::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_album) {
-        p.setFont(BubbleLook::kBody.font());
-        p.setPen(BubbleLook::kBody.ink());
+        p.setFont(ChatStyle::Bubbles::kBody.font());
+        p.setPen(ChatStyle::Bubbles::kBody.ink());
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, AppStrings::s(QStringLiteral("chat.preview.image")));
         return;
     }
@@ -549,7 +548,7 @@ void AlbumBody::paintEvent(QPaintEvent *)
         if (QWidget *box = m_grid->findChild<QWidget *>(QStringLiteral("album-upload-box"))) {
             const QRect r(box->mapTo(this, QPoint(0, 0)), box->size());
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor::fromRgba(BubbleLook::uploadShade()));
+            p.setBrush(QColor::fromRgba(ChatStyle::Bubbles::uploadShade()));
             p.drawRoundedRect(QRectF(r), 6, 6);
         }
         return;

@@ -22,8 +22,6 @@
 
 namespace {
 
-namespace BubbleLook = ChatStyle::Bubbles;
-
 QString s(const char *key)
 {
     return AppStrings::s(QString::fromLatin1(key));
@@ -61,7 +59,7 @@ ColorRef accent()
 
 TextLook base()
 {
-    return BubbleLook::kBody;
+    return ChatStyle::Bubbles::kBody;
 }
 
 } // namespace BubbleColors
@@ -126,13 +124,13 @@ PlainTextBody::PlainTextBody(QString text, QWidget *parent)
 
 QSize PlainTextBody::sizeHint() const
 {
-    const QFont font = BubbleLook::kBody.font();
-    return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale()))};
+    const QFont font = ChatStyle::Bubbles::kBody.font();
+    return {int(std::ceil(advance(m_text, font))) + 1, int(std::ceil(ChatStyle::Bubbles::kBody.size * ChatStyle::Bubbles::kBody.lineHeight * ThemeLook::instance().fontScale()))};
 }
 
 void PlainTextBody::paintContent(QPainter &p)
 {
-    p.setFont(BubbleLook::kBody.font());
+    p.setFont(ChatStyle::Bubbles::kBody.font());
     p.setPen(token(&AppTheme::textPrimary));
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
@@ -148,11 +146,11 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
     setAccessibleName(m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName);
     if (withUploadState && m_in.uploadFailed) {
         // On the own bubble's green: a deep red (light) or a pale one (dark).
-        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), BubbleLook::kFileFailed, this);
+        m_state = AppLabel::key(QStringLiteral("chat.retrySend"), ChatStyle::Bubbles::kFileFailed, this);
         m_state->setObjectName(QStringLiteral("file-send-failed"));
     } else if (withUploadState && m_in.uploadProgress) {
         const int progress = *m_in.uploadProgress;
-        m_state = new AppLabel(BubbleLook::kFileProgress, [progress] {
+        m_state = new AppLabel(ChatStyle::Bubbles::kFileProgress, [progress] {
             return progress <= 0 ? AppStrings::s(QStringLiteral("chat.uploading")) : QString::number(progress) + QLatin1Char('%');
         }, this);
         m_state->setObjectName(QStringLiteral("file-upload-progress"));
@@ -169,7 +167,7 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
 qreal FileBody::textWidth() const
 {
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal w = std::max(advance(name, BubbleLook::kFileName.font()), advance(m_meta.humanSize(), BubbleLook::kFileSize.font()));
+    qreal w = std::max(advance(name, ChatStyle::Bubbles::kFileName.font()), advance(m_meta.humanSize(), ChatStyle::Bubbles::kFileSize.font()));
     if (m_state)
         w = std::max<qreal>(w, m_state->sizeHint().width());
     return std::clamp<qreal>(w, 80, 260);
@@ -179,9 +177,9 @@ QSize FileBody::sizeHint() const
 {
     const qreal width = textWidth();
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal h = BubblePaint::textHeight(name, BubbleLook::kFileName.font(), width, 2);
+    qreal h = BubblePaint::textHeight(name, ChatStyle::Bubbles::kFileName.font(), width, 2);
     if (!m_meta.humanSize().isEmpty())
-        h += QFontMetricsF(BubbleLook::kFileSize.font()).height();
+        h += QFontMetricsF(ChatStyle::Bubbles::kFileSize.font()).height();
     if (m_state)
         h += m_state->sizeHint().height();
     return {int(std::ceil(40 + 10 + width)), int(std::ceil(std::max<qreal>(40, h)))};
@@ -200,18 +198,18 @@ void FileBody::paintContent(QPainter &p)
 {
     const QRectF box(0, 0, 40, 40);
     p.setPen(Qt::NoPen);
-    p.setBrush(m_in.outgoing() ? fromRgb(BubbleLook::fileMarkOnOwn())
+    p.setBrush(m_in.outgoing() ? fromRgb(ChatStyle::Bubbles::fileMarkOnOwn())
                                 : withAlpha(ThemeLook::color(BubbleColors::accent()), 0.12));
     p.drawRoundedRect(box, 8, 8);
     AppIcons::paintNamed(p, box.adjusted(9, 9, -9, -9), QStringLiteral("insert_drive_file"),
                          ThemeLook::color(BubbleColors::accent()));
     const qreal width = textWidth();
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.file") : m_meta.fileName;
-    qreal y = BubblePaint::drawText(p, QRectF(50, 0, width, height()), name, BubbleLook::kFileName.font(),
+    qreal y = BubblePaint::drawText(p, QRectF(50, 0, width, height()), name, ChatStyle::Bubbles::kFileName.font(),
                                     token(&AppTheme::textPrimary), 2);
     const QString size = m_meta.humanSize();
     if (!size.isEmpty())
-        BubblePaint::drawText(p, QRectF(50, y, width, height() - y), size, BubbleLook::kFileSize.font(),
+        BubblePaint::drawText(p, QRectF(50, y, width, height() - y), size, ChatStyle::Bubbles::kFileSize.font(),
                               token(&AppTheme::textSecondary), 1);
 }
 
@@ -240,7 +238,7 @@ ShortVideoBody::ShortVideoBody(const BodyInputs &inputs, FileMeta meta, QWidget 
     , m_in(inputs)
     , m_meta(std::move(meta))
 {
-    setFixedSize(BubbleLook::kShortVideo);
+    setFixedSize(ChatStyle::Bubbles::kShortVideo);
     if (!m_meta.fileName.isEmpty() && !m_meta.fileMd5.isEmpty()) {
         m_thumb = new BubblePicture(this);
         connect(m_thumb, &BubblePicture::changed, this, &PaintedBody::refresh);
@@ -262,30 +260,30 @@ void ShortVideoBody::paintContent(QPainter &p)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(rect()), 4, 4);
     p.setClipPath(clip);
-    p.fillRect(rect(), fromRgb(BubbleLook::videoStage()));
+    p.fillRect(rect(), fromRgb(ChatStyle::Bubbles::videoStage()));
     if (m_thumb && m_thumb->state() == BubblePicture::State::Loaded)
         BubblePaint::drawImage(p, QRectF(rect()), m_thumb->image(), true);
     else if (!m_thumb)
-        AppIcons::paintNamed(p, QRectF(76, 46, 48, 48), QStringLiteral("videocam"), fromRgb(BubbleLook::videoMark()));
+        AppIcons::paintNamed(p, QRectF(76, 46, 48, 48), QStringLiteral("videocam"), fromRgb(ChatStyle::Bubbles::videoMark()));
     const QRectF circle(76, 46, 48, 48);
     p.setPen(Qt::NoPen);
-    p.setBrush(fromRgb(BubbleLook::videoShade()));
+    p.setBrush(fromRgb(ChatStyle::Bubbles::videoShade()));
     p.drawEllipse(circle);
     AppIcons::paintNamed(p, circle.adjusted(8, 8, -8, -8), QStringLiteral("play_arrow"), Qt::white);
     const QString name = m_meta.fileName.isEmpty() ? s("bubble.shortVideo") : m_meta.fileName;
-    const QFont nameFont = BubbleLook::kVideoName.font();
+    const QFont nameFont = ChatStyle::Bubbles::kVideoName.font();
     const QFontMetricsF nm(nameFont);
     p.setFont(nameFont);
-    p.setPen(fromRgb(BubbleLook::videoName()));
+    p.setPen(fromRgb(ChatStyle::Bubbles::videoName()));
     p.drawText(QRectF(8, height() - 8 - nm.height(), width() - 16, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                nm.elidedText(name, Qt::ElideRight, width() - 16));
     const QString size = m_meta.humanSize();
     if (!size.isEmpty()) {
-        const QFont sizeFont = BubbleLook::kVideoSize.font();
+        const QFont sizeFont = ChatStyle::Bubbles::kVideoSize.font();
         const QFontMetricsF sm(sizeFont);
         const QRectF badge(width() - 8 - sm.horizontalAdvance(size) - 12, 8, sm.horizontalAdvance(size) + 12,
                            sm.height() + 4);
-        p.setBrush(fromRgb(BubbleLook::videoShade()));
+        p.setBrush(fromRgb(ChatStyle::Bubbles::videoShade()));
         p.drawRoundedRect(badge, 4, 4);
         p.setFont(sizeFont);
         p.setPen(Qt::white);
@@ -385,42 +383,42 @@ void CardBody::measure()
     auto lineH = [](const TextLook &text) { return QFontMetricsF(ThemeLook::font(text.size)).height(); };
     switch (m_kind) {
     case Kind::Contact: {
-        qreal w = std::max(advance(m_lines[0], BubbleLook::kCardLabel.font()), advance(m_lines[1], BubbleLook::kCardTitle.font()));
+        qreal w = std::max(advance(m_lines[0], ChatStyle::Bubbles::kCardLabel.font()), advance(m_lines[1], ChatStyle::Bubbles::kCardTitle.font()));
         if (!m_lines[2].isEmpty())
-            w = std::max(w, advance(m_lines[2], BubbleLook::kCardLabel.font()));
+            w = std::max(w, advance(m_lines[2], ChatStyle::Bubbles::kCardLabel.font()));
         w = std::min<qreal>(w, 300);
-        qreal h = lineH(BubbleLook::kCardLabel) + lineH(BubbleLook::kCardTitle) + (m_lines[2].isEmpty() ? 0 : lineH(BubbleLook::kCardLabel));
+        qreal h = lineH(ChatStyle::Bubbles::kCardLabel) + lineH(ChatStyle::Bubbles::kCardTitle) + (m_lines[2].isEmpty() ? 0 : lineH(ChatStyle::Bubbles::kCardLabel));
         m_size = QSize(int(std::ceil(28 + 10 + w)), int(std::ceil(std::max<qreal>(28, h))));
         break;
     }
     case Kind::Location: {
-        qreal h = 90 + 8 + lineH(BubbleLook::kLocationTitle) + 4 + 0;
+        qreal h = 90 + 8 + lineH(ChatStyle::Bubbles::kLocationTitle) + 4 + 0;
         if (!m_lines[1].isEmpty())
-            h += BubblePaint::textHeight(m_lines[1], BubbleLook::kCardLabel.font(), 204, 2);
+            h += BubblePaint::textHeight(m_lines[1], ChatStyle::Bubbles::kCardLabel.font(), 204, 2);
         h += 6;
         m_size = QSize(220, int(std::ceil(h)));
         break;
     }
     case Kind::Call: {
-        const qreal w = std::min<qreal>(advance(m_lines[0], BubbleLook::kCallText.font()), 340);
-        m_size = QSize(int(std::ceil(20 + 6 + w)) + 1, int(std::ceil(std::max<qreal>(20, BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale()))));
+        const qreal w = std::min<qreal>(advance(m_lines[0], ChatStyle::Bubbles::kCallText.font()), 340);
+        m_size = QSize(int(std::ceil(20 + 6 + w)) + 1, int(std::ceil(std::max<qreal>(20, ChatStyle::Bubbles::kBody.size * ChatStyle::Bubbles::kBody.lineHeight * ThemeLook::instance().fontScale()))));
         break;
     }
     case Kind::RedPacket: {
-        qreal h = 12 + std::max<qreal>(22, lineH(BubbleLook::kCardTitle));
+        qreal h = 12 + std::max<qreal>(22, lineH(ChatStyle::Bubbles::kCardTitle));
         if (!m_lines[1].isEmpty())
-            h += 8 + lineH(BubbleLook::kRedPacketAmount);
+            h += 8 + lineH(ChatStyle::Bubbles::kRedPacketAmount);
         if (!m_lines[2].isEmpty())
-            h += 4 + lineH(BubbleLook::kCardLabel);
+            h += 4 + lineH(ChatStyle::Bubbles::kCardLabel);
         m_size = QSize(200, int(std::ceil(h + 12)));
         break;
     }
     case Kind::Meeting: {
-        qreal w = std::max(advance(m_lines[0], BubbleLook::kCardLabel.font()), advance(m_lines[1], BubbleLook::kCardTitle.font()));
+        qreal w = std::max(advance(m_lines[0], ChatStyle::Bubbles::kCardLabel.font()), advance(m_lines[1], ChatStyle::Bubbles::kCardTitle.font()));
         if (!m_lines[2].isEmpty())
-            w = std::max(w, advance(m_lines[2], BubbleLook::kCardLabel.font()));
+            w = std::max(w, advance(m_lines[2], ChatStyle::Bubbles::kCardLabel.font()));
         w = std::min<qreal>(w, 300);
-        const qreal h = lineH(BubbleLook::kCardLabel) + BubbleLook::kBody.size * BubbleLook::kBody.lineHeight * ThemeLook::instance().fontScale() + (m_lines[2].isEmpty() ? 0 : lineH(BubbleLook::kCardLabel));
+        const qreal h = lineH(ChatStyle::Bubbles::kCardLabel) + ChatStyle::Bubbles::kBody.size * ChatStyle::Bubbles::kBody.lineHeight * ThemeLook::instance().fontScale() + (m_lines[2].isEmpty() ? 0 : lineH(ChatStyle::Bubbles::kCardLabel));
         m_size = QSize(int(std::ceil(40 + 10 + w)), int(std::ceil(std::max<qreal>(40, h))));
         break;
     }
@@ -438,10 +436,10 @@ void CardBody::paintContent(QPainter &p)
         AppIcons::paintNamed(p, QRectF(0, 0, 28, 28), m_icon, primary);
         qreal y = 0;
         const qreal x = 38;
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], BubbleLook::kCardLabel.font(), secondary, 1);
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], BubbleLook::kCardTitle.font(), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ChatStyle::Bubbles::kCardLabel.font(), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ChatStyle::Bubbles::kCardTitle.font(), primary, 1);
         if (!m_lines[2].isEmpty())
-            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], BubbleLook::kCardLabel.font(), secondary, 1);
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ChatStyle::Bubbles::kCardLabel.font(), secondary, 1);
         break;
     }
     case Kind::Location: {
@@ -458,15 +456,15 @@ void CardBody::paintContent(QPainter &p)
             AppIcons::paintNamed(p, QRectF((w - 36) / 2, 27, 36, 36), QStringLiteral("location_on"), secondary);
         p.restore();
         qreal y = 90 + 8;
-        y += BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[0], BubbleLook::kLocationTitle.font(), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[0], ChatStyle::Bubbles::kLocationTitle.font(), primary, 1);
         y += 4;
         if (!m_lines[1].isEmpty())
-            BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[1], BubbleLook::kCardLabel.font(), secondary, 2);
+            BubblePaint::drawText(p, QRectF(8, y, w - 16, height()), m_lines[1], ChatStyle::Bubbles::kCardLabel.font(), secondary, 2);
         break;
     }
     case Kind::Call: {
         AppIcons::paintNamed(p, QRectF(0, (height() - 20) / 2.0, 20, 20), m_icon, primary);
-        p.setFont(BubbleLook::kCallText.font());
+        p.setFont(ChatStyle::Bubbles::kCallText.font());
         p.setPen(primary);
         p.drawText(QRectF(26, 0, w - 26, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(p.font()).elidedText(m_lines[0], Qt::ElideRight, w - 26));
@@ -475,38 +473,38 @@ void CardBody::paintContent(QPainter &p)
     case Kind::RedPacket: {
         const RedPacketMeta meta = RedPacketMeta::tryParse(m_in.message.content);
         p.setPen(Qt::NoPen);
-        p.setBrush(fromRgb(meta.isTransfer() ? BubbleLook::transferFill() : BubbleLook::redPacketFill()));
+        p.setBrush(fromRgb(meta.isTransfer() ? ChatStyle::Bubbles::transferFill() : ChatStyle::Bubbles::redPacketFill()));
         p.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal y = 12;
-        const qreal titleH = std::max<qreal>(22, QFontMetricsF(BubbleLook::kRedPacketTitle.font()).height());
+        const qreal titleH = std::max<qreal>(22, QFontMetricsF(ChatStyle::Bubbles::kRedPacketTitle.font()).height());
         AppIcons::paintNamed(p, QRectF(12, y + (titleH - 22) / 2, 22, 22), m_icon, Qt::white);
-        p.setFont(BubbleLook::kRedPacketTitle.font());
+        p.setFont(ChatStyle::Bubbles::kRedPacketTitle.font());
         p.setPen(Qt::white);
         p.drawText(QRectF(42, y, w - 54, titleH), Qt::AlignLeft | Qt::AlignVCenter, m_lines[0]);
         y += titleH;
         if (!m_lines[1].isEmpty()) {
             y += 8;
-            y += BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[1], BubbleLook::kRedPacketAmount.font(), Qt::white, 1);
+            y += BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[1], ChatStyle::Bubbles::kRedPacketAmount.font(), Qt::white, 1);
         }
         if (!m_lines[2].isEmpty()) {
             y += 4;
-            BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], BubbleLook::kCardLabel.font(),
-                                  fromRgb(BubbleLook::redPacketNote()), 1);
+            BubblePaint::drawText(p, QRectF(12, y, w - 24, height()), m_lines[2], ChatStyle::Bubbles::kCardLabel.font(),
+                                  fromRgb(ChatStyle::Bubbles::redPacketNote()), 1);
         }
         break;
     }
     case Kind::Meeting: {
-        const QColor pink = fromRgb(BubbleLook::meetingMark());
+        const QColor pink = fromRgb(ChatStyle::Bubbles::meetingMark());
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(pink, 0.12));
         p.drawRoundedRect(QRectF(0, 0, 40, 40), 8, 8);
         AppIcons::paintNamed(p, QRectF(9, 9, 22, 22), QStringLiteral("video_call"), pink);
         qreal y = 0;
         const qreal x = 50;
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], BubbleLook::kCardLabel.font(), secondary, 1);
-        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], BubbleLook::kCardTitle.font(), primary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[0], ChatStyle::Bubbles::kCardLabel.font(), secondary, 1);
+        y += BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[1], ChatStyle::Bubbles::kCardTitle.font(), primary, 1);
         if (!m_lines[2].isEmpty())
-            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], BubbleLook::kCardLabel.font(), secondary, 1);
+            BubblePaint::drawText(p, QRectF(x, y, w - x, height()), m_lines[2], ChatStyle::Bubbles::kCardLabel.font(), secondary, 1);
         break;
     }
     }
@@ -534,9 +532,9 @@ QuoteBlock::QuoteBlock(const BodyInputs &inputs, QWidget *parent)
 
 QSize QuoteBlock::sizeHint() const
 {
-    const QFont font = BubbleLook::kQuote.font();
+    const QFont font = ChatStyle::Bubbles::kQuote.font();
     const qreal lead = 2 + 6 + (m_thumb ? 32 + 6 : 0);
-    const qreal textW = std::min<qreal>(advance(m_text, font) + 1, BubbleLook::kQuoteMaxWidth);
+    const qreal textW = std::min<qreal>(advance(m_text, font) + 1, ChatStyle::Bubbles::kQuoteMaxWidth);
     const qreal textH = BubblePaint::textHeight(m_text, font, textW, 2);
     return {int(std::ceil(lead + textW)), int(std::ceil(std::max<qreal>(m_thumb ? 32 : 0, textH))) + 6};
 }
@@ -559,6 +557,6 @@ void QuoteBlock::paintContent(QPainter &p)
         p.restore();
         x += 38;
     }
-    BubblePaint::drawText(p, QRectF(x, 0, width() - x, h), m_text, BubbleLook::kQuote.font(),
+    BubblePaint::drawText(p, QRectF(x, 0, width() - x, h), m_text, ChatStyle::Bubbles::kQuote.font(),
                           out ? token(&AppTheme::textPrimary, 0.72) : token(&AppTheme::textSecondary), 2);
 }

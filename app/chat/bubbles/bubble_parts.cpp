@@ -16,7 +16,6 @@
 #include <QtConcurrentRun>
 
 namespace {
-namespace BubbleLook = ChatStyle::Bubbles;
 } // namespace
 
 // ---- UploadOverlay ----
@@ -61,7 +60,7 @@ QString UploadOverlay::label() const
 
 QSize UploadOverlay::sizeHint() const
 {
-    const QFont font = (m_failure ? BubbleLook::kUploadFailed : BubbleLook::kUploadProgress).font();
+    const QFont font = (m_failure ? ChatStyle::Bubbles::kUploadFailed : ChatStyle::Bubbles::kUploadProgress).font();
     const int textWidth = QFontMetrics(font).horizontalAdvance(label());
     const int icon = m_failure ? 28 : 32;
     return {std::max(icon, textWidth) + 4, icon + 4 + QFontMetrics(font).height()};
@@ -72,7 +71,7 @@ void UploadOverlay::paintContent(QPainter &p)
     const int icon = m_failure ? 28 : 32;
     if (m_failure)
         AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), QStringLiteral("error"), Qt::white);
-    p.setFont((m_failure ? BubbleLook::kUploadFailed : BubbleLook::kUploadProgress).font());
+    p.setFont((m_failure ? ChatStyle::Bubbles::kUploadFailed : ChatStyle::Bubbles::kUploadProgress).font());
     p.setPen(Qt::white);
     p.drawText(QRectF(0, icon + 4, width(), height() - icon - 4), Qt::AlignHCenter | Qt::AlignTop, label());
 }

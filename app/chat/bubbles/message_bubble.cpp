@@ -17,7 +17,6 @@
 #include <QPainterPath>
 
 namespace {
-namespace BubbleLook = ChatStyle::Bubbles;
 } // namespace
 
 namespace {
@@ -111,7 +110,7 @@ public:
     int heightForWidth(int width) const override { return int(std::ceil(textHeight(width - 24))) + 8; }
     QSize sizeHint() const override
     {
-        const QFont font = BubbleLook::kNotice.font();
+        const QFont font = ChatStyle::Bubbles::kNotice.font();
         return {int(QFontMetricsF(font).horizontalAdvance(m_text)) + 25, int(QFontMetricsF(font).height()) + 8};
     }
 
@@ -130,7 +129,7 @@ protected:
 private:
     void paintPill(QPainter &p)
     {
-        const QFont font = BubbleLook::kNotice.font();
+        const QFont font = ChatStyle::Bubbles::kNotice.font();
         const qreal maxText = std::max<qreal>(10, width() - 24);
         const qreal textW = std::min<qreal>(QFontMetricsF(font).horizontalAdvance(m_text) + 1, maxText);
         const qreal h = textHeight(int(textW));
@@ -145,7 +144,7 @@ private:
 
     qreal textHeight(int width) const
     {
-        const QFontMetricsF metrics(BubbleLook::kNotice.font());
+        const QFontMetricsF metrics(ChatStyle::Bubbles::kNotice.font());
         return metrics.boundingRect(QRectF(0, 0, std::max(10, width), 10000), Qt::AlignCenter | Qt::TextWordWrap, m_text)
             .height();
     }
@@ -163,11 +162,11 @@ public:
     {
         if (failed) {
             setObjectName(QStringLiteral("image-upload-side-status"));
-            setFixedSize(BubbleLook::kSideFailed, BubbleLook::kSideFailed);
+            setFixedSize(ChatStyle::Bubbles::kSideFailed, ChatStyle::Bubbles::kSideFailed);
         } else {
             setObjectName(QStringLiteral("upload-side-spinner"));
-            setFixedSize(BubbleLook::kSideSpinner, BubbleLook::kSideSpinner);
-            new AppSpinner(BubbleLook::kSideSpinner, 2, &AppTheme::textSecondary, this);
+            setFixedSize(ChatStyle::Bubbles::kSideSpinner, ChatStyle::Bubbles::kSideSpinner);
+            new AppSpinner(ChatStyle::Bubbles::kSideSpinner, 2, &AppTheme::textSecondary, this);
         }
     }
 
@@ -295,7 +294,7 @@ void MessageBubble::rebuild()
 void MessageBubble::buildNotice()
 {
     auto *layout = new QHBoxLayout(m_content);
-    layout->setContentsMargins(BubbleLook::kNoticeMargins);
+    layout->setContentsMargins(ChatStyle::Bubbles::kNoticeMargins);
     layout->addWidget(new NoticePill(ChatMessage::previewFor(m_message, m_myUid), m_content));
 }
 
@@ -303,7 +302,7 @@ void MessageBubble::buildRow()
 {
     const bool out = m_message.isOutgoing;
     auto *row = new QHBoxLayout(m_content);
-    row->setContentsMargins(BubbleLook::kRowMargins);
+    row->setContentsMargins(ChatStyle::Bubbles::kRowMargins);
     row->setSpacing(0);
 
     auto *column = new QVBoxLayout;
@@ -312,9 +311,9 @@ void MessageBubble::buildRow()
     const Qt::Alignment side = out ? Qt::AlignRight : Qt::AlignLeft;
     const QString nick = m_message.nickName.value_or(QString());
     if (!out && !nick.isEmpty()) {
-        auto *name = AppLabel::plain(nick, BubbleLook::kNick, m_content);
+        auto *name = AppLabel::plain(nick, ChatStyle::Bubbles::kNick, m_content);
         name->setObjectName(QStringLiteral("msg-nick"));
-        name->setContentsMargins(BubbleLook::kNickPadding);
+        name->setContentsMargins(ChatStyle::Bubbles::kNickPadding);
         column->addWidget(name, 0, side);
     }
     column->addWidget(buildBubble(), 0, side);
@@ -323,14 +322,14 @@ void MessageBubble::buildRow()
         row->addStretch(1);
         if (m_uploadProgress || m_uploadFailed) {
             row->addWidget(buildSideStatus(), 0, Qt::AlignVCenter);
-            row->addSpacing(BubbleLook::kSideStatusGap);
+            row->addSpacing(ChatStyle::Bubbles::kSideStatusGap);
         }
         row->addLayout(column, 0);
-        row->addSpacing(BubbleLook::kAvatarGap);
+        row->addSpacing(ChatStyle::Bubbles::kAvatarGap);
         UserAvatarInfo info;
         info.id = m_myUid;
         info.name = AppStrings::s(QStringLiteral("common.me"));
-        info.size = BubbleLook::kAvatar;
+        info.size = ChatStyle::Bubbles::kAvatar;
         info.authToken = m_token.value_or(QString());
         auto *avatar = new UserAvatar(info, m_content);
         avatar->setObjectName(QStringLiteral("msg-avatar-me"));
@@ -339,14 +338,14 @@ void MessageBubble::buildRow()
         UserAvatarInfo info;
         info.id = m_message.fromUid;
         info.name = nick;
-        info.size = BubbleLook::kAvatar;
+        info.size = ChatStyle::Bubbles::kAvatar;
         info.authToken = m_token.value_or(QString());
         auto *avatar = new UserAvatar(info, m_content);
         avatar->setObjectName(QStringLiteral("msg-avatar-") + m_message.fromUid);
         avatar->installEventFilter(this);
         m_peerAvatar = avatar;
         row->addWidget(avatar, 0, Qt::AlignTop);
-        row->addSpacing(BubbleLook::kAvatarGap);
+        row->addSpacing(ChatStyle::Bubbles::kAvatarGap);
         row->addLayout(column, 0);
         row->addStretch(1);
     }
@@ -370,13 +369,13 @@ QWidget *MessageBubble::buildBubble()
         switch (m_body) {
         case Body::ShortVideo:
         case Body::Location:
-        case Body::RedPacket: pad = BubbleLook::kEdgePadding; break;
+        case Body::RedPacket: pad = ChatStyle::Bubbles::kEdgePadding; break;
         default: pad = -1; break;
         }
         if (pad >= 0)
             layout->setContentsMargins(pad, pad, pad, pad);
         else
-            layout->setContentsMargins(BubbleLook::kBubblePadding);
+            layout->setContentsMargins(ChatStyle::Bubbles::kBubblePadding);
     }
     if (m_message.hasQuote())
         layout->addWidget(buildQuote(frame));

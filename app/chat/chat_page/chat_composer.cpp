@@ -23,8 +23,6 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-namespace PageLook = ChatStyle::Page;
-
 ChatComposer::ChatComposer(SessionServices &session, QWidget *parent)
     : QWidget(parent), m_session(&session)
 {
@@ -51,7 +49,7 @@ QWidget *ChatComposer::buildBar()
 {
     m_bar = new QWidget(this);
     auto *barLayout = new QVBoxLayout(m_bar);
-    barLayout->setContentsMargins(PageLook::kComposerMargins);
+    barLayout->setContentsMargins(ChatStyle::Page::kComposerMargins);
     m_frame = new ComposerFrame(m_bar);
     barLayout->addWidget(m_frame);
     auto *frameLayout = new QVBoxLayout(m_frame);
@@ -72,10 +70,10 @@ QWidget *ChatComposer::buildBar()
 QHBoxLayout *ChatComposer::buildTools()
 {
     auto *tools = new QHBoxLayout;
-    tools->setContentsMargins(PageLook::kToolsMargins);
+    tools->setContentsMargins(ChatStyle::Page::kToolsMargins);
     tools->setSpacing(0);
     const auto addTool = [&](const QString &name, const QString &icon, const QString &key) {
-        auto *button = composerIconButton(icon, key, PageLook::kToolIcon, m_frame);
+        auto *button = composerIconButton(icon, key, ChatStyle::Page::kToolIcon, m_frame);
         button->setObjectName(name);
         tools->addWidget(button);
         return button;
@@ -107,16 +105,16 @@ QHBoxLayout *ChatComposer::buildTools()
             onCall(true);
     });
     tools->addStretch(1);
-    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), PageLook::kNewlineHint, m_frame);
+    auto *hint = AppLabel::key(QStringLiteral("chat.composerNewlineHint"), ChatStyle::Page::kNewlineHint, m_frame);
     tools->addWidget(hint);
-    tools->addSpacing(PageLook::kHintGap);
+    tools->addSpacing(ChatStyle::Page::kHintGap);
     auto *sendButton = new AppButton(AppButton::Kind::Filled,
                                      [] { return AppStrings::s(QStringLiteral("common.send")); }, m_frame);
     sendButton->setObjectName(QStringLiteral("composer-send"));
-    sendButton->setTextSize(PageLook::kSendLabel.size);
-    sendButton->setTextWeight(PageLook::kSendLabel.weight);
-    sendButton->setMinimumExtent(PageLook::kSendMinimum);
-    sendButton->setHorizontalPadding(PageLook::kSendPadding);
+    sendButton->setTextSize(ChatStyle::Page::kSendLabel.size);
+    sendButton->setTextWeight(ChatStyle::Page::kSendLabel.weight);
+    sendButton->setMinimumExtent(ChatStyle::Page::kSendMinimum);
+    sendButton->setHorizontalPadding(ChatStyle::Page::kSendPadding);
     connect(sendButton, &QAbstractButton::clicked, this, [this] { send(); });
     tools->addWidget(sendButton);
     return tools;

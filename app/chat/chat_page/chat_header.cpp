@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace PageLook = ChatStyle::Page;
 } // namespace
 
 ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
@@ -21,7 +20,7 @@ ChatHeader::ChatHeader(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("chat-header"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(PageLook::kHeaderMargins);
+    row->setContentsMargins(ChatStyle::Page::kHeaderMargins);
     row->setSpacing(0);
 
     row->addWidget(buildPeer());
@@ -41,19 +40,19 @@ QWidget *ChatHeader::buildPeer()
     m_peer->setObjectName(QStringLiteral("chat-header-peer"));
     auto *peer = new QHBoxLayout(m_peer);
     peer->setContentsMargins(0, 0, 0, 0);
-    peer->setSpacing(PageLook::kPeerSpacing);
+    peer->setSpacing(ChatStyle::Page::kPeerSpacing);
     UserAvatarInfo info;
-    info.size = PageLook::kHeaderAvatar;
+    info.size = ChatStyle::Page::kHeaderAvatar;
     m_avatar = new UserAvatar(info, m_peer);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     peer->addWidget(m_avatar);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(0);
-    m_title = new AppLabel(PageLook::kHeaderTitle, [this] { return m_titleText; }, m_peer);
+    m_title = new AppLabel(ChatStyle::Page::kHeaderTitle, [this] { return m_titleText; }, m_peer);
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_title->setMaximumWidth(PageLook::kHeaderTitleMaxWidth);
-    m_kind = new AppLabel(PageLook::kHeaderKind, [this] {
+    m_title->setMaximumWidth(ChatStyle::Page::kHeaderTitleMaxWidth);
+    m_kind = new AppLabel(ChatStyle::Page::kHeaderKind, [this] {
         return AppStrings::s(m_group ? QStringLiteral("chat.group") : QStringLiteral("chat.friend"));
     }, m_peer);
     m_kind->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -74,7 +73,7 @@ QWidget *ChatHeader::buildPeer()
 void ChatHeader::addActions(QHBoxLayout *row)
 {
     const auto add = [&](const QString &name, const QString &icon, const QString &key, void (ChatHeader::*signal)()) {
-        auto *button = composerIconButton(icon, key, PageLook::kHeaderIcon, this);
+        auto *button = composerIconButton(icon, key, ChatStyle::Page::kHeaderIcon, this);
         button->setObjectName(name);
         connect(button, &QAbstractButton::clicked, this, signal);
         row->addWidget(button);
@@ -110,7 +109,7 @@ void ChatHeader::setPeer(const Conversation &conversation, const QString &title,
     m_group = conversation.alarmType == AlarmType::Group;
     m_titleText = title;
     UserAvatarInfo info;
-    info.size = PageLook::kHeaderAvatar;
+    info.size = ChatStyle::Page::kHeaderAvatar;
     info.id = conversation.dataId;
     info.name = title;
     info.isGroup = m_group;

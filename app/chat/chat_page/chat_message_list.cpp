@@ -16,8 +16,6 @@
 
 namespace {
 
-namespace PageLook = ChatStyle::Page;
-
 // The centred pill of a time separator.
 class TimeCapsule : public QWidget
 {
@@ -26,10 +24,10 @@ public:
     {
         setObjectName(QStringLiteral("chat-time-capsule"));
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(PageLook::kCapsuleMargins);
+        row->setContentsMargins(ChatStyle::Page::kCapsuleMargins);
         row->addStretch(1);
-        m_label = AppLabel::plain(QString(), PageLook::kCapsuleText, this);
-        m_label->setContentsMargins(PageLook::kCapsulePadding);
+        m_label = AppLabel::plain(QString(), ChatStyle::Page::kCapsuleText, this);
+        m_label->setContentsMargins(ChatStyle::Page::kCapsulePadding);
         row->addWidget(m_label);
         row->addStretch(1);
         ThemeLook::follow(this, [this] { update(); });

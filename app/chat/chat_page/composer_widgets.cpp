@@ -25,7 +25,6 @@
 #include <cmath>
 
 namespace {
-namespace PageLook = ChatStyle::Page;
 constexpr QRgb kRecordRed = ChatStyle::kRed;
 constexpr int kMinLines = 4;
 constexpr int kMaxLines = 10;
@@ -43,7 +42,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
-    setViewportMargins(PageLook::kFieldPadding);
+    setViewportMargins(ChatStyle::Page::kFieldPadding);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { m_changeEnd = position + added; });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
@@ -56,7 +55,7 @@ ComposerTextEdit::ComposerTextEdit(QWidget *parent) : QPlainTextEdit(parent)
 
 void ComposerTextEdit::applyLook()
 {
-    setFont(PageLook::kFieldText.font());
+    setFont(ChatStyle::Page::kFieldText.font());
     QPalette pal = palette();
     pal.setColor(QPalette::Text, ThemeLook::color(AppTheme::textPrimary()));
     pal.setColor(QPalette::PlaceholderText, ThemeLook::color(AppTheme::textSecondary()));
@@ -71,8 +70,8 @@ void ComposerTextEdit::fitHeight()
     const int lineHeight = QFontMetrics(font()).lineSpacing();
     const int lines = std::clamp(int(std::ceil(document()->documentLayout()->documentSize().height())), kMinLines,
                                  kMaxLines);
-    const QMargins &padding = PageLook::kFieldPadding;
-    setFixedHeight(lines * lineHeight + padding.top() + padding.bottom() + PageLook::kFieldFrame);
+    const QMargins &padding = ChatStyle::Page::kFieldPadding;
+    setFixedHeight(lines * lineHeight + padding.top() + padding.bottom() + ChatStyle::Page::kFieldFrame);
 }
 
 void ComposerTextEdit::limit()
@@ -144,7 +143,7 @@ void ComposerTextEdit::insertFromMimeData(const QMimeData *source)
 
 AppIconButton *composerIconButton(const QString &iconName, const QString &labelKey, int iconSize, QWidget *parent)
 {
-    const int side = iconSize + PageLook::kIconButtonPadding;
+    const int side = iconSize + ChatStyle::Page::kIconButtonPadding;
     auto *button = new AppIconButton(iconName, iconSize, QSize(side, side), parent);
     button->setToolTipKey(labelKey);
     button->setHoverFill(&AppTheme::listRowHover, -1, 1);
@@ -207,23 +206,23 @@ public:
         setFixedHeight(AtMemberPanel::kRowHeight);
         setCursor(Qt::PointingHandCursor);
         auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(PageLook::kMentionRowMargins);
-        line->setSpacing(PageLook::kMentionRowSpacing);
+        line->setContentsMargins(ChatStyle::Page::kMentionRowMargins);
+        line->setSpacing(ChatStyle::Page::kMentionRowSpacing);
         if (m_everyone) {
             // The badge is painted; a spacer gets no layout spacing.
-            line->addSpacing(PageLook::kMentionAvatar + PageLook::kMentionRowSpacing);
+            line->addSpacing(ChatStyle::Page::kMentionAvatar + ChatStyle::Page::kMentionRowSpacing);
         } else {
             UserAvatarInfo info;
             info.id = row.uid;
             info.name = row.name;
-            info.size = PageLook::kMentionAvatar;
+            info.size = ChatStyle::Page::kMentionAvatar;
             info.authToken = token;
             info.avatarFileName = row.avatarFileName;
             auto *avatar = new UserAvatar(info, this);
             avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
             line->addWidget(avatar);
         }
-        auto *name = AppLabel::plain(row.name, PageLook::kMentionName, this);
+        auto *name = AppLabel::plain(row.name, ChatStyle::Page::kMentionName, this);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         line->addWidget(name, 1);
     }
@@ -294,15 +293,15 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new AppLabel(PageLook::kMentionHeader, [this] {
+    m_header = new AppLabel(ChatStyle::Page::kMentionHeader, [this] {
         return m_query.isEmpty() ? AppStrings::s(QStringLiteral("at.panelTitle"))
                                  : AppStrings::f(QStringLiteral("at.matching"), {{QStringLiteral("name"), m_query}});
     }, this);
-    m_header->setContentsMargins(PageLook::kMentionHeaderPadding);
+    m_header->setContentsMargins(ChatStyle::Page::kMentionHeaderPadding);
     column->addWidget(m_header);
     m_status = new SpinnerBox(this);
-    m_status->setFixedHeight(PageLook::kMentionStatusHeight);
-    m_statusText = AppLabel::key(QStringLiteral("at.empty"), PageLook::kMentionStatus, m_status);
+    m_status->setFixedHeight(ChatStyle::Page::kMentionStatusHeight);
+    m_statusText = AppLabel::key(QStringLiteral("at.empty"), ChatStyle::Page::kMentionStatus, m_status);
     m_statusText->setAlignment(Qt::AlignCenter);
     auto *statusLayout = new QVBoxLayout(m_status);
     statusLayout->addWidget(m_statusText);
@@ -314,7 +313,7 @@ AtMemberPanel::AtMemberPanel(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_list = new QWidget(m_scroll);
     m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(PageLook::kMentionListMargins);
+    m_listLayout->setContentsMargins(ChatStyle::Page::kMentionListMargins);
     m_listLayout->setSpacing(0);
     m_scroll->setWidget(m_list);
     m_list->setAutoFillBackground(false); // setWidget turned it on
@@ -385,7 +384,7 @@ class LevelBars : public QWidget
 public:
     explicit LevelBars(QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(PageLook::kLevelBars * PageLook::kLevelBarStep, PageLook::kLevelBarsHeight);
+        setFixedSize(ChatStyle::Page::kLevelBars * ChatStyle::Page::kLevelBarStep, ChatStyle::Page::kLevelBarsHeight);
     }
     void setLevel(double level)
     {
@@ -400,10 +399,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(AppTheme::accent()));
-        for (int i = 0; i < PageLook::kLevelBars; ++i) {
+        for (int i = 0; i < ChatStyle::Page::kLevelBars; ++i) {
             const double w = i % 2 == 0 ? 1.0 : 0.6;
             const double h = 6 + 14 * w * (0.3 + 0.7 * m_level);
-            p.drawRoundedRect(QRectF(i * PageLook::kLevelBarStep + 2, (height() - h) / 2, 4, h), 2, 2);
+            p.drawRoundedRect(QRectF(i * ChatStyle::Page::kLevelBarStep + 2, (height() - h) / 2, 4, h), 2, 2);
         }
     }
 
@@ -414,7 +413,7 @@ private:
 class MicIcon : public QWidget
 {
 public:
-    explicit MicIcon(QWidget *parent) : QWidget(parent) { setFixedSize(PageLook::kRecordMark, PageLook::kRecordMark); }
+    explicit MicIcon(QWidget *parent) : QWidget(parent) { setFixedSize(ChatStyle::Page::kRecordMark, ChatStyle::Page::kRecordMark); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -430,14 +429,14 @@ VoiceRecordBar::VoiceRecordBar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("voice-record-bar"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(PageLook::kRecordMargins);
+    row->setContentsMargins(ChatStyle::Page::kRecordMargins);
     row->setSpacing(0);
     row->addWidget(new MicIcon(this));
-    row->addSpacing(PageLook::kRecordMarkGap);
-    m_time = new AppLabel(PageLook::kRecordTime, [this] { return elapsedText(); }, this);
+    row->addSpacing(ChatStyle::Page::kRecordMarkGap);
+    m_time = new AppLabel(ChatStyle::Page::kRecordTime, [this] { return elapsedText(); }, this);
     m_time->setObjectName(QStringLiteral("voice-record-time"));
     row->addWidget(m_time);
-    row->addSpacing(PageLook::kRecordBarsGap);
+    row->addSpacing(ChatStyle::Page::kRecordBarsGap);
     m_bars = new LevelBars(this);
     row->addWidget(m_bars);
     row->addStretch(1);
@@ -446,7 +445,7 @@ VoiceRecordBar::VoiceRecordBar(QWidget *parent) : QWidget(parent)
     cancel->setObjectName(QStringLiteral("voice-record-cancel"));
     m_cancel = cancel;
     row->addWidget(cancel);
-    row->addSpacing(PageLook::kRecordActionsGap);
+    row->addSpacing(ChatStyle::Page::kRecordActionsGap);
     auto *send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); },
                                this);
     send->setObjectName(QStringLiteral("voice-record-send"));

@@ -24,8 +24,6 @@
 
 namespace {
 
-namespace PageLook = ChatStyle::Page;
-
 // The search field: dense, outlined with radius 8, a search icon in front.
 AppSearchLook forwardSearchLook()
 {
@@ -41,17 +39,17 @@ AppTapArea *forwardRow(const Conversation &conversation, const QString &title, c
 {
     AppTapArea::Style style;
     style.hoverFill = &AppTheme::listRowHover;
-    style.radius = PageLook::kForwardRowRadius;
+    style.radius = ChatStyle::Page::kForwardRowRadius;
     auto *button = new AppTapArea(style, parent);
-    button->setFixedHeight(PageLook::kForwardRowHeight);
+    button->setFixedHeight(ChatStyle::Page::kForwardRowHeight);
     auto *row = new QHBoxLayout(button);
-    row->setContentsMargins(PageLook::kForwardRowPadding);
-    row->setSpacing(PageLook::kForwardRowSpacing);
+    row->setContentsMargins(ChatStyle::Page::kForwardRowPadding);
+    row->setSpacing(ChatStyle::Page::kForwardRowSpacing);
     const bool group = conversation.alarmType == AlarmType::Group;
     UserAvatarInfo info;
     info.id = conversation.dataId;
     info.name = title;
-    info.size = PageLook::kForwardAvatar;
+    info.size = ChatStyle::Page::kForwardAvatar;
     info.isGroup = group;
     info.groupId = group ? conversation.dataId : QString();
     info.authToken = token;
@@ -59,11 +57,11 @@ AppTapArea *forwardRow(const Conversation &conversation, const QString &title, c
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(PageLook::kForwardTextSpacing);
-    auto *name = AppLabel::plain(title, PageLook::kForwardName, button);
+    texts->setSpacing(ChatStyle::Page::kForwardTextSpacing);
+    auto *name = AppLabel::plain(title, ChatStyle::Page::kForwardName, button);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *kind = AppLabel::key(group ? QStringLiteral("fwd.groups") : QStringLiteral("fwd.friends"),
-                               PageLook::kForwardNote, button);
+                               ChatStyle::Page::kForwardNote, button);
     kind->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(name);
     texts->addWidget(kind);
@@ -91,13 +89,13 @@ ForwardTargetList::ForwardTargetList(SessionServices &session, Conversation curr
 {
     setObjectName(QStringLiteral("fwd-list"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(PageLook::kForwardMargins);
-    column->setSpacing(PageLook::kForwardSpacing);
+    column->setContentsMargins(ChatStyle::Page::kForwardMargins);
+    column->setSpacing(ChatStyle::Page::kForwardSpacing);
     m_search = new AppSearchField(forwardSearchLook(), this);
     m_search->setObjectName(QStringLiteral("fwd-search"));
     m_search->setPlaceholderText(AppStrings::s(QStringLiteral("fwd.search")));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumHeight(PageLook::kForwardSearchHeight);
+    m_search->setMinimumHeight(ChatStyle::Page::kForwardSearchHeight);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -136,10 +134,10 @@ void ForwardTargetList::rebuild()
     }
     if (m_items.isEmpty()) {
         const QString key = m_search->text().isEmpty() ? QStringLiteral("fwd.empty") : QStringLiteral("fwd.noMatch");
-        auto *empty = AppLabel::key(key, PageLook::kForwardNote, m_listHost);
+        auto *empty = AppLabel::key(key, ChatStyle::Page::kForwardNote, m_listHost);
         empty->setObjectName(QStringLiteral("fwd-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(PageLook::kForwardEmptyHeight);
+        empty->setMinimumHeight(ChatStyle::Page::kForwardEmptyHeight);
         m_list->addWidget(empty);
         m_list->addStretch(1);
         return;
@@ -150,8 +148,8 @@ void ForwardTargetList::rebuild()
         const ForwardTargetItem &item = m_items[i];
         if (section != item.section) {
             section = item.section;
-            auto *header = AppLabel::key(sectionKey(item.section), PageLook::kForwardNote, m_listHost);
-            header->setContentsMargins(PageLook::kForwardSectionPadding);
+            auto *header = AppLabel::key(sectionKey(item.section), ChatStyle::Page::kForwardNote, m_listHost);
+            header->setContentsMargins(ChatStyle::Page::kForwardSectionPadding);
             m_list->addWidget(header);
         }
         const QString title = m_session ? m_session->conversations().displayTitleOf(item.conversation)
@@ -172,7 +170,7 @@ QCoro::Task<std::optional<Conversation>> showForwardTargetPicker(QWidget *contex
     auto *list = new ForwardTargetList(*session, std::move(current));
     QPointer<ChatDialog> dialog =
         ChatDialog::open(context, AppStrings::s(QStringLiteral("fwd.title")), list,
-                         PageLook::kForwardDialog.width(), PageLook::kForwardDialog.height());
+                         ChatStyle::Page::kForwardDialog.width(), ChatStyle::Page::kForwardDialog.height());
     dialog->setObjectName(QStringLiteral("fwd-dialog"));
     dialog->addAction(QStringLiteral("fwd-cancel"), [] { return AppStrings::s(QStringLiteral("common.cancel")); },
                       -1);

@@ -40,13 +40,12 @@ QString quoteHtml(const QString &text)
 // icon and "Locate", on a raised surface.
 AppButton *locatePill(QWidget *parent)
 {
-    namespace PageLook = ChatStyle::Page;
-    auto *pill = new AppButton(PageLook::kQuoteLocate,
+    auto *pill = new AppButton(ChatStyle::Page::kQuoteLocate,
                                [] { return AppStrings::s(QStringLiteral("chat.quoteLocate")); }, parent);
     pill->setObjectName(QStringLiteral("quote-reader-locate"));
-    pill->setIconName(QStringLiteral("my_location"), PageLook::kQuoteLocateIcon);
-    pill->setHorizontalPadding(PageLook::kQuoteLocatePadding);
-    pill->setMinimumExtent(QSize(0, PageLook::kQuoteLocateHeight));
+    pill->setIconName(QStringLiteral("my_location"), ChatStyle::Page::kQuoteLocateIcon);
+    pill->setHorizontalPadding(ChatStyle::Page::kQuoteLocatePadding);
+    pill->setMinimumExtent(QSize(0, ChatStyle::Page::kQuoteLocateHeight));
     return pill;
 }
 

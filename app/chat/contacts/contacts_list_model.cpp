@@ -139,8 +139,7 @@ qreal ContactsHover::amount(int row) const
 namespace {
 
 constexpr QRgb kBadgeRed = ChatStyle::kRed;
-namespace ContactsLook = ChatStyle::Contacts;
-constexpr QRgb kOnlineGreen = ContactsLook::kOnlineGreen;
+constexpr QRgb kOnlineGreen = ChatStyle::Contacts::kOnlineGreen;
 
 QColor c(QRgb (*token)())
 {
@@ -181,9 +180,9 @@ ContactsDelegate::ContactsDelegate(std::function<QString()> token, const Contact
 
 int ContactsDelegate::rowHeight(Row::Kind kind)
 {
-    const int text13 = qCeil(lineHeight(ContactsLook::kSectionTitle));
-    const int text12 = qCeil(lineHeight(ContactsLook::kNote));
-    const int text14 = qCeil(lineHeight(ContactsLook::kName));
+    const int text13 = qCeil(lineHeight(ChatStyle::Contacts::kSectionTitle));
+    const int text12 = qCeil(lineHeight(ChatStyle::Contacts::kNote));
+    const int text14 = qCeil(lineHeight(ChatStyle::Contacts::kName));
     switch (kind) {
     case Row::SectionHeader: return 2 + 16 + qMax(18, text13);
     case Row::NoRequests: return 4 + text12 + 8;
@@ -263,16 +262,16 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                              c(&AppTheme::textSecondary));
         qreal right = content.right();
         if (row->count) {
-            const QFont font = ContactsLook::kSectionCount.font();
+            const QFont font = ChatStyle::Contacts::kSectionCount.font();
             const QString text = QString::number(*row->count);
             const qreal w = QFontMetricsF(font).horizontalAdvance(text);
             p.setFont(font);
-            p.setPen(ContactsLook::kSectionCount.ink());
+            p.setPen(ChatStyle::Contacts::kSectionCount.ink());
             p.drawText(QRectF(right - w, content.top(), w, content.height()), Qt::AlignRight | Qt::AlignVCenter, text);
             right -= w + 8;
         }
         if (row->badge > 0) {
-            const QFont font = ContactsLook::kBadgeText.font();
+            const QFont font = ChatStyle::Contacts::kBadgeText.font();
             const QString text = ContactsRows::badgeText(row->badge);
             const qreal w = qMax<qreal>(18, QFontMetricsF(font).horizontalAdvance(text) + 10);
             const QRectF pill(right - w, content.center().y() - 9, w, 18);
@@ -285,12 +284,12 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             right = pill.left() - 8;
         }
         const qreal x = chevron.right() + 4;
-        drawElided(p, QRectF(x, content.top(), right - x, content.height()), row->text, ContactsLook::kSectionTitle.font(),
-                   ContactsLook::kSectionTitle.ink());
+        drawElided(p, QRectF(x, content.top(), right - x, content.height()), row->text, ChatStyle::Contacts::kSectionTitle.font(),
+                   ChatStyle::Contacts::kSectionTitle.ink());
         break;
     }
     case Row::NoRequests:
-        drawElided(p, QRectF(cell).adjusted(40, 4, -16, -8), row->text, ContactsLook::kNote.font(), ContactsLook::kNote.ink());
+        drawElided(p, QRectF(cell).adjusted(40, 4, -16, -8), row->text, ChatStyle::Contacts::kNote.font(), ChatStyle::Contacts::kNote.ink());
         break;
     case Row::Request: {
         const QRectF box = rowBox(cell);
@@ -300,21 +299,21 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         paintAvatar(p, avatar, row->request.userUid, row->request.nickname, false, std::nullopt);
         const qreal x = avatar.right() + 12;
         const qreal w = content.right() - x;
-        const qreal h14 = lineHeight(ContactsLook::kName);
-        const qreal h12 = lineHeight(ContactsLook::kSubtitle);
+        const qreal h14 = lineHeight(ChatStyle::Contacts::kName);
+        const qreal h12 = lineHeight(ChatStyle::Contacts::kSubtitle);
         const bool hasMessage = !row->subtitle.isEmpty();
         const qreal total = hasMessage ? h14 + 2 + h12 : h14;
         const qreal y = content.center().y() - total / 2;
-        drawElided(p, QRectF(x, y, w, h14), row->text, ContactsLook::kName.font(), ContactsLook::kName.ink());
+        drawElided(p, QRectF(x, y, w, h14), row->text, ChatStyle::Contacts::kName.font(), ChatStyle::Contacts::kName.ink());
         if (hasMessage)
-            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ContactsLook::kSubtitle.font(),
-                       ContactsLook::kSubtitle.ink());
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ChatStyle::Contacts::kSubtitle.font(),
+                       ChatStyle::Contacts::kSubtitle.ink());
         break;
     }
     case Row::MoreRequests: {
         const QRectF box = rowBox(cell);
         fillBox(box, false);
-        drawElided(p, box.adjusted(24, 8, -24, -8), row->text, ContactsLook::kMore.font(), ContactsLook::kMore.ink());
+        drawElided(p, box.adjusted(24, 8, -24, -8), row->text, ChatStyle::Contacts::kMore.font(), ChatStyle::Contacts::kMore.ink());
         break;
     }
     case Row::Friend:
@@ -336,14 +335,14 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
         const qreal x = avatar.right() + 12;
         qreal w = content.right() - x;
-        const qreal h14 = lineHeight(ContactsLook::kName);
-        const qreal h12 = lineHeight(ContactsLook::kSubtitle);
+        const qreal h14 = lineHeight(ChatStyle::Contacts::kName);
+        const qreal h12 = lineHeight(ChatStyle::Contacts::kSubtitle);
         const bool hasSubtitle = !row->subtitle.isEmpty();
         const qreal total = hasSubtitle ? h14 + 2 + h12 : h14;
         const qreal y = content.center().y() - total / 2;
-        const QFont nameFont = ContactsLook::kName.font();
+        const QFont nameFont = ChatStyle::Contacts::kName.font();
         if (row->owner) {
-            const QFont badgeFont = ContactsLook::kOwnerBadge.font();
+            const QFont badgeFont = ChatStyle::Contacts::kOwnerBadge.font();
             const QString badge = AppStrings::s(QStringLiteral("group.ownerBadge"));
             const QFontMetricsF bm(badgeFont);
             const qreal bw = bm.horizontalAdvance(badge) + 8;
@@ -364,22 +363,22 @@ void ContactsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             drawElided(p, QRectF(x, y, w, h14), row->text, nameFont, c(&AppTheme::textPrimary));
         }
         if (hasSubtitle)
-            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ContactsLook::kSubtitle.font(),
-                       ContactsLook::kSubtitle.ink());
+            drawElided(p, QRectF(x, y + h14 + 2, w, h12), row->subtitle, ChatStyle::Contacts::kSubtitle.font(),
+                       ChatStyle::Contacts::kSubtitle.ink());
         break;
     }
     case Row::LetterTitle:
     case Row::SearchTitle:
-        drawElided(p, QRectF(cell).adjusted(20, 12, -16, -4), row->text, ContactsLook::kNote.font(),
-                   ContactsLook::kNote.ink());
+        drawElided(p, QRectF(cell).adjusted(20, 12, -16, -4), row->text, ChatStyle::Contacts::kNote.font(),
+                   ChatStyle::Contacts::kNote.ink());
         break;
     case Row::NoMatch:
-        drawElided(p, QRectF(cell).adjusted(24, 24, -24, -24), row->text, ContactsLook::kNote.font(),
-                   ContactsLook::kNote.ink(), Qt::AlignCenter);
+        drawElided(p, QRectF(cell).adjusted(24, 24, -24, -24), row->text, ChatStyle::Contacts::kNote.font(),
+                   ChatStyle::Contacts::kNote.ink(), Qt::AlignCenter);
         break;
     case Row::Footer:
-        drawElided(p, QRectF(cell).adjusted(16, 16, -16, 0), row->text, ContactsLook::kNote.font(),
-                   ContactsLook::kNote.ink(), Qt::AlignCenter);
+        drawElided(p, QRectF(cell).adjusted(16, 16, -16, 0), row->text, ChatStyle::Contacts::kNote.font(),
+                   ChatStyle::Contacts::kNote.ink(), Qt::AlignCenter);
         break;
     case Row::BottomSpace: break;
     }

@@ -39,14 +39,13 @@ namespace {
 
 constexpr uint kIconContacts = 0xE2EB; // group
 constexpr uint kIconPick = 0xE491;     // person
-namespace ContactsLook = ChatStyle::Contacts;
-constexpr int kLeftWidth = ContactsLook::kListWidth;
+constexpr int kLeftWidth = ChatStyle::Contacts::kListWidth;
 
 QWidget *dragStrip(QWidget *parent)
 {
     auto *strip = WindowChrome::dragArea();
     strip->setParent(parent);
-    strip->setFixedHeight(ContactsLook::kDragStrip);
+    strip->setFixedHeight(ChatStyle::Contacts::kDragStrip);
     return strip;
 }
 
@@ -197,20 +196,20 @@ QWidget *ContactsPage::buildHeader()
 {
     auto *inner = new QWidget;
     auto *header = new QHBoxLayout(inner);
-    header->setContentsMargins(ContactsLook::kHeaderMargins);
-    header->setSpacing(ContactsLook::kHeaderSpacing);
+    header->setContentsMargins(ChatStyle::Contacts::kHeaderMargins);
+    header->setSpacing(ChatStyle::Contacts::kHeaderSpacing);
 
     AppSearchLook look;
-    look.radius = ContactsLook::kSearchRadius;
+    look.radius = ChatStyle::Contacts::kSearchRadius;
     look.fill = &AppTheme::searchFieldBg;
-    look.textLeft = ContactsLook::kSearchTextLeft;
-    look.textRight = ContactsLook::kSearchTextRight;
-    look.textVertical = ContactsLook::kSearchTextVertical;
+    look.textLeft = ChatStyle::Contacts::kSearchTextLeft;
+    look.textRight = ChatStyle::Contacts::kSearchTextRight;
+    look.textVertical = ChatStyle::Contacts::kSearchTextVertical;
     auto *search = new AppSearchField(look, inner);
     search->setObjectName(QStringLiteral("contacts-search"));
     search->setHint([] { return AppStrings::s(QStringLiteral("contacts.search")); });
     m_search = search;
-    auto *clear = new AppIconButton(QStringLiteral("close"), ContactsLook::kClearIcon, ContactsLook::kClearButton);
+    auto *clear = new AppIconButton(QStringLiteral("close"), ChatStyle::Contacts::kClearIcon, ChatStyle::Contacts::kClearButton);
     clear->setObjectName(QStringLiteral("contacts-search-clear"));
     search->setClearButton(clear);
     m_clear = clear;
@@ -221,7 +220,7 @@ QWidget *ContactsPage::buildHeader()
     });
     header->addWidget(search, 1);
 
-    auto *add = new AppIconButton(QStringLiteral("person_add"), ContactsLook::kAddIcon, ContactsLook::kAddButton, inner);
+    auto *add = new AppIconButton(QStringLiteral("person_add"), ChatStyle::Contacts::kAddIcon, ChatStyle::Contacts::kAddButton, inner);
     add->setObjectName(QStringLiteral("contacts-add"));
     add->setToolTipKey(QStringLiteral("contacts.addFriend"));
     add->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was
@@ -376,7 +375,7 @@ void ContactsPage::showDetail()
         panel->setObjectName(QStringLiteral("detail-") + m_selectedFriend->userUid);
         m_shownDetail = panel;
     } else if (m_selectedGroup) {
-        auto *column = new ThemeFill(ContactsLook::kProfileFill, m_right);
+        auto *column = new ThemeFill(ChatStyle::Contacts::kProfileFill, m_right);
         column->setObjectName(QStringLiteral("group-detail-") + m_selectedGroup->gId);
         auto *layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);

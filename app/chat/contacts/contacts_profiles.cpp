@@ -14,8 +14,6 @@
 
 namespace {
 
-namespace ContactsLook = ChatStyle::Contacts;
-
 // A column on the panel colour: avatar, name, fields, the message button.
 class ProfileColumn : public QWidget
 {
@@ -23,8 +21,8 @@ public:
     explicit ProfileColumn(QWidget *parent) : QWidget(parent)
     {
         m_layout = new QVBoxLayout(this);
-        m_layout->setContentsMargins(ContactsLook::kProfileMargins);
-        m_layout->setSpacing(ContactsLook::kProfileSpacing);
+        m_layout->setContentsMargins(ChatStyle::Contacts::kProfileMargins);
+        m_layout->setSpacing(ChatStyle::Contacts::kProfileSpacing);
     }
     QVBoxLayout *layout() const { return m_layout; }
 
@@ -32,7 +30,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), ThemeLook::color(ContactsLook::kProfileFill()));
+        p.fillRect(rect(), ThemeLook::color(ChatStyle::Contacts::kProfileFill()));
     }
 
 private:
@@ -68,21 +66,21 @@ QWidget *BasicContactsProfiles::friendProfileDetail(const FriendEntity &friendEn
     UserAvatarInfo info;
     info.id = friendEntity.userUid;
     info.name = friendEntity.displayName();
-    info.size = ContactsLook::kProfileAvatar;
+    info.size = ChatStyle::Contacts::kProfileAvatar;
     info.avatarFileName = friendEntity.userAvatarFileName;
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
-    column->addSpacing(ContactsLook::kProfileNameGap);
-    column->addWidget(field(friendEntity.displayName(), ContactsLook::kProfileName, QStringLiteral("profile-name"), panel));
+    column->addSpacing(ChatStyle::Contacts::kProfileNameGap);
+    column->addWidget(field(friendEntity.displayName(), ChatStyle::Contacts::kProfileName, QStringLiteral("profile-name"), panel));
     if (friendEntity.remark && !friendEntity.remark->isEmpty() && *friendEntity.remark != friendEntity.nickname)
         column->addWidget(field(AppStrings::f(QStringLiteral("contacts.nickname"),
                                               {{QStringLiteral("name"), friendEntity.nickname}}),
-                                ContactsLook::kProfileField, QStringLiteral("profile-nickname"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), ContactsLook::kProfileField,
+                                ChatStyle::Contacts::kProfileField, QStringLiteral("profile-nickname"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), friendEntity.userUid}}), ChatStyle::Contacts::kProfileField,
                             QStringLiteral("profile-uid"), panel));
     if (friendEntity.whatsUp && !friendEntity.whatsUp->isEmpty())
-        column->addWidget(field(*friendEntity.whatsUp, ContactsLook::kProfileSignature, QStringLiteral("profile-signature"), panel));
-    column->addSpacing(ContactsLook::kProfileButtonGap);
+        column->addWidget(field(*friendEntity.whatsUp, ChatStyle::Contacts::kProfileSignature, QStringLiteral("profile-signature"), panel));
+    column->addSpacing(ChatStyle::Contacts::kProfileButtonGap);
     auto *button = messageButton(panel);
     QObject::connect(button, &AppButton::clicked, panel,
                      [onMessage, friendEntity] {
@@ -105,14 +103,14 @@ QWidget *BasicContactsProfiles::groupInfoPanel(const QString &groupId, const QSt
     info.groupId = groupId;
     info.name = groupName;
     info.isGroup = true;
-    info.size = ContactsLook::kProfileAvatar;
+    info.size = ChatStyle::Contacts::kProfileAvatar;
     info.authToken = m_token ? m_token() : QString();
     column->addWidget(new UserAvatar(info, panel), 0, Qt::AlignLeft);
-    column->addSpacing(ContactsLook::kProfileNameGap);
-    column->addWidget(field(groupName, ContactsLook::kProfileName, QStringLiteral("profile-name"), panel));
-    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), ContactsLook::kProfileField,
+    column->addSpacing(ChatStyle::Contacts::kProfileNameGap);
+    column->addWidget(field(groupName, ChatStyle::Contacts::kProfileName, QStringLiteral("profile-name"), panel));
+    column->addWidget(field(AppStrings::f(QStringLiteral("contacts.uid"), {{QStringLiteral("uid"), groupId}}), ChatStyle::Contacts::kProfileField,
                             QStringLiteral("profile-uid"), panel));
-    column->addSpacing(ContactsLook::kProfileButtonGap);
+    column->addSpacing(ChatStyle::Contacts::kProfileButtonGap);
     auto *button = messageButton(panel);
     QObject::connect(button, &AppButton::clicked, panel, [onSendMessage] {
         if (onSendMessage)

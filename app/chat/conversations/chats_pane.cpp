@@ -39,8 +39,6 @@ namespace {
 
 constexpr uint kChatIcon = 0xE155;
 
-namespace ListLook = ChatStyle::Conversations;
-
 QColor rgba(QRgb value)
 {
     return QColor::fromRgba(value);
@@ -63,23 +61,23 @@ AppTapArea *searchEntry(QWidget *parent)
         const QColor base = rgba(AppTheme::searchFieldBg());
         return AppTheme::isDark() ? blend(base, Qt::white, 0.08).rgba() : AppTheme::listRowHover();
     };
-    style.radius = ListLook::kSearchRadius;
+    style.radius = ChatStyle::Conversations::kSearchRadius;
     style.fadeMs = 120;
     auto *entry = new AppTapArea(style, parent);
     entry->setObjectName(QStringLiteral("chatsSearchEntry"));
-    entry->setFixedHeight(ListLook::kSearchHeight);
+    entry->setFixedHeight(ChatStyle::Conversations::kSearchHeight);
     entry->setContent([entry](QPainter &p) {
         const QRectF box = entry->boxRect();
         // The search field's icon over the tap area's box (which fills it).
         AppSearchLook look;
-        look.radius = ListLook::kSearchRadius;
-        look.iconSize = ListLook::kSearchIcon;
-        look.iconLeft = ListLook::kSearchIconLeft;
+        look.radius = ChatStyle::Conversations::kSearchRadius;
+        look.iconSize = ChatStyle::Conversations::kSearchIcon;
+        look.iconLeft = ChatStyle::Conversations::kSearchIconLeft;
         AppSearchField::paintFrame(p, box, look, false);
-        p.setFont(ListLook::kSearchText.font());
-        p.setPen(ListLook::kSearchText.ink());
-        const qreal left = ListLook::kSearchTextLeft;
-        p.drawText(QRectF(box.left() + left, box.top(), box.width() - left - ListLook::kSearchTextRight, box.height()),
+        p.setFont(ChatStyle::Conversations::kSearchText.font());
+        p.setPen(ChatStyle::Conversations::kSearchText.ink());
+        const qreal left = ChatStyle::Conversations::kSearchTextLeft;
+        p.drawText(QRectF(box.left() + left, box.top(), box.width() - left - ChatStyle::Conversations::kSearchTextRight, box.height()),
                    Qt::AlignLeft | Qt::AlignVCenter,
                    AppStrings::s(QStringLiteral("common.search")));
     });
@@ -89,8 +87,8 @@ AppTapArea *searchEntry(QWidget *parent)
 // A header icon button, the label as tooltip.
 AppIconButton *headerIconButton(const QString &icon, const QString &labelKey, QWidget *parent)
 {
-    auto *button = new AppIconButton(icon, ListLook::kHeaderIcon, ListLook::kHeaderButton, parent);
-    button->setHoverFill(&AppTheme::listRowHover, ListLook::kHeaderButtonRadius);
+    auto *button = new AppIconButton(icon, ChatStyle::Conversations::kHeaderIcon, ChatStyle::Conversations::kHeaderButton, parent);
+    button->setHoverFill(&AppTheme::listRowHover, ChatStyle::Conversations::kHeaderButtonRadius);
     button->setToolTipKey(labelKey);
     button->setFocusPolicy(Qt::TabFocus); // Tab reaches it; a click leaves the focus where it was
     return button;
@@ -106,14 +104,14 @@ AppTapArea *offlineBanner(QWidget *parent)
     banner->setObjectName(QStringLiteral("chatsBanner"));
     banner->setContent([banner](QPainter &p) {
         const QRectF box = banner->boxRect();
-        p.setFont(ListLook::kBannerText.font());
-        p.setPen(ListLook::kBannerText.ink());
-        p.drawText(box.marginsRemoved(ListLook::kBannerPadding), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+        p.setFont(ChatStyle::Conversations::kBannerText.font());
+        p.setPen(ChatStyle::Conversations::kBannerText.ink());
+        p.drawText(box.marginsRemoved(ChatStyle::Conversations::kBannerPadding), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
                    banner->text());
     });
     followLook(banner, [banner] {
-        const QMargins &pad = ListLook::kBannerPadding;
-        banner->setFixedHeight(int(QFontMetricsF(ListLook::kBannerText.font()).height()) + pad.top() + pad.bottom());
+        const QMargins &pad = ChatStyle::Conversations::kBannerPadding;
+        banner->setFixedHeight(int(QFontMetricsF(ChatStyle::Conversations::kBannerText.font()).height()) + pad.top() + pad.bottom());
     });
     return banner;
 }
@@ -307,8 +305,8 @@ QWidget *ChatsPane::buildHeader()
 {
     auto *headerContent = new QWidget;
     auto *header = new QHBoxLayout(headerContent);
-    header->setContentsMargins(ListLook::kHeaderMargins);
-    header->setSpacing(ListLook::kHeaderSpacing);
+    header->setContentsMargins(ChatStyle::Conversations::kHeaderMargins);
+    header->setSpacing(ChatStyle::Conversations::kHeaderSpacing);
     auto *search = searchEntry(headerContent);
     header->addWidget(search, 1);
     auto *newGroup = headerIconButton(QStringLiteral("group_add"), QStringLiteral("chats.newGroup"), headerContent);
@@ -319,7 +317,7 @@ QWidget *ChatsPane::buildHeader()
     header->addWidget(refresh);
     DragArea *drag = WindowChrome::dragArea(headerContent);
     drag->setParent(this);
-    drag->setFixedHeight(ListLook::kHeaderHeight);
+    drag->setFixedHeight(ChatStyle::Conversations::kHeaderHeight);
     connect(search, &QAbstractButton::clicked, this, &ChatsPane::openSearch);
     connect(newGroup, &QAbstractButton::clicked, this, [this] { createGroup(); });
     connect(refresh, &QAbstractButton::clicked, this, [this] {

@@ -18,9 +18,8 @@
 namespace ConversationTile {
 
 namespace {
-namespace ListLook = ChatStyle::Conversations;
-using ListLook::kAvatar;
-constexpr int kPadding = ListLook::kRowPadding;
+using ChatStyle::Conversations::kAvatar;
+constexpr int kPadding = ChatStyle::Conversations::kRowPadding;
 const QString kBellOff = QStringLiteral("notifications_off");
 
 QColor conversationTileRgba(QRgb value)
@@ -146,18 +145,18 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
     }
 
     // Text column: line 1 title and time, a gap, line 2 preview and badges.
-    const qreal left = avatarBox.right() + ListLook::kAvatarGap;
+    const qreal left = avatarBox.right() + ChatStyle::Conversations::kAvatarGap;
     const qreal right = rect.right() + 1 - kPadding;
     const qreal width = right - left;
     // Line boxes grow with the font scale: a large font is never clipped.
-    const QFont titleFont = ListLook::kTitle.font();
-    const QFont previewFont = ListLook::kPreview.font();
-    const qreal line1 = std::max<qreal>(ListLook::kTitle.size * ListLook::kTitleLine, QFontMetricsF(titleFont).height());
+    const QFont titleFont = ChatStyle::Conversations::kTitle.font();
+    const QFont previewFont = ChatStyle::Conversations::kPreview.font();
+    const qreal line1 = std::max<qreal>(ChatStyle::Conversations::kTitle.size * ChatStyle::Conversations::kTitleLine, QFontMetricsF(titleFont).height());
     // The count badge is the tallest part of the line at the normal scale.
-    const qreal line2 = std::max<qreal>(ListLook::kBadgeHeight, QFontMetricsF(previewFont).height());
-    const qreal top = rect.top() + (rect.height() - (line1 + ListLook::kLineGap + line2)) / 2.0;
+    const qreal line2 = std::max<qreal>(ChatStyle::Conversations::kBadgeHeight, QFontMetricsF(previewFont).height());
+    const qreal top = rect.top() + (rect.height() - (line1 + ChatStyle::Conversations::kLineGap + line2)) / 2.0;
 
-    const QFont timeFont = ListLook::kTime.font();
+    const QFont timeFont = ChatStyle::Conversations::kTime.font();
     const QString time = formatTime(c.updatedAt, now);
     qreal timeWidth = 0;
     if (!time.isEmpty()) {
@@ -166,16 +165,16 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         p.setPen(secondary);
         p.drawText(QRectF(right - timeWidth, top, timeWidth + 1, line1), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + ListLook::kTimeGap : 0), titleFont, titleColor, texts);
+    drawLine(p, tile.title, left, top, line1, width - (timeWidth > 0 ? timeWidth + ChatStyle::Conversations::kTimeGap : 0), titleFont, titleColor, texts);
 
     // Badges, from the right end.
-    const qreal y2 = top + line1 + ListLook::kLineGap;
+    const qreal y2 = top + line1 + ChatStyle::Conversations::kLineGap;
     const Badges badges = badgesOf(c, tile.muted);
     qreal end = right;
     if (!badges.count.isEmpty()) {
-        const QFont badgeFont = ListLook::kBadgeText.font();
-        const qreal h = ListLook::kBadgeHeight;
-        const qreal w = std::max<qreal>(h, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + ListLook::kBadgePadding);
+        const QFont badgeFont = ChatStyle::Conversations::kBadgeText.font();
+        const qreal h = ChatStyle::Conversations::kBadgeHeight;
+        const qreal w = std::max<qreal>(h, QFontMetricsF(badgeFont).horizontalAdvance(badges.count) + ChatStyle::Conversations::kBadgePadding);
         const QRectF pill(end - w, y2, w, h);
         p.setPen(Qt::NoPen);
         p.setBrush(conversationTileRgba(kBadgeRed));
@@ -183,19 +182,19 @@ void paint(QPainter &p, const QRect &rect, const ConversationTileData &tile, qre
         p.setFont(badgeFont);
         p.setPen(Qt::white);
         p.drawText(pill, Qt::AlignCenter, badges.count);
-        end = pill.left() - ListLook::kBadgeGap;
+        end = pill.left() - ChatStyle::Conversations::kBadgeGap;
     }
     if (badges.dot) {
-        const QRectF dot(end - ListLook::kDot, y2 + ListLook::kDotTop, ListLook::kDot, ListLook::kDot);
+        const QRectF dot(end - ChatStyle::Conversations::kDot, y2 + ChatStyle::Conversations::kDotTop, ChatStyle::Conversations::kDot, ChatStyle::Conversations::kDot);
         p.setPen(Qt::NoPen);
         p.setBrush(conversationTileRgba(kBadgeRed));
         p.drawEllipse(dot);
-        end = dot.left() - ListLook::kDotGap;
+        end = dot.left() - ChatStyle::Conversations::kDotGap;
     }
     if (badges.bell) {
-        const QRectF bell(end - ListLook::kBell, y2 + ListLook::kBellTop, ListLook::kBell, ListLook::kBell);
+        const QRectF bell(end - ChatStyle::Conversations::kBell, y2 + ChatStyle::Conversations::kBellTop, ChatStyle::Conversations::kBell, ChatStyle::Conversations::kBell);
         AppIcons::paintNamed(p, bell, kBellOff, secondary);
-        end = bell.left() - ListLook::kBellGap;
+        end = bell.left() - ChatStyle::Conversations::kBellGap;
     }
 
     // Preview.

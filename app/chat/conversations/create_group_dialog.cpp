@@ -25,8 +25,6 @@
 
 namespace {
 
-namespace ListLook = ChatStyle::Conversations;
-
 constexpr int kRowHeight = 48;
 
 class FriendRowsModel : public QAbstractListModel
@@ -86,7 +84,7 @@ public:
         UserAvatarInfo info;
         info.id = f.userUid;
         info.name = f.displayName();
-        const int side = ListLook::kFriendAvatar;
+        const int side = ChatStyle::Conversations::kFriendAvatar;
         info.size = side;
         if (f.userAvatarFileName)
             info.avatarFileName = *f.userAvatarFileName;
@@ -96,9 +94,9 @@ public:
         const bool on = m_panel->isSelected(f.userUid);
         AppIcons::paintNamed(*p, check, on ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
                              QColor::fromRgba(on ? AppTheme::accent() : AppTheme::textSecondary()));
-        const QFont font = ListLook::kFriendName.font();
+        const QFont font = ChatStyle::Conversations::kFriendName.font();
         p->setFont(font);
-        p->setPen(ListLook::kFriendName.ink());
+        p->setPen(ChatStyle::Conversations::kFriendName.ink());
         const QRectF text(avatar.right() + 16, r.top(), check.left() - 16 - (avatar.right() + 16), r.height());
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(font).elidedText(f.displayName(), Qt::ElideRight, text.width()));
@@ -116,10 +114,10 @@ AppSearchField *friendSearchField(QWidget *parent)
     AppSearchLook look;
     look.border = &AppTheme::inputBorder;
     look.focusBorder = &AppTheme::inputFocus;
-    look.iconSize = ListLook::kFriendFieldIcon;
-    look.textRight = ListLook::kFriendFieldTextRight;
+    look.iconSize = ChatStyle::Conversations::kFriendFieldIcon;
+    look.textRight = ChatStyle::Conversations::kFriendFieldTextRight;
     auto *field = new AppSearchField(look, parent);
-    field->setFixedHeight(ListLook::kFriendFieldHeight);
+    field->setFixedHeight(ChatStyle::Conversations::kFriendFieldHeight);
     field->setHint([] { return AppStrings::s(QStringLiteral("createGroup.search")); });
     return field;
 }
@@ -135,13 +133,13 @@ CreateGroupPanel::CreateGroupPanel(QList<FriendEntity> friends, QString myUid, Q
             m_friends.append(std::move(f));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ListLook::kGroupMargins);
-    column->setSpacing(ListLook::kGroupSpacing);
+    column->setContentsMargins(ChatStyle::Conversations::kGroupMargins);
+    column->setSpacing(ChatStyle::Conversations::kGroupSpacing);
     m_search = friendSearchField(this);
     m_search->setObjectName(QStringLiteral("createGroupSearch"));
     column->addWidget(m_search);
     column->addWidget(buildList(), 1);
-    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ListLook::kGroupEmpty, this);
+    m_empty = AppLabel::key(QStringLiteral("createGroup.empty"), ChatStyle::Conversations::kGroupEmpty, this);
     m_empty->setObjectName(QStringLiteral("createGroupEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -261,8 +259,8 @@ QCoro::Task<std::optional<QList<FriendEntity>>> showCreateGroupDialog(QWidget *c
     QPointer<CreateGroupPanel> panel = new CreateGroupPanel(std::move(friends), std::move(myUid), body);
     column->addWidget(panel, 1);
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(ListLook::kGroupActionsMargins);
-    actions->setSpacing(ListLook::kGroupActionsSpacing);
+    actions->setContentsMargins(ChatStyle::Conversations::kGroupActionsMargins);
+    actions->setSpacing(ChatStyle::Conversations::kGroupActionsSpacing);
     actions->addStretch(1);
     actions->addWidget(panel->cancelButton());
     actions->addWidget(panel->confirmButton());

@@ -10,8 +10,6 @@
 
 namespace {
 
-namespace ListLook = ChatStyle::Conversations;
-
 constexpr uint kGroupIcon = 0xE2EB;
 constexpr uint kPersonIcon = 0xE491;
 // Pictures kept for painting; the cache keeps the files.
@@ -81,8 +79,8 @@ void ListAvatarPainter::paintFallback(QPainter &p, const QRectF &box, const User
         AppIcons::paint(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
                         info.isGroup ? kGroupIcon : kPersonIcon, ink);
     } else {
-        const qreal size = box.width() * ListLook::kInitialRatio;
-        QFont font = ThemeLook::font(size, ListLook::kInitialWeight);
+        const qreal size = box.width() * ChatStyle::Conversations::kInitialRatio;
+        QFont font = ThemeLook::font(size, ChatStyle::Conversations::kInitialWeight);
         font.setPixelSize(std::max(1, qRound(size)));
         p.setFont(font);
         p.setPen(ink);

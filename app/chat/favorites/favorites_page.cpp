@@ -36,16 +36,14 @@ namespace {
 // Favorites icon of the empty page (Material "star_border").
 constexpr uint kIconFavorites = 0xE83A;
 
-namespace FavoritesLook = ChatStyle::Favorites;
-
 QFont previewFont()
 {
-    return FavoritesLook::kPreview.font();
+    return ChatStyle::Favorites::kPreview.font();
 }
 
 QFont sourceFont()
 {
-    return FavoritesLook::kSource.font();
+    return ChatStyle::Favorites::kSource.font();
 }
 
 } // namespace
@@ -115,11 +113,11 @@ void FavoritesPage::build()
 
     auto *header = new QWidget(this);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(FavoritesLook::kHeaderMargins);
-    headerRow->setSpacing(FavoritesLook::kHeaderSpacing);
-    auto *title = AppLabel::key(QStringLiteral("favorites.title"), FavoritesLook::kTitle, header);
+    headerRow->setContentsMargins(ChatStyle::Favorites::kHeaderMargins);
+    headerRow->setSpacing(ChatStyle::Favorites::kHeaderSpacing);
+    auto *title = AppLabel::key(QStringLiteral("favorites.title"), ChatStyle::Favorites::kTitle, header);
     title->setObjectName(QStringLiteral("favorites-title"));
-    m_count = new AppLabel(FavoritesLook::kCount, [this] { return countText(); }, header);
+    m_count = new AppLabel(ChatStyle::Favorites::kCount, [this] { return countText(); }, header);
     m_count->setObjectName(QStringLiteral("favorites-count"));
     headerRow->addWidget(title, 0, Qt::AlignBottom);
     headerRow->addWidget(m_count, 0, Qt::AlignBottom);
@@ -127,10 +125,10 @@ void FavoritesPage::build()
     outer->addWidget(header);
 
     auto *bar = new QWidget(this);
-    bar->setFixedHeight(FavoritesLook::kChipBarHeight);
+    bar->setFixedHeight(ChatStyle::Favorites::kChipBarHeight);
     auto *chips = new QHBoxLayout(bar);
-    chips->setContentsMargins(FavoritesLook::kChipBarMargins);
-    chips->setSpacing(FavoritesLook::kChipSpacing);
+    chips->setContentsMargins(ChatStyle::Favorites::kChipBarMargins);
+    chips->setSpacing(ChatStyle::Favorites::kChipSpacing);
     for (int category = 0; category < FavoritesFilter::kCategoryCount; ++category) {
         auto *chip = new FavoriteChip(category, bar);
         connect(chip, &FavoriteChip::chosen, this, &FavoritesPage::setCategory);
@@ -150,7 +148,7 @@ void FavoritesPage::build()
     m_listHolder = new QWidget;
     m_listHolder->setAutoFillBackground(false);
     m_list = new QVBoxLayout(m_listHolder);
-    m_list->setContentsMargins(FavoritesLook::kListMargins);
+    m_list->setContentsMargins(ChatStyle::Favorites::kListMargins);
     m_list->setSpacing(0);
     m_scroll->setWidget(m_listHolder);
     m_body->addWidget(m_scroll);
@@ -306,16 +304,16 @@ void FavoriteChip::setSelected(bool selected)
 
 QSize FavoriteChip::sizeHint() const
 {
-    const QFontMetricsF fm(FavoritesLook::kChipChosen.font());
-    return QSize(qCeil(fm.horizontalAdvance(label())) + FavoritesLook::kChipPadding.width(), qCeil(fm.height()) + FavoritesLook::kChipPadding.height());
+    const QFontMetricsF fm(ChatStyle::Favorites::kChipChosen.font());
+    return QSize(qCeil(fm.horizontalAdvance(label())) + ChatStyle::Favorites::kChipPadding.width(), qCeil(fm.height()) + ChatStyle::Favorites::kChipPadding.height());
 }
 
 void FavoriteChip::paintContent(QPainter &p)
 {
     p.setPen(Qt::NoPen);
-    p.setBrush(ThemeLook::color(m_selected ? FavoritesLook::kChipChosenFill() : FavoritesLook::kChipFill()));
-    p.drawRoundedRect(QRectF(rect()), FavoritesLook::kChipRadius, FavoritesLook::kChipRadius);
-    p.setFont((m_selected ? FavoritesLook::kChipChosen : FavoritesLook::kChip).font());
+    p.setBrush(ThemeLook::color(m_selected ? ChatStyle::Favorites::kChipChosenFill() : ChatStyle::Favorites::kChipFill()));
+    p.drawRoundedRect(QRectF(rect()), ChatStyle::Favorites::kChipRadius, ChatStyle::Favorites::kChipRadius);
+    p.setFont((m_selected ? ChatStyle::Favorites::kChipChosen : ChatStyle::Favorites::kChip).font());
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
     p.drawText(rect(), Qt::AlignCenter, label());
 }
@@ -381,11 +379,11 @@ QStringList FavoriteCard::previewLines(int textWidth) const
 
 int FavoriteCard::heightForWidth(int width) const
 {
-    const int textWidth = qMax(1, width - 2 * FavoritesLook::kCardPadding - FavoritesLook::kIconSize - FavoritesLook::kIconGap);
+    const int textWidth = qMax(1, width - 2 * ChatStyle::Favorites::kCardPadding - ChatStyle::Favorites::kIconSize - ChatStyle::Favorites::kIconGap);
     const qreal previewHeight = previewLines(textWidth).size() * QFontMetricsF(previewFont()).height();
     const qreal sourceHeight = QFontMetricsF(sourceFont()).height();
-    const qreal content = qMax<qreal>(FavoritesLook::kIconSize, previewHeight + FavoritesLook::kLineGap + sourceHeight);
-    return qCeil(content) + 2 * FavoritesLook::kCardPadding + FavoritesLook::kCardGap;
+    const qreal content = qMax<qreal>(ChatStyle::Favorites::kIconSize, previewHeight + ChatStyle::Favorites::kLineGap + sourceHeight);
+    return qCeil(content) + 2 * ChatStyle::Favorites::kCardPadding + ChatStyle::Favorites::kCardGap;
 }
 
 QSize FavoriteCard::sizeHint() const
@@ -395,25 +393,25 @@ QSize FavoriteCard::sizeHint() const
 
 void FavoriteCard::paintContent(QPainter &p)
 {
-    const QRectF card(0, 0, width(), height() - FavoritesLook::kCardGap);
+    const QRectF card(0, 0, width(), height() - ChatStyle::Favorites::kCardGap);
     p.setPen(Qt::NoPen);
-    p.setBrush(ThemeLook::color(FavoritesLook::kCardFill()));
-    p.drawRoundedRect(card, FavoritesLook::kCardRadius, FavoritesLook::kCardRadius);
+    p.setBrush(ThemeLook::color(ChatStyle::Favorites::kCardFill()));
+    p.drawRoundedRect(card, ChatStyle::Favorites::kCardRadius, ChatStyle::Favorites::kCardRadius);
 
-    const QRectF icon(FavoritesLook::kCardPadding, FavoritesLook::kCardPadding, FavoritesLook::kIconSize, FavoritesLook::kIconSize);
-    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(FavoritesLook::kCardMark()));
+    const QRectF icon(ChatStyle::Favorites::kCardPadding, ChatStyle::Favorites::kCardPadding, ChatStyle::Favorites::kIconSize, ChatStyle::Favorites::kIconSize);
+    AppIcons::paintNamed(p, icon, FavoritesFilter::iconName(m_item.messageType), ThemeLook::color(ChatStyle::Favorites::kCardMark()));
 
-    const qreal x = FavoritesLook::kCardPadding + FavoritesLook::kIconSize + FavoritesLook::kIconGap;
-    const int textWidth = qMax(1, int(width() - x - FavoritesLook::kCardPadding));
+    const qreal x = ChatStyle::Favorites::kCardPadding + ChatStyle::Favorites::kIconSize + ChatStyle::Favorites::kIconGap;
+    const int textWidth = qMax(1, int(width() - x - ChatStyle::Favorites::kCardPadding));
     const QFontMetricsF previewMetrics(previewFont());
-    qreal y = FavoritesLook::kCardPadding;
+    qreal y = ChatStyle::Favorites::kCardPadding;
     p.setFont(previewFont());
     p.setPen(ThemeLook::color(&AppTheme::textPrimary));
     for (const QString &line : previewLines(textWidth)) {
         p.drawText(QRectF(x, y, textWidth, previewMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += previewMetrics.height();
     }
-    y += FavoritesLook::kLineGap;
+    y += ChatStyle::Favorites::kLineGap;
     const QFontMetricsF sourceMetrics(sourceFont());
     p.setFont(sourceFont());
     p.setPen(ThemeLook::color(&AppTheme::textSecondary));

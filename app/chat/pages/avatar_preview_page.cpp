@@ -20,8 +20,6 @@
 
 namespace {
 
-namespace PagesLook = ChatStyle::Pages;
-
 constexpr double kMinScale = 0.4;
 constexpr double kMaxScale = 6.0;
 }
@@ -37,9 +35,9 @@ AvatarPreviewPage::AvatarPreviewPage(QString uid, QString title, QString token, 
     setObjectName(QStringLiteral("avatar-preview"));
     auto *close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("media.close")); }, this);
     close->setObjectName(QStringLiteral("avatar-preview-close"));
-    close->setIcon(0xe16a, PagesLook::kCloseIcon);
-    close->setForeground(&PagesLook::white);
-    close->setTextSize(PagesLook::kCloseText);
+    close->setIcon(0xe16a, ChatStyle::Pages::kCloseIcon);
+    close->setForeground(&ChatStyle::Pages::white);
+    close->setTextSize(ChatStyle::Pages::kCloseText);
     connect(close, &AppButton::clicked, this, &FullWindowPage::closePage);
     m_close = close;
     load(images);
@@ -103,7 +101,7 @@ void AvatarPreviewPage::resizeEvent(QResizeEvent *event)
 void AvatarPreviewPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(PagesLook::stage()));
+    p.fillRect(rect(), QColor::fromRgba(ChatStyle::Pages::stage()));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF square = squareRect();
@@ -116,11 +114,11 @@ void AvatarPreviewPage::paintEvent(QPaintEvent *)
     } else {
         AppIcons::paintNamed(p, QRectF(square.center() - QPointF(24, 24), QSizeF(48, 48)),
                              QStringLiteral("account_circle"),
-                             QColor::fromRgba(PagesLook::whiteRule()));
+                             QColor::fromRgba(ChatStyle::Pages::whiteRule()));
     }
     if (!m_title.isEmpty()) {
-        p.setFont(PagesLook::kPreviewTitle.font());
-        p.setPen(PagesLook::kPreviewTitle.ink());
+        p.setFont(ChatStyle::Pages::kPreviewTitle.font());
+        p.setPen(ChatStyle::Pages::kPreviewTitle.ink());
         p.drawText(QRectF(0, 20, width(), 24), Qt::AlignHCenter | Qt::AlignTop, m_title);
     }
 }

@@ -31,8 +31,6 @@
 
 namespace {
 
-namespace PagesLook = ChatStyle::Pages;
-
 QColor accentBlue()
 {
     return QColor::fromRgba(ChatStyle::blue());
@@ -47,12 +45,12 @@ QColor ink(QRgb (*role)())
 AppTapArea *swatch(QColor colour, std::function<bool()> selected)
 {
     auto *area = new AppTapArea;
-    area->setFixedSize(PagesLook::kSwatch, PagesLook::kSwatch);
+    area->setFixedSize(ChatStyle::Pages::kSwatch, ChatStyle::Pages::kSwatch);
     area->setContent([area, colour, selected = std::move(selected)](QPainter &p) {
         const QRectF box = area->boxRect();
         const bool on = selected();
         p.setBrush(colour);
-        p.setPen(QPen(on ? accentBlue() : ink(&PagesLook::whiteRule), on ? 2 : 1));
+        p.setPen(QPen(on ? accentBlue() : ink(&ChatStyle::Pages::whiteRule), on ? 2 : 1));
         p.drawEllipse(box.adjusted(1, 1, -1, -1));
     });
     return area;
@@ -63,19 +61,19 @@ AppTapArea *toolButton(QString icon, QString key, std::function<bool()> active)
 {
     auto *area = new AppTapArea;
     area->setObjectName(QStringLiteral("edit-tool-") + key.section('.', 1));
-    area->setFixedSize(PagesLook::kEditTool);
+    area->setFixedSize(ChatStyle::Pages::kEditTool);
     area->setContent([area, icon = std::move(icon), key = std::move(key), active = std::move(active)](QPainter &p) {
         const QRectF box = area->boxRect();
         const bool on = active && active();
         const bool enabled = area->isEnabled();
-        const QColor iconInk = !enabled ? ink(&PagesLook::whiteFaint) : on ? accentBlue() : ink(&PagesLook::white);
-        const QColor textInk = !enabled ? ink(&PagesLook::whiteFaint) : on ? accentBlue() : ink(&PagesLook::whiteText);
-        const qreal side = PagesLook::kEditToolIcon;
-        AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.top() + PagesLook::kEditToolIconTop, side, side),
+        const QColor iconInk = !enabled ? ink(&ChatStyle::Pages::whiteFaint) : on ? accentBlue() : ink(&ChatStyle::Pages::white);
+        const QColor textInk = !enabled ? ink(&ChatStyle::Pages::whiteFaint) : on ? accentBlue() : ink(&ChatStyle::Pages::whiteText);
+        const qreal side = ChatStyle::Pages::kEditToolIcon;
+        AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.top() + ChatStyle::Pages::kEditToolIconTop, side, side),
                              icon, iconInk);
-        p.setFont(PagesLook::kEditToolLabel.font());
+        p.setFont(ChatStyle::Pages::kEditToolLabel.font());
         p.setPen(textInk);
-        p.drawText(QRectF(box.left(), box.top() + PagesLook::kEditToolLabelTop, box.width(), PagesLook::kEditToolLabelHeight),
+        p.drawText(QRectF(box.left(), box.top() + ChatStyle::Pages::kEditToolLabelTop, box.width(), ChatStyle::Pages::kEditToolLabelHeight),
                    Qt::AlignHCenter | Qt::AlignTop,
                    AppStrings::s(key));
     });
@@ -179,8 +177,8 @@ protected:
         QPainter p(this);
         auto &s = m_page->m_state;
         if (s.error()) {
-            p.setFont(PagesLook::kEditFailure.font());
-            p.setPen(PagesLook::kEditFailure.ink());
+            p.setFont(ChatStyle::Pages::kEditFailure.font());
+            p.setPen(ChatStyle::Pages::kEditFailure.ink());
             p.drawText(rect(), Qt::AlignCenter, AppStrings::s(QStringLiteral("edit.cannotRead")));
             return;
         }
@@ -197,11 +195,11 @@ protected:
             shade.addRect(r);
             QPainterPath hole;
             hole.addRect(f);
-            p.fillPath(shade.subtracted(hole), ink(&PagesLook::scrim));
+            p.fillPath(shade.subtracted(hole), ink(&ChatStyle::Pages::scrim));
             p.setPen(QPen(Qt::white, 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRect(f);
-            p.setPen(QPen(ink(&PagesLook::cropGrid), 0.8));
+            p.setPen(QPen(ink(&ChatStyle::Pages::cropGrid), 0.8));
             for (int i = 1; i <= 2; ++i) {
                 p.drawLine(QPointF(f.left() + f.width() * i / 3, f.top()), QPointF(f.left() + f.width() * i / 3, f.bottom()));
                 p.drawLine(QPointF(f.left(), f.top() + f.height() * i / 3), QPointF(f.right(), f.top() + f.height() * i / 3));
@@ -278,15 +276,15 @@ ChatImageEditPage::ChatImageEditPage(const QByteArray &input, QWidget *parent)
 QHBoxLayout *ChatImageEditPage::buildTopBar()
 {
     auto *top = new QHBoxLayout;
-    top->setContentsMargins(PagesLook::kEditTopMargins);
-    top->setSpacing(PagesLook::kEditTopSpacing);
+    top->setContentsMargins(ChatStyle::Pages::kEditTopMargins);
+    top->setSpacing(ChatStyle::Pages::kEditTopSpacing);
     auto *cancelButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
     cancelButton->setObjectName(QStringLiteral("edit-cancel"));
-    cancelButton->setForeground(&PagesLook::whiteText);
+    cancelButton->setForeground(&ChatStyle::Pages::whiteText);
     connect(cancelButton, &AppButton::clicked, this, &ChatImageEditPage::cancel);
     top->addWidget(cancelButton);
     top->addStretch(1);
-    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), PagesLook::kEditTitle));
+    top->addWidget(AppLabel::key(QStringLiteral("edit.preview"), ChatStyle::Pages::kEditTitle));
     top->addStretch(1);
     m_send = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.send")); });
     m_send->setObjectName(QStringLiteral("edit-send"));
@@ -301,12 +299,12 @@ QWidget *ChatImageEditPage::buildColourBar()
 {
     m_colourBar = new QWidget;
     auto *colourRow = new QHBoxLayout(m_colourBar);
-    colourRow->setContentsMargins(PagesLook::kColourBarMargins);
-    auto *pill = new ThemeFill(&PagesLook::scrim, PagesLook::kSwatchPillRadius);
+    colourRow->setContentsMargins(ChatStyle::Pages::kColourBarMargins);
+    auto *pill = new ThemeFill(&ChatStyle::Pages::scrim, ChatStyle::Pages::kSwatchPillRadius);
     auto *swatches = new QHBoxLayout(pill);
-    swatches->setContentsMargins(PagesLook::kSwatchPillMargins);
-    swatches->setSpacing(PagesLook::kSwatchSpacing);
-    for (const QRgb rgba : PagesLook::kSwatches) {
+    swatches->setContentsMargins(ChatStyle::Pages::kSwatchPillMargins);
+    swatches->setSpacing(ChatStyle::Pages::kSwatchSpacing);
+    for (const QRgb rgba : ChatStyle::Pages::kSwatches) {
         const QColor c = QColor::fromRgba(rgba);
         auto *sw = swatch(c, [this, c]() { return m_state.penColor() == c; });
         connect(sw, &QAbstractButton::clicked, this, [this, c]() {
@@ -328,23 +326,23 @@ QWidget *ChatImageEditPage::buildCropBar()
 {
     m_cropBar = new QWidget;
     auto *cropColumn = new QVBoxLayout(m_cropBar);
-    cropColumn->setContentsMargins(PagesLook::kCropBarMargins);
-    cropColumn->setSpacing(PagesLook::kCropBarSpacing);
-    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), PagesLook::kCropHint);
+    cropColumn->setContentsMargins(ChatStyle::Pages::kCropBarMargins);
+    cropColumn->setSpacing(ChatStyle::Pages::kCropBarSpacing);
+    auto *hint = AppLabel::key(QStringLiteral("edit.cropHint"), ChatStyle::Pages::kCropHint);
     hint->setAlignment(Qt::AlignCenter);
     cropColumn->addWidget(hint);
     auto *cropRow = new QHBoxLayout;
-    cropRow->setSpacing(PagesLook::kCropButtonSpacing);
+    cropRow->setSpacing(ChatStyle::Pages::kCropButtonSpacing);
     cropRow->addStretch(1);
     auto *resetBox = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.resetBox")); });
-    resetBox->setForeground(&PagesLook::whiteStrong); // the editor is dark in both themes
+    resetBox->setForeground(&ChatStyle::Pages::whiteStrong); // the editor is dark in both themes
     connect(resetBox, &AppButton::clicked, this, [this]() { m_state.resetCropBox(); m_canvas->update(); });
     auto *square = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("edit.square")); });
-    square->setForeground(&PagesLook::whiteStrong);
+    square->setForeground(&ChatStyle::Pages::whiteStrong);
     connect(square, &AppButton::clicked, this, [this]() { m_state.squareCropBox(); m_canvas->update(); });
     auto *done = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("edit.doneCrop")); });
     done->setObjectName(QStringLiteral("edit-done-crop"));
-    done->setBackground(&PagesLook::cropDone); // deep enough for its white label
+    done->setBackground(&ChatStyle::Pages::cropDone); // deep enough for its white label
     connect(done, &AppButton::clicked, this, [this]() {
         if (m_state.commitCrop())
             refresh();
@@ -360,23 +358,23 @@ QWidget *ChatImageEditPage::buildCropBar()
 // The tools: a strip whose row scrolls sideways when the window is narrow.
 QWidget *ChatImageEditPage::buildToolBar()
 {
-    auto *tools = new ThemeFill(&PagesLook::toolStrip);
+    auto *tools = new ThemeFill(&ChatStyle::Pages::toolStrip);
     auto *strip = new QHBoxLayout(tools);
-    strip->setContentsMargins(PagesLook::kToolStripMargins);
+    strip->setContentsMargins(ChatStyle::Pages::kToolStripMargins);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setFixedHeight(PagesLook::kEditTool.height());
+    scroll->setFixedHeight(ChatStyle::Pages::kEditTool.height());
     auto *rowHost = new QWidget;
     scroll->setWidget(rowHost);
     rowHost->setAutoFillBackground(false); // after setWidget, which turns it on
     strip->addWidget(scroll);
     auto *toolRow = new QHBoxLayout(rowHost);
-    toolRow->setContentsMargins(PagesLook::kToolRowMargins);
-    toolRow->setSpacing(PagesLook::kToolRowSpacing);
+    toolRow->setContentsMargins(ChatStyle::Pages::kToolRowMargins);
+    toolRow->setSpacing(ChatStyle::Pages::kToolRowSpacing);
     toolRow->addStretch(1);
     auto addTool = [&](const char *icon, const char *key, std::function<bool()> active, std::function<void()> act) {
         auto *b = toolButton(QString::fromLatin1(icon), QString::fromLatin1(key), std::move(active));
@@ -469,11 +467,11 @@ void ChatImageEditPage::askCaption()
         return;
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(PagesLook::kCaptionMargins);
+    column->setContentsMargins(ChatStyle::Pages::kCaptionMargins);
     auto *field = new AppTextArea;
     field->setObjectName(QStringLiteral("edit-caption-field"));
     field->setPlaceholderText(AppStrings::s(QStringLiteral("edit.addTextHint")));
-    field->setLines(PagesLook::kCaptionLines);
+    field->setLines(ChatStyle::Pages::kCaptionLines);
     column->addWidget(field);
     auto *actions = new QHBoxLayout;
     actions->addStretch(1);
@@ -484,7 +482,7 @@ void ChatImageEditPage::askCaption()
     actions->addWidget(ok);
     column->addLayout(actions);
     auto *frame = ProfileChromeDialogFrame::open(this, AppStrings::s(QStringLiteral("edit.addText")), body,
-                                                 PagesLook::kCaptionDialogWidth);
+                                                 ChatStyle::Pages::kCaptionDialogWidth);
     frame->setObjectName(QStringLiteral("edit-caption-dialog"));
     connect(cancelButton, &AppButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     QPointer<ChatImageEditPage> self(this);

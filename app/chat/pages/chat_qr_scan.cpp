@@ -61,10 +61,9 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
     : QWidget(parent)
     , m_link(ChatQrDecode::isWebLink(text))
 {
-    namespace PagesLook = ChatStyle::Pages;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(PagesLook::kQrMargins);
-    auto *label = AppLabel::plain(text, PagesLook::kQrText);
+    column->setContentsMargins(ChatStyle::Pages::kQrMargins);
+    auto *label = AppLabel::plain(text, ChatStyle::Pages::kQrText);
     label->setObjectName(QStringLiteral("qr-result-text"));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -74,16 +73,16 @@ QrScanResultDialog::QrScanResultDialog(const QString &text, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The text's width in the dialog: its width less the margins.
-    const int textWidth = PagesLook::kQrDialogWidth - PagesLook::kQrMargins.left() - PagesLook::kQrMargins.right();
-    scroll->setMaximumHeight(PagesLook::kQrTextMaxHeight);
-    scroll->setMinimumHeight(std::min(PagesLook::kQrTextMaxHeight, label->heightForWidth(textWidth) + PagesLook::kQrTextSpare));
+    const int textWidth = ChatStyle::Pages::kQrDialogWidth - ChatStyle::Pages::kQrMargins.left() - ChatStyle::Pages::kQrMargins.right();
+    scroll->setMaximumHeight(ChatStyle::Pages::kQrTextMaxHeight);
+    scroll->setMinimumHeight(std::min(ChatStyle::Pages::kQrTextMaxHeight, label->heightForWidth(textWidth) + ChatStyle::Pages::kQrTextSpare));
     scroll->viewport()->setAutoFillBackground(false);
     label->setAutoFillBackground(false);
     column->addWidget(scroll);
 
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(PagesLook::kQrActionsMargins);
-    actions->setSpacing(PagesLook::kQrActionsSpacing);
+    actions->setContentsMargins(ChatStyle::Pages::kQrActionsMargins);
+    actions->setSpacing(ChatStyle::Pages::kQrActionsSpacing);
     actions->addStretch(1);
     auto *copy = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.copy")); });
     copy->setObjectName(QStringLiteral("qr-copy"));

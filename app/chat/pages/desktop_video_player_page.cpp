@@ -93,14 +93,12 @@ private:
 
 namespace {
 
-namespace PagesLook = ChatStyle::Pages;
-
 // A white icon with room around it.
 AppIconButton *iconButton(const QString &icon, int size)
 {
-    const int side = size + 2 * PagesLook::kVideoIconPadding;
+    const int side = size + 2 * ChatStyle::Pages::kVideoIconPadding;
     auto *button = new AppIconButton(icon, size, QSize(side, side));
-    button->setColor(&PagesLook::white);
+    button->setColor(&ChatStyle::Pages::white);
     return button;
 }
 
@@ -142,7 +140,7 @@ protected:
     {
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
-        g.setColorAt(m_top ? 0 : 1, QColor::fromRgba(PagesLook::barShade()));
+        g.setColorAt(m_top ? 0 : 1, QColor::fromRgba(ChatStyle::Pages::barShade()));
         g.setColorAt(m_top ? 1 : 0, QColor(Qt::transparent));
         p.fillRect(rect(), g);
     }
@@ -155,14 +153,14 @@ private:
 AppButton *speedButton()
 {
     AppButton::Style style;
-    style.foreground = &PagesLook::white; // the player is dark in both themes
-    style.textSize = PagesLook::kSpeedText;
+    style.foreground = &ChatStyle::Pages::white; // the player is dark in both themes
+    style.textSize = ChatStyle::Pages::kSpeedText;
     style.weight = 400;
     auto *button = new AppButton(style, {});
     button->setLabel([button] { return button->text(); });
-    button->setHorizontalPadding(PagesLook::kSpeedPadding);
-    button->setMinimumExtent(QSize(0, PagesLook::kSpeedHeight));
-    button->setFixedHeight(PagesLook::kSpeedHeight);
+    button->setHorizontalPadding(ChatStyle::Pages::kSpeedPadding);
+    button->setMinimumExtent(QSize(0, ChatStyle::Pages::kSpeedHeight));
+    button->setFixedHeight(ChatStyle::Pages::kSpeedHeight);
     return button;
 }
 
@@ -242,14 +240,14 @@ void DesktopVideoPlayerPage::buildTopBar()
     m_dragArea->setParent(m_top);
     m_dragArea->lower();
     auto *topRow = new QHBoxLayout(m_top);
-    topRow->setContentsMargins(PagesLook::kVideoTopMargins);
-    topRow->setSpacing(PagesLook::kVideoTopSpacing);
-    auto *back = iconButton(QStringLiteral("arrow_back"), PagesLook::kVideoIcon);
+    topRow->setContentsMargins(ChatStyle::Pages::kVideoTopMargins);
+    topRow->setSpacing(ChatStyle::Pages::kVideoTopSpacing);
+    auto *back = iconButton(QStringLiteral("arrow_back"), ChatStyle::Pages::kVideoIcon);
     back->setObjectName(QStringLiteral("video-back"));
     connect(back, &QAbstractButton::clicked, this, &FullWindowPage::closePage);
     topRow->addWidget(back);
     m_titleLabel = new ElidedTitle(m_title);
-    m_titleLabel->setFont(PagesLook::kVideoTitle.font());
+    m_titleLabel->setFont(ChatStyle::Pages::kVideoTitle.font());
     QPalette titlePalette = m_titleLabel->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::white);
     m_titleLabel->setPalette(titlePalette);
@@ -264,30 +262,30 @@ void DesktopVideoPlayerPage::buildBottomBar()
 {
     m_bottom = new GradientBar(false, this);
     auto *column = new QVBoxLayout(m_bottom);
-    column->setContentsMargins(PagesLook::kVideoBottomMargins);
+    column->setContentsMargins(ChatStyle::Pages::kVideoBottomMargins);
     column->setSpacing(0);
-    m_seek = new VideoSlider(PagesLook::kSeekThumb);
+    m_seek = new VideoSlider(ChatStyle::Pages::kSeekThumb);
     m_seek->setObjectName(QStringLiteral("video-seek"));
     connect(m_seek, &VideoSlider::dragged, this, [this](double v) { m_session->dragSeek(v); });
     connect(m_seek, &VideoSlider::released, this, [this](double v) { m_session->endSeek(v); });
     column->addWidget(m_seek);
     auto *row = new QHBoxLayout;
     row->setSpacing(0);
-    m_play = iconButton(QStringLiteral("play_arrow"), PagesLook::kVideoIcon);
+    m_play = iconButton(QStringLiteral("play_arrow"), ChatStyle::Pages::kVideoIcon);
     m_play->setObjectName(QStringLiteral("video-play"));
     connect(m_play, &QAbstractButton::clicked, this, [this]() { m_session->togglePlay(); });
     row->addWidget(m_play);
     // The volume mark beside the slider is not a control: full white, room around it.
-    row->addSpacing(PagesLook::kVolumeGap);
-    row->addWidget(new NamedIcon(QStringLiteral("volume_up"), PagesLook::kVolumeIcon, Qt::white));
-    row->addSpacing(PagesLook::kVolumeGap);
-    m_volume = new VideoSlider(PagesLook::kVolumeThumb);
-    m_volume->setFixedWidth(PagesLook::kVolumeWidth);
+    row->addSpacing(ChatStyle::Pages::kVolumeGap);
+    row->addWidget(new NamedIcon(QStringLiteral("volume_up"), ChatStyle::Pages::kVolumeIcon, Qt::white));
+    row->addSpacing(ChatStyle::Pages::kVolumeGap);
+    m_volume = new VideoSlider(ChatStyle::Pages::kVolumeThumb);
+    m_volume->setFixedWidth(ChatStyle::Pages::kVolumeWidth);
     m_volume->setObjectName(QStringLiteral("video-volume"));
     connect(m_volume, &VideoSlider::dragged, this, [this](double v) { m_session->changeVolume(v); });
     row->addWidget(m_volume);
-    row->addSpacing(PagesLook::kVolumeGap);
-    m_time = whiteLabel(QString(), PagesLook::kVideoTime);
+    row->addSpacing(ChatStyle::Pages::kVolumeGap);
+    m_time = whiteLabel(QString(), ChatStyle::Pages::kVideoTime);
     m_time->setObjectName(QStringLiteral("video-time"));
     row->addWidget(m_time);
     row->addStretch(1);
@@ -296,7 +294,7 @@ void DesktopVideoPlayerPage::buildBottomBar()
     m_speed->setToolTip(AppStrings::s(QStringLiteral("video.speed")));
     connect(m_speed, &QAbstractButton::clicked, this, &DesktopVideoPlayerPage::chooseSpeed);
     row->addWidget(m_speed);
-    m_full = iconButton(QStringLiteral("fullscreen"), PagesLook::kVideoIcon);
+    m_full = iconButton(QStringLiteral("fullscreen"), ChatStyle::Pages::kVideoIcon);
     m_full->setObjectName(QStringLiteral("video-fullscreen"));
     connect(m_full, &QAbstractButton::clicked, this, [this]() { m_session->toggleFullscreen(); });
     row->addWidget(m_full);
@@ -309,26 +307,26 @@ void DesktopVideoPlayerPage::buildFailure()
     m_failure = new QWidget(this);
     auto *fail = new QVBoxLayout(m_failure);
     fail->setAlignment(Qt::AlignCenter);
-    auto *icon = new NamedIcon(QStringLiteral("error"), PagesLook::kFailureIcon, QColor::fromRgba(PagesLook::whiteMuted()));
-    auto *headline = whiteLabel(AppStrings::s(QStringLiteral("video.loadFailed")), PagesLook::kFailureTitle);
+    auto *icon = new NamedIcon(QStringLiteral("error"), ChatStyle::Pages::kFailureIcon, QColor::fromRgba(ChatStyle::Pages::whiteMuted()));
+    auto *headline = whiteLabel(AppStrings::s(QStringLiteral("video.loadFailed")), ChatStyle::Pages::kFailureTitle);
     headline->setAlignment(Qt::AlignCenter);
-    m_errorText = whiteLabel(QString(), PagesLook::kFailureText);
+    m_errorText = whiteLabel(QString(), ChatStyle::Pages::kFailureText);
     m_errorText->setObjectName(QStringLiteral("video-error"));
     m_errorText->setAlignment(Qt::AlignCenter);
     auto *retry = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("video.retry")); });
     retry->setObjectName(QStringLiteral("video-retry"));
     connect(retry, &AppButton::clicked, this, [this]() { m_session->openMedia(); });
     auto *leave = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("video.back")); });
-    leave->setForeground(&PagesLook::whiteText);
+    leave->setForeground(&ChatStyle::Pages::whiteText);
     connect(leave, &AppButton::clicked, this, &FullWindowPage::closePage);
     fail->addWidget(icon, 0, Qt::AlignHCenter);
-    fail->addSpacing(PagesLook::kFailureIconGap);
+    fail->addSpacing(ChatStyle::Pages::kFailureIconGap);
     fail->addWidget(headline);
-    fail->addSpacing(PagesLook::kFailureTitleGap);
+    fail->addSpacing(ChatStyle::Pages::kFailureTitleGap);
     fail->addWidget(m_errorText);
-    fail->addSpacing(PagesLook::kFailureRetryGap);
+    fail->addSpacing(ChatStyle::Pages::kFailureRetryGap);
     fail->addWidget(retry, 0, Qt::AlignHCenter);
-    fail->addSpacing(PagesLook::kFailureBackGap);
+    fail->addSpacing(ChatStyle::Pages::kFailureBackGap);
     fail->addWidget(leave, 0, Qt::AlignHCenter);
 }
 
@@ -382,7 +380,7 @@ void DesktopVideoPlayerPage::chooseSpeed()
     for (double r : VideoPlayerState::kRates) {
         const QString label = r == 1.0 ? AppStrings::s(QStringLiteral("video.normalSpeed")) : VideoPlayerState::rateText(r);
         QAction *a = menu.addAction(label);
-        QFont f = (r == m_session->rate() ? PagesLook::kSpeedItemChosen : PagesLook::kSpeedItem).font();
+        QFont f = (r == m_session->rate() ? ChatStyle::Pages::kSpeedItemChosen : ChatStyle::Pages::kSpeedItem).font();
         a->setFont(f);
         connect(a, &QAction::triggered, this, [this, r]() { m_session->chooseRate(r); });
     }

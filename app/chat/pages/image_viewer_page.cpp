@@ -26,17 +26,15 @@
 
 namespace {
 
-namespace PagesLook = ChatStyle::Pages;
-
 // An icon button of the viewer: a Material icon by name, optionally on a
 // round scrim.
 AppIconButton *viewerIconButton(const QString &icon, int iconSize, int side, bool round, const QString &tipKey,
                                 QWidget *parent = nullptr)
 {
     auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
-    button->setColor(&PagesLook::whiteText);
+    button->setColor(&ChatStyle::Pages::whiteText);
     if (round)
-        button->setFill(&PagesLook::scrim);
+        button->setFill(&ChatStyle::Pages::scrim);
     button->setToolTipKey(tipKey);
     return button;
 }
@@ -46,14 +44,14 @@ class Divider : public QWidget
 public:
     Divider()
     {
-        setFixedSize(PagesLook::kToolbarDivider);
+        setFixedSize(ChatStyle::Pages::kToolbarDivider);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(QRectF(7.5, 0, 1, 20), QColor::fromRgba(PagesLook::whiteRule()));
+        p.fillRect(QRectF(7.5, 0, 1, 20), QColor::fromRgba(ChatStyle::Pages::whiteRule()));
     }
 };
 
@@ -76,19 +74,19 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
 {
     setObjectName(QStringLiteral("image-viewer"));
     setMouseTracking(true);
-    m_prev = viewerIconButton(QStringLiteral("chevron_left"), PagesLook::kPagingIcon, PagesLook::kPagingButton, true, QStringLiteral("viewer.prev"), this);
-    m_next = viewerIconButton(QStringLiteral("chevron_right"), PagesLook::kPagingIcon, PagesLook::kPagingButton, true, QStringLiteral("viewer.next"), this);
+    m_prev = viewerIconButton(QStringLiteral("chevron_left"), ChatStyle::Pages::kPagingIcon, ChatStyle::Pages::kPagingButton, true, QStringLiteral("viewer.prev"), this);
+    m_next = viewerIconButton(QStringLiteral("chevron_right"), ChatStyle::Pages::kPagingIcon, ChatStyle::Pages::kPagingButton, true, QStringLiteral("viewer.next"), this);
     m_prev->setObjectName(QStringLiteral("image-viewer-prev"));
     m_next->setObjectName(QStringLiteral("image-viewer-next"));
     connect(m_prev, &QAbstractButton::clicked, this, [this]() { page(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this]() { page(1); });
 
-    m_toolbar = new ThemeFill(&PagesLook::scrim, PagesLook::kToolbarRadius, this);
+    m_toolbar = new ThemeFill(&ChatStyle::Pages::scrim, ChatStyle::Pages::kToolbarRadius, this);
     auto *row = new QHBoxLayout(m_toolbar);
-    row->setContentsMargins(PagesLook::kToolbarMargins);
+    row->setContentsMargins(ChatStyle::Pages::kToolbarMargins);
     row->setSpacing(0);
     auto add = [&](const char *icon, const char *tip, auto slot) {
-        auto *b = viewerIconButton(QString::fromLatin1(icon), PagesLook::kToolIcon, PagesLook::kToolButton, false, QString::fromLatin1(tip));
+        auto *b = viewerIconButton(QString::fromLatin1(icon), ChatStyle::Pages::kToolIcon, ChatStyle::Pages::kToolButton, false, QString::fromLatin1(tip));
         connect(b, &QAbstractButton::clicked, this, slot);
         row->addWidget(b);
         return b;
@@ -102,9 +100,9 @@ ImageViewerPage::ImageViewerPage(QList<ChatMessage> messages, int initialIndex, 
     row->addWidget(new Divider);
     auto *close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.close")); });
     close->setObjectName(QStringLiteral("image-viewer-close"));
-    close->setIcon(0xe16a, PagesLook::kCloseIcon);
-    close->setForeground(&PagesLook::white);
-    close->setTextSize(PagesLook::kCloseText);
+    close->setIcon(0xe16a, ChatStyle::Pages::kCloseIcon);
+    close->setForeground(&ChatStyle::Pages::white);
+    close->setTextSize(ChatStyle::Pages::kCloseText);
     connect(close, &AppButton::clicked, this, &FullWindowPage::closePage);
     row->addWidget(close);
 
@@ -275,17 +273,17 @@ void ImageViewerPage::resizeEvent(QResizeEvent *event)
 void ImageViewerPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(PagesLook::stage()));
+    p.fillRect(rect(), QColor::fromRgba(ChatStyle::Pages::stage()));
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QPointF c(width() / 2.0, height() / 2.0);
     if (m_loading) {
-        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor::fromRgba(PagesLook::spinner()), 3);
+        AppSpinner::paintRing(p, QRectF(c.x() - 19.5, c.y() - 19.5, 39, 39), 0, QColor::fromRgba(ChatStyle::Pages::spinner()), 3);
     } else if (!pictureShown()) {
         AppIcons::paintNamed(p, QRectF(c.x() - 24, c.y() - 60, 48, 48), QStringLiteral("broken_image"),
-                             QColor::fromRgba(PagesLook::whiteMuted()));
-        p.setFont(PagesLook::kViewerFailure.font());
-        p.setPen(PagesLook::kViewerFailure.ink());
+                             QColor::fromRgba(ChatStyle::Pages::whiteMuted()));
+        p.setFont(ChatStyle::Pages::kViewerFailure.font());
+        p.setPen(ChatStyle::Pages::kViewerFailure.ink());
         const QString text = m_error.value_or(AppStrings::s(QStringLiteral("viewer.loadFailed")));
         p.drawText(QRectF(48, c.y(), width() - 96, 40), Qt::AlignHCenter | Qt::AlignTop,
                    elidedLines(text, p.font(), width() - 96, 2));
@@ -299,9 +297,9 @@ void ImageViewerPage::paintEvent(QPaintEvent *)
         p.drawImage(QRectF(-shown.width() / 2, -shown.height() / 2, shown.width(), shown.height()), m_image);
         p.restore();
     }
-    p.setFont(PagesLook::kCounter.font());
-    p.setPen(PagesLook::kCounter.ink());
-    const QPointF counter = PagesLook::kCounterAt;
+    p.setFont(ChatStyle::Pages::kCounter.font());
+    p.setPen(ChatStyle::Pages::kCounter.ink());
+    const QPointF counter = ChatStyle::Pages::kCounterAt;
     p.drawText(QPointF(counter.x(), counter.y() + QFontMetricsF(p.font()).ascent()), counterText());
 }
 

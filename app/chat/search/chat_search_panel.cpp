@@ -30,8 +30,6 @@ namespace {
 
 constexpr uint kSearchIcon = 0xE567;
 
-namespace SearchLook = ChatStyle::Search;
-
 QColor rgba(QRgb value)
 {
     return QColor::fromRgba(value);
@@ -45,10 +43,10 @@ AppSearchField *queryField(QWidget *parent)
     look.fill = &AppTheme::searchFieldBg;
     look.border = &AppTheme::inputBorder;
     look.focusBorder = &AppTheme::inputFocus;
-    look.textRight = SearchLook::kFieldTextRight;
+    look.textRight = ChatStyle::Search::kFieldTextRight;
     auto *field = new AppSearchField(look, parent);
-    field->setFixedHeight(SearchLook::kFieldHeight);
-    auto *clear = new AppIconButton(QStringLiteral("close"), SearchLook::kClearIcon, SearchLook::kClearButton);
+    field->setFixedHeight(ChatStyle::Search::kFieldHeight);
+    auto *clear = new AppIconButton(QStringLiteral("close"), ChatStyle::Search::kClearIcon, ChatStyle::Search::kClearButton);
     clear->setObjectName(QStringLiteral("chatSearchClear"));
     field->setClearButton(clear);
     return field;
@@ -65,7 +63,7 @@ public:
     {
         setObjectName(QStringLiteral("chatSearchRecentRow"));
         setText(term);
-        setFixedHeight(SearchLook::kRecentRowHeight);
+        setFixedHeight(ChatStyle::Search::kRecentRowHeight);
         m_close->setObjectName(QStringLiteral("chatSearchRecentRemove"));
         m_close->setFocusPolicy(Qt::NoFocus);
         m_close->setContent([](QPainter &p) {
@@ -100,7 +98,7 @@ protected:
     {
         const QColor ink = rgba(AppTheme::textSecondary());
         AppIcons::paintNamed(p, QRectF(8, (height() - 16) / 2.0, 16, 16), QStringLiteral("history"), ink);
-        const QFont font = SearchLook::kRecentText.font();
+        const QFont font = ChatStyle::Search::kRecentText.font();
         p.setFont(font);
         p.setPen(rgba(AppTheme::textPrimary()));
         const qreal right = underMouse() ? closeRect().left() - 4 : width() - 8;
@@ -114,7 +112,7 @@ private:
     {
         Style style;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = SearchLook::kRecentRowRadius;
+        style.radius = ChatStyle::Search::kRecentRowRadius;
         style.fadeMs = 120;
         return style;
     }
@@ -162,7 +160,7 @@ ChatSearchPanel::ChatSearchPanel(ChatsPort &port, std::optional<Conversation> sc
 QHBoxLayout *ChatSearchPanel::buildHeader()
 {
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(SearchLook::kHeaderMargins);
+    header->setContentsMargins(ChatStyle::Search::kHeaderMargins);
     m_field = queryField(this);
     m_field->setObjectName(QStringLiteral("chatSearchField"));
     header->addWidget(m_field);
@@ -172,9 +170,9 @@ QHBoxLayout *ChatSearchPanel::buildHeader()
 // The note while the messages are being indexed (hidden otherwise).
 QWidget *ChatSearchPanel::buildIndexing()
 {
-    m_indexing = AppLabel::plain(QString(), SearchLook::kNote, this);
+    m_indexing = AppLabel::plain(QString(), ChatStyle::Search::kNote, this);
     m_indexing->setObjectName(QStringLiteral("chatSearchIndexing"));
-    m_indexing->setContentsMargins(SearchLook::kIndexingMargins);
+    m_indexing->setContentsMargins(ChatStyle::Search::kIndexingMargins);
     m_indexing->setWordWrap(true);
     m_indexing->hide();
     m_indexingPoll.setInterval(500);
@@ -189,12 +187,12 @@ QWidget *ChatSearchPanel::buildRecentPage()
     m_recentPage = new QWidget;
     m_recentPage->setObjectName(QStringLiteral("chatSearchRecent"));
     auto *recentColumn = new QVBoxLayout(m_recentPage);
-    recentColumn->setContentsMargins(SearchLook::kRecentMargins);
-    recentColumn->setSpacing(SearchLook::kRecentSpacing);
+    recentColumn->setContentsMargins(ChatStyle::Search::kRecentMargins);
+    recentColumn->setSpacing(ChatStyle::Search::kRecentSpacing);
     auto *recentHead = new QHBoxLayout;
-    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), SearchLook::kNote));
+    recentHead->addWidget(AppLabel::key(QStringLiteral("chat.searchRecent"), ChatStyle::Search::kNote));
     recentHead->addStretch(1);
-    m_clearAll = new AppIconButton(QStringLiteral("delete_outline"), SearchLook::kClearIcon, SearchLook::kClearButton,
+    m_clearAll = new AppIconButton(QStringLiteral("delete_outline"), ChatStyle::Search::kClearIcon, ChatStyle::Search::kClearButton,
                                    m_recentPage);
     m_clearAll->setObjectName(QStringLiteral("chatSearchClearRecent"));
     m_clearAll->setToolTipKey(QStringLiteral("chat.searchClearRecent"));
@@ -212,11 +210,11 @@ QWidget *ChatSearchPanel::buildResultsPage()
 {
     m_resultsPage = new QWidget;
     auto *resultsColumn = new QVBoxLayout(m_resultsPage);
-    resultsColumn->setContentsMargins(SearchLook::kResultsMargins);
+    resultsColumn->setContentsMargins(ChatStyle::Search::kResultsMargins);
     resultsColumn->setSpacing(0);
-    m_count = AppLabel::plain(QString(), SearchLook::kNote, m_resultsPage);
+    m_count = AppLabel::plain(QString(), ChatStyle::Search::kNote, m_resultsPage);
     m_count->setObjectName(QStringLiteral("chatSearchCount"));
-    m_count->setContentsMargins(SearchLook::kCountMargins);
+    m_count->setContentsMargins(ChatStyle::Search::kCountMargins);
     resultsColumn->addWidget(m_count);
     m_results = new QListView(m_resultsPage);
     m_results->setObjectName(QStringLiteral("chatSearchResults"));
@@ -405,7 +403,7 @@ void ChatSearchPanel::paintEvent(QPaintEvent *)
 {
     // The dialog card's bottom corners are rounded; the title bar covers the
     // top ones.
-    const qreal radius = SearchLook::kCardRadius;
+    const qreal radius = ChatStyle::Search::kCardRadius;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);

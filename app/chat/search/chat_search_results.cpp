@@ -11,21 +11,20 @@
 #include <QTextLayout>
 
 namespace {
-namespace SearchLook = ChatStyle::Search;
-using SearchLook::kAvatar;
-using SearchLook::kHeaderPadding;
-using SearchLook::kHitPadding;
-using SearchLook::kSide;
+using ChatStyle::Search::kAvatar;
+using ChatStyle::Search::kHeaderPadding;
+using ChatStyle::Search::kHitPadding;
+using ChatStyle::Search::kSide;
 
-constexpr qreal kContentLine = SearchLook::kContent.size * SearchLook::kContentLine;
+constexpr qreal kContentLine = ChatStyle::Search::kContent.size * ChatStyle::Search::kContentLine;
 
 qreal headerHeight()
 {
-    return kHeaderPadding * 2 + QFontMetricsF(SearchLook::kGroupHeader.font()).height();
+    return kHeaderPadding * 2 + QFontMetricsF(ChatStyle::Search::kGroupHeader.font()).height();
 }
 qreal titleLine()
 {
-    return SearchLook::kTitle.size * SearchLook::kTitleLine;
+    return ChatStyle::Search::kTitle.size * ChatStyle::Search::kTitleLine;
 }
 } // namespace
 
@@ -75,10 +74,10 @@ ChatSearchResultsDelegate::ChatSearchResultsDelegate(ChatSearchResultsModel *mod
 int ChatSearchResultsDelegate::paintHighlighted(QPainter *painter, const QRectF &box, const QString &content,
                                                 const QList<std::pair<int, int>> &ranges, int maxLines)
 {
-    const QFont base = SearchLook::kContent.font();
+    const QFont base = ChatStyle::Search::kContent.font();
     QTextCharFormat found;
-    found.setForeground(QColor::fromRgba(SearchLook::kHighlight));
-    found.setFontWeight(SearchLook::kFoundWeight);
+    found.setForeground(QColor::fromRgba(ChatStyle::Search::kHighlight));
+    found.setFontWeight(ChatStyle::Search::kFoundWeight);
 
     QString text = content;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -145,10 +144,10 @@ QSize ChatSearchResultsDelegate::sizeHint(const QStyleOptionViewItem &option, co
     const auto &row = m_model->rowAt(index.row());
     if (row.header)
         return {width, int(std::ceil(headerHeight()))};
-    const qreal textWidth = width - kSide * 2 - kAvatar - SearchLook::kAvatarGap;
+    const qreal textWidth = width - kSide * 2 - kAvatar - ChatStyle::Search::kAvatarGap;
     const int lines =
         std::max(1, paintHighlighted(nullptr, QRectF(0, 0, textWidth, 100), EmojiText::replace(row.hit.message.content), {}));
-    const qreal column = titleLine() + SearchLook::kContentGap + lines * kContentLine;
+    const qreal column = titleLine() + ChatStyle::Search::kContentGap + lines * kContentLine;
     return {width, int(std::ceil(kHitPadding * 2 + std::max<qreal>(kAvatar, column)))};
 }
 
@@ -162,9 +161,9 @@ void ChatSearchResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
     p->setRenderHint(QPainter::Antialiasing);
     if (row.header) {
         p->fillRect(r, QColor::fromRgba(AppTheme::pageGray()));
-        const QFont font = SearchLook::kGroupHeader.font();
+        const QFont font = ChatStyle::Search::kGroupHeader.font();
         p->setFont(font);
-        p->setPen(SearchLook::kGroupHeader.ink());
+        p->setPen(ChatStyle::Search::kGroupHeader.ink());
         const QRectF text = QRectF(r).adjusted(kSide, kHeaderPadding, -kSide, -kHeaderPadding);
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetricsF(font).elidedText(row.text, Qt::ElideRight, text.width()));
@@ -183,28 +182,28 @@ void ChatSearchResultsDelegate::paint(QPainter *p, const QStyleOptionViewItem &o
         info.isGroup = hit.alarmType == AlarmType::Group;
         m_avatars->paint(*p, avatar, info);
     }
-    const qreal left = avatar.right() + SearchLook::kAvatarGap;
+    const qreal left = avatar.right() + ChatStyle::Search::kAvatarGap;
     const qreal right = r.right() + 1 - kSide;
     const qreal top = r.top() + kHitPadding;
 
-    const QFont timeFont = SearchLook::kTime.font();
+    const QFont timeFont = ChatStyle::Search::kTime.font();
     const QString time = ChatSearchText::formatTime(hit.message.time, QDateTime::currentDateTime());
     qreal timeWidth = 0;
     if (!time.isEmpty()) {
         timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
         p->setFont(timeFont);
-        p->setPen(SearchLook::kTime.ink());
+        p->setPen(ChatStyle::Search::kTime.ink());
         p->drawText(QRectF(right - timeWidth, top, timeWidth + 1, titleLine()), Qt::AlignRight | Qt::AlignVCenter, time);
     }
-    const QFont titleFont = SearchLook::kTitle.font();
-    const qreal titleWidth = right - left - (timeWidth > 0 ? timeWidth + SearchLook::kTitleGap : 0);
+    const QFont titleFont = ChatStyle::Search::kTitle.font();
+    const qreal titleWidth = right - left - (timeWidth > 0 ? timeWidth + ChatStyle::Search::kTitleGap : 0);
     p->setFont(titleFont);
-    p->setPen(SearchLook::kTitle.ink());
+    p->setPen(ChatStyle::Search::kTitle.ink());
     p->drawText(QRectF(left, top, titleWidth, titleLine()), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetricsF(titleFont).elidedText(ChatSearchText::titleOf(hit), Qt::ElideRight, titleWidth));
 
-    p->setPen(SearchLook::kContent.ink());
-    const QRectF content(left, top + titleLine() + SearchLook::kContentGap, right - left, kContentLine * 2);
+    p->setPen(ChatStyle::Search::kContent.ink());
+    const QRectF content(left, top + titleLine() + ChatStyle::Search::kContentGap, right - left, kContentLine * 2);
     // Emoji codes are shown as emoji; the hits are found in the text as shown.
     const QString shown = EmojiText::replace(hit.message.content);
     paintHighlighted(p, content, shown, ChatSearchText::highlightRanges(shown, m_model->query()));

@@ -84,8 +84,6 @@ QCoro::Task<void> MeetingRoomHostController::hangup()
 
 // --- pill ----------------------------------------------------------------------
 
-namespace PillLook = LiveStyle::Common;
-
 MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWidget *parent)
     : AppTapArea(parent), m_host(host)
 {
@@ -99,27 +97,27 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
     setToolTip(AppStrings::s(QStringLiteral("room.backToMeeting")));
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(PillLook::kPillPadding);
-    row->setSpacing(PillLook::kPillSpacing);
+    row->setContentsMargins(LiveStyle::Common::kPillPadding);
+    row->setSpacing(LiveStyle::Common::kPillSpacing);
     auto *column = new QVBoxLayout;
-    column->setSpacing(PillLook::kPillTextSpacing);
+    column->setSpacing(LiveStyle::Common::kPillTextSpacing);
     m_title = new QLabel(host ? host->title() : QString(), this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("pill-title"));
-    m_title->setFont(PillLook::kPillTitle.font());
-    m_title->setMaximumWidth(PillLook::kPillTitleWidth);
-    m_title->setText(m_title->fontMetrics().elidedText(m_title->text(), Qt::ElideRight, PillLook::kPillTitleWidth));
+    m_title->setFont(LiveStyle::Common::kPillTitle.font());
+    m_title->setMaximumWidth(LiveStyle::Common::kPillTitleWidth);
+    m_title->setText(m_title->fontMetrics().elidedText(m_title->text(), Qt::ElideRight, LiveStyle::Common::kPillTitleWidth));
     column->addWidget(m_title);
     auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(PillLook::kPillStatusSpacing);
-    statusRow->addWidget(new VrBreathingDot(PillLook::kPillDot, this), 0, Qt::AlignVCenter);
+    statusRow->setSpacing(LiveStyle::Common::kPillStatusSpacing);
+    statusRow->addWidget(new VrBreathingDot(LiveStyle::Common::kPillDot, this), 0, Qt::AlignVCenter);
     m_status = new QLabel(AppStrings::s(QStringLiteral("room.meetingLive")), this);
-    m_status->setFont(PillLook::kPillStatus.font());
+    m_status->setFont(LiveStyle::Common::kPillStatus.font());
     statusRow->addWidget(m_status);
     statusRow->addStretch(1);
     column->addLayout(statusRow);
     row->addLayout(column, 1);
-    m_hangup = liveIconButton(QStringLiteral("call_end"), PillLook::kPillHangup, &RoomTone::hangup, &RoomTone::onStage, this);
+    m_hangup = liveIconButton(QStringLiteral("call_end"), LiveStyle::Common::kPillHangup, &RoomTone::hangup, &RoomTone::onStage, this);
     m_hangup->setObjectName(QStringLiteral("pill-hangup"));
     m_hangup->setToolTip(AppStrings::s(QStringLiteral("call.hangup")));
     row->addWidget(m_hangup, 0, Qt::AlignVCenter);
@@ -127,9 +125,9 @@ MinimizedMeetingPill::MinimizedMeetingPill(MeetingRoomHostController *host, QWid
 
     ThemeLook::follow(this, [this]() {
         QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, PillLook::kPillTitle.ink());
+        pal.setColor(QPalette::WindowText, LiveStyle::Common::kPillTitle.ink());
         m_title->setPalette(pal);
-        pal.setColor(QPalette::WindowText, PillLook::kPillStatus.ink());
+        pal.setColor(QPalette::WindowText, LiveStyle::Common::kPillStatus.ink());
         m_status->setPalette(pal);
         update();
     });
@@ -147,12 +145,12 @@ QString MinimizedMeetingPill::iconName() const
 
 QSize MinimizedMeetingPill::sizeHint() const
 {
-    return {AppTapArea::sizeHint().width(), PillLook::kPillHeight};
+    return {AppTapArea::sizeHint().width(), LiveStyle::Common::kPillHeight};
 }
 
 void MinimizedMeetingPill::paintContent(QPainter &p)
 {
-    const qreal shadowRings = PillLook::kPillShadow;
+    const qreal shadowRings = LiveStyle::Common::kPillShadow;
     const QRectF box = QRectF(rect()).adjusted(shadowRings, shadowRings, -shadowRings, -shadowRings);
     // A soft shadow, then the capsule with its thin border.
     for (int i = int(shadowRings); i >= 1; --i) {
@@ -167,13 +165,13 @@ void MinimizedMeetingPill::paintContent(QPainter &p)
     p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
     p.drawPath(capsule);
     const bool muted = iconName() == QLatin1String("mic_off");
-    const qreal circleSide = PillLook::kPillIcon;
-    const QRectF iconCircle(box.left() + PillLook::kPillIconInset, box.center().y() - circleSide / 2, circleSide, circleSide);
+    const qreal circleSide = LiveStyle::Common::kPillIcon;
+    const QRectF iconCircle(box.left() + LiveStyle::Common::kPillIconInset, box.center().y() - circleSide / 2, circleSide, circleSide);
     QPainterPath circle;
     circle.addEllipse(iconCircle);
     QColor accent = muted ? QColor::fromRgba(RoomTone::red()) : ThemeLook::color(&AppTheme::accent);
     const QColor icon = accent;
-    accent.setAlpha(PillLook::kPillIconTint);
+    accent.setAlpha(LiveStyle::Common::kPillIconTint);
     p.fillPath(circle, accent);
     AppIcons::paintNamed(p, iconCircle.adjusted(8, 8, -8, -8), iconName(), icon);
 }

@@ -18,8 +18,6 @@
 
 #include <cmath>
 
-namespace GiftLook = LiveStyle::Gifts;
-
 namespace {
 
 constexpr auto kTag = u"【GiftEffect】";
@@ -274,7 +272,7 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     p.setOpacity(fade);
     p.fillRect(rect(), QColor::fromRgba(RoomTone::effectScrim()));
     const QPointF c = QRectF(rect()).center();
-    const qreal glow = GiftLook::kGlowRadius * (1 + 0.15 * std::sin(6 * M_PI * t));
+    const qreal glow = LiveStyle::Gifts::kGlowRadius * (1 + 0.15 * std::sin(6 * M_PI * t));
     QRadialGradient g(c, glow);
     g.setColorAt(0, QColor::fromRgba(RoomTone::giftGlow()));
     g.setColorAt(1, QColor::fromRgba(RoomTone::giftGlowEnd()));
@@ -283,14 +281,14 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
     p.drawEllipse(c, glow, glow);
     for (int i = 0; i < 5; ++i) {
         const qreal angle = 2 * M_PI * i / 5;
-        const qreal r = GiftLook::kSparkStart + GiftLook::kSparkTravel * enter;
+        const qreal r = LiveStyle::Gifts::kSparkStart + LiveStyle::Gifts::kSparkTravel * enter;
         p.setBrush(QColor::fromRgba(RoomTone::giftSpark()));
-        p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), GiftLook::kSparkRadius, GiftLook::kSparkRadius);
+        p.drawEllipse(c + QPointF(std::cos(angle) * r, std::sin(angle) * r), LiveStyle::Gifts::kSparkRadius, LiveStyle::Gifts::kSparkRadius);
     }
     // The gift's picture (contained), else the gift icon, rising and growing.
     const QImage cover = m_pictures->image(coverUrl(e));
-    const qreal size = (cover.isNull() ? GiftLook::kBurstIcon : GiftLook::kBurstCover) * (0.2 + 0.8 * enter);
-    const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * GiftLook::kBurstRise, size, size);
+    const qreal size = (cover.isNull() ? LiveStyle::Gifts::kBurstIcon : LiveStyle::Gifts::kBurstCover) * (0.2 + 0.8 * enter);
+    const QRectF icon(c.x() - size / 2, c.y() - size / 2 + (1 - enter) * LiveStyle::Gifts::kBurstRise, size, size);
     if (cover.isNull())
         AppIcons::paintNamed(p, icon, QStringLiteral("card_giftcard"), QColor::fromRgba(RoomTone::gold()));
     else
@@ -300,9 +298,9 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
                                                                             {QStringLiteral("gift"), e.giftLabel()}});
         if (e.count > 1)
             caption += QStringLiteral(" x") + QString::number(e.count);
-        p.setFont(GiftLook::kCaption.font());
-        p.setPen(GiftLook::kCaption.ink());
-        p.drawText(QRectF(0, icon.bottom() + GiftLook::kCaptionGap, width(), GiftLook::kCaptionHeight), Qt::AlignHCenter,
+        p.setFont(LiveStyle::Gifts::kCaption.font());
+        p.setPen(LiveStyle::Gifts::kCaption.ink());
+        p.drawText(QRectF(0, icon.bottom() + LiveStyle::Gifts::kCaptionGap, width(), LiveStyle::Gifts::kCaptionHeight), Qt::AlignHCenter,
                    caption);
     }
     p.restore();
@@ -311,10 +309,10 @@ void LiveGiftEffectOverlay::paintCentre(QPainter &p, const DesktopGiftEvent &e)
 void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
 {
     const qreal t = m_still ? 1.0 : valueOf(m_bannerDriver);
-    const qreal w = GiftLook::kBanner.width();
-    const qreal h = GiftLook::kBanner.height();
-    const qreal x = GiftLook::kBannerLeft - (1 - t) * 1.4 * w;
-    const QRectF box(x, height() - GiftLook::kBannerBottom - h, w, h);
+    const qreal w = LiveStyle::Gifts::kBanner.width();
+    const qreal h = LiveStyle::Gifts::kBanner.height();
+    const qreal x = LiveStyle::Gifts::kBannerLeft - (1 - t) * 1.4 * w;
+    const QRectF box(x, height() - LiveStyle::Gifts::kBannerBottom - h, w, h);
     QPainterPath pill;
     pill.addRoundedRect(box, h / 2, h / 2);
     QLinearGradient fill(box.topLeft(), box.topRight());
@@ -323,53 +321,53 @@ void LiveGiftEffectOverlay::paintBanner(QPainter &p, const DesktopGiftEvent &e)
     p.fillPath(pill, fill);
     p.setPen(QPen(QColor::fromRgba(RoomTone::giftBannerEdge()), 1));
     p.drawPath(pill);
-    const qreal inset = GiftLook::kBannerAvatarInset;
-    const QRectF avatar(box.left() + inset, box.top() + inset, GiftLook::kBannerAvatar, GiftLook::kBannerAvatar);
+    const qreal inset = LiveStyle::Gifts::kBannerAvatarInset;
+    const QRectF avatar(box.left() + inset, box.top() + inset, LiveStyle::Gifts::kBannerAvatar, LiveStyle::Gifts::kBannerAvatar);
     const QImage face = m_pictures->image(senderAvatarUrl(e));
     if (face.isNull()) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(RoomTone::giftAvatar()));
         p.drawEllipse(avatar);
-        const qreal person = GiftLook::kBannerPersonInset;
+        const qreal person = LiveStyle::Gifts::kBannerPersonInset;
         AppIcons::paintNamed(p, avatar.adjusted(person, person, -person, -person), QStringLiteral("person"),
                              QColor::fromRgba(RoomTone::onStage()));
     } else {
         LivePicture::paint(p, avatar, face, -1);
     }
-    const qreal textLeft = avatar.right() + GiftLook::kBannerTextGap;
-    const qreal textWidth = GiftLook::kBannerTextWidth;
-    p.setPen(GiftLook::kBannerSender.ink());
-    p.setFont(GiftLook::kBannerSender.font());
-    p.drawText(QRectF(textLeft, box.top() + GiftLook::kBannerSenderTop, textWidth, GiftLook::kBannerSenderHeight),
+    const qreal textLeft = avatar.right() + LiveStyle::Gifts::kBannerTextGap;
+    const qreal textWidth = LiveStyle::Gifts::kBannerTextWidth;
+    p.setPen(LiveStyle::Gifts::kBannerSender.ink());
+    p.setFont(LiveStyle::Gifts::kBannerSender.font());
+    p.drawText(QRectF(textLeft, box.top() + LiveStyle::Gifts::kBannerSenderTop, textWidth, LiveStyle::Gifts::kBannerSenderHeight),
                Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(e.senderLabel(), Qt::ElideRight, int(textWidth)));
     const QString subtitle =
         e.receiverNickname.isEmpty()
             ? AppStrings::f(QStringLiteral("live.giftSent"), {{QStringLiteral("name"), e.giftLabel()}})
             : AppStrings::f(QStringLiteral("live.giftSentTo"),
                             {{QStringLiteral("name"), e.receiverNickname}, {QStringLiteral("gift"), e.giftLabel()}});
-    p.setFont(GiftLook::kBannerSubtitle.font());
-    p.setPen(GiftLook::kBannerSubtitle.ink());
-    p.drawText(QRectF(textLeft, box.top() + GiftLook::kBannerSubtitleTop, textWidth, GiftLook::kBannerSubtitleHeight),
+    p.setFont(LiveStyle::Gifts::kBannerSubtitle.font());
+    p.setPen(LiveStyle::Gifts::kBannerSubtitle.ink());
+    p.drawText(QRectF(textLeft, box.top() + LiveStyle::Gifts::kBannerSubtitleTop, textWidth, LiveStyle::Gifts::kBannerSubtitleHeight),
                Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(subtitle, Qt::ElideRight, int(textWidth)));
     // The gift's picture, else the gift icon, centred in the banner's height.
     const QImage cover = m_pictures->image(coverUrl(e));
     if (cover.isNull()) {
-        const qreal icon = GiftLook::kBannerIcon;
-        AppIcons::paintNamed(p, QRectF(box.right() - GiftLook::kBannerIconRight, box.top() + (h - icon) / 2, icon, icon),
+        const qreal icon = LiveStyle::Gifts::kBannerIcon;
+        AppIcons::paintNamed(p, QRectF(box.right() - LiveStyle::Gifts::kBannerIconRight, box.top() + (h - icon) / 2, icon, icon),
                              QStringLiteral("card_giftcard"), QColor::fromRgba(RoomTone::giftBannerIcon()));
     } else {
-        const qreal side = GiftLook::kBannerCover;
-        LivePicture::paint(p, QRectF(box.right() - GiftLook::kBannerCoverRight, box.top() + (h - side) / 2, side, side), cover,
+        const qreal side = LiveStyle::Gifts::kBannerCover;
+        LivePicture::paint(p, QRectF(box.right() - LiveStyle::Gifts::kBannerCoverRight, box.top() + (h - side) / 2, side, side), cover,
                            0, true);
     }
     if (e.count > 1) {
         const qreal scale = m_still ? 1.0 : 1.5 - 0.5 * valueOf(m_comboDriver);
         p.save();
-        p.translate(box.right() - GiftLook::kComboRight, box.center().y());
+        p.translate(box.right() - LiveStyle::Gifts::kComboRight, box.center().y());
         p.scale(scale, scale);
-        p.setFont(GiftLook::kCombo.font());
-        p.setPen(GiftLook::kCombo.ink());
-        const QSizeF combo = GiftLook::kComboBox;
+        p.setFont(LiveStyle::Gifts::kCombo.font());
+        p.setPen(LiveStyle::Gifts::kCombo.ink());
+        const QSizeF combo = LiveStyle::Gifts::kComboBox;
         p.drawText(QRectF(QPointF(-combo.width() / 2, -combo.height() / 2), combo), Qt::AlignCenter,
                    QStringLiteral("x") + QString::number(e.count));
         p.restore();

@@ -21,8 +21,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace GiftLook = LiveStyle::Gifts;
-
 namespace {
 
 constexpr uint kRefreshIcon = 0xf00e9;
@@ -30,13 +28,13 @@ constexpr uint kRefreshIcon = 0xf00e9;
 // A category of the chip strip; the selected one is filled with the accent.
 AppButton *liveGiftCategoryChip(const QString &name, QWidget *parent)
 {
-    auto *chip = new AppButton(GiftLook::kChip, [name] { return name; }, parent);
-    chip->setCheckedStyle(GiftLook::kChipChosen);
+    auto *chip = new AppButton(LiveStyle::Gifts::kChip, [name] { return name; }, parent);
+    chip->setCheckedStyle(LiveStyle::Gifts::kChipChosen);
     chip->setCheckable(true);
     chip->setFocusPolicy(Qt::NoFocus);
-    chip->setHorizontalPadding(GiftLook::kChipPadding);
-    chip->setMinimumExtent(QSize(0, GiftLook::kChipHeight));
-    chip->setFixedHeight(GiftLook::kChipHeight);
+    chip->setHorizontalPadding(LiveStyle::Gifts::kChipPadding);
+    chip->setMinimumExtent(QSize(0, LiveStyle::Gifts::kChipHeight));
+    chip->setFixedHeight(LiveStyle::Gifts::kChipHeight);
     return chip;
 }
 
@@ -60,11 +58,11 @@ AppTapArea::Style liveGiftTileStyle(bool premium)
     if (premium) {
         style.border = [] {
             QColor edge = QColor::fromRgba(RoomSheetTone::gold());
-            edge.setAlphaF(GiftLook::kPremiumEdgeAlpha);
+            edge.setAlphaF(LiveStyle::Gifts::kPremiumEdgeAlpha);
             return edge.rgba();
         };
     }
-    style.radius = GiftLook::kTileRadius;
+    style.radius = LiveStyle::Gifts::kTileRadius;
     return style;
 }
 
@@ -77,30 +75,30 @@ LiveGiftTile::LiveGiftTile(const DesktopCatalogGift &gift, QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("<qt>") + liveGiftSheetName(gift).toHtmlEscaped() + QStringLiteral("</qt>")); // the service's name, never markup
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(GiftLook::kTilePadding);
-    column->setSpacing(GiftLook::kTileSpacing);
-    m_cover = new CachedNetImage(gift.coverUrl, GiftLook::kCover, GiftLook::kCover, ImageFit::Contain, {}, 0, this);
+    column->setContentsMargins(LiveStyle::Gifts::kTilePadding);
+    column->setSpacing(LiveStyle::Gifts::kTileSpacing);
+    m_cover = new CachedNetImage(gift.coverUrl, LiveStyle::Gifts::kCover, LiveStyle::Gifts::kCover, ImageFit::Contain, {}, 0, this);
     m_cover->setObjectName(QStringLiteral("gift-cover"));
     m_cover->setAttribute(Qt::WA_TransparentForMouseEvents);
     // No picture, or one that failed: the gift icon.
     m_cover->setFallbackPainter([](QPainter &p, const QRectF &box, CachedNetImage::State) {
-        const qreal icon = GiftLook::kCoverIcon;
+        const qreal icon = LiveStyle::Gifts::kCoverIcon;
         AppIcons::paintNamed(p, QRectF(box.center().x() - icon / 2, box.center().y() - icon / 2, icon, icon),
                              QStringLiteral("card_giftcard"), QColor::fromRgba(RoomSheetTone::gold()));
     });
     column->addWidget(m_cover, 0, Qt::AlignHCenter);
     // One line with an ellipsis.
-    auto *name = new ChromeText(liveGiftSheetName(gift), GiftLook::kName, Qt::AlignCenter, this);
+    auto *name = new ChromeText(liveGiftSheetName(gift), LiveStyle::Gifts::kName, Qt::AlignCenter, this);
     name->setObjectName(QStringLiteral("gift-name"));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(name);
     auto *priceRow = new QHBoxLayout;
-    priceRow->setSpacing(GiftLook::kPriceSpacing);
+    priceRow->setSpacing(LiveStyle::Gifts::kPriceSpacing);
     priceRow->addStretch(1);
-    const TextLook &price = gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
+    const TextLook &price = gift.isPremium ? LiveStyle::Gifts::kPremiumPrice : LiveStyle::Gifts::kPrice;
     // The coin's place; the tile draws it (by name: the code point table has no coin).
     auto *coinIcon = new QWidget(this);
-    coinIcon->setFixedSize(GiftLook::kCoin, GiftLook::kCoin);
+    coinIcon->setFixedSize(LiveStyle::Gifts::kCoin, LiveStyle::Gifts::kCoin);
     coinIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     coinIcon->setObjectName(QStringLiteral("gift-coin"));
     priceRow->addWidget(coinIcon);
@@ -116,7 +114,7 @@ void LiveGiftTile::paintContent(QPainter &p)
 {
     // The coin beside the price.
     if (QWidget *coin = findChild<QWidget *>(QStringLiteral("gift-coin"))) {
-        const TextLook &price = m_gift.isPremium ? GiftLook::kPremiumPrice : GiftLook::kPrice;
+        const TextLook &price = m_gift.isPremium ? LiveStyle::Gifts::kPremiumPrice : LiveStyle::Gifts::kPrice;
         AppIcons::paintNamed(p, QRectF(coin->geometry()), QStringLiteral("monetization_on"), price.ink());
     }
 }
@@ -128,26 +126,26 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
 {
     setObjectName(QStringLiteral("gift-sheet-body"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(GiftLook::kSheetPadding);
-    column->setSpacing(GiftLook::kSheetSpacing);
+    column->setContentsMargins(LiveStyle::Gifts::kSheetPadding);
+    column->setSpacing(LiveStyle::Gifts::kSheetSpacing);
 
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("live.giftRefresh")); });
     refresh->setObjectName(QStringLiteral("gift-refresh"));
-    refresh->setIcon(kRefreshIcon, GiftLook::kRefreshIcon);
-    refresh->setTextSize(GiftLook::kRefreshTextSize);
-    refresh->setMinimumExtent({0, GiftLook::kRefreshHeight});
-    refresh->setHorizontalPadding(GiftLook::kRefreshPadding);
+    refresh->setIcon(kRefreshIcon, LiveStyle::Gifts::kRefreshIcon);
+    refresh->setTextSize(LiveStyle::Gifts::kRefreshTextSize);
+    refresh->setMinimumExtent({0, LiveStyle::Gifts::kRefreshHeight});
+    refresh->setHorizontalPadding(LiveStyle::Gifts::kRefreshPadding);
     connect(refresh, &QAbstractButton::clicked, this, [this]() { loadCatalog(); });
     m_refresh = refresh;
 
-    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), GiftLook::kHint, this);
+    auto *hint = AppLabel::key(QStringLiteral("live.giftHint"), LiveStyle::Gifts::kHint, this);
     hint->setObjectName(QStringLiteral("gift-hint"));
     hint->setWordWrap(true);
     column->addWidget(hint);
 
     m_chipStrip = new QScrollArea(this);
     m_chipStrip->setObjectName(QStringLiteral("gift-categories"));
-    m_chipStrip->setFixedHeight(GiftLook::kChipStripHeight);
+    m_chipStrip->setFixedHeight(LiveStyle::Gifts::kChipStripHeight);
     m_chipStrip->setFrameShape(QFrame::NoFrame);
     m_chipStrip->setWidgetResizable(true);
     m_chipStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -156,15 +154,15 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     auto *chips = new QWidget(m_chipStrip);
     chips->setAutoFillBackground(false);
     m_chipRow = new QHBoxLayout(chips);
-    m_chipRow->setContentsMargins(GiftLook::kChipRowPadding);
-    m_chipRow->setSpacing(GiftLook::kChipSpacing);
+    m_chipRow->setContentsMargins(LiveStyle::Gifts::kChipRowPadding);
+    m_chipRow->setSpacing(LiveStyle::Gifts::kChipSpacing);
     m_chipStrip->setWidget(chips);
     chips->setAutoFillBackground(false); // setWidget() turned it on
     column->addWidget(m_chipStrip);
 
     m_receiver = new QComboBox(this);
     m_receiver->setObjectName(QStringLiteral("gift-receiver"));
-    m_receiver->setFont(GiftLook::kReceiver.font());
+    m_receiver->setFont(LiveStyle::Gifts::kReceiver.font());
     m_receiver->addItem(AppStrings::s(QStringLiteral("live.hostBadge")), room->hostId());
     if (room->giftToSeats() && room->snapshot()) {
         for (const VoiceRoomSeat &seat : room->snapshot()->seats) {
@@ -180,7 +178,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     m_content = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(m_content);
     auto *spinnerColumn = new QVBoxLayout(spinnerPage);
-    auto *spinner = new AppSpinner(GiftLook::kLoadingRing, GiftLook::kLoadingRingWidth, &AppTheme::accent, spinnerPage);
+    auto *spinner = new AppSpinner(LiveStyle::Gifts::kLoadingRing, LiveStyle::Gifts::kLoadingRingWidth, &AppTheme::accent, spinnerPage);
     spinner->setObjectName(QStringLiteral("gift-loading"));
     spinnerColumn->addStretch(1);
     spinnerColumn->addWidget(spinner, 0, Qt::AlignCenter);
@@ -190,7 +188,7 @@ LiveGiftSheet::LiveGiftSheet(LiveRoomInteraction *room, QWidget *page, QWidget *
     auto *emptyPage = new QWidget(m_content);
     auto *emptyColumn = new QVBoxLayout(emptyPage);
     emptyColumn->addStretch(1);
-    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), GiftLook::kEmpty, emptyPage);
+    auto *empty = AppLabel::key(QStringLiteral("live.giftEmpty"), LiveStyle::Gifts::kEmpty, emptyPage);
     empty->setObjectName(QStringLiteral("gift-empty"));
     empty->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(empty);
@@ -311,10 +309,10 @@ void LiveGiftSheet::resizeEvent(QResizeEvent *event)
 void LiveGiftSheet::layoutTiles()
 {
     const int width = std::max(0, m_gridScroll->viewport()->width());
-    using GiftLook::kColumns;
-    const int kSpacing = GiftLook::kGridSpacing;
-    const qreal tileWidth = std::max(GiftLook::kTileMinWidth, (width - (kColumns - 1) * kSpacing) / qreal(kColumns));
-    const qreal tileHeight = tileWidth / GiftLook::kTileAspect;
+    using LiveStyle::Gifts::kColumns;
+    const int kSpacing = LiveStyle::Gifts::kGridSpacing;
+    const qreal tileWidth = std::max(LiveStyle::Gifts::kTileMinWidth, (width - (kColumns - 1) * kSpacing) / qreal(kColumns));
+    const qreal tileHeight = tileWidth / LiveStyle::Gifts::kTileAspect;
     for (int i = 0; i < m_tiles.size(); ++i) {
         const int row = i / kColumns;
         const int col = i % kColumns;

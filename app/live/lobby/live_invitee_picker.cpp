@@ -15,8 +15,6 @@
 #include <QPainter>
 #include <QScrollArea>
 
-namespace PickerLook = LiveStyle::Lobby;
-
 namespace {
 
 QString displayName(const MeetingInvitee &f)
@@ -33,31 +31,31 @@ public:
         setObjectName(QStringLiteral("invitee-") + f.userId);
         setCheckable(true);
         setChecked(selected);
-        setFixedHeight(PickerLook::kInviteeRowHeight);
+        setFixedHeight(LiveStyle::Lobby::kInviteeRowHeight);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(PickerLook::kInviteeRowPadding);
-        row->setSpacing(PickerLook::kInviteeRowSpacing);
+        row->setContentsMargins(LiveStyle::Lobby::kInviteeRowPadding);
+        row->setSpacing(LiveStyle::Lobby::kInviteeRowSpacing);
         UserAvatarInfo info;
         info.id = f.userId;
         info.name = displayName(f);
-        info.size = PickerLook::kInviteeAvatar;
+        info.size = LiveStyle::Lobby::kInviteeAvatar;
         info.circle = true;
         auto *avatar = new UserAvatar(info, this);
         avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *name = new QLabel(displayName(f), this);
         name->setTextFormat(Qt::PlainText);
-        name->setFont(PickerLook::kInviteeName.font());
+        name->setFont(LiveStyle::Lobby::kInviteeName.font());
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(avatar);
         row->addWidget(name, 1);
-        row->addSpacing(PickerLook::kInviteeMarkRoom);
+        row->addSpacing(LiveStyle::Lobby::kInviteeMarkRoom);
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
-        const qreal side = PickerLook::kInviteeMark;
-        const QRectF mark(width() - side - PickerLook::kInviteeMarkInset, (height() - side) / 2.0, side, side);
+        const qreal side = LiveStyle::Lobby::kInviteeMark;
+        const QRectF mark(width() - side - LiveStyle::Lobby::kInviteeMarkInset, (height() - side) / 2.0, side, side);
         if (isChecked())
             AppIcons::paintNamed(p, mark, QStringLiteral("check_circle"), ThemeLook::color(&AppTheme::accent));
         else
@@ -117,13 +115,13 @@ LiveInviteePicker::LiveInviteePicker(QList<MeetingInvitee> friends, QList<Meetin
 {
     setObjectName(QStringLiteral("live-invitee-picker"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(PickerLook::kPickerPadding);
-    column->setSpacing(PickerLook::kPickerSpacing);
+    column->setContentsMargins(LiveStyle::Lobby::kPickerPadding);
+    column->setSpacing(LiveStyle::Lobby::kPickerSpacing);
     m_search = new AppSearchField(boxedSearchLook(), this);
     m_search->setObjectName(QStringLiteral("invitee-search"));
     m_search->setHint([] { return AppStrings::s(QStringLiteral("live.searchFriends")); });
     m_search->setClearButtonEnabled(true);
-    m_search->setFixedHeight(PickerLook::kPickerSearchHeight);
+    m_search->setFixedHeight(LiveStyle::Lobby::kPickerSearchHeight);
     column->addWidget(m_search);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -196,7 +194,7 @@ void LiveInviteePicker::rebuild()
     if (shown.isEmpty()) {
         auto *none = new QLabel(AppStrings::s(QStringLiteral("live.noFriends")), m_list);
         none->setAlignment(Qt::AlignCenter);
-        none->setMinimumHeight(PickerLook::kPickerEmptyHeight);
+        none->setMinimumHeight(LiveStyle::Lobby::kPickerEmptyHeight);
         m_rows->addWidget(none);
     }
     for (const MeetingInvitee &f : shown) {

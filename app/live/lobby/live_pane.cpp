@@ -30,8 +30,6 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 
-namespace PaneLook = LiveStyle::Lobby;
-
 namespace {
 
 QString livePaneText(const char *key)
@@ -54,7 +52,7 @@ public:
     {
         setObjectName(QStringLiteral("live-card-") + m_meeting.id);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumSize(PaneLook::kCardMinimum);
+        setMinimumSize(LiveStyle::Lobby::kCardMinimum);
         connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         ThemeLook::follow(this, [this]() { update(); });
     }
@@ -62,11 +60,11 @@ public:
     std::function<void()> onDelete;
     const MeetingSummary &meeting() const { return m_meeting; }
     // Tiles are a fixed share wider than they are tall.
-    static int heightFor(int width) { return qRound(width / PaneLook::kCardAspect); }
+    static int heightFor(int width) { return qRound(width / LiveStyle::Lobby::kCardAspect); }
     QRectF deleteRect() const
     {
-        const qreal side = PaneLook::kDeleteSide;
-        return QRectF(width() - side - PaneLook::kDeleteInset, PaneLook::kDeleteInset, side, side);
+        const qreal side = LiveStyle::Lobby::kDeleteSide;
+        return QRectF(width() - side - LiveStyle::Lobby::kDeleteInset, LiveStyle::Lobby::kDeleteInset, side, side);
     }
 
 protected:
@@ -87,10 +85,10 @@ protected:
     {
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath card;
-        card.addRoundedRect(box, PaneLook::kCardRadius, PaneLook::kCardRadius);
+        card.addRoundedRect(box, LiveStyle::Lobby::kCardRadius, LiveStyle::Lobby::kCardRadius);
         QColor bg = ThemeLook::color(&AppTheme::cardBg);
         if (underMouse())
-            bg = bg.lighter(AppTheme::isDark() ? PaneLook::kCardHoverDark : PaneLook::kCardHoverLight);
+            bg = bg.lighter(AppTheme::isDark() ? LiveStyle::Lobby::kCardHoverDark : LiveStyle::Lobby::kCardHoverLight);
         p.fillPath(card, bg);
         p.setPen(QPen(ThemeLook::color(&AppTheme::cardBorder), 1));
         p.drawPath(card);
@@ -98,17 +96,17 @@ protected:
         const QColor accent = QColor::fromRgba(video ? RoomTone::pink() : RoomTone::violet());
         // Cover.
         QPainterPath cover;
-        const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * PaneLook::kCoverShare);
-        cover.addRoundedRect(coverRect, PaneLook::kCardRadius, PaneLook::kCardRadius);
+        const QRectF coverRect(box.left(), box.top(), box.width(), box.height() * LiveStyle::Lobby::kCoverShare);
+        cover.addRoundedRect(coverRect, LiveStyle::Lobby::kCardRadius, LiveStyle::Lobby::kCardRadius);
         QLinearGradient g(coverRect.topLeft(), coverRect.bottomRight());
-        g.setColorAt(0, accent.darker(PaneLook::kCoverShade));
+        g.setColorAt(0, accent.darker(LiveStyle::Lobby::kCoverShade));
         g.setColorAt(1, accent);
         p.fillPath(cover, g);
-        p.setFont(PaneLook::kBadgeText.font());
-        const qreal badge = PaneLook::kBadgeHeight;
-        const qreal inset = PaneLook::kBadgeInset;
-        const qreal icon = PaneLook::kBadgeIcon;
-        const qreal iconInset = PaneLook::kBadgeIconInset;
+        p.setFont(LiveStyle::Lobby::kBadgeText.font());
+        const qreal badge = LiveStyle::Lobby::kBadgeHeight;
+        const qreal inset = LiveStyle::Lobby::kBadgeInset;
+        const qreal icon = LiveStyle::Lobby::kBadgeIcon;
+        const qreal iconInset = LiveStyle::Lobby::kBadgeIconInset;
         const qreal iconTop = (badge - icon) / 2;
         const QString type = livePaneText(video ? "live.videoLive" : "live.voiceRoom");
         const QRectF typeBadge(coverRect.left() + inset, coverRect.top() + inset,
@@ -125,7 +123,7 @@ protected:
                                      : status == MeetingSummary::Ended ? "live.ended"
                                                                         : "live.notStarted");
         const qreal sw = p.fontMetrics().horizontalAdvance(statusText) + 28;
-        const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? PaneLook::kDeleteSide + PaneLook::kDeleteInset + inset : inset), coverRect.top() + inset, sw,
+        const QRectF statusBadge(coverRect.right() - sw - (m_own && underMouse() ? LiveStyle::Lobby::kDeleteSide + LiveStyle::Lobby::kDeleteInset + inset : inset), coverRect.top() + inset, sw,
                                  badge);
         QPainterPath sb;
         sb.addRoundedRect(statusBadge, badge / 2, badge / 2);
@@ -148,32 +146,32 @@ protected:
             AppIcons::paintNamed(p, deleteRect().adjusted(5, 5, -5, -5), QStringLiteral("close"), QColor::fromRgba(RoomTone::onStage()));
         }
         // Texts.
-        const qreal left = box.left() + PaneLook::kTextInset;
-        const qreal line = PaneLook::kCardLineHeight;
-        qreal y = coverRect.bottom() + PaneLook::kTextGap;
-        p.setFont(PaneLook::kCardTitle.font());
-        p.setPen(PaneLook::kCardTitle.ink());
+        const qreal left = box.left() + LiveStyle::Lobby::kTextInset;
+        const qreal line = LiveStyle::Lobby::kCardLineHeight;
+        qreal y = coverRect.bottom() + LiveStyle::Lobby::kTextGap;
+        p.setFont(LiveStyle::Lobby::kCardTitle.font());
+        p.setPen(LiveStyle::Lobby::kCardTitle.ink());
         const QString title = m_meeting.title.isEmpty() ? m_meeting.id : m_meeting.title;
-        const qreal titleWidth = box.width() - 2 * PaneLook::kTextInset;
+        const qreal titleWidth = box.width() - 2 * LiveStyle::Lobby::kTextInset;
         p.drawText(QRectF(left, y, titleWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(title, Qt::ElideRight, int(titleWidth)));
-        y += PaneLook::kCardTitleLine;
-        p.setFont(PaneLook::kCardLine.font());
-        QColor dim = PaneLook::kCardLine.ink();
+        y += LiveStyle::Lobby::kCardTitleLine;
+        p.setFont(LiveStyle::Lobby::kCardLine.font());
+        QColor dim = LiveStyle::Lobby::kCardLine.ink();
         if (status == MeetingSummary::Ended)
-            dim.setAlphaF(PaneLook::kEndedLineAlpha);
-        const qreal lineIcon = PaneLook::kCardLineIcon;
+            dim.setAlphaF(LiveStyle::Lobby::kEndedLineAlpha);
+        const qreal lineIcon = LiveStyle::Lobby::kCardLineIcon;
         AppIcons::paintNamed(p, QRectF(left, y + (line - lineIcon) / 2, lineIcon, lineIcon), QStringLiteral("schedule"), dim);
         p.setPen(dim);
         p.drawText(QRectF(box.left() + 32, y, box.width() - 44, line), Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(meetingScheduleLabel(m_meeting), Qt::ElideRight, int(box.width() - 44)));
-        y += PaneLook::kScheduleLine;
-        const QRectF avatar(left, y, PaneLook::kHostAvatar, PaneLook::kHostAvatar);
+        y += LiveStyle::Lobby::kScheduleLine;
+        const QRectF avatar(left, y, LiveStyle::Lobby::kHostAvatar, LiveStyle::Lobby::kHostAvatar);
         p.setPen(Qt::NoPen);
         p.setBrush(ThemeLook::color(&AppTheme::skeleton));
         p.drawEllipse(avatar);
         AppIcons::paintNamed(p, avatar.adjusted(3, 3, -3, -3), QStringLiteral("person"), dim);
-        p.setPen(PaneLook::kCardLine.ink());
+        p.setPen(LiveStyle::Lobby::kCardLine.ink());
         const QString host = AppStrings::f(QStringLiteral("live.host"),
                                            {{QStringLiteral("name"), m_meeting.hostName.isEmpty() ? m_meeting.hostId
                                                                                                    : m_meeting.hostName}});
@@ -201,11 +199,11 @@ private:
 // One of the two filter tabs: the current one filled with the accent.
 AppButton *liveFilterTab(const QString &text, QWidget *parent)
 {
-    auto *tab = new AppButton(PaneLook::kFilterTab, [text] { return text; }, parent);
-    tab->setCheckedStyle(PaneLook::kFilterTabCurrent);
+    auto *tab = new AppButton(LiveStyle::Lobby::kFilterTab, [text] { return text; }, parent);
+    tab->setCheckedStyle(LiveStyle::Lobby::kFilterTabCurrent);
     tab->setCheckable(true);
-    tab->setHorizontalPadding(PaneLook::kFilterTabPadding);
-    tab->setMinimumExtent(QSize(0, PaneLook::kFilterTabHeight));
+    tab->setHorizontalPadding(LiveStyle::Lobby::kFilterTabPadding);
+    tab->setMinimumExtent(QSize(0, LiveStyle::Lobby::kFilterTabHeight));
     return tab;
 }
 
@@ -239,12 +237,12 @@ LivePane::LivePane(LivePaneUser user, MeetingRoomHostController *host, RtcRoomFa
 QHBoxLayout *LivePane::buildHeader()
 {
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(PaneLook::kHeaderPadding);
+    header->setContentsMargins(LiveStyle::Lobby::kHeaderPadding);
     auto *titles = new QVBoxLayout;
     auto *title = new QLabel(livePaneText("live.title"), this);
-    title->setFont(PaneLook::kTitle.font());
+    title->setFont(LiveStyle::Lobby::kTitle.font());
     auto *subtitle = new QLabel(livePaneText("live.subtitle"), this);
-    subtitle->setFont(PaneLook::kSubtitle.font());
+    subtitle->setFont(LiveStyle::Lobby::kSubtitle.font());
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);
@@ -260,7 +258,7 @@ QHBoxLayout *LivePane::buildHeader()
     auto *refresh = new AppButton(AppButton::Kind::Text, [] { return QString(); }, this);
     refresh->setObjectName(QStringLiteral("live-refresh"));
     refresh->setIcon(0xf00e9);
-    refresh->setMinimumExtent(PaneLook::kRefreshButton);
+    refresh->setMinimumExtent(LiveStyle::Lobby::kRefreshButton);
     refresh->setToolTip(livePaneText("live.refresh"));
     connect(refresh, &QAbstractButton::clicked, this, [this]() { load(); });
     for (QWidget *w : {static_cast<QWidget *>(quick), static_cast<QWidget *>(join), static_cast<QWidget *>(create),
@@ -294,7 +292,7 @@ QWidget *LivePane::buildListPage()
 {
     auto *listPage = new QWidget(this);
     auto *lc = new QVBoxLayout(listPage);
-    lc->setContentsMargins(PaneLook::kListPadding);
+    lc->setContentsMargins(LiveStyle::Lobby::kListPadding);
     m_filter = new QWidget(listPage);
     auto *fr = new QHBoxLayout(m_filter);
     fr->setContentsMargins(0, 0, 0, 0);
@@ -388,8 +386,8 @@ QCoro::Task<void> LivePane::load()
 
 int LivePane::columnsFor(int width)
 {
-    const int gap = PaneLook::kGridSpacing;
-    return std::max(1, (std::max(width, PaneLook::kGridMinWidth) - PaneLook::kGridSides + gap) / (PaneLook::kCardMaxWidth + gap)
+    const int gap = LiveStyle::Lobby::kGridSpacing;
+    return std::max(1, (std::max(width, LiveStyle::Lobby::kGridMinWidth) - LiveStyle::Lobby::kGridSides + gap) / (LiveStyle::Lobby::kCardMaxWidth + gap)
                            + 1);
 }
 
@@ -422,18 +420,18 @@ void LivePane::rebuild()
                                   : livePaneText("live.emptyPublic") + QStringLiteral("\n") + livePaneText("live.emptyPublicHint"));
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
-    layout->setContentsMargins(PaneLook::kGridPadding);
-    layout->setSpacing(PaneLook::kGridSpacing);
+    layout->setContentsMargins(LiveStyle::Lobby::kGridPadding);
+    layout->setSpacing(LiveStyle::Lobby::kGridSpacing);
     const int columns = columnsFor(width());
     m_columns = columns;
     // The tiles' width at the pane's width, until the grid gives them theirs.
-    const int tileWidth = std::clamp((std::max(width(), PaneLook::kGridMinWidth) - PaneLook::kGridSides
-                                      - PaneLook::kGridSpacing * (columns - 1))
+    const int tileWidth = std::clamp((std::max(width(), LiveStyle::Lobby::kGridMinWidth) - LiveStyle::Lobby::kGridSides
+                                      - LiveStyle::Lobby::kGridSpacing * (columns - 1))
                                          / columns,
-                                     PaneLook::kCardMinimum.width(), PaneLook::kCardMaxWidth);
+                                     LiveStyle::Lobby::kCardMinimum.width(), LiveStyle::Lobby::kCardMaxWidth);
     for (int i = 0; i < visible.size(); ++i) {
         auto *card = new LiveCard(visible[i], visible[i].hostId == m_user.id, grid);
-        card->setMaximumWidth(PaneLook::kCardMaxWidth);
+        card->setMaximumWidth(LiveStyle::Lobby::kCardMaxWidth);
         card->setFixedHeight(LiveCard::heightFor(tileWidth));
         card->onEnter = [this, m = visible[i]]() { enterMeeting(m); };
         card->onDelete = [this, m = visible[i]]() { confirmDelete(m); };
@@ -488,10 +486,10 @@ void LivePane::showJoinDialog()
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("live-join-dialog"));
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(PaneLook::kJoinPadding);
-    column->setSpacing(PaneLook::kJoinSpacing);
-    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), PaneLook::kJoinHint));
-    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), PaneLook::kJoinLabel));
+    column->setContentsMargins(LiveStyle::Lobby::kJoinPadding);
+    column->setSpacing(LiveStyle::Lobby::kJoinSpacing);
+    column->addWidget(AppLabel::key(QStringLiteral("live.joinHint"), LiveStyle::Lobby::kJoinHint));
+    column->addWidget(AppLabel::key(QStringLiteral("live.meetingId"), LiveStyle::Lobby::kJoinLabel));
     auto *field = new AppTextField({}, body);
     field->setObjectName(QStringLiteral("live-join-field"));
     field->setPlaceholderText(livePaneText("live.meetingIdHint"));
@@ -501,7 +499,7 @@ void LivePane::showJoinDialog()
     auto *join = new AppButton(AppButton::Kind::Filled, livePaneKeyText("common.join"));
     join->setObjectName(QStringLiteral("live-join-confirm"));
     ProfileChromeDialogFrame *frame =
-        ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, PaneLook::kJoinDialogWidth, 0,
+        ProfileChromeDialogFrame::open(this, livePaneText("live.joinTitle"), body, LiveStyle::Lobby::kJoinDialogWidth, 0,
                                        {cancel, join});
     connect(cancel, &QAbstractButton::clicked, frame, &ProfileChromeDialogFrame::closeDialog);
     // The dialog stays open while the number is looked up: a number that finds

@@ -28,9 +28,6 @@
 #include <QRadialGradient>
 #include <QVariantAnimation>
 
-namespace P = RoomTone;
-namespace VideoLook = LiveStyle::VideoRoom;
-
 namespace {
 
 QString videoLiveRoomPageText(const char *key)
@@ -69,15 +66,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), VideoLook::kStageRadius, VideoLook::kStageRadius);
-        p.fillPath(path, QColor::fromRgba(P::stage()));
+        path.addRoundedRect(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), LiveStyle::VideoRoom::kStageRadius, LiveStyle::VideoRoom::kStageRadius);
+        p.fillPath(path, QColor::fromRgba(RoomTone::stage()));
         if (live) {
             QLinearGradient g(rect().topLeft(), rect().bottomRight());
-            g.setColorAt(0, QColor::fromRgba(P::pink()));
-            g.setColorAt(1, QColor::fromRgba(P::cyan()));
+            g.setColorAt(0, QColor::fromRgba(RoomTone::pink()));
+            g.setColorAt(1, QColor::fromRgba(RoomTone::cyan()));
             p.setPen(QPen(QBrush(g), 1.2));
         } else {
-            p.setPen(QPen(QColor::fromRgba(P::stageEdge()), 1));
+            p.setPen(QPen(QColor::fromRgba(RoomTone::stageEdge()), 1));
         }
         p.drawPath(path);
     }
@@ -100,14 +97,14 @@ class BufferingVeil : public QWidget
 {
 public:
     explicit BufferingVeil(QWidget *parent)
-        : QWidget(parent), m_ring(new AppSpinner(VideoLook::kVeilRing, VideoLook::kVeilRingStroke, VideoLook::kVeilText.color, this))
+        : QWidget(parent), m_ring(new AppSpinner(LiveStyle::VideoRoom::kVeilRing, LiveStyle::VideoRoom::kVeilRingStroke, LiveStyle::VideoRoom::kVeilText.color, this))
     {
     }
     // What lies under the veil, read each time the veil appears.
     std::function<QImage()> backdrop;
 
 protected:
-    void showEvent(QShowEvent *) override { m_backdrop = backdrop ? blurred(backdrop(), VideoLook::kVeilBlur) : QImage(); }
+    void showEvent(QShowEvent *) override { m_backdrop = backdrop ? blurred(backdrop(), LiveStyle::VideoRoom::kVeilBlur) : QImage(); }
     void resizeEvent(QResizeEvent *) override
     {
         const QRectF ring = ringBox().adjusted(0.5, 0.5, -0.5, -0.5);
@@ -118,15 +115,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), VideoLook::kVeilRadius, VideoLook::kVeilRadius);
+        path.addRoundedRect(QRectF(rect()), LiveStyle::VideoRoom::kVeilRadius, LiveStyle::VideoRoom::kVeilRadius);
         p.setClipPath(path);
-        p.fillPath(path, QColor::fromRgba(P::stage()));
+        p.fillPath(path, QColor::fromRgba(RoomTone::stage()));
         if (!m_backdrop.isNull())
             p.drawImage(rect(), m_backdrop);
-        p.fillPath(path, QColor::fromRgba(P::stageVeil()));
-        p.setPen(VideoLook::kVeilText.ink());
-        p.setFont(VideoLook::kVeilText.font());
-        p.drawText(QRectF(0, ringBox().bottom() + VideoLook::kVeilTextGap, width(), VideoLook::kVeilTextHeight),
+        p.fillPath(path, QColor::fromRgba(RoomTone::stageVeil()));
+        p.setPen(LiveStyle::VideoRoom::kVeilText.ink());
+        p.setFont(LiveStyle::VideoRoom::kVeilText.font());
+        p.drawText(QRectF(0, ringBox().bottom() + LiveStyle::VideoRoom::kVeilTextGap, width(), LiveStyle::VideoRoom::kVeilTextHeight),
                    Qt::AlignHCenter | Qt::AlignTop, videoLiveRoomPageText("videoLive.buffering"));
     }
 
@@ -134,8 +131,8 @@ private:
     // Where the turning ring sits, the text below it.
     QRectF ringBox() const
     {
-        const qreal side = VideoLook::kVeilRingBox;
-        return QRectF(width() / 2.0 - side / 2, height() / 2.0 - VideoLook::kVeilRingRise, side, side);
+        const qreal side = LiveStyle::VideoRoom::kVeilRingBox;
+        return QRectF(width() / 2.0 - side / 2, height() / 2.0 - LiveStyle::VideoRoom::kVeilRingRise, side, side);
     }
 
     QImage m_backdrop;
@@ -150,15 +147,15 @@ public:
     explicit HostBar(QWidget *parent) : QWidget(parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(VideoLook::kHostBarPadding);
-        row->setSpacing(VideoLook::kHostBarSpacing);
+        row->setContentsMargins(LiveStyle::VideoRoom::kHostBarPadding);
+        row->setSpacing(LiveStyle::VideoRoom::kHostBarSpacing);
         UserAvatarInfo info;
-        info.size = VideoLook::kHostAvatar;
+        info.size = LiveStyle::VideoRoom::kHostAvatar;
         info.circle = true;
         m_avatar = new UserAvatar(info, this);
-        m_name = label(QString(), VideoLook::kHostName, this);
+        m_name = label(QString(), LiveStyle::VideoRoom::kHostName, this);
         m_name->setObjectName(QStringLiteral("video-live-host-name"));
-        m_count = label(QString(), VideoLook::kWatching, this);
+        m_count = label(QString(), LiveStyle::VideoRoom::kWatching, this);
         row->addWidget(m_avatar);
         row->addWidget(m_name);
         row->addWidget(m_count);
@@ -181,10 +178,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        const qreal r = std::min(VideoLook::kHostBarMaxRadius, height() / 2.0);
+        const qreal r = std::min(LiveStyle::VideoRoom::kHostBarMaxRadius, height() / 2.0);
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), r, r);
-        p.fillPath(path, QColor::fromRgba(P::glassPanel()));
-        p.setPen(QPen(QColor::fromRgba(P::glassEdge()), 1));
+        p.fillPath(path, QColor::fromRgba(RoomTone::glassPanel()));
+        p.setPen(QPen(QColor::fromRgba(RoomTone::glassEdge()), 1));
         p.drawPath(path);
     }
 
@@ -217,7 +214,7 @@ VideoLiveRoomPage::VideoLiveRoomPage(MeetingSummary meeting, QString userId, QSt
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    m_states = new LiveFadeStack(VideoLook::kStatesFadeMs, this);
+    m_states = new LiveFadeStack(LiveStyle::VideoRoom::kStatesFadeMs, this);
     // 0 connecting, 1 error, 2 video
     m_states->addWidget(buildConnecting());
     m_states->addWidget(buildFailed());
@@ -261,7 +258,7 @@ QWidget *VideoLiveRoomPage::buildConnecting()
     auto *connecting = new QWidget(this);
     auto *connectingColumn = new QVBoxLayout(connecting);
     connectingColumn->addStretch(1);
-    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), VideoLook::kConnectingText, connecting),
+    connectingColumn->addWidget(label(videoLiveRoomPageText("videoLive.connecting"), LiveStyle::VideoRoom::kConnectingText, connecting),
                                 0, Qt::AlignHCenter);
     connectingColumn->addStretch(1);
     return connecting;
@@ -271,14 +268,14 @@ QWidget *VideoLiveRoomPage::buildFailed()
 {
     auto *failed = new QWidget(this);
     auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(VideoLook::kFailedPadding);
+    failedColumn->setContentsMargins(LiveStyle::VideoRoom::kFailedPadding);
     failedColumn->addStretch(1);
-    m_error = label(QString(), VideoLook::kErrorText, failed);
+    m_error = label(QString(), LiveStyle::VideoRoom::kErrorText, failed);
     m_error->setObjectName(QStringLiteral("video-live-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     failedColumn->addWidget(m_error);
-    failedColumn->addSpacing(VideoLook::kRetryGap);
+    failedColumn->addSpacing(LiveStyle::VideoRoom::kRetryGap);
     auto *retry = new RoomPillButton(videoLiveRoomPageText("videoLive.retry"), QStringLiteral("refresh"), failed);
     retry->setObjectName(QStringLiteral("video-live-retry"));
     connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->retryFromError(); });
@@ -289,16 +286,16 @@ QWidget *VideoLiveRoomPage::buildFailed()
 
 void VideoLiveRoomPage::buildEnded()
 {
-    m_ended = new ThemeFill(&P::overlay, this);
+    m_ended = new ThemeFill(&RoomTone::overlay, this);
     m_ended->setObjectName(QStringLiteral("video-live-ended"));
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
-    m_endedTitle = label(QString(), VideoLook::kEndedTitle, m_ended);
+    m_endedTitle = label(QString(), LiveStyle::VideoRoom::kEndedTitle, m_ended);
     endedColumn->addWidget(m_endedTitle, 0, Qt::AlignHCenter);
-    endedColumn->addSpacing(VideoLook::kEndedHintGap);
-    m_endedHint = label(QString(), VideoLook::kEndedHint, m_ended);
+    endedColumn->addSpacing(LiveStyle::VideoRoom::kEndedHintGap);
+    m_endedHint = label(QString(), LiveStyle::VideoRoom::kEndedHint, m_ended);
     endedColumn->addWidget(m_endedHint, 0, Qt::AlignHCenter);
-    endedColumn->addSpacing(VideoLook::kEndedBackGap);
+    endedColumn->addSpacing(LiveStyle::VideoRoom::kEndedBackGap);
     auto *back = new RoomPillButton(videoLiveRoomPageText("common.back"), QString(), m_ended);
     connect(back, &QAbstractButton::clicked, this, [this]() { m_model->leave(); });
     endedColumn->addWidget(back, 0, Qt::AlignHCenter);
@@ -313,14 +310,14 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *row = new QHBoxLayout(header);
     // The desktop's own title bar holds the window's buttons: no room is
     // kept for them left of the back button.
-    row->setContentsMargins(VideoLook::kHeaderPadding);
-    row->setSpacing(VideoLook::kHeaderSpacing);
+    row->setContentsMargins(LiveStyle::VideoRoom::kHeaderPadding);
+    row->setSpacing(LiveStyle::VideoRoom::kHeaderSpacing);
     const auto iconButton = [&](const char *icon, const char *name, const QString &tip, ColorRef fill = {},
-                                ColorRef foreground = &P::text) {
-        auto *b = liveIconButton(QString::fromLatin1(icon), VideoLook::kHeaderButton, std::move(fill), std::move(foreground),
-                                 header, VideoLook::kHeaderButtonRadius);
+                                ColorRef foreground = &RoomTone::text) {
+        auto *b = liveIconButton(QString::fromLatin1(icon), LiveStyle::VideoRoom::kHeaderButton, std::move(fill), std::move(foreground),
+                                 header, LiveStyle::VideoRoom::kHeaderButtonRadius);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIconSize(VideoLook::kHeaderButtonIcon);
+        b->setIconSize(LiveStyle::VideoRoom::kHeaderButtonIcon);
         b->setToolTip(tip);
         return b;
     };
@@ -336,31 +333,31 @@ QWidget *VideoLiveRoomPage::buildHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(VideoLook::kTitleSpacing);
-    m_title = label(videoLiveRoomPageText("videoLive.title"), VideoLook::kTitle, header);
+    titleRow->setSpacing(LiveStyle::VideoRoom::kTitleSpacing);
+    m_title = label(videoLiveRoomPageText("videoLive.title"), LiveStyle::VideoRoom::kTitle, header);
     m_title->setObjectName(QStringLiteral("video-live-title"));
-    m_liveBadge = label(QStringLiteral("● LIVE"), VideoLook::kLiveBadge, header);
+    m_liveBadge = label(QStringLiteral("● LIVE"), LiveStyle::VideoRoom::kLiveBadge, header);
     m_liveBadge->setObjectName(QStringLiteral("video-live-badge"));
     m_liveBadge->setStyleSheet(QStringLiteral("padding:%3px %4px;border:1px solid %1;border-radius:%5px;background:%2;")
-                                   .arg(QColor::fromRgba(P::red()).name(QColor::HexArgb),
+                                   .arg(QColor::fromRgba(RoomTone::red()).name(QColor::HexArgb),
                                         // laid over the page tone, so the glow behind the header cannot thin it
-                                        roomLaidOver(QColor::fromRgba(P::page()), QColor::fromRgba(P::redSoft()))
+                                        roomLaidOver(QColor::fromRgba(RoomTone::page()), QColor::fromRgba(RoomTone::redSoft()))
                                             .name(QColor::HexArgb),
-                                        QString::number(VideoLook::kLiveBadgePadY), QString::number(VideoLook::kLiveBadgePadX),
-                                        QString::number(VideoLook::kLiveBadgeRadius)));
+                                        QString::number(LiveStyle::VideoRoom::kLiveBadgePadY), QString::number(LiveStyle::VideoRoom::kLiveBadgePadX),
+                                        QString::number(LiveStyle::VideoRoom::kLiveBadgeRadius)));
     titleRow->addWidget(m_title);
     titleRow->addWidget(m_liveBadge);
     titleRow->addStretch(1);
     titles->addLayout(titleRow);
     auto *subtitles = new QHBoxLayout;
-    subtitles->setSpacing(VideoLook::kSubtitleSpacing);
-    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, VideoLook::kSubtitle,
+    subtitles->setSpacing(LiveStyle::VideoRoom::kSubtitleSpacing);
+    m_meetingNumber = label(videoLiveRoomPageText("live.meetingId") + u' ' + m_model->meeting().id, LiveStyle::VideoRoom::kSubtitle,
                             header);
     m_meetingNumber->setObjectName(QStringLiteral("video-live-meeting-number"));
     m_meetingNumber->setTextFormat(Qt::PlainText);
     m_meetingNumber->setTextInteractionFlags(Qt::TextSelectableByMouse);
     subtitles->addWidget(m_meetingNumber);
-    m_schedule = label(QString(), VideoLook::kSubtitle, header);
+    m_schedule = label(QString(), LiveStyle::VideoRoom::kSubtitle, header);
     m_schedule->setObjectName(QStringLiteral("video-live-schedule"));
     subtitles->addWidget(m_schedule);
     subtitles->addStretch(1);
@@ -384,7 +381,7 @@ QWidget *VideoLiveRoomPage::buildHeader()
     connect(audience, &QAbstractButton::clicked, this, &VideoLiveRoomPage::showAudiencePanel);
     row->addWidget(gifts);
     row->addWidget(audience);
-    auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"), &P::redTint, &P::red);
+    auto *hangup = iconButton("call_end", "video-live-hangup", videoLiveRoomPageText("call.hangup"), &RoomTone::redTint, &RoomTone::red);
     connect(hangup, &QAbstractButton::clicked, this, [this]() { confirmLeave(); });
     row->addWidget(hangup);
     return header;
@@ -399,17 +396,17 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_stage->setObjectName(QStringLiteral("video-live-stage"));
     m_stage->installEventFilter(this);
     m_video = new RtcVideoView(m_stage);
-    m_video->setBackground(QColor::fromRgba(P::stage()));
-    m_noVideo = label(QString(), VideoLook::kNoVideoText, m_stage);
+    m_video->setBackground(QColor::fromRgba(RoomTone::stage()));
+    m_noVideo = label(QString(), LiveStyle::VideoRoom::kNoVideoText, m_stage);
     m_noVideo->setAlignment(Qt::AlignCenter);
-    m_placeholder = new ThemeFill(&P::videoPlaceholder, VideoLook::kStageRadius, m_stage);
+    m_placeholder = new ThemeFill(&RoomTone::videoPlaceholder, LiveStyle::VideoRoom::kStageRadius, m_stage);
     m_placeholder->setObjectName(QStringLiteral("video-live-placeholder"));
     auto *placeholderColumn = new QVBoxLayout(m_placeholder);
     placeholderColumn->addStretch(1);
-    m_placeholderText = label(QString(), VideoLook::kPlaceholderText, m_placeholder);
-    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), VideoLook::kPlaceholderHint, m_placeholder);
+    m_placeholderText = label(QString(), LiveStyle::VideoRoom::kPlaceholderText, m_placeholder);
+    m_placeholderHint = label(videoLiveRoomPageText("videoLive.waitingHint"), LiveStyle::VideoRoom::kPlaceholderHint, m_placeholder);
     placeholderColumn->addWidget(m_placeholderText, 0, Qt::AlignHCenter);
-    placeholderColumn->addSpacing(VideoLook::kPlaceholderHintGap);
+    placeholderColumn->addSpacing(LiveStyle::VideoRoom::kPlaceholderHintGap);
     placeholderColumn->addWidget(m_placeholderHint, 0, Qt::AlignHCenter);
     placeholderColumn->addStretch(1);
     auto *veil = new BufferingVeil(m_stage);
@@ -428,19 +425,19 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_strip = new RoomChatStrip(Qt::Vertical, m_body);
     m_strip->onExpand = [this]() { setChatCollapsed(false); };
     m_overlay = new LiveGiftEffectOverlay(m_gifts, {}, m_body);
-    m_pill = label(QString(), VideoLook::kReconnectText, m_body);
+    m_pill = label(QString(), LiveStyle::VideoRoom::kReconnectText, m_body);
     m_pill->setObjectName(QStringLiteral("video-live-reconnect"));
     m_pill->setStyleSheet(QStringLiteral("background:%1;border-radius:%2px;padding:%3px %4px;")
-                              .arg(QColor::fromRgba(P::pill()).name(QColor::HexArgb),
-                                   QString::number(VideoLook::kReconnectRadius), QString::number(VideoLook::kReconnectPadY),
-                                   QString::number(VideoLook::kReconnectPadX)));
+                              .arg(QColor::fromRgba(RoomTone::pill()).name(QColor::HexArgb),
+                                   QString::number(LiveStyle::VideoRoom::kReconnectRadius), QString::number(LiveStyle::VideoRoom::kReconnectPadY),
+                                   QString::number(LiveStyle::VideoRoom::kReconnectPadX)));
     return m_body;
 }
 
 void VideoLiveRoomPage::setChatCollapsed(bool collapsed)
 {
     m_chatCollapsed = collapsed;
-    const int target = collapsed ? VideoLook::kChatStripWidth : VideoLook::kChatWidth;
+    const int target = collapsed ? LiveStyle::VideoRoom::kChatStripWidth : LiveStyle::VideoRoom::kChatWidth;
     m_chatWidthAnimation->stop();
     if (isVisible() && m_chatWidth != target) {
         m_chatWidthAnimation->setStartValue(m_chatWidth);
@@ -496,10 +493,10 @@ void VideoLiveRoomPage::sendChat()
 void VideoLiveRoomPage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(P::page()));
+    p.fillRect(rect(), QColor::fromRgba(RoomTone::page()));
     QRadialGradient g(QPointF(width() * 0.5, height() * 0.3), std::max(width(), height()) * 0.7);
-    g.setColorAt(0, QColor::fromRgba(P::glow()));
-    g.setColorAt(1, QColor::fromRgba(P::page()));
+    g.setColorAt(0, QColor::fromRgba(RoomTone::glow()));
+    g.setColorAt(1, QColor::fromRgba(RoomTone::page()));
     p.fillRect(rect(), g);
 }
 
@@ -521,7 +518,7 @@ void VideoLiveRoomPage::layoutBody()
 {
     if (!m_body)
         return;
-    const int inset = VideoLook::kBodyInset;
+    const int inset = LiveStyle::VideoRoom::kBodyInset;
     const QRect area = m_body->rect().adjusted(inset, inset, -inset, -inset);
     const int chatWidth = m_chatWidth;
     const QRect chat(area.right() - chatWidth + 1, area.top(), chatWidth, area.height());
@@ -537,17 +534,17 @@ void VideoLiveRoomPage::layoutBody()
                           stage.width(), stage.height());
     if (m_stage->geometry() != stageRect)
         m_stage->setGeometry(stageRect);
-    const int frame = VideoLook::kStageInset;
+    const int frame = LiveStyle::VideoRoom::kStageInset;
     const QRect inner = m_stage->rect().adjusted(frame, frame, -frame, -frame);
     m_video->setGeometry(inner);
     m_noVideo->setGeometry(inner);
     m_placeholder->setGeometry(inner);
     m_buffering->setGeometry(inner);
     m_hostBar->resize(m_hostBar->sizeHint());
-    m_hostBar->move(VideoLook::kHostBarInset, m_stage->height() - m_hostBar->height() - VideoLook::kHostBarInset);
+    m_hostBar->move(LiveStyle::VideoRoom::kHostBarInset, m_stage->height() - m_hostBar->height() - LiveStyle::VideoRoom::kHostBarInset);
     m_overlay->setGeometry(m_body->rect());
     m_pill->adjustSize();
-    m_pill->move((m_body->width() - m_pill->width()) / 2, VideoLook::kReconnectTop);
+    m_pill->move((m_body->width() - m_pill->width()) / 2, LiveStyle::VideoRoom::kReconnectTop);
     m_overlay->raise();
     m_pill->raise();
 }
@@ -564,7 +561,7 @@ void VideoLiveRoomPage::refresh()
     m_schedule->setVisible(scheduled);
     if (scheduled) {
         m_schedule->setText(roomScheduleLabel(m.meeting(), m.isLive()));
-        setColor(m_schedule, m.meeting().isOngoing() || (m.isLive() && m.meeting().isUpcoming()) ? P::muted() : P::gold());
+        setColor(m_schedule, m.meeting().isOngoing() || (m.isLive() && m.meeting().isUpcoming()) ? RoomTone::muted() : RoomTone::gold());
     }
     m_egress->setVisible(m.isHost());
     m_egress->setText(videoLiveRoomPageText(m.isLive() ? "videoLive.stop" : "videoLive.start"));

@@ -17,8 +17,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 QString formatLiveRankCoins(qint64 coins)
 {
     if (coins >= 10000)
@@ -59,7 +57,7 @@ QRgb liveAudienceInk(const ColorRef &color)
 {
     const QColor c = ThemeLook::color(color);
     const QColor toward = AppTheme::isDark() ? QColor(Qt::white) : QColor(Qt::black);
-    const qreal t = AppTheme::isDark() ? RoomLook::kInkShiftDark : RoomLook::kInkShiftLight;
+    const qreal t = AppTheme::isDark() ? LiveStyle::VoiceRoom::kInkShiftDark : LiveStyle::VoiceRoom::kInkShiftLight;
     return qRgb(int(c.red() + (toward.red() - c.red()) * t), int(c.green() + (toward.green() - c.green()) * t),
                 int(c.blue() + (toward.blue() - c.blue()) * t));
 }
@@ -71,13 +69,13 @@ QRgb liveAudienceInk(const ColorRef &color)
 LiveAudienceTag::LiveAudienceTag(const QString &key, ColorRef color, QWidget *parent)
     : QLabel(AppStrings::s(key), parent), m_color(std::move(color))
 {
-    setFont(RoomLook::kTagText.font());
-    setContentsMargins(RoomLook::kTagPadding);
+    setFont(LiveStyle::VoiceRoom::kTagText.font());
+    setContentsMargins(LiveStyle::VoiceRoom::kTagPadding);
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a small pill, not the row's height
     ThemeLook::follow(this, [this, key]() {
         setText(AppStrings::s(key));
-        setFont(RoomLook::kTagText.font());
+        setFont(LiveStyle::VoiceRoom::kTagText.font());
         update();
     });
 }
@@ -89,7 +87,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
     QPainterPath pill;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(pill, liveAudienceAlpha(m_color, RoomLook::kTagFillAlpha));
+    p.fillPath(pill, liveAudienceAlpha(m_color, LiveStyle::VoiceRoom::kTagFillAlpha));
     p.setFont(font());
     p.setPen(QColor::fromRgb(liveAudienceInk(m_color)));
     p.drawText(contentsRect(), Qt::AlignCenter, text());
@@ -98,7 +96,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
 LiveRankBadge::LiveRankBadge(int rank, QWidget *parent) : QWidget(parent), m_rank(rank)
 {
     setObjectName(QStringLiteral("audience-rank"));
-    setFixedSize(RoomLook::kRankBadge, RoomLook::kRankBadge);
+    setFixedSize(LiveStyle::VoiceRoom::kRankBadge, LiveStyle::VoiceRoom::kRankBadge);
     ThemeLook::follow(this, [this]() { update(); });
 }
 
@@ -109,7 +107,7 @@ void LiveRankBadge::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(ThemeLook::color(liveRankFill(m_rank)));
     p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    p.setFont(RoomLook::kRankText.font());
+    p.setFont(LiveStyle::VoiceRoom::kRankText.font());
     p.setPen(ThemeLook::color(liveRankText(m_rank)));
     p.drawText(rect(), Qt::AlignCenter, QString::number(m_rank));
 }
@@ -119,9 +117,9 @@ LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconNam
 {
     setObjectName(QStringLiteral("audience-coins"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(RoomLook::kCoinInset + RoomLook::kCoinIcon + RoomLook::kCoinIconGap, RoomLook::kCoinPaddingY,
-                            RoomLook::kCoinInset, RoomLook::kCoinPaddingY);
-    TextLook look = RoomLook::kCoinText;
+    row->setContentsMargins(LiveStyle::VoiceRoom::kCoinInset + LiveStyle::VoiceRoom::kCoinIcon + LiveStyle::VoiceRoom::kCoinIconGap, LiveStyle::VoiceRoom::kCoinPaddingY,
+                            LiveStyle::VoiceRoom::kCoinInset, LiveStyle::VoiceRoom::kCoinPaddingY);
+    TextLook look = LiveStyle::VoiceRoom::kCoinText;
     look.color = [color = m_color] { return liveAudienceInk(color); };
     m_label = AppLabel::plain(formatLiveRankCoins(amount), look, this);
     row->addWidget(m_label);
@@ -134,9 +132,9 @@ QString LiveCoinChip::text() const
 
 QSize LiveCoinChip::sizeHint() const
 {
-    return {m_label->sizeHint().width() + RoomLook::kCoinInset + RoomLook::kCoinIcon + RoomLook::kCoinIconGap
-                + RoomLook::kCoinInset,
-            std::max(RoomLook::kCoinMinHeight, m_label->sizeHint().height() + 2 * RoomLook::kCoinPaddingY)};
+    return {m_label->sizeHint().width() + LiveStyle::VoiceRoom::kCoinInset + LiveStyle::VoiceRoom::kCoinIcon + LiveStyle::VoiceRoom::kCoinIconGap
+                + LiveStyle::VoiceRoom::kCoinInset,
+            std::max(LiveStyle::VoiceRoom::kCoinMinHeight, m_label->sizeHint().height() + 2 * LiveStyle::VoiceRoom::kCoinPaddingY)};
 }
 
 void LiveCoinChip::paintEvent(QPaintEvent *)
@@ -146,9 +144,9 @@ void LiveCoinChip::paintEvent(QPaintEvent *)
     QPainterPath pill;
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(pill, liveAudienceAlpha(m_color, RoomLook::kCoinFillAlpha));
-    const qreal icon = RoomLook::kCoinIcon;
-    AppIcons::paintNamed(p, QRectF(RoomLook::kCoinInset, (height() - icon) / 2.0, icon, icon), m_icon,
+    p.fillPath(pill, liveAudienceAlpha(m_color, LiveStyle::VoiceRoom::kCoinFillAlpha));
+    const qreal icon = LiveStyle::VoiceRoom::kCoinIcon;
+    AppIcons::paintNamed(p, QRectF(LiveStyle::VoiceRoom::kCoinInset, (height() - icon) / 2.0, icon, icon), m_icon,
                          ThemeLook::color(m_color));
 }
 
@@ -158,18 +156,18 @@ LiveAudienceRow::LiveAudienceRow(const Data &data, QWidget *trailing, QWidget *p
 {
     setObjectName(QStringLiteral("audience-row"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(RoomLook::kRowPadding);
-    row->setSpacing(RoomLook::kRowSpacing);
+    row->setContentsMargins(LiveStyle::VoiceRoom::kRowPadding);
+    row->setSpacing(LiveStyle::VoiceRoom::kRowSpacing);
     if (data.showRank)
         row->addWidget(new LiveRankBadge(data.rank, this));
-    m_avatar = new LiveAvatar(RoomLook::kRowAvatar, this);
+    m_avatar = new LiveAvatar(LiveStyle::VoiceRoom::kRowAvatar, this);
     m_avatar->set(data.avatar, data.userId, displayName());
     row->addWidget(m_avatar);
     // One line with an ellipsis, then the tags.
-    auto *name = new ChromeText(displayName(), RoomLook::kRowName, Qt::AlignLeft | Qt::AlignVCenter, this);
+    auto *name = new ChromeText(displayName(), LiveStyle::VoiceRoom::kRowName, Qt::AlignLeft | Qt::AlignVCenter, this);
     name->setObjectName(QStringLiteral("audience-name"));
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(RoomLook::kRowNameSpacing);
+    nameRow->setSpacing(LiveStyle::VoiceRoom::kRowNameSpacing);
     nameRow->addWidget(name);
     if (data.isMe) {
         auto *me = new LiveAudienceTag(QStringLiteral("common.me"), &AppTheme::accent, this);
@@ -197,10 +195,10 @@ void LiveAudienceRow::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kRowRadius, RoomLook::kRowRadius);
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LiveStyle::VoiceRoom::kRowRadius, LiveStyle::VoiceRoom::kRowRadius);
     const ColorRef tint = liveRankFill(m_data.rank);
-    p.fillPath(card, liveAudienceAlpha(tint, RoomLook::kRowFillAlpha));
-    p.setPen(QPen(liveAudienceAlpha(tint, RoomLook::kRowEdgeAlpha), 1));
+    p.fillPath(card, liveAudienceAlpha(tint, LiveStyle::VoiceRoom::kRowFillAlpha));
+    p.setPen(QPen(liveAudienceAlpha(tint, LiveStyle::VoiceRoom::kRowEdgeAlpha), 1));
     p.drawPath(card);
 }
 
@@ -213,10 +211,10 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
 {
     setObjectName(QStringLiteral("audience-panel-body"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(RoomLook::kAudiencePadding);
-    column->setSpacing(RoomLook::kAudienceSpacing);
+    column->setContentsMargins(LiveStyle::VoiceRoom::kAudiencePadding);
+    column->setSpacing(LiveStyle::VoiceRoom::kAudienceSpacing);
     auto *tabs = new QHBoxLayout;
-    tabs->setSpacing(RoomLook::kAudienceTabsSpacing);
+    tabs->setSpacing(LiveStyle::VoiceRoom::kAudienceTabsSpacing);
     const QString online = AppStrings::f(QStringLiteral("live.audienceOnline"),
                                          {{QStringLiteral("n"), QString::number(listeners.size())}});
     const QStringList names{online, AppStrings::s(QStringLiteral("live.rankSent")),
@@ -229,7 +227,7 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
         tab->setText(name);
         tab->setAutoExclusive(true);
         tab->setFocusPolicy(Qt::NoFocus);
-        tab->setHorizontalPadding(RoomLook::kAudienceTabPadding);
+        tab->setHorizontalPadding(LiveStyle::VoiceRoom::kAudienceTabPadding);
         tab->setObjectName(QStringLiteral("audience-tab-") + keys[i]);
         connect(tab, &QAbstractButton::clicked, this, [this, i]() { setCurrentTab(i); });
         m_tabs.append(tab);
@@ -253,9 +251,9 @@ LiveAudiencePanel::LiveAudiencePanel(const QString &selfUserId, const QList<Gift
                                          AppButton::Kind::Text,
                                          [] { return AppStrings::s(QStringLiteral("live.inviteSeat")); }, parent);
                                      invite->setObjectName(QStringLiteral("audience-invite"));
-                                     invite->setTextSize(RoomLook::kInviteTextSize);
-                                     invite->setMinimumExtent({0, RoomLook::kInviteHeight});
-                                     invite->setHorizontalPadding(RoomLook::kInvitePadding);
+                                     invite->setTextSize(LiveStyle::VoiceRoom::kInviteTextSize);
+                                     invite->setMinimumExtent({0, LiveStyle::VoiceRoom::kInviteHeight});
+                                     invite->setHorizontalPadding(LiveStyle::VoiceRoom::kInvitePadding);
                                      QObject::connect(invite, &QAbstractButton::clicked, invite, [self, onInvite, listener]() {
                                          // The panel goes first, then the invitation.
                                          if (self && self->close)
@@ -288,7 +286,7 @@ QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QL
                                       const std::function<QWidget *(int, QWidget *)> &trailing)
 {
     if (rows.isEmpty()) {
-        auto *empty = AppLabel::key(emptyKey, RoomLook::kAudienceEmpty);
+        auto *empty = AppLabel::key(emptyKey, LiveStyle::VoiceRoom::kAudienceEmpty);
         empty->setObjectName(QStringLiteral("audience-empty"));
         empty->setAlignment(Qt::AlignCenter);
         return empty;
@@ -301,8 +299,8 @@ QWidget *LiveAudiencePanel::buildList(Tab tab, const QString &emptyKey, const QL
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(RoomLook::kAudienceListPadding);
-    column->setSpacing(RoomLook::kAudienceListSpacing);
+    column->setContentsMargins(LiveStyle::VoiceRoom::kAudienceListPadding);
+    column->setSpacing(LiveStyle::VoiceRoom::kAudienceListSpacing);
     for (int i = 0; i < rows.size(); ++i) {
         auto *row = new LiveAudienceRow(rows[i], trailing(i, content), content);
         m_rows[tab].append(row);

@@ -15,9 +15,6 @@
 
 #include <algorithm>
 
-namespace P = RoomTone;
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 QColor roomColor(QRgb rgba, qreal alpha)
 {
     QColor color = QColor::fromRgba(rgba);
@@ -40,8 +37,8 @@ RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString 
     : AppTapArea(parent), m_icon(icon), m_size(size), m_iconSize(iconSize)
 {
     AppTapArea::Style style;
-    style.hoverFill = &P::surface;
-    style.hoverBorder = &P::hairline;
+    style.hoverFill = &RoomTone::surface;
+    style.hoverBorder = &RoomTone::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
     setTapStyle(std::move(style));
@@ -53,7 +50,7 @@ RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString 
 
 void RoomHeaderGhostButton::paintContent(QPainter &p)
 {
-    const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
+    const QColor fg = roomColor(isEnabled() ? RoomTone::text() : RoomTone::muted());
     AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
                          m_icon, fg);
 }
@@ -61,23 +58,23 @@ void RoomHeaderGhostButton::paintContent(QPainter &p)
 // --- chat send button -------------------------------------------------------------------------
 
 RoomChatSendButton::RoomChatSendButton(QWidget *parent)
-    : AppTapArea(parent), m_spinner(new AppSpinner(RoomLook::kChatSendIcon, RoomLook::kSendRingStroke, &P::text, this))
+    : AppTapArea(parent), m_spinner(new AppSpinner(LiveStyle::VoiceRoom::kChatSendIcon, LiveStyle::VoiceRoom::kSendRingStroke, &RoomTone::text, this))
 {
     AppTapArea::Style style;
-    style.fill = &P::surface;
+    style.fill = &RoomTone::surface;
     style.hoverFill = [] {
-        return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), RoomLook::kSurfaceHoverTint)).rgba();
+        return roomLaidOver(roomColor(RoomTone::surface()), roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kSurfaceHoverTint)).rgba();
     };
-    style.disabledFill = [] { return roomColor(P::surface(), RoomLook::kSendDisabledAlpha).rgba(); };
-    style.border = &P::hairline;
+    style.disabledFill = [] { return roomColor(RoomTone::surface(), LiveStyle::VoiceRoom::kSendDisabledAlpha).rgba(); };
+    style.border = &RoomTone::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
     setTapStyle(std::move(style));
     setObjectName(QStringLiteral("voice-room-chat-send"));
-    setFixedSize(RoomLook::kChatSend, RoomLook::kChatSend);
+    setFixedSize(LiveStyle::VoiceRoom::kChatSend, LiveStyle::VoiceRoom::kChatSend);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(AppStrings::s(QStringLiteral("common.send")));
-    const int inset = (RoomLook::kChatSend - RoomLook::kChatSendIcon) / 2;
+    const int inset = (LiveStyle::VoiceRoom::kChatSend - LiveStyle::VoiceRoom::kChatSendIcon) / 2;
     m_spinner->move(inset, inset);
     m_spinner->hide();
     ThemeLook::follow(this, [this]() { setToolTip(AppStrings::s(QStringLiteral("common.send"))); });
@@ -94,10 +91,10 @@ void RoomChatSendButton::setSending(bool sending)
 
 void RoomChatSendButton::paintContent(QPainter &p)
 {
-    const QColor fg = roomColor(isEnabled() ? P::text() : P::muted());
+    const QColor fg = roomColor(isEnabled() ? RoomTone::text() : RoomTone::muted());
     if (!m_sending) // the spinner turns in its place while sending
     {
-        const qreal icon = RoomLook::kChatSendIcon;
+        const qreal icon = LiveStyle::VoiceRoom::kChatSendIcon;
         AppIcons::paintNamed(p, QRectF((width() - icon) / 2, (height() - icon) / 2, icon, icon), QStringLiteral("send"), fg);
     }
 }
@@ -108,10 +105,10 @@ namespace {
 
 QSizeF voiceRoomControlsBadgeSize(bool compact)
 {
-    const QFontMetricsF m((compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge).font());
+    const QFontMetricsF m((compact ? LiveStyle::VoiceRoom::kHostBadgeCompact : LiveStyle::VoiceRoom::kHostBadge).font());
     const QString text = AppStrings::s(QStringLiteral("live.hostBadge"));
     return QSizeF(m.horizontalAdvance(text), m.height())
-           + (compact ? RoomLook::kHostBadgeCompactPadding : RoomLook::kHostBadgePadding);
+           + (compact ? LiveStyle::VoiceRoom::kHostBadgeCompactPadding : LiveStyle::VoiceRoom::kHostBadgePadding);
 }
 
 } // namespace
@@ -141,12 +138,12 @@ void RoomHostBadge::paint(QPainter &painter, QPointF topLeft, bool compact)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    const qreal radius = compact ? RoomLook::kHostBadgeCompactRadius : box.height() / 2;
+    const qreal radius = compact ? LiveStyle::VoiceRoom::kHostBadgeCompactRadius : box.height() / 2;
     path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, roomColor(P::gold(), RoomLook::kHostBadgeFillAlpha));
-    painter.setPen(QPen(roomColor(P::gold(), RoomLook::kHostBadgeEdgeAlpha), 1));
+    painter.fillPath(path, roomColor(RoomTone::gold(), LiveStyle::VoiceRoom::kHostBadgeFillAlpha));
+    painter.setPen(QPen(roomColor(RoomTone::gold(), LiveStyle::VoiceRoom::kHostBadgeEdgeAlpha), 1));
     painter.drawPath(path);
-    const TextLook &look = compact ? RoomLook::kHostBadgeCompact : RoomLook::kHostBadge;
+    const TextLook &look = compact ? LiveStyle::VoiceRoom::kHostBadgeCompact : LiveStyle::VoiceRoom::kHostBadge;
     painter.setFont(look.font());
     painter.setPen(look.ink());
     painter.drawText(box, Qt::AlignCenter, AppStrings::s(QStringLiteral("live.hostBadge")));
@@ -165,7 +162,7 @@ void RoomHostBadge::paintEvent(QPaintEvent *)
 RoomIndeterminateBar::RoomIndeterminateBar(QWidget *parent) : QWidget(parent), m_ctrl(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("voice-room-entering-bar"));
-    setFixedSize(RoomLook::kEnteringBar);
+    setFixedSize(LiveStyle::VoiceRoom::kEnteringBar);
     m_ctrl->setDuration(1400);
     m_ctrl->setStartValue(0.0);
     m_ctrl->setEndValue(1.0);
@@ -210,28 +207,28 @@ void RoomIndeterminateBar::paintEvent(QPaintEvent *)
     const QRectF track(rect());
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, track.height() / 2, track.height() / 2);
-    p.fillPath(trackPath, roomColor(P::surface()));
+    p.fillPath(trackPath, roomColor(RoomTone::surface()));
     const qreal bar = track.width() * 0.38;
     QPainterPath barPath;
     barPath.addRoundedRect(QRectF(barLeft(m_t, track.width()), 0, bar, track.height()), track.height() / 2,
                            track.height() / 2);
-    p.fillPath(barPath, roomColor(P::text()));
+    p.fillPath(barPath, roomColor(RoomTone::text()));
 }
 
 // --- connection banner --------------------------------------------------------------------------
 
 namespace {
-using RoomLook::kBannerIcon;
-using RoomLook::kBannerPadX;
-using RoomLook::kBannerPadY;
-using RoomLook::kBannerRing;
+using LiveStyle::VoiceRoom::kBannerIcon;
+using LiveStyle::VoiceRoom::kBannerPadX;
+using LiveStyle::VoiceRoom::kBannerPadY;
+using LiveStyle::VoiceRoom::kBannerRing;
 } // namespace
 
 RoomStatusBanner::RoomStatusBanner(QWidget *parent)
-    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, RoomLook::kBannerRingStroke, [this] { return m_color; }, this))
+    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, LiveStyle::VoiceRoom::kBannerRingStroke, [this] { return m_color; }, this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    setFont(RoomLook::kBannerText.font());
+    setFont(LiveStyle::VoiceRoom::kBannerText.font());
     m_spinner->hide();
 }
 
@@ -250,7 +247,7 @@ QSize RoomStatusBanner::sizeHint() const
 {
     const QFontMetrics fm(font());
     const int content = std::max(kBannerIcon, fm.height());
-    return {kBannerPadX * 2 + kBannerIcon + RoomLook::kBannerIconGap + fm.horizontalAdvance(m_text), content + kBannerPadY * 2};
+    return {kBannerPadX * 2 + kBannerIcon + LiveStyle::VoiceRoom::kBannerIconGap + fm.horizontalAdvance(m_text), content + kBannerPadY * 2};
 }
 
 void RoomStatusBanner::resizeEvent(QResizeEvent *)
@@ -265,8 +262,8 @@ void RoomStatusBanner::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath pill;
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(pill, roomColor(P::panel()));
-    p.setPen(QPen(roomColor(P::hairline()), 1));
+    p.fillPath(pill, roomColor(RoomTone::panel()));
+    p.setPen(QPen(roomColor(RoomTone::hairline()), 1));
     p.drawPath(pill);
     const QColor fg = roomColor(m_color);
     if (!m_loading)
@@ -274,6 +271,6 @@ void RoomStatusBanner::paintEvent(QPaintEvent *)
                              QStringLiteral("info_outline"), fg);
     p.setPen(fg);
     p.setFont(font());
-    const int left = kBannerPadX + kBannerIcon + RoomLook::kBannerIconGap;
+    const int left = kBannerPadX + kBannerIcon + LiveStyle::VoiceRoom::kBannerIconGap;
     p.drawText(QRect(left, 0, width() - left - kBannerPadX + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

@@ -25,9 +25,6 @@
 #include <QStackedWidget>
 #include <QVariantAnimation>
 
-namespace P = RoomTone;
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 namespace {
 
 void setTextColor(QWidget *w, QRgb color)
@@ -69,9 +66,9 @@ protected:
             p.drawImage(rect(), backdrop());
             p.restore();
         }
-        p.fillPath(path, QColor::fromRgba(P::bar()));
+        p.fillPath(path, QColor::fromRgba(RoomTone::bar()));
         if (m_border) {
-            p.setPen(QPen(QColor::fromRgba(P::hairline()), 1));
+            p.setPen(QPen(QColor::fromRgba(RoomTone::hairline()), 1));
             p.drawPath(path);
         }
     }
@@ -101,7 +98,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(P::overlay())); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor::fromRgba(RoomTone::overlay())); }
 };
 
 } // namespace
@@ -166,8 +163,8 @@ QWidget *VoiceRoomPage::buildEntering()
     enteringColumn->setSpacing(0);
     enteringColumn->addStretch(1);
     enteringColumn->addWidget(new RoomIndeterminateBar(entering), 0, Qt::AlignHCenter);
-    enteringColumn->addSpacing(RoomLook::kEnteringGap);
-    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), RoomLook::kEnteringText,
+    enteringColumn->addSpacing(LiveStyle::VoiceRoom::kEnteringGap);
+    enteringColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.entering")), LiveStyle::VoiceRoom::kEnteringText,
                                                  entering),
                               0, Qt::AlignHCenter);
     enteringColumn->addStretch(1);
@@ -178,18 +175,18 @@ QWidget *VoiceRoomPage::buildFailed()
 {
     auto *failed = new QWidget(this);
     auto *failedColumn = new QVBoxLayout(failed);
-    failedColumn->setContentsMargins(RoomLook::kFailedPadding);
+    failedColumn->setContentsMargins(LiveStyle::VoiceRoom::kFailedPadding);
     failedColumn->addStretch(1);
-    auto *errorIcon = new AppIconView(QStringLiteral("error_outline"), RoomLook::kErrorIcon, QColor::fromRgba(P::red()), failed);
+    auto *errorIcon = new AppIconView(QStringLiteral("error_outline"), LiveStyle::VoiceRoom::kErrorIcon, QColor::fromRgba(RoomTone::red()), failed);
     errorIcon->setObjectName(QStringLiteral("voice-room-error-icon"));
     failedColumn->addWidget(errorIcon, 0, Qt::AlignHCenter);
-    failedColumn->addSpacing(RoomLook::kErrorGap);
-    m_error = voiceRoomPageLabel(QString(), RoomLook::kErrorText, failed);
+    failedColumn->addSpacing(LiveStyle::VoiceRoom::kErrorGap);
+    m_error = voiceRoomPageLabel(QString(), LiveStyle::VoiceRoom::kErrorText, failed);
     m_error->setObjectName(QStringLiteral("voice-room-error"));
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     failedColumn->addWidget(m_error);
-    failedColumn->addSpacing(RoomLook::kRetryGap);
+    failedColumn->addSpacing(LiveStyle::VoiceRoom::kRetryGap);
     auto *retry = new RoomPillButton(AppStrings::s(QStringLiteral("common.retry")), QStringLiteral("refresh"), failed);
     retry->setObjectName(QStringLiteral("voice-room-retry"));
     connect(retry, &QAbstractButton::clicked, this, [this]() { m_model->enter(); });
@@ -203,13 +200,13 @@ void VoiceRoomPage::buildEnded()
     m_ended = new EndedOverlay(this);
     auto *endedColumn = new QVBoxLayout(m_ended);
     endedColumn->addStretch(1);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), RoomLook::kEndedTitle, m_ended),
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.endedSnack")), LiveStyle::VoiceRoom::kEndedTitle, m_ended),
                            0, Qt::AlignHCenter);
-    endedColumn->addSpacing(RoomLook::kEndedHintGap);
-    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), RoomLook::kEndedHint,
+    endedColumn->addSpacing(LiveStyle::VoiceRoom::kEndedHintGap);
+    endedColumn->addWidget(voiceRoomPageLabel(AppStrings::s(QStringLiteral("live.scheduleEndedHint")), LiveStyle::VoiceRoom::kEndedHint,
                                               m_ended),
                            0, Qt::AlignHCenter);
-    endedColumn->addSpacing(RoomLook::kEndedBackGap);
+    endedColumn->addSpacing(LiveStyle::VoiceRoom::kEndedBackGap);
     m_endedBack = new RoomPillButton(AppStrings::s(QStringLiteral("common.back")), QString(), m_ended);
     connect(m_endedBack, &QAbstractButton::clicked, this, [this]() { m_model->exit(); });
     endedColumn->addWidget(m_endedBack, 0, Qt::AlignHCenter);
@@ -219,19 +216,19 @@ void VoiceRoomPage::buildEnded()
 
 QWidget *VoiceRoomPage::buildHeader()
 {
-    auto *header = new BarPanel(0, false, this, RoomLook::kHeaderBlur);
+    auto *header = new BarPanel(0, false, this, LiveStyle::VoiceRoom::kHeaderBlur);
     header->setObjectName(QStringLiteral("voice-room-header"));
     auto *row = new QHBoxLayout(header);
     // The desktop's own title bar holds the window's buttons: no room is
     // kept for them beside the close button.
-    row->setContentsMargins(RoomLook::kHeaderPadding);
-    row->setSpacing(RoomLook::kHeaderSpacing);
-    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), RoomLook::kHeaderButton,
-                                            RoomLook::kHeaderButtonIcon, header);
+    row->setContentsMargins(LiveStyle::VoiceRoom::kHeaderPadding);
+    row->setSpacing(LiveStyle::VoiceRoom::kHeaderSpacing);
+    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), LiveStyle::VoiceRoom::kHeaderButton,
+                                            LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
     close->setObjectName(QStringLiteral("voice-room-leave"));
     connect(close, &QAbstractButton::clicked, this, [this]() { confirmExit(); });
     auto *minimize = new RoomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"),
-                                               RoomLook::kHeaderButton, RoomLook::kHeaderButtonIcon, header);
+                                               LiveStyle::VoiceRoom::kHeaderButton, LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
     minimize->setObjectName(QStringLiteral("voice-room-minimize"));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)
@@ -241,8 +238,8 @@ QWidget *VoiceRoomPage::buildHeader()
     row->addWidget(minimize);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(0);
-    m_title = voiceRoomPageLabel(QString(), RoomLook::kTitle, header);
-    m_subtitle = voiceRoomPageLabel(QString(), RoomLook::kSubtitle, header);
+    m_title = voiceRoomPageLabel(QString(), LiveStyle::VoiceRoom::kTitle, header);
+    m_subtitle = voiceRoomPageLabel(QString(), LiveStyle::VoiceRoom::kSubtitle, header);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     row->addLayout(titles, 1);
@@ -261,30 +258,30 @@ QWidget *VoiceRoomPage::buildRoom()
     auto *room = new QWidget(this);
     auto *column = new QVBoxLayout(room);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(RoomLook::kRoomSpacing);
+    column->setSpacing(LiveStyle::VoiceRoom::kRoomSpacing);
     m_chips = new QWidget(room);
     auto *chips = new QHBoxLayout(m_chips);
-    chips->setContentsMargins(RoomLook::kChipsPadding);
-    chips->setSpacing(RoomLook::kChipsSpacing);
+    chips->setContentsMargins(LiveStyle::VoiceRoom::kChipsPadding);
+    chips->setSpacing(LiveStyle::VoiceRoom::kChipsSpacing);
     for (int i = 0; i < 6; ++i) {
         auto *chip = new RoomChip(m_chips);
         m_chipList.append(chip);
         chips->addWidget(chip);
     }
     m_chipList[1]->onClick = [this]() { showListeners(); };
-    chips->addSpacing(RoomLook::kConnectedGap);
-    m_connected = voiceRoomPageLabel(QString(), RoomLook::kConnectedText, m_chips);
+    chips->addSpacing(LiveStyle::VoiceRoom::kConnectedGap);
+    m_connected = voiceRoomPageLabel(QString(), LiveStyle::VoiceRoom::kConnectedText, m_chips);
     chips->addWidget(m_connected);
     chips->addStretch(1);
     column->addWidget(m_chips);
 
-    m_requests = new BarPanel(RoomLook::kRequestsRadius, true, room);
+    m_requests = new BarPanel(LiveStyle::VoiceRoom::kRequestsRadius, true, room);
     m_requests->setObjectName(QStringLiteral("voice-room-requests"));
-    m_requests->setFixedHeight(RoomLook::kRequestsHeight);
+    m_requests->setFixedHeight(LiveStyle::VoiceRoom::kRequestsHeight);
     m_requestRow = new QHBoxLayout(m_requests);
-    m_requestRow->setContentsMargins(RoomLook::kRequestsPadding);
+    m_requestRow->setContentsMargins(LiveStyle::VoiceRoom::kRequestsPadding);
     auto *requestsWrap = new QHBoxLayout;
-    requestsWrap->setContentsMargins(RoomLook::kRequestsInset);
+    requestsWrap->setContentsMargins(LiveStyle::VoiceRoom::kRequestsInset);
     requestsWrap->addWidget(m_requests);
     column->addLayout(requestsWrap);
 
@@ -312,8 +309,8 @@ QWidget *VoiceRoomPage::buildBottomBar()
     m_bottom = new BarPanel(0, false, this);
     m_bottom->setObjectName(QStringLiteral("voice-room-bottom"));
     auto *row = new QHBoxLayout(m_bottom);
-    row->setContentsMargins(RoomLook::kBottomPadding);
-    row->setSpacing(RoomLook::kBottomSpacing);
+    row->setContentsMargins(LiveStyle::VoiceRoom::kBottomPadding);
+    row->setSpacing(LiveStyle::VoiceRoom::kBottomSpacing);
     m_mic = new RoomControlButton(QStringLiteral("mic"), QString(), RoomControlButton::Tone::Idle, m_bottom);
     m_mic->setObjectName(QStringLiteral("voice-room-mic"));
     connect(m_mic, &QAbstractButton::clicked, this, [this]() {
@@ -343,14 +340,14 @@ QWidget *VoiceRoomPage::buildBottomBar()
     row->addWidget(m_mic);
     row->addWidget(m_leaveSeat);
     auto *divider = new QWidget(m_bottom);
-    divider->setFixedSize(RoomLook::kBottomDivider);
+    divider->setFixedSize(LiveStyle::VoiceRoom::kBottomDivider);
     divider->setAutoFillBackground(true);
     QPalette pal = divider->palette();
-    pal.setColor(QPalette::Window, QColor::fromRgba(P::divider()));
+    pal.setColor(QPalette::Window, QColor::fromRgba(RoomTone::divider()));
     divider->setPalette(pal);
-    row->addSpacing(RoomLook::kBottomDividerGap);
+    row->addSpacing(LiveStyle::VoiceRoom::kBottomDividerGap);
     row->addWidget(divider, 0, Qt::AlignTop | Qt::AlignHCenter);
-    row->addSpacing(RoomLook::kBottomDividerGap);
+    row->addSpacing(LiveStyle::VoiceRoom::kBottomDividerGap);
     row->addWidget(gift);
     row->addWidget(audience);
     row->addStretch(1);
@@ -407,26 +404,26 @@ void VoiceRoomPage::layoutMain()
     // The banner floats over the seat grid: while it shows, the grid starts
     // below it so that it hides no seat.
     const QSize banner = m_banner->sizeHint();
-    const int bannerTop = RoomLook::kBannerTop;
+    const int bannerTop = LiveStyle::VoiceRoom::kBannerTop;
     const int gridTop = m_banner->isVisibleTo(this)
-                            ? std::max(0, bannerTop + banner.height() + RoomLook::kBannerGap - RoomLook::kSeatGridTop)
+                            ? std::max(0, bannerTop + banner.height() + LiveStyle::VoiceRoom::kBannerGap - LiveStyle::VoiceRoom::kSeatGridTop)
                             : 0;
     int gridWidth = w;
     if (wide) {
-        const int chatWidth = int(std::lround(RoomLook::kChatWidth
-                                              + (RoomLook::kChatStripWidth - RoomLook::kChatWidth) * m_chatFoldValue));
-        const int gap = m_chatCollapsed ? 0 : RoomLook::kChatGap;
-        gridWidth = w - chatWidth - gap - RoomLook::kChatInset;
+        const int chatWidth = int(std::lround(LiveStyle::VoiceRoom::kChatWidth
+                                              + (LiveStyle::VoiceRoom::kChatStripWidth - LiveStyle::VoiceRoom::kChatWidth) * m_chatFoldValue));
+        const int gap = m_chatCollapsed ? 0 : LiveStyle::VoiceRoom::kChatGap;
+        gridWidth = w - chatWidth - gap - LiveStyle::VoiceRoom::kChatInset;
         m_grid->setGeometry(0, gridTop, gridWidth, h - gridTop);
-        const QRect chat(w - chatWidth - RoomLook::kChatInset, RoomLook::kChatTop, chatWidth, h - 2 * RoomLook::kChatTop);
+        const QRect chat(w - chatWidth - LiveStyle::VoiceRoom::kChatInset, LiveStyle::VoiceRoom::kChatTop, chatWidth, h - 2 * LiveStyle::VoiceRoom::kChatTop);
         m_chat->setGeometry(chat);
         m_stripV->setGeometry(chat);
     } else {
-        const qreal open = h * RoomLook::kChatShare;
-        const int chatHeight = int(std::lround(open + (RoomLook::kChatStripHeight - open) * m_chatFoldValue));
+        const qreal open = h * LiveStyle::VoiceRoom::kChatShare;
+        const int chatHeight = int(std::lround(open + (LiveStyle::VoiceRoom::kChatStripHeight - open) * m_chatFoldValue));
         m_grid->setGeometry(0, gridTop, w, std::max(0, h - chatHeight - gridTop));
-        const QRect chat(RoomLook::kChatInset, h - chatHeight, w - 2 * RoomLook::kChatInset,
-                         chatHeight - RoomLook::kChatBottom);
+        const QRect chat(LiveStyle::VoiceRoom::kChatInset, h - chatHeight, w - 2 * LiveStyle::VoiceRoom::kChatInset,
+                         chatHeight - LiveStyle::VoiceRoom::kChatBottom);
         m_chat->setGeometry(chat);
         m_stripH->setGeometry(chat);
     }
@@ -468,29 +465,29 @@ void VoiceRoomPage::refresh()
 
     // Chips.
     const QString scheduleIcon = QStringLiteral("schedule");
-    m_chipList[0]->set(scheduleIcon, roomScheduleLabel(meeting, live), meeting.isUpcoming() && !live ? P::gold() : P::muted());
+    m_chipList[0]->set(scheduleIcon, roomScheduleLabel(meeting, live), meeting.isUpcoming() && !live ? RoomTone::gold() : RoomTone::muted());
     m_chipList[1]->set(QStringLiteral("headset"),
                        AppStrings::f(QStringLiteral("live.audienceCount"),
                                      {{QStringLiteral("n"), QString::number(snap ? snap->listenerCount : 0)}}),
-                       P::muted());
+                       RoomTone::muted());
     if (live)
-        m_chipList[2]->set({}, AppStrings::s(QStringLiteral("live.liveNow")), P::red(), true);
+        m_chipList[2]->set({}, AppStrings::s(QStringLiteral("live.liveNow")), RoomTone::red(), true);
     else
         m_chipList[2]->set(QStringLiteral("radio"),
                            AppStrings::s(m.liveEnded() ? QStringLiteral("live.liveEnded") : QStringLiteral("live.notLive")),
-                           P::muted());
+                           RoomTone::muted());
     const qint64 coins = snap ? snap->totalGiftCoins : 0;
     m_chipList[3]->setVisible(coins > 0);
     m_chipList[3]->set(QStringLiteral("card_giftcard"),
                        AppStrings::f(QStringLiteral("live.giftFlow"), {{QStringLiteral("n"), QString::number(coins)}}),
-                       P::gold());
+                       RoomTone::gold());
     const int pending = snap ? int(snap->pendingRequests.size()) : 0;
     m_chipList[4]->setVisible(host && pending > 0);
     m_chipList[4]->set(QStringLiteral("pan_tool"),
                        AppStrings::f(QStringLiteral("live.pendingCount"), {{QStringLiteral("n"), QString::number(pending)}}),
-                       P::pink());
+                       RoomTone::pink());
     m_chipList[5]->setVisible(snap && snap->chatMuted);
-    m_chipList[5]->set(QStringLiteral("speaker_notes_off"), AppStrings::s(QStringLiteral("live.mutedNow")), P::red());
+    m_chipList[5]->set(QStringLiteral("speaker_notes_off"), AppStrings::s(QStringLiteral("live.mutedNow")), RoomTone::red());
     m_connected->setText(AppStrings::s(m.rtc().isConnected() ? QStringLiteral("live.connected")
                                                              : QStringLiteral("live.notConnected")));
 
@@ -504,15 +501,15 @@ void VoiceRoomPage::refresh()
     if (host && snap) {
         for (const SpeakerRequest &r : snap->pendingRequests) {
             const QString name = r.nickname.value_or(QString()).isEmpty() ? r.userId : *r.nickname;
-            auto *avatar = new LiveAvatar(RoomLook::kRequestAvatar, m_requests);
+            auto *avatar = new LiveAvatar(LiveStyle::VoiceRoom::kRequestAvatar, m_requests);
             avatar->setObjectName(QStringLiteral("voice-room-request-avatar"));
-            avatar->setFallbackColors(fixedColor(P::surface()), fixedColor(P::muted()));
+            avatar->setFallbackColors(fixedColor(RoomTone::surface()), fixedColor(RoomTone::muted()));
             avatar->set({}, r.userId, {}); // a person icon while the picture is missing
             m_requestRow->addWidget(avatar);
-            m_requestRow->addSpacing(RoomLook::kRequestNameGap);
-            auto *label = voiceRoomPageLabel(name, RoomLook::kRequestName, m_requests);
+            m_requestRow->addSpacing(LiveStyle::VoiceRoom::kRequestNameGap);
+            auto *label = voiceRoomPageLabel(name, LiveStyle::VoiceRoom::kRequestName, m_requests);
             m_requestRow->addWidget(label);
-            m_requestRow->addSpacing(RoomLook::kRequestNameGap);
+            m_requestRow->addSpacing(LiveStyle::VoiceRoom::kRequestNameGap);
             auto *accept = new RoomPillButton(AppStrings::s(QStringLiteral("common.accept")), QString(), m_requests);
             accept->setObjectName(QStringLiteral("voice-room-request-accept"));
             accept->setCompact(true);
@@ -522,9 +519,9 @@ void VoiceRoomPage::refresh()
             reject->setGhost(true);
             connect(reject, &QAbstractButton::clicked, this, [this, id = r.userId]() { m_model->reject(id); });
             m_requestRow->addWidget(accept);
-            m_requestRow->addSpacing(RoomLook::kRequestButtonsGap);
+            m_requestRow->addSpacing(LiveStyle::VoiceRoom::kRequestButtonsGap);
             m_requestRow->addWidget(reject);
-            m_requestRow->addSpacing(RoomLook::kRequestsGap);
+            m_requestRow->addSpacing(LiveStyle::VoiceRoom::kRequestsGap);
         }
         m_requestRow->addStretch(1);
     }
@@ -540,7 +537,7 @@ void VoiceRoomPage::refresh()
     // Banner.
     std::optional<VoiceRoomLayout::Banner> banner;
     if (!m.loading() && !m.error() && m.mediaUnavailable())
-        banner = VoiceRoomLayout::Banner{AppStrings::s(QStringLiteral("live.mediaUnavailable")), P::muted(), false};
+        banner = VoiceRoomLayout::Banner{AppStrings::s(QStringLiteral("live.mediaUnavailable")), RoomTone::muted(), false};
     else if (!m.loading() && !m.error())
         banner = VoiceRoomLayout::statusBanner({m.rtc().connectionState(), m.onSeat(), host, live, m.liveEnded(),
                                                 m.rtc().remoteAudioTrackCount()});
@@ -578,7 +575,7 @@ void VoiceRoomPage::refresh()
 
 void VoiceRoomPage::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), QColor::fromRgba(P::page()));
+    QPainter(this).fillRect(rect(), QColor::fromRgba(RoomTone::page()));
 }
 
 QCoro::Task<void> VoiceRoomPage::confirmExit()

@@ -13,8 +13,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 namespace {
 
 // One entry: an icon and its text, the row lit under the pointer.
@@ -26,11 +24,11 @@ public:
     {
         Style style;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = RoomLook::kSeatEntryRadius;
+        style.radius = LiveStyle::VoiceRoom::kSeatEntryRadius;
         style.fadeMs = kRoomHoverFadeMs;
         setTapStyle(std::move(style));
         setText(AppStrings::s(key));
-        setFixedHeight(RoomLook::kSeatEntryHeight);
+        setFixedHeight(LiveStyle::VoiceRoom::kSeatEntryHeight);
         setFocusPolicy(Qt::NoFocus);
         ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
     }
@@ -39,12 +37,12 @@ protected:
     void paintContent(QPainter &p) override
     {
         const QColor fg = ThemeLook::color(m_color);
-        const qreal icon = RoomLook::kSeatEntryIcon;
-        const qreal inset = RoomLook::kSeatEntryInset;
+        const qreal icon = LiveStyle::VoiceRoom::kSeatEntryIcon;
+        const qreal inset = LiveStyle::VoiceRoom::kSeatEntryInset;
         AppIcons::paintNamed(p, QRectF(inset, (height() - icon) / 2.0, icon, icon), m_icon, fg);
-        p.setFont(RoomLook::kSeatEntryText.font());
+        p.setFont(LiveStyle::VoiceRoom::kSeatEntryText.font());
         p.setPen(fg);
-        const qreal left = inset + icon + RoomLook::kSeatEntryIconGap;
+        const qreal left = inset + icon + LiveStyle::VoiceRoom::kSeatEntryIconGap;
         p.drawText(QRectF(left, 0, width() - left - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
@@ -60,8 +58,8 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(RoomLook::kSeatDialogPadding);
-    column->setSpacing(RoomLook::kSeatDialogSpacing);
+    column->setContentsMargins(LiveStyle::VoiceRoom::kSeatDialogPadding);
+    column->setSpacing(LiveStyle::VoiceRoom::kSeatDialogSpacing);
     auto *mute = new SeatDialogEntry(seat.isMuted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
                                      seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
                                      &AppTheme::textPrimary, body);
@@ -71,7 +69,7 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
     column->addWidget(mute);
     column->addWidget(kick);
     const QString name = seat.nickname.value_or(QString()).isEmpty() ? seat.userId : *seat.nickname;
-    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(page, name, body, RoomLook::kSeatDialogWidth);
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(page, name, body, LiveStyle::VoiceRoom::kSeatDialogWidth);
     frame->setObjectName(QStringLiteral("seat-manage-dialog"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     const auto entry = [guard](std::function<void()> action) {

@@ -13,13 +13,11 @@
 #include <QPointer>
 #include <QShortcut>
 
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 ProfileChromeDialogFrame *openVoiceRoomSheetFrame(QWidget *page, const QString &title, QWidget *body, int maxHeight,
                                                   QList<QWidget *> headerActions)
 {
-    const int width = std::clamp(int(page->window()->width() * RoomLook::kSheetWidthShare), RoomLook::kSheetMinWidth,
-                                 RoomLook::kSheetMaxWidth);
+    const int width = std::clamp(int(page->window()->width() * LiveStyle::VoiceRoom::kSheetWidthShare), LiveStyle::VoiceRoom::kSheetMinWidth,
+                                 LiveStyle::VoiceRoom::kSheetMaxWidth);
     ProfileChromeDialogFrame *frame =
         ProfileChromeDialogFrame::open(page, title, body, width, maxHeight, {}, RoomSheetTone::barrier());
     // Escape closes the sheet, wherever the focus is in the window.
@@ -42,7 +40,7 @@ LiveGiftSheet *showLiveRoomGiftSheet(QWidget *page, LiveRoomInteraction *room, b
 {
     auto *sheet = new LiveGiftSheet(room, page);
     ProfileChromeDialogFrame *frame = openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.giftTitle")),
-                                                              sheet, RoomLook::kGiftSheetMaxHeight, {sheet->refreshButton()});
+                                                              sheet, LiveStyle::VoiceRoom::kGiftSheetMaxHeight, {sheet->refreshButton()});
     frame->setObjectName(QStringLiteral("gift-sheet"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     sheet->close = [guard]() {
@@ -69,7 +67,7 @@ LiveAudiencePanel *showLiveRoomAudiencePanel(QWidget *page, LiveRoomInteraction 
                                         snap ? snap->giftSentRankings : QList<GiftRanking>{},
                                         snap ? snap->listeners : QList<ListenerInfo>{}, std::move(invite));
     ProfileChromeDialogFrame *frame =
-        openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.audienceTitle")), panel, RoomLook::kAudienceSheetMaxHeight);
+        openVoiceRoomSheetFrame(page, AppStrings::s(QStringLiteral("live.audienceTitle")), panel, LiveStyle::VoiceRoom::kAudienceSheetMaxHeight);
     frame->setObjectName(QStringLiteral("audience-panel"));
     QPointer<ProfileChromeDialogFrame> guard(frame);
     panel->close = [guard]() {

@@ -21,9 +21,6 @@
 
 #include <algorithm>
 
-namespace P = RoomTone;
-namespace RoomLook = LiveStyle::VoiceRoom;
-
 namespace {
 
 QColor over(QColor base, QColor top)
@@ -62,11 +59,11 @@ namespace {
 AppTapArea::Style roomRedStyle()
 {
     AppTapArea::Style style;
-    style.fill = &P::red;
+    style.fill = &RoomTone::red;
     style.hoverFill = [] {
-        return roomLaidOver(roomColor(P::red()), roomColor(P::onStage(), RoomLook::kRedHoverTint)).rgba();
+        return roomLaidOver(roomColor(RoomTone::red()), roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kRedHoverTint)).rgba();
     };
-    style.disabledFill = [] { return roomColor(P::red(), RoomLook::kRedDisabledAlpha).rgba(); };
+    style.disabledFill = [] { return roomColor(RoomTone::red(), LiveStyle::VoiceRoom::kRedDisabledAlpha).rgba(); };
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
     return style;
@@ -76,11 +73,11 @@ AppTapArea::Style roomRedStyle()
 AppTapArea::Style roomSurfaceStyle()
 {
     AppTapArea::Style style;
-    style.fill = &P::surface;
+    style.fill = &RoomTone::surface;
     style.hoverFill = [] {
-        return roomLaidOver(roomColor(P::surface()), roomColor(P::onStage(), RoomLook::kSurfaceHoverTint)).rgba();
+        return roomLaidOver(roomColor(RoomTone::surface()), roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kSurfaceHoverTint)).rgba();
     };
-    style.border = &P::hairline;
+    style.border = &RoomTone::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
     return style;
@@ -89,7 +86,7 @@ AppTapArea::Style roomSurfaceStyle()
 // The pressed shade over a fill.
 ColorRef roomPressed(ColorRole fill)
 {
-    return ColorRef::shaded(fill, [](QRgb base) { return over(QColor::fromRgba(base), roomColor(P::pressShade())).rgba(); });
+    return ColorRef::shaded(fill, [](QRgb base) { return over(QColor::fromRgba(base), roomColor(RoomTone::pressShade())).rgba(); });
 }
 
 } // namespace
@@ -137,7 +134,7 @@ void RoomPillButton::setCompact(bool compact)
 
 QSize RoomPillButton::sizeHint() const
 {
-    const RoomLook::PillEntry &look = m_compact ? RoomLook::kPillCompact : RoomLook::kPill;
+    const LiveStyle::VoiceRoom::PillEntry &look = m_compact ? LiveStyle::VoiceRoom::kPillCompact : LiveStyle::VoiceRoom::kPill;
     const QFont f = look.text.font();
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
     const int icon = m_icon.isEmpty() ? 0 : look.icon + look.iconGap;
@@ -146,12 +143,12 @@ QSize RoomPillButton::sizeHint() const
 
 void RoomPillButton::paintContent(QPainter &p)
 {
-    QColor fg = roomColor(P::text());
+    QColor fg = roomColor(RoomTone::text());
     if (m_danger)
-        fg = roomColor(P::onStage());
+        fg = roomColor(RoomTone::onStage());
     else if (m_ghost || !isEnabled())
-        fg = roomColor(P::muted());
-    const RoomLook::PillEntry &look = m_compact ? RoomLook::kPillCompact : RoomLook::kPill;
+        fg = roomColor(RoomTone::muted());
+    const LiveStyle::VoiceRoom::PillEntry &look = m_compact ? LiveStyle::VoiceRoom::kPillCompact : LiveStyle::VoiceRoom::kPill;
     const int iconSize = look.icon;
     const QFont f = look.text.font();
     const int textWidth = QFontMetrics(f).horizontalAdvance(text());
@@ -173,8 +170,8 @@ RoomControlButton::RoomControlButton(const QString &icon, const QString &label, 
 {
     setFocusPolicy(Qt::NoFocus);
     // The label's font is the button's own (its size and the look follow it).
-    setFont(RoomLook::kControlLabel.font());
-    ThemeLook::follow(this, [this] { setFont(RoomLook::kControlLabel.font()); });
+    setFont(LiveStyle::VoiceRoom::kControlLabel.font());
+    ThemeLook::follow(this, [this] { setFont(LiveStyle::VoiceRoom::kControlLabel.font()); });
     set(icon, label, tone);
 }
 
@@ -190,9 +187,9 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
         style = roomRedStyle();
         break;
     case Tone::Muted:
-        style.fill = [] { return roomColor(P::red(), RoomLook::kMutedFillAlpha).rgba(); };
-        style.hoverFill = [] { return roomColor(P::red(), RoomLook::kMutedHoverAlpha).rgba(); };
-        style.border = [] { return roomColor(P::red(), RoomLook::kMutedEdgeAlpha).rgba(); };
+        style.fill = [] { return roomColor(RoomTone::red(), LiveStyle::VoiceRoom::kMutedFillAlpha).rgba(); };
+        style.hoverFill = [] { return roomColor(RoomTone::red(), LiveStyle::VoiceRoom::kMutedHoverAlpha).rgba(); };
+        style.border = [] { return roomColor(RoomTone::red(), LiveStyle::VoiceRoom::kMutedEdgeAlpha).rgba(); };
         style.radius = -1;
         style.fadeMs = kRoomHoverFadeMs;
         break;
@@ -207,32 +204,32 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
 
 QSize RoomControlButton::sizeHint() const
 {
-    const int w = m_tone == Tone::Hangup ? RoomLook::kHangupBoxWidth : RoomLook::kControlBox;
-    const int label = QFontMetrics(font()).horizontalAdvance(text()) + RoomLook::kControlLabelPadding;
-    return {std::max(w, label), RoomLook::kControlBox + RoomLook::kControlLabelGap + QFontMetrics(font()).height()};
+    const int w = m_tone == Tone::Hangup ? LiveStyle::VoiceRoom::kHangupBoxWidth : LiveStyle::VoiceRoom::kControlBox;
+    const int label = QFontMetrics(font()).horizontalAdvance(text()) + LiveStyle::VoiceRoom::kControlLabelPadding;
+    return {std::max(w, label), LiveStyle::VoiceRoom::kControlBox + LiveStyle::VoiceRoom::kControlLabelGap + QFontMetrics(font()).height()};
 }
 
 QRectF RoomControlButton::boxRect() const
 {
-    const int w = m_tone == Tone::Hangup ? RoomLook::kHangupBoxWidth : RoomLook::kControlBox;
-    return QRectF((width() - w) / 2.0, 0, w, RoomLook::kControlBox);
+    const int w = m_tone == Tone::Hangup ? LiveStyle::VoiceRoom::kHangupBoxWidth : LiveStyle::VoiceRoom::kControlBox;
+    return QRectF((width() - w) / 2.0, 0, w, LiveStyle::VoiceRoom::kControlBox);
 }
 
 void RoomControlButton::paintContent(QPainter &p)
 {
-    QColor icon = roomColor(P::text());
+    QColor icon = roomColor(RoomTone::text());
     if (m_tone == Tone::Hangup)
-        icon = roomColor(P::onStage());
+        icon = roomColor(RoomTone::onStage());
     else if (m_tone == Tone::Muted)
-        icon = roomColor(P::red());
+        icon = roomColor(RoomTone::red());
     else if (!isEnabled())
-        icon = roomColor(P::muted());
+        icon = roomColor(RoomTone::muted());
     const QRectF box = boxRect();
-    const qreal side = RoomLook::kControlIcon;
+    const qreal side = LiveStyle::VoiceRoom::kControlIcon;
     AppIcons::paintNamed(p, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), m_icon, icon);
     p.setFont(font());
-    p.setPen(RoomLook::kControlLabel.ink());
-    const qreal labelTop = RoomLook::kControlBox + RoomLook::kControlLabelGap;
+    p.setPen(LiveStyle::VoiceRoom::kControlLabel.ink());
+    const qreal labelTop = LiveStyle::VoiceRoom::kControlBox + LiveStyle::VoiceRoom::kControlLabelGap;
     p.drawText(QRectF(0, labelTop, width(), height() - labelTop), Qt::AlignHCenter | Qt::AlignTop, text());
 }
 
@@ -261,10 +258,10 @@ void RoomChip::set(const QString &icon, const QString &text, QRgb color, bool br
 
 QSize RoomChip::sizeHint() const
 {
-    const QFont f = (m_breathing ? RoomLook::kChipLiveText : RoomLook::kChipText).font();
-    return {QFontMetrics(f).horizontalAdvance(text()) + RoomLook::kChipPadding + RoomLook::kChipIcon + RoomLook::kChipIconGap
-                + RoomLook::kChipPadding + RoomLook::kChipSlack,
-            QFontMetrics(f).height() + 2 * RoomLook::kChipPaddingY};
+    const QFont f = (m_breathing ? LiveStyle::VoiceRoom::kChipLiveText : LiveStyle::VoiceRoom::kChipText).font();
+    return {QFontMetrics(f).horizontalAdvance(text()) + LiveStyle::VoiceRoom::kChipPadding + LiveStyle::VoiceRoom::kChipIcon + LiveStyle::VoiceRoom::kChipIconGap
+                + LiveStyle::VoiceRoom::kChipPadding + LiveStyle::VoiceRoom::kChipSlack,
+            QFontMetrics(f).height() + 2 * LiveStyle::VoiceRoom::kChipPaddingY};
 }
 
 void RoomChip::paintContent(QPainter &p)
@@ -272,23 +269,23 @@ void RoomChip::paintContent(QPainter &p)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, roomColor(P::onStage(), RoomLook::kChipFillAlpha));
-    p.setPen(QPen(roomColor(P::hairline()), 1));
+    p.fillPath(path, roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kChipFillAlpha));
+    p.setPen(QPen(roomColor(RoomTone::hairline()), 1));
     p.drawPath(path);
     const QColor fg = roomColor(m_color);
     if (m_breathing) {
         p.setPen(Qt::NoPen);
         p.setBrush(fg);
-        p.drawEllipse(QPointF(RoomLook::kChipPadding + RoomLook::kChipIcon / 2.0, height() / 2.0), RoomLook::kChipDot,
-                      RoomLook::kChipDot);
+        p.drawEllipse(QPointF(LiveStyle::VoiceRoom::kChipPadding + LiveStyle::VoiceRoom::kChipIcon / 2.0, height() / 2.0), LiveStyle::VoiceRoom::kChipDot,
+                      LiveStyle::VoiceRoom::kChipDot);
     } else {
-        AppIcons::paintNamed(p, QRectF(RoomLook::kChipPadding, (height() - RoomLook::kChipIcon) / 2.0, RoomLook::kChipIcon,
-                                       RoomLook::kChipIcon),
+        AppIcons::paintNamed(p, QRectF(LiveStyle::VoiceRoom::kChipPadding, (height() - LiveStyle::VoiceRoom::kChipIcon) / 2.0, LiveStyle::VoiceRoom::kChipIcon,
+                                       LiveStyle::VoiceRoom::kChipIcon),
                              m_icon, fg);
     }
-    p.setFont((m_breathing ? RoomLook::kChipLiveText : RoomLook::kChipText).font());
+    p.setFont((m_breathing ? LiveStyle::VoiceRoom::kChipLiveText : LiveStyle::VoiceRoom::kChipText).font());
     p.setPen(fg);
-    p.drawText(QRectF(RoomLook::kChipPadding + RoomLook::kChipIcon + RoomLook::kChipIconGap, 0, width(), height()),
+    p.drawText(QRectF(LiveStyle::VoiceRoom::kChipPadding + LiveStyle::VoiceRoom::kChipIcon + LiveStyle::VoiceRoom::kChipIconGap, 0, width(), height()),
                Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
@@ -325,7 +322,7 @@ void SeatGridView::setSeats(QList<std::optional<VoiceRoomSeat>> seats, QSet<QStr
 
 int SeatGridView::tileSize() const
 {
-    return VoiceRoomLayout::seatTileSize(width() - RoomLook::kSeatGridLeft - RoomLook::kSeatGridRight);
+    return VoiceRoomLayout::seatTileSize(width() - LiveStyle::VoiceRoom::kSeatGridLeft - LiveStyle::VoiceRoom::kSeatGridRight);
 }
 
 bool SeatGridView::manageable(const VoiceRoomSeat &seat) const
@@ -339,17 +336,17 @@ QList<QRectF> SeatGridView::tileRects() const
     // across the grid; the rows keep the columns of the first one, and a
     // block lower than the grid stands in its middle instead of at the top.
     const int s = tileSize();
-    const int gap = RoomLook::kSeatGap;
-    const qreal h = s * RoomLook::kSeatAspect;
-    const int inner = width() - RoomLook::kSeatGridLeft - RoomLook::kSeatGridRight;
+    const int gap = LiveStyle::VoiceRoom::kSeatGap;
+    const qreal h = s * LiveStyle::VoiceRoom::kSeatAspect;
+    const int inner = width() - LiveStyle::VoiceRoom::kSeatGridLeft - LiveStyle::VoiceRoom::kSeatGridRight;
     const int perRow = std::clamp((inner + gap) / (s + gap), 1, 4);
     const int count = int(m_seats.size());
     const int columns = std::min(perRow, std::max(count, 1));
     const int rows = (count + perRow - 1) / perRow;
     const qreal blockWidth = columns * s + (columns - 1) * gap;
     const qreal blockHeight = rows > 0 ? rows * h + (rows - 1) * gap : 0;
-    const qreal x0 = RoomLook::kSeatGridLeft + (inner - blockWidth) / 2;
-    const qreal room = height() - kTopInset - RoomLook::kSeatGridBottom;
+    const qreal x0 = LiveStyle::VoiceRoom::kSeatGridLeft + (inner - blockWidth) / 2;
+    const qreal room = height() - kTopInset - LiveStyle::VoiceRoom::kSeatGridBottom;
     const qreal y0 = kTopInset + std::max<qreal>(0, (room - blockHeight) / 2);
     QList<QRectF> out;
     for (int i = 0; i < count; ++i)
@@ -409,60 +406,60 @@ void SeatGridView::paintEvent(QPaintEvent *)
         const QRectF r = rects[i];
         const std::optional<VoiceRoomSeat> &seat = m_seats[i];
         QPainterPath card;
-        card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), RoomLook::kSeatRadius, RoomLook::kSeatRadius);
+        card.addRoundedRect(r.adjusted(0.6, 0.6, -0.6, -0.6), LiveStyle::VoiceRoom::kSeatRadius, LiveStyle::VoiceRoom::kSeatRadius);
         if (!seat) {
-            QPen dash(roomColor(P::onStage(), RoomLook::kEmptySeatEdgeAlpha), 1.2);
+            QPen dash(roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kEmptySeatEdgeAlpha), 1.2);
             dash.setDashPattern({5 / 1.2, 4 / 1.2});
             p.setPen(dash);
             p.setBrush(Qt::NoBrush);
             p.drawPath(card);
-            const qreal icon = RoomLook::kSeatEmptyIconRatio * s;
+            const qreal icon = LiveStyle::VoiceRoom::kSeatEmptyIconRatio * s;
             AppIcons::paintNamed(p,
-                                 QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - RoomLook::kSeatEmptyIconRise,
+                                 QRectF(r.center().x() - icon / 2, r.center().y() - icon / 2 - LiveStyle::VoiceRoom::kSeatEmptyIconRise,
                                         icon, icon),
-                                 QStringLiteral("event_seat"), roomColor(P::onStage(), RoomLook::kEmptySeatIconAlpha));
-            p.setFont(RoomLook::kSeatEmptyText.font());
-            p.setPen(RoomLook::kSeatEmptyText.ink());
-            p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - RoomLook::kSeatEmptyTextRise, r.width(),
-                              RoomLook::kSeatEmptyTextHeight),
+                                 QStringLiteral("event_seat"), roomColor(RoomTone::onStage(), LiveStyle::VoiceRoom::kEmptySeatIconAlpha));
+            p.setFont(LiveStyle::VoiceRoom::kSeatEmptyText.font());
+            p.setPen(LiveStyle::VoiceRoom::kSeatEmptyText.ink());
+            p.drawText(QRectF(r.left(), r.center().y() + icon / 2 - LiveStyle::VoiceRoom::kSeatEmptyTextRise, r.width(),
+                              LiveStyle::VoiceRoom::kSeatEmptyTextHeight),
                        Qt::AlignHCenter,
                        AppStrings::s(i == 0 ? QStringLiteral("live.hostSeat") : QStringLiteral("live.emptySeat")));
             continue;
         }
         const bool speaking = !seat->shownMuted() && m_speaking.contains(seat->userId);
-        p.fillPath(card, speaking ? roomColor(P::cyan(), RoomLook::kSpeakingFillAlpha) : roomColor(P::surface()));
-        p.setPen(speaking ? QPen(roomColor(P::cyan()), 2) : QPen(roomColor(P::hairline()), 1));
+        p.fillPath(card, speaking ? roomColor(RoomTone::cyan(), LiveStyle::VoiceRoom::kSpeakingFillAlpha) : roomColor(RoomTone::surface()));
+        p.setPen(speaking ? QPen(roomColor(RoomTone::cyan()), 2) : QPen(roomColor(RoomTone::hairline()), 1));
         p.drawPath(card);
         const QString label = seat->nickname.value_or(QString()).isEmpty() ? seat->userId : *seat->nickname;
-        const qreal a = RoomLook::kSeatAvatarRatio * s;
+        const qreal a = LiveStyle::VoiceRoom::kSeatAvatarRatio * s;
         const QRectF avatar(r.center().x() - a / 2, r.top() + (r.height() - a - 24) / 2, a, a);
         const QImage picture = m_pictures->image(avatarUrlOf(*seat));
         if (picture.isNull()) {
             QPainterPath ap;
-            ap.addRoundedRect(avatar, RoomLook::kSeatAvatarRadius, RoomLook::kSeatAvatarRadius);
-            p.fillPath(ap, roomColor(P::panel()));
-            p.setFont(ThemeLook::font(RoomLook::kSeatInitialRatio * s, RoomLook::kSeatInitialWeight));
-            p.setPen(roomColor(P::text()));
+            ap.addRoundedRect(avatar, LiveStyle::VoiceRoom::kSeatAvatarRadius, LiveStyle::VoiceRoom::kSeatAvatarRadius);
+            p.fillPath(ap, roomColor(RoomTone::panel()));
+            p.setFont(ThemeLook::font(LiveStyle::VoiceRoom::kSeatInitialRatio * s, LiveStyle::VoiceRoom::kSeatInitialWeight));
+            p.setPen(roomColor(RoomTone::text()));
             p.drawText(avatar, Qt::AlignCenter, label.left(1).toUpper());
         } else {
-            LivePicture::paint(p, avatar, picture, RoomLook::kSeatAvatarRadius);
+            LivePicture::paint(p, avatar, picture, LiveStyle::VoiceRoom::kSeatAvatarRadius);
         }
-        const qreal inset = RoomLook::kSeatNameInset;
-        const QRectF line(r.left() + inset, r.bottom() - RoomLook::kSeatNameBottom - RoomLook::kSeatNameLine,
-                          r.width() - 2 * inset, RoomLook::kSeatNameLine);
+        const qreal inset = LiveStyle::VoiceRoom::kSeatNameInset;
+        const QRectF line(r.left() + inset, r.bottom() - LiveStyle::VoiceRoom::kSeatNameBottom - LiveStyle::VoiceRoom::kSeatNameLine,
+                          r.width() - 2 * inset, LiveStyle::VoiceRoom::kSeatNameLine);
         const QString micIcon = seat->shownMuted() ? QStringLiteral("mic_off") : QStringLiteral("mic");
-        const QColor micColor = seat->shownMuted() ? roomColor(P::red()) : speaking ? roomColor(P::speakingMic()) : roomColor(P::muted());
-        const qreal mic = RoomLook::kSeatMicIcon;
+        const QColor micColor = seat->shownMuted() ? roomColor(RoomTone::red()) : speaking ? roomColor(RoomTone::speakingMic()) : roomColor(RoomTone::muted());
+        const qreal mic = LiveStyle::VoiceRoom::kSeatMicIcon;
         AppIcons::paintNamed(p, QRectF(line.right() - mic, line.center().y() - mic / 2, mic, mic), micIcon, micColor);
-        p.setFont(RoomLook::kSeatName.font());
-        p.setPen(RoomLook::kSeatName.ink());
+        p.setFont(LiveStyle::VoiceRoom::kSeatName.font());
+        p.setPen(LiveStyle::VoiceRoom::kSeatName.ink());
         p.drawText(line.adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(label, Qt::ElideRight, int(line.width() - 16)));
         if (seat->isHost())
-            RoomHostBadge::paint(p, r.topLeft() + QPointF(RoomLook::kSeatBadgeInset, RoomLook::kSeatBadgeInset), true);
+            RoomHostBadge::paint(p, r.topLeft() + QPointF(LiveStyle::VoiceRoom::kSeatBadgeInset, LiveStyle::VoiceRoom::kSeatBadgeInset), true);
     }
     if (!rects.isEmpty())
-        setMinimumHeight(int(rects.last().bottom()) + RoomLook::kSeatGridBottom);
+        setMinimumHeight(int(rects.last().bottom()) + LiveStyle::VoiceRoom::kSeatGridBottom);
 }
 
 // --- chat -----------------------------------------------------------------------------------
@@ -474,21 +471,21 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->setContentsMargins(RoomLook::kChatHeaderPadding);
+    header->setContentsMargins(LiveStyle::VoiceRoom::kChatHeaderPadding);
     auto *title = new QLabel(AppStrings::s(QStringLiteral("live.chatWall")), this);
-    title->setFont(RoomLook::kChatTitle.font());
-    voiceRoomWidgetsSetTextColor(title, RoomLook::kChatTitle.ink().rgba());
+    title->setFont(LiveStyle::VoiceRoom::kChatTitle.font());
+    voiceRoomWidgetsSetTextColor(title, LiveStyle::VoiceRoom::kChatTitle.ink().rgba());
     m_count = new QLabel(QStringLiteral("0"), this);
-    voiceRoomWidgetsSetTextColor(m_count, P::muted());
+    voiceRoomWidgetsSetTextColor(m_count, RoomTone::muted());
     auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"),
-                                               RoomLook::kChatCollapse, RoomLook::kChatCollapseIcon, this);
+                                               LiveStyle::VoiceRoom::kChatCollapse, LiveStyle::VoiceRoom::kChatCollapseIcon, this);
     collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
     connect(collapse, &QAbstractButton::clicked, this, [this]() {
         if (onCollapse)
             onCollapse();
     });
     header->addWidget(title);
-    header->addSpacing(RoomLook::kChatCountGap);
+    header->addSpacing(LiveStyle::VoiceRoom::kChatCountGap);
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(collapse);
@@ -499,7 +496,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     m_list->setOpenLinks(false);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAttribute(Qt::WA_TranslucentBackground);
-    voiceRoomWidgetsSetTextColor(m_list, P::text());
+    voiceRoomWidgetsSetTextColor(m_list, RoomTone::text());
     QScrollBar *bar = m_list->verticalScrollBar();
     // The reader's own scrolling decides whether the list follows its end; a
     // range that grows (more text laid out, a resize) keeps a follower at the end.
@@ -513,15 +510,15 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     });
     column->addWidget(m_list, 1);
     auto *input = new QHBoxLayout;
-    input->setContentsMargins(RoomLook::kChatInputPadding);
+    input->setContentsMargins(LiveStyle::VoiceRoom::kChatInputPadding);
     // No box of its own: it sits on the rounded field the panel paints.
     AppTextFieldLook look;
     look.fill = {};
     look.border = {};
     look.focusBorder = {};
-    look.padding = RoomLook::kChatInputTextPadding;
-    look.text = &P::text;
-    look.hint = &P::muted;
+    look.padding = LiveStyle::VoiceRoom::kChatInputTextPadding;
+    look.text = &RoomTone::text;
+    look.hint = &RoomTone::muted;
     m_input = new AppTextField(look, this);
     m_input->setObjectName(QStringLiteral("voice-room-chat-input"));
     m_input->setMaxLength(200);
@@ -535,7 +532,7 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
             onSend();
     });
     input->addWidget(m_input, 1);
-    input->addSpacing(RoomLook::kChatSendGap);
+    input->addSpacing(LiveStyle::VoiceRoom::kChatSendGap);
     input->addWidget(m_send);
     column->addLayout(input);
 }
@@ -546,7 +543,7 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
     QString html;
     if (messages.isEmpty())
         html = QStringLiteral("<p align=center style='color:%1'>%2</p>")
-                   .arg(cssColor(P::chatHint()), esc(AppStrings::s(QStringLiteral("live.sayHi"))));
+                   .arg(cssColor(RoomTone::chatHint()), esc(AppStrings::s(QStringLiteral("live.sayHi"))));
     for (const VoiceRoomMessage &m : messages) {
         const bool gift = m.type == QLatin1String("gift")
                           || (m.type == QLatin1String("system")
@@ -554,21 +551,21 @@ void RoomChatPanel::setMessages(const QList<VoiceRoomMessage> &messages, const Q
         if (gift) {
             html += QStringLiteral("<table width=100% cellpadding=%4 style='background:%1;margin:%5px 0'><tr><td "
                                    "style='color:%2'>🎁 %3</td></tr></table>")
-                        .arg(cssColor(P::chatGiftBg()), cssColor(P::gold()), esc(roomGiftLineDisplay(m.content)),
-                             QString::number(RoomLook::kGiftLinePadding), QString::number(RoomLook::kMessageGap));
+                        .arg(cssColor(RoomTone::chatGiftBg()), cssColor(RoomTone::gold()), esc(roomGiftLineDisplay(m.content)),
+                             QString::number(LiveStyle::VoiceRoom::kGiftLinePadding), QString::number(LiveStyle::VoiceRoom::kMessageGap));
         } else if (m.type == QLatin1String("system")) {
             html += QStringLiteral("<p align=center style='color:%1;font-size:%3px;margin:%4px 0'>%2</p>")
-                        .arg(cssColor(P::faint()), esc(m.content), QString::number(RoomLook::kSystemLineSize),
-                             QString::number(RoomLook::kMessageGap));
+                        .arg(cssColor(RoomTone::faint()), esc(m.content), QString::number(LiveStyle::VoiceRoom::kSystemLineSize),
+                             QString::number(LiveStyle::VoiceRoom::kMessageGap));
         } else {
             const bool own = m.userId == ownId;
             const QString name = m.nickname.isEmpty() ? m.userId : m.nickname;
             html += QStringLiteral("<table width=100% cellpadding=%5 style='background:%1;margin:%6px 0'><tr><td>"
                                    "<span style='color:%2;font-weight:600'>%3</span>%4</td></tr></table>")
-                        .arg(cssColor(own ? P::chatOwnBg() : P::chatOtherBg()),
-                             cssColor(own ? P::chatOwnName() : P::chatOtherName()),
+                        .arg(cssColor(own ? RoomTone::chatOwnBg() : RoomTone::chatOtherBg()),
+                             cssColor(own ? RoomTone::chatOwnName() : RoomTone::chatOtherName()),
                              esc(name + AppStrings::s(QStringLiteral("common.colon"))), esc(m.content),
-                             QString::number(RoomLook::kMessagePadding), QString::number(RoomLook::kMessageGap));
+                             QString::number(LiveStyle::VoiceRoom::kMessagePadding), QString::number(LiveStyle::VoiceRoom::kMessageGap));
         }
     }
     if (html == m_html)
@@ -608,16 +605,16 @@ void RoomChatPanel::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kChatRadius, RoomLook::kChatRadius);
-    p.fillPath(path, roomColor(P::panel(), RoomLook::kChatFillAlpha));
-    p.setPen(QPen(roomColor(P::hairline()), 1));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LiveStyle::VoiceRoom::kChatRadius, LiveStyle::VoiceRoom::kChatRadius);
+    p.fillPath(path, roomColor(RoomTone::panel(), LiveStyle::VoiceRoom::kChatFillAlpha));
+    p.setPen(QPen(roomColor(RoomTone::hairline()), 1));
     p.drawPath(path);
     // The input field's rounded fill.
     const QRectF field = QRectF(m_input->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath fieldPath;
     fieldPath.addRoundedRect(field, field.height() / 2, field.height() / 2);
-    p.fillPath(fieldPath, roomColor(P::surface()));
-    p.setPen(QPen(roomColor(P::hairline()), 1));
+    p.fillPath(fieldPath, roomColor(RoomTone::surface()));
+    p.setPen(QPen(roomColor(RoomTone::hairline()), 1));
     p.drawPath(fieldPath);
 }
 
@@ -634,25 +631,25 @@ RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : App
 void RoomChatStrip::paintContent(QPainter &p)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), RoomLook::kStripRadius, RoomLook::kStripRadius);
-    p.fillPath(path, roomColor(P::panel(), RoomLook::kChatFillAlpha));
-    p.setPen(QPen(roomColor(P::hairline()), 1));
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LiveStyle::VoiceRoom::kStripRadius, LiveStyle::VoiceRoom::kStripRadius);
+    p.fillPath(path, roomColor(RoomTone::panel(), LiveStyle::VoiceRoom::kChatFillAlpha));
+    p.setPen(QPen(roomColor(RoomTone::hairline()), 1));
     p.drawPath(path);
-    const qreal icon = RoomLook::kStripIcon;
-    const qreal mark = RoomLook::kStripMark;
+    const qreal icon = LiveStyle::VoiceRoom::kStripIcon;
+    const qreal mark = LiveStyle::VoiceRoom::kStripMark;
     if (m_orientation == Qt::Vertical) {
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - icon / 2, RoomLook::kStripIconInset, icon, icon),
-                             QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
-        AppIcons::paintNamed(p, QRectF(width() / 2.0 - mark / 2, RoomLook::kStripMarkTop, mark, mark),
-                             QStringLiteral("unfold_more"), roomColor(P::muted()));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - icon / 2, LiveStyle::VoiceRoom::kStripIconInset, icon, icon),
+                             QStringLiteral("chat_bubble_outline"), roomColor(RoomTone::text()));
+        AppIcons::paintNamed(p, QRectF(width() / 2.0 - mark / 2, LiveStyle::VoiceRoom::kStripMarkTop, mark, mark),
+                             QStringLiteral("unfold_more"), roomColor(RoomTone::muted()));
         return;
     }
-    AppIcons::paintNamed(p, QRectF(RoomLook::kStripIconInset, height() / 2.0 - icon / 2, icon, icon),
-                         QStringLiteral("chat_bubble_outline"), roomColor(P::text()));
-    p.setFont(RoomLook::kStripText.font());
-    p.setPen(RoomLook::kStripText.ink());
-    p.drawText(QRectF(RoomLook::kStripTextLeft, 0, RoomLook::kStripTextWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+    AppIcons::paintNamed(p, QRectF(LiveStyle::VoiceRoom::kStripIconInset, height() / 2.0 - icon / 2, icon, icon),
+                         QStringLiteral("chat_bubble_outline"), roomColor(RoomTone::text()));
+    p.setFont(LiveStyle::VoiceRoom::kStripText.font());
+    p.setPen(LiveStyle::VoiceRoom::kStripText.ink());
+    p.drawText(QRectF(LiveStyle::VoiceRoom::kStripTextLeft, 0, LiveStyle::VoiceRoom::kStripTextWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                QString::number(m_count) + QStringLiteral("  ") + AppStrings::s(QStringLiteral("live.chatWall")));
-    AppIcons::paintNamed(p, QRectF(width() - RoomLook::kStripMarkRight, height() / 2.0 - icon / 2, icon, icon),
-                         QStringLiteral("unfold_more"), roomColor(P::muted()));
+    AppIcons::paintNamed(p, QRectF(width() - LiveStyle::VoiceRoom::kStripMarkRight, height() / 2.0 - icon / 2, icon, icon),
+                         QStringLiteral("unfold_more"), roomColor(RoomTone::muted()));
 }

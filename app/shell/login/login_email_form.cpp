@@ -30,8 +30,6 @@ constexpr uint kIconChecking = 0xE325;
 constexpr uint kIconReady = 0xE15A;
 constexpr uint kIconError = 0xE238;
 
-namespace LoginStyle = ShellStyle::Login;
-
 // The invite section's toggle row: icon, label, chevron.
 class InviteToggle : public LoginPressable
 {
@@ -52,7 +50,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {200, int(std::ceil(QFontMetricsF(LoginStyle::kInviteToggle.font()).height())) + 12};
+        return {200, int(std::ceil(QFontMetricsF(ShellStyle::Login::kInviteToggle.font()).height())) + 12};
     }
 
 protected:
@@ -61,7 +59,7 @@ protected:
         const QColor colour = QColor::fromRgba(hovered() ? LoginTone::textStrong() : LoginTone::textMuted());
         const qreal mid = height() / 2.0;
         AppIcons::paint(p, QRectF(0, mid - 7.5, 15, 15), kIconInvite, colour);
-        const QFont font = LoginStyle::kInviteToggle.font();
+        const QFont font = ShellStyle::Login::kInviteToggle.font();
         const QString shown = label ? label() : QString();
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(shown);
         p.setFont(font);
@@ -85,7 +83,7 @@ public:
         setObjectName(QStringLiteral("login-invite-status"));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
-    QSize sizeHint() const override { return {200, std::max(16, int(QFontMetricsF(LoginStyle::kInviteStatus.font()).height()) + 2)}; }
+    QSize sizeHint() const override { return {200, std::max(16, int(QFontMetricsF(ShellStyle::Login::kInviteStatus.font()).height()) + 2)}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -94,7 +92,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor c = QColor::fromRgba(colour());
         AppIcons::paint(p, QRectF(0, (height() - 14) / 2.0, 14, 14), icon, c);
-        p.setFont(LoginStyle::kInviteStatus.font());
+        p.setFont(ShellStyle::Login::kInviteStatus.font());
         p.setPen(c);
         p.drawText(QRectF(20, 0, width() - 20, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
     }
@@ -122,7 +120,7 @@ public:
 
 AppLabel *fieldLabel(const QString &key)
 {
-    return AppLabel::key(key, LoginStyle::kFieldLabel);
+    return AppLabel::key(key, ShellStyle::Login::kFieldLabel);
 }
 
 } // namespace
@@ -147,14 +145,14 @@ LoginEmailForm::LoginEmailForm(SessionPort *session, bool reduceMotion, QWidget 
 
 void LoginEmailForm::build()
 {
-    setMaximumWidth(LoginStyle::kFormMaxWidth);
-    setMinimumWidth(LoginStyle::kFormMinWidth);
+    setMaximumWidth(ShellStyle::Login::kFormMaxWidth);
+    setMinimumWidth(ShellStyle::Login::kFormMinWidth);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(LoginStyle::kFormPadding);
+    box->setContentsMargins(ShellStyle::Login::kFormPadding);
     box->setSpacing(0);
-    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), LoginStyle::kWelcome));
-    box->addSpacing(LoginStyle::kProviderTitleGap);
-    m_providerTitle = new AppLabel(LoginStyle::kProviderTitle, [this] {
+    box->addWidget(AppLabel::key(QStringLiteral("login.welcome"), ShellStyle::Login::kWelcome));
+    box->addSpacing(ShellStyle::Login::kProviderTitleGap);
+    m_providerTitle = new AppLabel(ShellStyle::Login::kProviderTitle, [this] {
         return AppStrings::s(m_provider == kProviderQuorvex ? QStringLiteral("login.subtitleQuorvex")
                                                            : QStringLiteral("login.subtitleHalvento"));
     });
@@ -174,15 +172,15 @@ void LoginEmailForm::build()
 
     m_switcherBox = new QWidget;
     auto *switcherBox = new QVBoxLayout(m_switcherBox);
-    switcherBox->setContentsMargins(LoginStyle::kSwitcherPadding);
+    switcherBox->setContentsMargins(ShellStyle::Login::kSwitcherPadding);
     m_switcher = new ProductSwitcher(m_provider, [this](const QString &p) { switchProvider(p); });
     m_switcher->setReduceMotion(m_reduceMotion);
     switcherBox->addWidget(m_switcher);
     box->addWidget(m_switcherBox);
 
-    box->addSpacing(LoginStyle::kFieldsGap);
+    box->addSpacing(ShellStyle::Login::kFieldsGap);
     box->addWidget(fieldLabel(QStringLiteral("login.email")));
-    box->addSpacing(LoginStyle::kLabelGap);
+    box->addSpacing(ShellStyle::Login::kLabelGap);
     m_email = new LoginField(kIconEmail, QStringLiteral("name@example.com"));
     m_email->setObjectName(QStringLiteral("login-email"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
@@ -197,11 +195,11 @@ void LoginEmailForm::build()
         }
     });
     box->addWidget(m_email);
-    box->addSpacing(LoginStyle::kFieldGap);
+    box->addSpacing(ShellStyle::Login::kFieldGap);
     box->addWidget(fieldLabel(QStringLiteral("login.code")));
-    box->addSpacing(LoginStyle::kLabelGap);
+    box->addSpacing(ShellStyle::Login::kLabelGap);
     auto *codeRow = new QHBoxLayout;
-    codeRow->setSpacing(LoginStyle::kCodeRowSpacing);
+    codeRow->setSpacing(ShellStyle::Login::kCodeRowSpacing);
     m_code = new LoginField(kIconCode, AppStrings::s(QStringLiteral("login.codeHint")));
     m_code->setObjectName(QStringLiteral("login-code"));
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), m_code));
@@ -212,26 +210,26 @@ void LoginEmailForm::build()
     connect(m_sendButton, &LoginPressable::clicked, this, &LoginEmailForm::sendCode);
     codeRow->addWidget(m_sendButton, 0, Qt::AlignTop);
     box->addLayout(codeRow);
-    box->addSpacing(LoginStyle::kInviteGap);
+    box->addSpacing(ShellStyle::Login::kInviteGap);
     box->addWidget(buildInviteSection());
 
     m_bannerBox = new QWidget;
     auto *bannerBox = new QVBoxLayout(m_bannerBox);
-    bannerBox->setContentsMargins(LoginStyle::kBannerPadding);
+    bannerBox->setContentsMargins(ShellStyle::Login::kBannerPadding);
     m_banner = new LoginErrorBanner;
     bannerBox->addWidget(m_banner);
     box->addWidget(m_bannerBox);
 
-    box->addSpacing(LoginStyle::kSubmitGap);
+    box->addSpacing(ShellStyle::Login::kSubmitGap);
     m_submit = new SubmitButton;
     connect(m_submit, &LoginPressable::clicked, this, &LoginEmailForm::login);
     box->addWidget(m_submit);
-    box->addSpacing(LoginStyle::kFooterGap);
+    box->addSpacing(ShellStyle::Login::kFooterGap);
     auto *footer = new QHBoxLayout;
-    footer->setSpacing(LoginStyle::kFooterSpacing);
+    footer->setSpacing(ShellStyle::Login::kFooterSpacing);
     footer->addStretch(1);
     footer->addWidget(new AppIconView(kIconInfo, 13, &LoginTone::textMuted));
-    footer->addWidget(new FooterNote(LoginStyle::kFooterText));
+    footer->addWidget(new FooterNote(ShellStyle::Login::kFooterText));
     footer->addStretch(1);
     box->addLayout(footer);
 
@@ -260,7 +258,7 @@ QWidget *LoginEmailForm::buildInviteSection()
 
     m_inviteBody = new QWidget;
     auto *body = new QVBoxLayout(m_inviteBody);
-    body->setContentsMargins(LoginStyle::kInviteBodyPadding);
+    body->setContentsMargins(ShellStyle::Login::kInviteBodyPadding);
     body->setSpacing(0);
     m_invite = new LoginField(kIconInvite, QString());
     m_invite->setObjectName(QStringLiteral("login-invite"));
@@ -270,7 +268,7 @@ QWidget *LoginEmailForm::buildInviteSection()
     m_inviteStatus = new InviteStatusLine;
     auto *statusBox = new QWidget;
     auto *statusLayout = new QVBoxLayout(statusBox);
-    statusLayout->setContentsMargins(LoginStyle::kInviteStatusPadding);
+    statusLayout->setContentsMargins(ShellStyle::Login::kInviteStatusPadding);
     statusLayout->addWidget(m_inviteStatus);
     body->addWidget(statusBox);
     box->addWidget(m_inviteBody);

@@ -24,8 +24,6 @@ namespace {
 
 constexpr uint kIconConfigFailed = 0xF02BD;
 
-namespace LoginStyle = ShellStyle::Login;
-
 QScrollArea *scroller(QWidget *content)
 {
     auto *area = new QScrollArea;
@@ -56,7 +54,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(LoginStyle::kTextButton.font());
+        const QFontMetricsF metrics(ShellStyle::Login::kTextButton.font());
         return {int(std::ceil(metrics.horizontalAdvance(AppStrings::s(m_key)))) + 24, 36};
     }
 
@@ -68,7 +66,7 @@ protected:
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.setFont(LoginStyle::kTextButton.font());
+        p.setFont(ShellStyle::Login::kTextButton.font());
         p.setPen(QColor::fromRgba(LoginTone::accent()));
         p.drawText(QRectF(rect()), Qt::AlignCenter, AppStrings::s(m_key));
     }
@@ -100,7 +98,7 @@ void LoginPage::build()
     m_form = new LoginEmailForm(m_session, m_reduceMotion);
     connect(m_form, &LoginEmailForm::synced, this, &LoginPage::fitMainColumn);
     main->addWidget(m_form);
-    main->addSpacing(LoginStyle::kModeLinkGap);
+    main->addSpacing(ShellStyle::Login::kModeLinkGap);
     m_modeLink = new LoginModeLink(m_qrMode, [this](bool qr) { setQrMode(qr); });
     main->addWidget(m_modeLink, 0, Qt::AlignHCenter);
 
@@ -118,14 +116,14 @@ void LoginPage::build()
     rightBox->setContentsMargins(0, 0, 0, 0);
     auto *rightContent = new QWidget;
     m_wideHost = new QVBoxLayout(rightContent);
-    m_wideHost->setContentsMargins(LoginStyle::kWidePadding);
+    m_wideHost->setContentsMargins(ShellStyle::Login::kWidePadding);
     rightBox->addWidget(scroller(rightContent));
     wide->addWidget(right, 6);
 
     // Narrow: one centred column under the mark, name and tag line.
     auto *narrowContent = new QWidget;
     auto *narrowColumn = new QVBoxLayout(narrowContent);
-    narrowColumn->setContentsMargins(LoginStyle::kNarrowPadding);
+    narrowColumn->setContentsMargins(ShellStyle::Login::kNarrowPadding);
     narrowColumn->setSpacing(0);
     narrowColumn->addStretch(1);
     narrowColumn->addWidget(buildNarrowHeader(), 0, Qt::AlignHCenter);
@@ -159,7 +157,7 @@ void LoginPage::placeMainColumn()
     const bool wide = width() >= kWideLayoutMinWidth;
     // The column takes up to 420 of the width its pane leaves.
     const int available = wide ? int(width() * 6.0 / 11.0) - 80 : width() - 56;
-    m_main->setFixedWidth(std::clamp(available, LoginStyle::kColumnMinWidth, LoginStyle::kColumnMaxWidth));
+    m_main->setFixedWidth(std::clamp(available, ShellStyle::Login::kColumnMinWidth, ShellStyle::Login::kColumnMaxWidth));
     fitMainColumn();
     if (m_main->parentWidget() && wide == m_wide)
         return;
@@ -182,22 +180,22 @@ QWidget *LoginPage::buildIdentityPane()
     auto *pane = new QWidget;
     pane->setObjectName(QStringLiteral("login-identity-pane"));
     auto *outer = new QVBoxLayout(pane);
-    outer->setContentsMargins(LoginStyle::kIdentityPadding);
+    outer->setContentsMargins(ShellStyle::Login::kIdentityPadding);
     auto *column = new QWidget;
-    column->setMaximumWidth(LoginStyle::kColumnMaxWidth);
+    column->setMaximumWidth(ShellStyle::Login::kColumnMaxWidth);
     auto *box = new QVBoxLayout(column);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
     box->addStretch(1);
-    box->addWidget(new AppMark(LoginStyle::kIdentityMark));
-    box->addSpacing(LoginStyle::kIdentityNameGap);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kIdentityName));
-    box->addSpacing(LoginStyle::kIdentityPitchGap);
-    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), LoginStyle::kIdentityPitch);
+    box->addWidget(new AppMark(ShellStyle::Login::kIdentityMark));
+    box->addSpacing(ShellStyle::Login::kIdentityNameGap);
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), ShellStyle::Login::kIdentityName));
+    box->addSpacing(ShellStyle::Login::kIdentityPitchGap);
+    auto *pitch = AppLabel::key(QStringLiteral("login.identityQvlife"), ShellStyle::Login::kIdentityPitch);
     pitch->setWordWrap(true);
     box->addWidget(pitch);
     box->addStretch(1);
-    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"), LoginStyle::kCopyright));
+    box->addWidget(AppLabel::key(QStringLiteral("settings.copyright"), ShellStyle::Login::kCopyright));
     outer->addWidget(column, 1);
     return pane;
 }
@@ -206,14 +204,14 @@ QWidget *LoginPage::buildNarrowHeader()
 {
     auto *header = new QWidget;
     auto *box = new QVBoxLayout(header);
-    box->setContentsMargins(LoginStyle::kNarrowHeaderPadding);
+    box->setContentsMargins(ShellStyle::Login::kNarrowHeaderPadding);
     box->setSpacing(0);
-    box->addWidget(new AppMark(LoginStyle::kNarrowMark), 0, Qt::AlignHCenter);
-    box->addSpacing(LoginStyle::kNarrowNameGap);
-    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), LoginStyle::kNarrowName), 0,
+    box->addWidget(new AppMark(ShellStyle::Login::kNarrowMark), 0, Qt::AlignHCenter);
+    box->addSpacing(ShellStyle::Login::kNarrowNameGap);
+    box->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), ShellStyle::Login::kNarrowName), 0,
                    Qt::AlignHCenter);
-    box->addSpacing(LoginStyle::kNarrowTaglineGap);
-    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), LoginStyle::kNarrowTagline), 0,
+    box->addSpacing(ShellStyle::Login::kNarrowTaglineGap);
+    box->addWidget(AppLabel::key(QStringLiteral("login.tagline"), ShellStyle::Login::kNarrowTagline), 0,
                    Qt::AlignHCenter);
     return header;
 }
@@ -222,7 +220,7 @@ QWidget *LoginPage::buildConfigStatus()
 {
     auto *status = new QWidget;
     status->setObjectName(QStringLiteral("login-config-status"));
-    status->setMaximumWidth(LoginStyle::kConfigMaxWidth);
+    status->setMaximumWidth(ShellStyle::Login::kConfigMaxWidth);
     auto *box = new QVBoxLayout(status);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -230,8 +228,8 @@ QWidget *LoginPage::buildConfigStatus()
     box->addWidget(m_configRing, 0, Qt::AlignHCenter);
     m_configIcon = new AppIconView(kIconConfigFailed, 36, &LoginTone::textMuted);
     box->addWidget(m_configIcon, 0, Qt::AlignHCenter);
-    box->addSpacing(LoginStyle::kConfigTextGap);
-    m_configText = new AppLabel(LoginStyle::kConfigText, [this] {
+    box->addSpacing(ShellStyle::Login::kConfigTextGap);
+    m_configText = new AppLabel(ShellStyle::Login::kConfigText, [this] {
         return AppStrings::s(m_configFailed ? QStringLiteral("login.configFailed") : QStringLiteral("login.configLoading"));
     });
     m_configText->setAlignment(Qt::AlignCenter);
@@ -241,7 +239,7 @@ QWidget *LoginPage::buildConfigStatus()
     connect(retry, &LoginPressable::clicked, this, &LoginPage::probeLoginEntries);
     m_configRetry = new QWidget;
     auto *retryBox = new QVBoxLayout(m_configRetry);
-    retryBox->setContentsMargins(LoginStyle::kConfigRetryPadding);
+    retryBox->setContentsMargins(ShellStyle::Login::kConfigRetryPadding);
     retryBox->addWidget(retry, 0, Qt::AlignHCenter);
     box->addWidget(m_configRetry, 0, Qt::AlignHCenter);
     return status;

@@ -34,8 +34,6 @@ qreal easeOutCubic(qreal t)
 
 namespace {
 
-namespace LoginStyle = ShellStyle::Login;
-
 QFont pageFont(qreal size, int weight, qreal letterSpacing = 0)
 {
     return ThemeLook::font(size, weight, letterSpacing);
@@ -59,7 +57,7 @@ void AppMark::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(QRectF(rect()), radius, radius);
     p.setPen(QColor::fromRgba(LoginTone::onBrand()));
-    p.setFont(pageFont(m_size * LoginStyle::kMarkTextRatio, LoginStyle::kMarkTextWeight));
+    p.setFont(pageFont(m_size * ShellStyle::Login::kMarkTextRatio, ShellStyle::Login::kMarkTextWeight));
     p.drawText(QRectF(rect()), Qt::AlignCenter, QStringLiteral("Qv"));
 }
 
@@ -133,7 +131,7 @@ SendCodeButton::SendCodeButton(QWidget *parent)
     , m_ring(new AppSpinner(16, 2, &LoginTone::textStrong, this))
 {
     setObjectName(QStringLiteral("login-send-code"));
-    setFixedSize(LoginStyle::kSendCode);
+    setFixedSize(ShellStyle::Login::kSendCode);
     m_ring->move(52, 13);
     m_ring->hide();
     setCursor(Qt::PointingHandCursor);
@@ -168,7 +166,7 @@ void SendCodeButton::paintContent(QPainter &p)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     if (m_sending)
         return;
-    p.setFont(LoginStyle::kSendCodeText.font());
+    p.setFont(ShellStyle::Login::kSendCodeText.font());
     p.setPen(QColor::fromRgba(busy() ? LoginTone::textMuted() : LoginTone::textStrong()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, label());
 }
@@ -178,7 +176,7 @@ SubmitButton::SubmitButton(QWidget *parent)
     , m_ring(new AppSpinner(16, 2, &LoginTone::onButton, this))
 {
     setObjectName(QStringLiteral("login-submit"));
-    setFixedHeight(LoginStyle::kSubmitHeight);
+    setFixedHeight(ShellStyle::Login::kSubmitHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_ring->hide();
@@ -211,7 +209,7 @@ void SubmitButton::paintContent(QPainter &p)
     p.setBrush(fill);
     p.drawRoundedRect(box, 8, 8);
     p.setPen(QColor::fromRgba(LoginTone::onButton()));
-    const QFont font = LoginStyle::kSubmitText.font();
+    const QFont font = ShellStyle::Login::kSubmitText.font();
     p.setFont(font);
     const QString label = AppStrings::s(loading() ? QStringLiteral("login.verifying") : QStringLiteral("login.submit"));
     if (!loading()) {
@@ -248,7 +246,7 @@ void LoginErrorBanner::setText(const QString &text)
 
 QRectF LoginErrorBanner::textRect(qreal width) const
 {
-    const QFontMetricsF metrics(LoginStyle::kBannerText.font());
+    const QFontMetricsF metrics(ShellStyle::Login::kBannerText.font());
     const qreal textWidth = std::max(10.0, width - 24 - 16 - 8);
     const QRectF bound = metrics.boundingRect(QRectF(0, 0, textWidth, 10000), Qt::TextWordWrap, m_text);
     return QRectF(12 + 16 + 8, 10, textWidth, std::max(bound.height() * 1.35 / 1.2, 16.0));
@@ -272,7 +270,7 @@ void LoginErrorBanner::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::dangerSoft()));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     AppIcons::paint(p, QRectF(12, 10, 16, 16), 0xE238, QColor::fromRgba(LoginTone::danger()));
-    p.setFont(LoginStyle::kBannerText.font());
+    p.setFont(ShellStyle::Login::kBannerText.font());
     p.setPen(QColor::fromRgba(LoginTone::danger()));
     p.drawText(textRect(width()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }

@@ -14,8 +14,6 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-namespace LoginStyle = ShellStyle::Login;
-
 namespace {
 
 constexpr int kSquare = 232;
@@ -38,7 +36,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(LoginStyle::kQrRetry.font());
+        const QFontMetricsF metrics(ShellStyle::Login::kQrRetry.font());
         return {int(std::ceil(metrics.horizontalAdvance(label()))) + 18 + 6 + 24, 40};
     }
 
@@ -50,7 +48,7 @@ protected:
             p.setBrush(QColor::fromRgba(LoginTone::hoverFill()));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QFont font = LoginStyle::kQrRetry.font();
+        const QFont font = ShellStyle::Login::kQrRetry.font();
         const qreal textWidth = QFontMetricsF(font).horizontalAdvance(label());
         const qreal left = (width() - (18 + 6 + textWidth)) / 2;
         const QColor color = QColor::fromRgba(LoginTone::textStrong());
@@ -182,35 +180,35 @@ QrLoginCard::QrLoginCard(SessionPort *session, std::function<void()> onRetry, QW
     , m_square(new QrCodeSquare)
     , m_ring(new AppSpinner(26, 2.4, &LoginTone::textStrong, m_square))
     , m_retry(new RetryButton(m_square))
-    , m_status(new AppLabel(LoginStyle::kQrStatus, [this] { return m_statusText; }))
+    , m_status(new AppLabel(ShellStyle::Login::kQrStatus, [this] { return m_statusText; }))
 {
     setObjectName(QStringLiteral("qr-login-card"));
-    setMaximumWidth(LoginStyle::kQrMaxWidth);
+    setMaximumWidth(ShellStyle::Login::kQrMaxWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_square, 0, Qt::AlignHCenter);
-    column->addSpacing(LoginStyle::kQrTitleGap);
-    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), LoginStyle::kQrTitle);
+    column->addSpacing(ShellStyle::Login::kQrTitleGap);
+    auto *title = AppLabel::key(QStringLiteral("md.qrTitle"), ShellStyle::Login::kQrTitle);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     column->addWidget(title);
-    column->addSpacing(LoginStyle::kQrStatusGap);
+    column->addSpacing(ShellStyle::Login::kQrStatusGap);
     m_status->setObjectName(QStringLiteral("qr-status"));
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
     m_status->setAccessibleDescription(QStringLiteral("live"));
     column->addWidget(m_status);
-    column->addSpacing(LoginStyle::kQrStepsGap);
+    column->addSpacing(ShellStyle::Login::kQrStepsGap);
     for (const char *step : {"md.qrStep1", "md.qrStep2", "md.qrStep3"}) {
         const QString key = QString::fromLatin1(step);
         const QString number = QString::number(key.right(1).toInt()) + QStringLiteral(". ");
-        auto *line = new AppLabel(LoginStyle::kQrStep,
+        auto *line = new AppLabel(ShellStyle::Login::kQrStep,
                                   [key, number] { return number + AppStrings::s(key); });
         line->setAlignment(Qt::AlignCenter);
         line->setWordWrap(true);
         column->addWidget(line);
-        column->addSpacing(LoginStyle::kQrStepGap);
+        column->addSpacing(ShellStyle::Login::kQrStepGap);
     }
     m_ring->move((kSquare - 26) / 2, (kSquare - 26) / 2);
     connect(m_retry, &LoginPressable::clicked, this, [this] {

@@ -12,8 +12,6 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-namespace LoginStyle = ShellStyle::Login;
-
 namespace {
 
 
@@ -174,10 +172,10 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.fillRect(rect(), QColor::fromRgba(LoginTone::surface()));
 
     const qreal eased = introValue();
-    const qreal nameHeight = lineHeight(LoginStyle::kSplashName.size, LoginStyle::kSplashName.lineHeight);
-    const qreal taglineHeight = lineHeight(LoginStyle::kSplashTagline.size, LoginStyle::kSplashTagline.lineHeight);
-    const qreal statusHeight = lineHeight(LoginStyle::kSplashStatus.size, LoginStyle::kSplashStatus.lineHeight);
-    const qreal footerHeight = QFontMetricsF(LoginStyle::kSplashFooter.font()).height();
+    const qreal nameHeight = lineHeight(ShellStyle::Login::kSplashName.size, ShellStyle::Login::kSplashName.lineHeight);
+    const qreal taglineHeight = lineHeight(ShellStyle::Login::kSplashTagline.size, ShellStyle::Login::kSplashTagline.lineHeight);
+    const qreal statusHeight = lineHeight(ShellStyle::Login::kSplashStatus.size, ShellStyle::Login::kSplashStatus.lineHeight);
+    const qreal footerHeight = QFontMetricsF(ShellStyle::Login::kSplashFooter.font()).height();
     const qreal column = 56 + 16 + nameHeight + 6 + taglineHeight + 28 + 2 + 12 + statusHeight;
     const qreal free = std::max(0.0, height() - column - footerHeight - 28);
     qreal y = free * 5 / 9 + 0.045 * height() * (1 - eased);
@@ -189,23 +187,23 @@ void SplashPage::paintEvent(QPaintEvent *)
     p.setBrush(QColor::fromRgba(LoginTone::brand()));
     p.drawRoundedRect(mark, 8, 8);
     p.setPen(QColor::fromRgba(LoginTone::onBrand()));
-    p.setFont(LoginStyle::kSplashMark.font());
+    p.setFont(ShellStyle::Login::kSplashMark.font());
     p.drawText(mark, Qt::AlignCenter, QStringLiteral("Qv"));
     y += 56 + 16;
 
     p.setPen(QColor::fromRgba(LoginTone::textStrong()));
-    p.setFont(LoginStyle::kSplashName.font());
+    p.setFont(ShellStyle::Login::kSplashName.font());
     p.drawText(QRectF(0, y, w, nameHeight), Qt::AlignCenter, QStringLiteral("Qv.Vuru"));
     y += nameHeight + 6;
     p.setPen(QColor::fromRgba(LoginTone::textMuted()));
-    p.setFont(LoginStyle::kSplashTagline.font());
+    p.setFont(ShellStyle::Login::kSplashTagline.font());
     p.drawText(QRectF(0, y, w, taglineHeight), Qt::AlignCenter, AppStrings::s(QStringLiteral("login.tagline")));
     y += taglineHeight + 28;
 
     m_progress->paint(p, QRectF((w - SplashProgress::kWidth) / 2, y, SplashProgress::kWidth, 2));
     y += 2 + 12;
 
-    p.setFont(LoginStyle::kSplashStatus.font());
+    p.setFont(ShellStyle::Login::kSplashStatus.font());
     p.setPen(QColor::fromRgba(LoginTone::textMuted()));
     const QRectF statusBox(0, y, w, statusHeight);
     if (m_statusFade < 1 && !m_previousStatus.isEmpty()) {

@@ -24,8 +24,6 @@
 
 namespace {
 
-namespace SettingsLook = ShellStyle::Settings;
-
 constexpr uint kIconLight = 0xF162;
 constexpr uint kIconDark = 0xEF9F;
 constexpr uint kIconSystem = 0xEFB2;
@@ -55,20 +53,20 @@ void centredText(QPainter &p, const QRectF &box, const QString &text, const Text
 // A choice's label: its weight follows whether it is chosen.
 int labelWeight(bool selected)
 {
-    return selected ? SettingsLook::kChoiceLabelSelectedWeight : SettingsLook::kChoiceLabel.weight;
+    return selected ? ShellStyle::Settings::kChoiceLabelSelectedWeight : ShellStyle::Settings::kChoiceLabel.weight;
 }
 
 // The height of a chosen choice's label line (the taller of the two weights).
 qreal labelLine()
 {
-    const TextLook &look = SettingsLook::kChoiceLabel;
-    return QFontMetricsF(ThemeLook::font(look.size, SettingsLook::kChoiceLabelSelectedWeight)).height();
+    const TextLook &look = ShellStyle::Settings::kChoiceLabel;
+    return QFontMetricsF(ThemeLook::font(look.size, ShellStyle::Settings::kChoiceLabelSelectedWeight)).height();
 }
 
 // The size of "Aa" on the font card of a scale.
 qreal faceSize(double scale)
 {
-    return SettingsLook::kFaceSize + (scale - ThemeController::fontScalePresets.front().value) * SettingsLook::kFaceSizePerScale;
+    return ShellStyle::Settings::kFaceSize + (scale - ThemeController::fontScalePresets.front().value) * ShellStyle::Settings::kFaceSizePerScale;
 }
 
 QWidget *row(QList<QWidget *> cells, int spacing)
@@ -87,7 +85,7 @@ class PageColumn : public QWidget
 {
 public:
     using QWidget::QWidget;
-    QSize sizeHint() const override { return {SettingsLook::kColumnMaxWidth, QWidget::sizeHint().height()}; }
+    QSize sizeHint() const override { return {ShellStyle::Settings::kColumnMaxWidth, QWidget::sizeHint().height()}; }
 };
 
 } // namespace
@@ -125,7 +123,7 @@ void SettingsPage::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(SettingsLook::kDragStrip);
+    drag->setFixedHeight(ShellStyle::Settings::kDragStrip);
     outer->addWidget(drag);
 
     auto *scroll = new QScrollArea(this);
@@ -138,13 +136,13 @@ void SettingsPage::build()
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *column = new PageColumn;
-    column->setMaximumWidth(SettingsLook::kColumnMaxWidth);
+    column->setMaximumWidth(ShellStyle::Settings::kColumnMaxWidth);
     centre->addStretch(1);
     centre->addWidget(column, 100);
     centre->addStretch(1);
     auto *list = new QVBoxLayout(column);
-    list->setContentsMargins(SettingsLook::kColumnPadding);
-    list->setSpacing(SettingsLook::kSectionSpacing);
+    list->setContentsMargins(ShellStyle::Settings::kColumnPadding);
+    list->setSpacing(ShellStyle::Settings::kSectionSpacing);
     list->addWidget(brandHeader());
     list->addWidget(new SettingsSection(kIconAppearance, QStringLiteral("settings.appearance"), appearance()));
     list->addWidget(new SettingsSection(kIconFontSize, QStringLiteral("settings.fontSize"), fontSize()));
@@ -167,13 +165,13 @@ QWidget *SettingsPage::brandHeader()
     auto *card = new SettingsCard;
     card->setObjectName(QStringLiteral("settings-brand-header"));
     auto *layout = new QHBoxLayout(card);
-    layout->setContentsMargins(SettingsLook::kHeaderPadding);
-    layout->setSpacing(SettingsLook::kHeaderSpacing);
+    layout->setContentsMargins(ShellStyle::Settings::kHeaderPadding);
+    layout->setSpacing(ShellStyle::Settings::kHeaderSpacing);
 
     class Logo : public QWidget
     {
     public:
-        Logo() { setFixedSize(SettingsLook::kLogo, SettingsLook::kLogo); }
+        Logo() { setFixedSize(ShellStyle::Settings::kLogo, ShellStyle::Settings::kLogo); }
 
     protected:
         void paintEvent(QPaintEvent *) override
@@ -182,17 +180,17 @@ QWidget *SettingsPage::brandHeader()
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
             p.setBrush(rgba(AppTheme::accent()));
-            p.drawRoundedRect(QRectF(rect()), SettingsLook::kLogoRadius, SettingsLook::kLogoRadius);
-            centredText(p, rect(), QStringLiteral("Qv"), SettingsLook::kLogoText, Qt::white);
+            p.drawRoundedRect(QRectF(rect()), ShellStyle::Settings::kLogoRadius, ShellStyle::Settings::kLogoRadius);
+            centredText(p, rect(), QStringLiteral("Qv"), ShellStyle::Settings::kLogoText, Qt::white);
         }
     };
     layout->addWidget(new Logo);
 
     auto *names = new QVBoxLayout;
-    names->setSpacing(SettingsLook::kNamesSpacing);
+    names->setSpacing(ShellStyle::Settings::kNamesSpacing);
     names->addStretch(1);
-    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), SettingsLook::kProductName));
-    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), SettingsLook::kProductLine));
+    names->addWidget(AppLabel::plain(QStringLiteral("Qv.Vuru"), ShellStyle::Settings::kProductName));
+    names->addWidget(AppLabel::key(QStringLiteral("settings.desktopClient"), ShellStyle::Settings::kProductLine));
     names->addStretch(1);
     layout->addLayout(names, 1);
 
@@ -200,8 +198,8 @@ QWidget *SettingsPage::brandHeader()
     pill->background = &AppTheme::pageGray;
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
-    pillLayout->setContentsMargins(SettingsLook::kHeaderPillPadding);
-    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kHeaderVersion));
+    pillLayout->setContentsMargins(ShellStyle::Settings::kHeaderPillPadding);
+    pillLayout->addWidget(AppLabel::plain(version(), ShellStyle::Settings::kHeaderVersion));
     layout->addWidget(pill, 0, Qt::AlignVCenter);
     return card;
 }
@@ -285,14 +283,14 @@ QWidget *SettingsPage::fontSize()
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(SettingsLook::kFontSpacing);
+    column->setSpacing(ShellStyle::Settings::kFontSpacing);
     column->addWidget(row(cards, kChoiceSpacing));
     auto *preview = new SettingsCard;
     preview->background = [] { return QRgb(0); };
     preview->radius = kPreviewCardRadius;
     auto *previewLayout = new QVBoxLayout(preview);
-    previewLayout->setContentsMargins(SettingsLook::kPreviewPadding);
-    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), SettingsLook::kPreviewText);
+    previewLayout->setContentsMargins(ShellStyle::Settings::kPreviewPadding);
+    auto *text = AppLabel::key(QStringLiteral("settings.fontPreview"), ShellStyle::Settings::kPreviewText);
     text->setWordWrap(true);
     previewLayout->addWidget(text);
     column->addWidget(preview);
@@ -357,20 +355,20 @@ QWidget *SettingsPage::storage()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), SettingsLook::kRowTitle));
-    column->addSpacing(SettingsLook::kTitleGap);
-    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), SettingsLook::kRowHint);
+    column->addWidget(AppLabel::key(QStringLiteral("settings.clearChat"), ShellStyle::Settings::kRowTitle));
+    column->addSpacing(ShellStyle::Settings::kTitleGap);
+    auto *hint = AppLabel::key(QStringLiteral("settings.clearChatHint"), ShellStyle::Settings::kRowHint);
     hint->setWordWrap(true);
     column->addWidget(hint);
-    column->addSpacing(SettingsLook::kActionGap);
+    column->addSpacing(ShellStyle::Settings::kActionGap);
     m_clearButton = new AppButton(AppButton::Kind::Text, [this] {
         return AppStrings::s(m_clearBusy ? QStringLiteral("common.loading") : QStringLiteral("settings.clearChatAction"));
     });
     m_clearButton->setObjectName(QStringLiteral("settings-clear-chat"));
-    m_clearButton->setIcon(kIconClear, SettingsLook::kClearIcon);
-    m_clearButton->setForeground(lightDark(SettingsLook::kClearInkLight, SettingsLook::kClearInk));
-    m_clearButton->setTextWeight(SettingsLook::kClearWeight);
-    m_clearButton->setHorizontalPadding(SettingsLook::kTextButtonPadding);
+    m_clearButton->setIcon(kIconClear, ShellStyle::Settings::kClearIcon);
+    m_clearButton->setForeground(lightDark(ShellStyle::Settings::kClearInkLight, ShellStyle::Settings::kClearInk));
+    m_clearButton->setTextWeight(ShellStyle::Settings::kClearWeight);
+    m_clearButton->setHorizontalPadding(ShellStyle::Settings::kTextButtonPadding);
     connect(m_clearButton, &QAbstractButton::clicked, this, &SettingsPage::onClear);
     column->addWidget(m_clearButton, 0, Qt::AlignLeft);
     return block;
@@ -429,28 +427,28 @@ QWidget *SettingsPage::about()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto *versionRow = new QHBoxLayout;
-    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), SettingsLook::kVersionLabel));
+    versionRow->addWidget(AppLabel::key(QStringLiteral("settings.version"), ShellStyle::Settings::kVersionLabel));
     versionRow->addStretch(1);
     auto *pill = new SettingsCard;
     pill->background = &AppTheme::pageGray;
     pill->border = {};
     pill->fullyRounded = true;
     auto *pillLayout = new QHBoxLayout(pill);
-    pillLayout->setContentsMargins(SettingsLook::kVersionPillPadding);
-    pillLayout->addWidget(AppLabel::plain(version(), SettingsLook::kVersion));
+    pillLayout->setContentsMargins(ShellStyle::Settings::kVersionPillPadding);
+    pillLayout->addWidget(AppLabel::plain(version(), ShellStyle::Settings::kVersion));
     versionRow->addWidget(pill);
     column->addLayout(versionRow);
-    column->addSpacing(SettingsLook::kAboutGap);
+    column->addSpacing(ShellStyle::Settings::kAboutGap);
     auto *divider = new SettingsCard;
     divider->background = &AppTheme::listSep;
     divider->border = {};
     divider->radius = 0;
     divider->setFixedHeight(1);
     column->addWidget(divider);
-    column->addSpacing(SettingsLook::kAboutGap);
-    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), SettingsLook::kCopyright);
+    column->addSpacing(ShellStyle::Settings::kAboutGap);
+    auto *copyright = AppLabel::key(QStringLiteral("settings.copyright"), ShellStyle::Settings::kCopyright);
     copyright->setWordWrap(true);
     column->addWidget(copyright);
-    column->addSpacing(SettingsLook::kAboutGap);
+    column->addSpacing(ShellStyle::Settings::kAboutGap);
     return block;
 }

@@ -22,7 +22,6 @@
 #include <memory>
 
 namespace {
-namespace AdminsLook = GroupsStyle::Dialogs;
 } // namespace
 
 AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString token, Search search, SetAdmin setAdmin,
@@ -31,14 +30,14 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
       m_setAdmin(std::move(setAdmin)), m_nameOf(std::move(nameOf))
 {
     setObjectName(QStringLiteral("group-admins-dialog-body"));
-    setFixedSize(AdminsLook::kAdmins);
+    setFixedSize(GroupsStyle::Dialogs::kAdmins);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(AdminsLook::kAdminsSpacing);
+    column->setSpacing(GroupsStyle::Dialogs::kAdminsSpacing);
     m_field = new AppSearchField(boxedSearchLook(), this);
     m_field->setObjectName(QStringLiteral("group-admins-search"));
     m_field->setHint([] { return AppStrings::s(QStringLiteral("group.adminSearchHint")); });
-    m_field->setFixedHeight(AdminsLook::kAdminsSearch);
+    m_field->setFixedHeight(GroupsStyle::Dialogs::kAdminsSearch);
     column->addWidget(m_field);
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -53,7 +52,7 @@ AdminSwitchDialog::AdminSwitchDialog(QList<GroupMemberInfo> members, QString tok
     list->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     m_list = scroll;
-    m_empty = AppLabel::plain(QString(), AdminsLook::kAdminsEmpty, this);
+    m_empty = AppLabel::plain(QString(), GroupsStyle::Dialogs::kAdminsEmpty, this);
     m_empty->setObjectName(QStringLiteral("group-admins-empty"));
     static_cast<AppLabel *>(m_empty)->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty, 1);
@@ -138,17 +137,17 @@ void AdminSwitchDialog::rebuildRows()
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("group-admin-row-") + m.userUid);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(AdminsLook::kAdminRowPadding);
-        line->setSpacing(AdminsLook::kRowSpacing);
+        line->setContentsMargins(GroupsStyle::Dialogs::kAdminRowPadding);
+        line->setSpacing(GroupsStyle::Dialogs::kRowSpacing);
         UserAvatarInfo info;
         info.id = m.userUid;
         const QString shown = m_nameOf ? m_nameOf(m) : GroupRules::displayName(m);
         info.name = shown;
         info.avatarFileName = m.userAvatarFileName;
         info.authToken = m_token;
-        info.size = AdminsLook::kAdminAvatar;
+        info.size = GroupsStyle::Dialogs::kAdminAvatar;
         line->addWidget(new UserAvatar(info));
-        auto *name = new ChromeText(shown, AdminsLook::kRowName);
+        auto *name = new ChromeText(shown, GroupsStyle::Dialogs::kRowName);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(name, 1);
         AppSwitch::OnChanged onChanged;
@@ -173,7 +172,7 @@ QCoro::Task<std::optional<bool>> showAdminSwitchDialog(QWidget *context, QList<G
     auto result = std::make_shared<std::optional<bool>>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(AdminsLook::kAdminsPadding);
+    column->setContentsMargins(GroupsStyle::Dialogs::kAdminsPadding);
     auto *dialog = new AdminSwitchDialog(std::move(members), std::move(token), std::move(search), std::move(setAdmin),
                                          std::move(nameOf));
     dialog->debounceMs = debounceMs;

@@ -28,8 +28,6 @@
 
 namespace {
 
-namespace DialogLook = GroupsStyle::Dialogs;
-
 template <typename T>
 QCoro::Task<std::optional<T>> answerOf(QPointer<ProfileChromeDialogFrame> frame, std::shared_ptr<std::optional<T>> result)
 {
@@ -104,11 +102,11 @@ QCoro::Task<std::optional<QString>> promptGroupText(QWidget *context, QString ti
     auto result = std::make_shared<std::optional<QString>>();
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(DialogLook::kPromptPadding);
+    column->setContentsMargins(GroupsStyle::Dialogs::kPromptPadding);
     QWidget *field = nullptr;
     std::function<QString()> read;
     AppTextFieldLook look;
-    look.fontSize = DialogLook::kPromptText;
+    look.fontSize = GroupsStyle::Dialogs::kPromptText;
     if (maxLines <= 1) {
         auto *line = new AppTextField(look);
         line->setMaxLength(maxLength);
@@ -166,10 +164,10 @@ QWidget *inviteRow(const FriendEntity &f, const QString &token, std::shared_ptr<
     auto *row = pickRow([box] { box->toggle(); });
     row->setObjectName(QStringLiteral("group-invite-row-") + f.userUid);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(DialogLook::kInviteRowPadding);
-    line->setSpacing(DialogLook::kRowSpacing);
+    line->setContentsMargins(GroupsStyle::Dialogs::kInviteRowPadding);
+    line->setSpacing(GroupsStyle::Dialogs::kRowSpacing);
     line->addWidget(avatarOf(f.userUid, f.displayName(), f.userAvatarFileName, token));
-    auto *name = new ChromeText(f.displayName(), DialogLook::kRowName);
+    auto *name = new ChromeText(f.displayName(), GroupsStyle::Dialogs::kRowName);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     line->addWidget(name, 1);
     line->addWidget(box);
@@ -207,9 +205,9 @@ QCoro::Task<std::optional<QList<FriendEntity>>> pickFriendsToInvite(QWidget *con
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *count = AppLabel::plain(QString(), DialogLook::kInviteCount);
+    auto *count = AppLabel::plain(QString(), GroupsStyle::Dialogs::kInviteCount);
     count->setObjectName(QStringLiteral("group-invite-count"));
-    count->setContentsMargins(DialogLook::kInviteCountPadding);
+    count->setContentsMargins(GroupsStyle::Dialogs::kInviteCountPadding);
     column->addWidget(count);
     auto *cancel = textButton(QStringLiteral("common.cancel"), QStringLiteral("group-invite-cancel"));
     auto *invite = inviteButton(selected);
@@ -261,10 +259,10 @@ QCoro::Task<std::optional<GroupMemberInfo>> pickNewOwner(QWidget *context, QList
         });
         row->setObjectName(QStringLiteral("group-owner-row-") + m.userUid);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(DialogLook::kOwnerRowPadding);
-        line->setSpacing(DialogLook::kRowSpacing);
+        line->setContentsMargins(GroupsStyle::Dialogs::kOwnerRowPadding);
+        line->setSpacing(GroupsStyle::Dialogs::kRowSpacing);
         line->addWidget(avatarOf(m.userUid, name, m.userAvatarFileName, token));
-        auto *label = new ChromeText(name, DialogLook::kRowName);
+        auto *label = new ChromeText(name, GroupsStyle::Dialogs::kRowName);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         line->addWidget(label, 1);
         if (i > 0)
@@ -287,7 +285,7 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
     auto frameRef = std::make_shared<QPointer<ProfileChromeDialogFrame>>();
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
-    rows->setContentsMargins(DialogLook::kPeriodsPadding);
+    rows->setContentsMargins(GroupsStyle::Dialogs::kPeriodsPadding);
     rows->setSpacing(0);
     for (const int days : GroupRules::autoClearPeriods()) {
         auto *row = pickRow([result, frameRef, days] {
@@ -297,8 +295,8 @@ QCoro::Task<std::optional<int>> pickAutoClearPeriod(QWidget *context)
         });
         row->setObjectName(QStringLiteral("group-auto-clear-%1").arg(days));
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(DialogLook::kPeriodPadding);
-        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), DialogLook::kPeriod), 1);
+        line->setContentsMargins(GroupsStyle::Dialogs::kPeriodPadding);
+        line->addWidget(new ChromeText(GroupRules::autoClearLabel(days), GroupsStyle::Dialogs::kPeriod), 1);
         rows->addWidget(row);
     }
     QPointer<ProfileChromeDialogFrame> frame =

@@ -18,18 +18,16 @@
 
 namespace {
 
-namespace MembersLook = GroupsStyle::Panel;
-
-constexpr int kGap = MembersLook::kMembersGap;
-constexpr int kNameGap = MembersLook::kMemberNameGap;
-constexpr int kNameHeight = MembersLook::kMemberNameHeight;
-constexpr int kBadgeHeight = MembersLook::kMemberRoleHeight;
-constexpr int kSidePadding = MembersLook::kMembersPadding;
-constexpr QRgb kDanger = MembersLook::kRemoveRed;
+constexpr int kGap = GroupsStyle::Panel::kMembersGap;
+constexpr int kNameGap = GroupsStyle::Panel::kMemberNameGap;
+constexpr int kNameHeight = GroupsStyle::Panel::kMemberNameHeight;
+constexpr int kBadgeHeight = GroupsStyle::Panel::kMemberRoleHeight;
+constexpr int kSidePadding = GroupsStyle::Panel::kMembersPadding;
+constexpr QRgb kDanger = GroupsStyle::Panel::kRemoveRed;
 
 // A line under a member's avatar (elided): the name, or the role in its size.
 void paintLabel(QPainter &p, const QRectF &box, const QString &text, const QColor &color,
-                qreal size = MembersLook::kMemberName)
+                qreal size = GroupsStyle::Panel::kMemberName)
 {
     p.setFont(ThemeLook::font(size));
     p.setPen(color);
@@ -77,7 +75,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        paintLabel(p, QRectF(rect()), AppStrings::s(m_key), QColor::fromRgba(m_color()), MembersLook::kMemberRole);
+        paintLabel(p, QRectF(rect()), AppStrings::s(m_key), QColor::fromRgba(m_color()), GroupsStyle::Panel::kMemberRole);
     }
 
 private:
@@ -104,7 +102,7 @@ public:
         info.name = m_name;
         info.avatarFileName = member.userAvatarFileName;
         info.authToken = token;
-        info.size = MembersLook::kMemberAvatar;
+        info.size = GroupsStyle::Panel::kMemberAvatar;
         m_avatar = new UserAvatar(info, this);
         if (m_removable) {
             m_badge = new RemoveBadge(this);

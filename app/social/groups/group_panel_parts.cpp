@@ -17,8 +17,6 @@ namespace GroupPanelParts {
 
 namespace {
 
-namespace PanelLook = GroupsStyle::Panel;
-
 // Red and blue deep enough in the light theme for 4.5:1 on white (and white on the blue).
 constexpr QRgb kGroupPanelPartsDangerLight = 0xFFD83B3B;
 constexpr QRgb kGroupPanelPartsDangerDark = 0xFFFA5151;
@@ -27,7 +25,7 @@ constexpr QRgb kBlue = 0xFF146FED;
 class Chevron : public QWidget
 {
 public:
-    Chevron() { setFixedSize(PanelLook::kChevron, PanelLook::kChevron); }
+    Chevron() { setFixedSize(GroupsStyle::Panel::kChevron, GroupsStyle::Panel::kChevron); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -41,7 +39,7 @@ protected:
 class Hairline : public QWidget
 {
 public:
-    Hairline() { setFixedHeight(PanelLook::kHairlineRoom); }
+    Hairline() { setFixedHeight(GroupsStyle::Panel::kHairlineRoom); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -65,26 +63,26 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
 {
     setObjectName(QStringLiteral("group-header"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(PanelLook::kHeaderPadding);
-    row->setSpacing(PanelLook::kHeaderSpacing);
+    row->setContentsMargins(GroupsStyle::Panel::kHeaderPadding);
+    row->setSpacing(GroupsStyle::Panel::kHeaderSpacing);
     UserAvatarInfo info;
     info.id = gid;
     info.groupId = gid;
     info.name = name;
     info.isGroup = true;
-    info.size = PanelLook::kHeaderAvatar;
+    info.size = GroupsStyle::Panel::kHeaderAvatar;
     info.authToken = token;
     row->addWidget(new UserAvatar(info, this), 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
-    column->setSpacing(PanelLook::kHeaderLineSpacing);
+    column->setSpacing(GroupsStyle::Panel::kHeaderLineSpacing);
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(PanelLook::kNameSpacing);
-    auto *title = new ChromeText(name, PanelLook::kName);
+    nameRow->setSpacing(GroupsStyle::Panel::kNameSpacing);
+    auto *title = new ChromeText(name, GroupsStyle::Panel::kName);
     title->setObjectName(QStringLiteral("group-header-name"));
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameRow->addWidget(title, 0);
     if (owner) {
-        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), PanelLook::kOwnerBadge, this);
+        auto *badge = AppLabel::key(QStringLiteral("group.ownerBadge"), GroupsStyle::Panel::kOwnerBadge, this);
         badge->setObjectName(QStringLiteral("group-owner-badge"));
         nameRow->addWidget(badge, 0);
     }
@@ -96,7 +94,7 @@ GroupHeader::GroupHeader(const QString &gid, const QString &name, const QString 
         count.isEmpty() ? AppStrings::f(QStringLiteral("group.id"), {{QStringLiteral("id"), gid}})
         : counted       ? AppStrings::count(QStringLiteral("group.idCount"), members, {{QStringLiteral("id"), gid}})
                         : AppStrings::f(QStringLiteral("group.idCount"), {{QStringLiteral("id"), gid}, {QStringLiteral("n"), count}});
-    auto *id = new ChromeText(idText, PanelLook::kId);
+    auto *id = new ChromeText(idText, GroupsStyle::Panel::kId);
     id->setObjectName(QStringLiteral("group-header-id"));
     column->addWidget(id);
     row->addLayout(column, 1);
@@ -106,11 +104,11 @@ QWidget *blueAction(std::function<void()> onTap)
 {
     auto *host = new QWidget;
     auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(PanelLook::kActionPadding);
+    row->setContentsMargins(GroupsStyle::Panel::kActionPadding);
     auto *button = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("group.sendMessage")); });
     button->setObjectName(QStringLiteral("group-send-message"));
     button->setBackground(fixedColor(kBlue));
-    button->setIcon(0xE155, PanelLook::kActionIcon);
+    button->setIcon(0xE155, GroupsStyle::Panel::kActionIcon);
     button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &AppButton::clicked, button, [onTap] {
         if (onTap)
@@ -122,8 +120,8 @@ QWidget *blueAction(std::function<void()> onTap)
 
 QWidget *sectionLabel(const QString &key)
 {
-    auto *label = AppLabel::key(key, PanelLook::kSection);
-    label->setContentsMargins(PanelLook::kSectionPadding);
+    auto *label = AppLabel::key(key, GroupsStyle::Panel::kSection);
+    label->setContentsMargins(GroupsStyle::Panel::kSectionPadding);
     return label;
 }
 

@@ -23,8 +23,6 @@ namespace GroupShareViews {
 
 namespace {
 
-namespace ShareLook = GroupsStyle::Share;
-
 constexpr int kColumns = 4;
 constexpr int kSpacing = 6;
 constexpr int kPadding = 12;
@@ -90,8 +88,8 @@ public:
         : ClickArea(std::move(open), std::move(menu), parent), m_video(video)
     {
         if (!url.isEmpty()) {
-            m_image = new CachedNetImage(url, ShareLook::kTileImage, ShareLook::kTileImage, ImageFit::Cover,
-                                       imHostHeaders(url, token), ShareLook::kTileRadius, this);
+            m_image = new CachedNetImage(url, GroupsStyle::Share::kTileImage, GroupsStyle::Share::kTileImage, ImageFit::Cover,
+                                       imHostHeaders(url, token), GroupsStyle::Share::kTileRadius, this);
             m_image->setAttribute(Qt::WA_TransparentForMouseEvents);
         }
         if (m_video) {
@@ -165,7 +163,7 @@ protected:
 class FileIcon : public QWidget
 {
 public:
-    explicit FileIcon(bool dapp) : m_dapp(dapp) { setFixedSize(ShareLook::kRowIcon, ShareLook::kRowIcon); }
+    explicit FileIcon(bool dapp) : m_dapp(dapp) { setFixedSize(GroupsStyle::Share::kRowIcon, GroupsStyle::Share::kRowIcon); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -177,9 +175,9 @@ protected:
         if (m_dapp)
             p.drawEllipse(QRectF(rect()));
         else
-            p.drawRoundedRect(QRectF(rect()), ShareLook::kRowIconRadius, ShareLook::kRowIconRadius);
-        const qreal inset = (ShareLook::kRowIcon - ShareLook::kRowGlyph) / 2.0;
-        AppIcons::paintNamed(p, QRectF(inset, inset, ShareLook::kRowGlyph, ShareLook::kRowGlyph),
+            p.drawRoundedRect(QRectF(rect()), GroupsStyle::Share::kRowIconRadius, GroupsStyle::Share::kRowIconRadius);
+        const qreal inset = (GroupsStyle::Share::kRowIcon - GroupsStyle::Share::kRowGlyph) / 2.0;
+        AppIcons::paintNamed(p, QRectF(inset, inset, GroupsStyle::Share::kRowGlyph, GroupsStyle::Share::kRowGlyph),
                              m_dapp ? QStringLiteral("apps") : QStringLiteral("insert_drive_file"),
                              ThemeLook::color(&AppTheme::accent));
     }
@@ -193,8 +191,8 @@ class Ring : public QWidget
 public:
     Ring()
     {
-        setMinimumHeight(ShareLook::kLoading);
-        AppSpinner::addCentred(this, ShareLook::kSpinner, 2, &AppTheme::textSecondary);
+        setMinimumHeight(GroupsStyle::Share::kLoading);
+        AppSpinner::addCentred(this, GroupsStyle::Share::kSpinner, 2, &AppTheme::textSecondary);
     }
 };
 
@@ -211,7 +209,7 @@ NoticeText::NoticeText(QString text, bool expanded, QWidget *parent)
 
 int NoticeText::heightForWidth(int width) const
 {
-    QTextLayout layout(m_text, ShareLook::kNotice.font());
+    QTextLayout layout(m_text, GroupsStyle::Share::kNotice.font());
     const QList<QTextLine> lines = layoutLines(layout, width);
     const int shown = m_expanded ? int(lines.size()) : std::min<int>(2, int(lines.size()));
     qreal h = 0;
@@ -223,8 +221,8 @@ int NoticeText::heightForWidth(int width) const
 void NoticeText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setPen(ShareLook::kNotice.ink());
-    const QFont font = ShareLook::kNotice.font();
+    p.setPen(GroupsStyle::Share::kNotice.ink());
+    const QFont font = GroupsStyle::Share::kNotice.font();
     QTextLayout layout(m_text, font);
     const QList<QTextLine> lines = layoutLines(layout, width());
     if (m_expanded || lines.size() <= 2) {
@@ -283,23 +281,23 @@ QWidget *listRow(const QString &name, const QString &title, const QString &subti
     auto *row = new RowArea(std::move(open), std::move(menu));
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(ShareLook::kRowPadding);
-    line->setSpacing(ShareLook::kRowSpacing);
+    line->setContentsMargins(GroupsStyle::Share::kRowPadding);
+    line->setSpacing(GroupsStyle::Share::kRowSpacing);
     QWidget *icon = nullptr;
     if (dapp && !iconUrl.isEmpty())
-        icon = new CachedNetImage(iconUrl, ShareLook::kRowIcon, ShareLook::kRowIcon, ImageFit::Cover,
-                                imHostHeaders(iconUrl, token), ShareLook::kRowIconRadius);
+        icon = new CachedNetImage(iconUrl, GroupsStyle::Share::kRowIcon, GroupsStyle::Share::kRowIcon, ImageFit::Cover,
+                                imHostHeaders(iconUrl, token), GroupsStyle::Share::kRowIconRadius);
     else
         icon = new FileIcon(dapp);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(ShareLook::kRowTextSpacing);
-    auto *t = new ChromeText(title, ShareLook::kRowTitle);
+    texts->setSpacing(GroupsStyle::Share::kRowTextSpacing);
+    auto *t = new ChromeText(title, GroupsStyle::Share::kRowTitle);
     t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
-    auto *s = new ChromeText(subtitle, ShareLook::kRowSubtitle);
+    auto *s = new ChromeText(subtitle, GroupsStyle::Share::kRowSubtitle);
     s->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     s->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(s);

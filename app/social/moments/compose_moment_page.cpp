@@ -29,8 +29,6 @@
 
 namespace {
 
-namespace ComposeLook = MomentsStyle::Compose;
-
 QString visibilityKey(int type)
 {
     switch (type) {
@@ -57,10 +55,10 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor::fromRgba(ComposeLook::kBusyScrim));
-        const qreal ring = ComposeLook::kBusyRing;
-        AppSpinner::paintRing(p, QRectF(width() / 2.0 - ring / 2, height() / 2.0 - ring / 2 - ComposeLook::kBusyRingRise, ring, ring),
-                              0, QColor::fromRgba(MomentsStyle::onScrim()), ComposeLook::kBusyRingWidth);
+        p.fillRect(rect(), QColor::fromRgba(MomentsStyle::Compose::kBusyScrim));
+        const qreal ring = MomentsStyle::Compose::kBusyRing;
+        AppSpinner::paintRing(p, QRectF(width() / 2.0 - ring / 2, height() / 2.0 - ring / 2 - MomentsStyle::Compose::kBusyRingRise, ring, ring),
+                              0, QColor::fromRgba(MomentsStyle::onScrim()), MomentsStyle::Compose::kBusyRingWidth);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
@@ -106,11 +104,11 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *body = new QVBoxLayout(content);
-    body->setContentsMargins(ComposeLook::kBodyPadding);
+    body->setContentsMargins(MomentsStyle::Compose::kBodyPadding);
     body->setSpacing(0);
     buildEditor(*body);
     buildMedia(*body);
-    body->addSpacing(ComposeLook::kSectionGap);
+    body->addSpacing(MomentsStyle::Compose::kSectionGap);
     buildVisibility(*body);
     buildAudience(*body);
     buildBanner(*body);
@@ -127,14 +125,14 @@ ComposeMomentPage::ComposeMomentPage(MomentsController &controller, QWidget *par
 QWidget *ComposeMomentPage::buildBar()
 {
     auto *bar = new QWidget;
-    bar->setFixedHeight(ComposeLook::kBarHeight);
+    bar->setFixedHeight(MomentsStyle::Compose::kBarHeight);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(ComposeLook::kBarPadding);
+    row->setContentsMargins(MomentsStyle::Compose::kBarPadding);
     m_cancel = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.cancel")); });
     m_cancel->setObjectName(QStringLiteral("compose-cancel"));
     row->addWidget(m_cancel);
     row->addStretch(1);
-    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), ComposeLook::kTitle));
+    row->addWidget(AppLabel::key(QStringLiteral("moments.composeTitle"), MomentsStyle::Compose::kTitle));
     row->addStretch(1);
     m_publish = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("moments.publish")); });
     m_publish->setObjectName(QStringLiteral("compose-publish"));
@@ -153,16 +151,16 @@ void ComposeMomentPage::buildEditor(QVBoxLayout &body)
     editorLook.focusBorder = {};
     editorLook.padding = 0;
     editorLook.paddingV = 0;
-    editorLook.fontSize = ComposeLook::kEditorText;
+    editorLook.fontSize = MomentsStyle::Compose::kEditorText;
     m_editor = new AppTextArea(editorLook);
     m_editor->setObjectName(QStringLiteral("compose-editor"));
     m_editor->setHint([] { return AppStrings::s(QStringLiteral("moments.hint")); });
-    m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(ComposeLook::kEditorText)).lineSpacing() * ComposeLook::kEditorLines));
+    m_editor->setMinimumHeight(int(QFontMetrics(ThemeLook::font(MomentsStyle::Compose::kEditorText)).lineSpacing() * MomentsStyle::Compose::kEditorLines));
     body.addWidget(m_editor);
-    m_counter = AppLabel::plain(QStringLiteral("0/2000"), ComposeLook::kCounter);
+    m_counter = AppLabel::plain(QStringLiteral("0/2000"), MomentsStyle::Compose::kCounter);
     m_counter->setAlignment(Qt::AlignRight);
     body.addWidget(m_counter);
-    body.addSpacing(ComposeLook::kCounterGap);
+    body.addSpacing(MomentsStyle::Compose::kCounterGap);
 }
 
 // The pictures, or the video and the button that adds one.
@@ -186,30 +184,30 @@ void ComposeMomentPage::buildVisibility(QVBoxLayout &body)
     auto *visibilityRow = AppTapArea::holder([this] { showVisibilityMenu(); }, nullptr);
     visibilityRow->setObjectName(QStringLiteral("compose-visibility"));
     auto *vis = new QHBoxLayout(visibilityRow);
-    vis->setContentsMargins(ComposeLook::kVisibilityPadding);
-    vis->addWidget(new AppIconView(0xE6BD, ComposeLook::kVisibilityIcon, &AppTheme::textPrimary));
-    vis->addSpacing(ComposeLook::kVisibilityIconGap);
-    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), ComposeLook::kVisibilityLabel));
+    vis->setContentsMargins(MomentsStyle::Compose::kVisibilityPadding);
+    vis->addWidget(new AppIconView(0xE6BD, MomentsStyle::Compose::kVisibilityIcon, &AppTheme::textPrimary));
+    vis->addSpacing(MomentsStyle::Compose::kVisibilityIconGap);
+    vis->addWidget(AppLabel::key(QStringLiteral("moments.whoCanSee"), MomentsStyle::Compose::kVisibilityLabel));
     vis->addStretch(1);
-    m_visibilityValue = new AppLabel(ComposeLook::kVisibilityValue,
+    m_visibilityValue = new AppLabel(MomentsStyle::Compose::kVisibilityValue,
                                      [this] { return AppStrings::s(visibilityKey(m_visibility)); });
     vis->addWidget(m_visibilityValue);
-    vis->addSpacing(ComposeLook::kVisibilityValueGap);
-    vis->addWidget(new AppIconView(0xE15F, ComposeLook::kVisibilityChevron, &AppTheme::textSecondary));
+    vis->addSpacing(MomentsStyle::Compose::kVisibilityValueGap);
+    vis->addWidget(new AppIconView(0xE15F, MomentsStyle::Compose::kVisibilityChevron, &AppTheme::textSecondary));
     body.addWidget(visibilityRow);
 }
 
 // The friends who may (or may not) see it, for the partial types.
 void ComposeMomentPage::buildAudience(QVBoxLayout &body)
 {
-    m_audienceTitle = new AppLabel(ComposeLook::kAudienceTitle, [this] {
+    m_audienceTitle = new AppLabel(MomentsStyle::Compose::kAudienceTitle, [this] {
         return AppStrings::s(m_visibility == 3 ? QStringLiteral("moments.pickHidden") : QStringLiteral("moments.pickVisible"));
     });
     body.addWidget(m_audienceTitle);
-    body.addSpacing(ComposeLook::kAudienceTitleGap);
-    m_audienceBox = new ThemeFill(&AppTheme::surface, ComposeLook::kAudienceRadius);
+    body.addSpacing(MomentsStyle::Compose::kAudienceTitleGap);
+    m_audienceBox = new ThemeFill(&AppTheme::surface, MomentsStyle::Compose::kAudienceRadius);
     m_audienceBox->setObjectName(QStringLiteral("compose-audience"));
-    m_audienceBox->setMaximumHeight(ComposeLook::kAudienceMaxHeight);
+    m_audienceBox->setMaximumHeight(MomentsStyle::Compose::kAudienceMaxHeight);
     auto *audienceColumn = new QVBoxLayout(m_audienceBox);
     audienceColumn->setContentsMargins(0, 0, 0, 0);
     auto *audienceScroll = new QScrollArea;
@@ -219,7 +217,7 @@ void ComposeMomentPage::buildAudience(QVBoxLayout &body)
     auto *audienceList = new QWidget;
     audienceList->setAutoFillBackground(false);
     m_audienceRows = new QVBoxLayout(audienceList);
-    m_audienceRows->setContentsMargins(ComposeLook::kAudiencePadding);
+    m_audienceRows->setContentsMargins(MomentsStyle::Compose::kAudiencePadding);
     m_audienceRows->setSpacing(0);
     audienceScroll->setWidget(audienceList);
     audienceColumn->addWidget(audienceScroll);
@@ -229,16 +227,16 @@ void ComposeMomentPage::buildAudience(QVBoxLayout &body)
 // Why the last attempt failed.
 void ComposeMomentPage::buildBanner(QVBoxLayout &body)
 {
-    m_banner = new ThemeFill(&AppTheme::dangerBg, ComposeLook::kBannerRadius);
+    m_banner = new ThemeFill(&AppTheme::dangerBg, MomentsStyle::Compose::kBannerRadius);
     m_banner->setObjectName(QStringLiteral("compose-error"));
     auto *bannerRow = new QHBoxLayout(m_banner);
-    bannerRow->setContentsMargins(ComposeLook::kBannerPadding);
-    bannerRow->addWidget(new AppIconView(0xE238, ComposeLook::kBannerIcon, &MomentsStyle::errorRed));
-    bannerRow->addSpacing(ComposeLook::kBannerIconGap);
-    m_bannerText = new AppLabel(ComposeLook::kBannerText, [this] { return m_error.value_or(QString()); });
+    bannerRow->setContentsMargins(MomentsStyle::Compose::kBannerPadding);
+    bannerRow->addWidget(new AppIconView(0xE238, MomentsStyle::Compose::kBannerIcon, &MomentsStyle::errorRed));
+    bannerRow->addSpacing(MomentsStyle::Compose::kBannerIconGap);
+    m_bannerText = new AppLabel(MomentsStyle::Compose::kBannerText, [this] { return m_error.value_or(QString()); });
     m_bannerText->setWordWrap(true);
     bannerRow->addWidget(m_bannerText, 1);
-    body.addSpacing(ComposeLook::kBannerGap);
+    body.addSpacing(MomentsStyle::Compose::kBannerGap);
     body.addWidget(m_banner);
 }
 
@@ -248,8 +246,8 @@ void ComposeMomentPage::buildBusyLayer()
     m_overlay = new BusyLayer(this);
     auto *overlayColumn = new QVBoxLayout(m_overlay);
     overlayColumn->addStretch(1);
-    overlayColumn->addSpacing(ComposeLook::kBusyTextGap);
-    m_overlayText = new AppLabel(ComposeLook::kBusyText, [this] { return m_status; });
+    overlayColumn->addSpacing(MomentsStyle::Compose::kBusyTextGap);
+    m_overlayText = new AppLabel(MomentsStyle::Compose::kBusyText, [this] { return m_status; });
     m_overlayText->setAlignment(Qt::AlignHCenter);
     overlayColumn->addWidget(m_overlayText);
     overlayColumn->addStretch(1);
@@ -510,7 +508,7 @@ void ComposeMomentPage::rebuildAudience()
         listed.insert(f.userUid);
         auto *box = new AudienceRow(f.displayName());
         box->setObjectName(QStringLiteral("audience-") + f.userUid);
-        box->setFont(ThemeLook::font(ComposeLook::kAudienceText));
+        box->setFont(ThemeLook::font(MomentsStyle::Compose::kAudienceText));
         box->setChecked(m_audience.contains(f.userUid));
         const QString uid = f.userUid;
         connect(box, &QCheckBox::toggled, this, [this, uid](bool on) { setAudienceMember(uid, on); });
@@ -532,7 +530,7 @@ void ComposeMomentPage::showVisibilityMenu()
                                   (type == m_visibility ? QStringLiteral("✓ ") : QStringLiteral("    "))
                                       + AppStrings::s(visibilityKey(type))});
     QWidget *row = findChild<QWidget *>(QStringLiteral("compose-visibility"));
-    const QPoint at = row ? row->mapToGlobal(QPoint(row->width() - ComposeLook::kVisibilityMenuWidth, row->height())) : QCursor::pos();
+    const QPoint at = row ? row->mapToGlobal(QPoint(row->width() - MomentsStyle::Compose::kVisibilityMenuWidth, row->height())) : QCursor::pos();
     if (AppPopupMenu *menu = AppPopupMenu::open(this, at, items)) {
         QPointer<ComposeMomentPage> guard(this);
         connect(menu, &AppPopupMenu::finished, this, [guard](bool chosen, const QString &key) {

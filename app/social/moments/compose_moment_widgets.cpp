@@ -16,9 +16,7 @@
 
 namespace {
 
-namespace ComposeLook = MomentsStyle::Compose;
-
-constexpr int kComposeMomentWidgetsGap = ComposeLook::kGridGap;
+constexpr int kComposeMomentWidgetsGap = MomentsStyle::Compose::kGridGap;
 
 QImage readScaled(const QString &path, int side)
 {
@@ -54,8 +52,8 @@ namespace {
 // The remove mark's place in a picture of side `cell`.
 QRect tileRemoveRect(int cell)
 {
-    const int mark = ComposeLook::kRemoveMark;
-    return QRect(cell - ComposeLook::kRemoveInset - mark, ComposeLook::kRemoveInset, mark, mark);
+    const int mark = MomentsStyle::Compose::kRemoveMark;
+    return QRect(cell - MomentsStyle::Compose::kRemoveInset - mark, MomentsStyle::Compose::kRemoveInset, mark, mark);
 }
 
 } // namespace
@@ -106,7 +104,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawCovered(p, rect(), m_grid->thumb(m_path), ComposeLook::kTileRadius);
+        drawCovered(p, rect(), m_grid->thumb(m_path), MomentsStyle::Compose::kTileRadius);
     }
     void enterEvent(QEnterEvent *) override { setHovered(true); }
     void leaveEvent(QEvent *) override { setHovered(false); }
@@ -136,7 +134,7 @@ public:
         AppTapArea::Style style;
         style.fill = &AppTheme::momentActionBg;
         style.hoverFill = &AppTheme::listRowHover;
-        style.radius = ComposeLook::kTileRadius;
+        style.radius = MomentsStyle::Compose::kTileRadius;
         setTapStyle(style);
         setObjectName(QStringLiteral("compose-add-photos"));
         setText(AppStrings::s(QStringLiteral("moments.addPhotos")));
@@ -149,21 +147,21 @@ protected:
     {
         const QRectF tile = boxRect();
         QPainterPath path;
-        path.addRoundedRect(tile, ComposeLook::kTileRadius, ComposeLook::kTileRadius);
+        path.addRoundedRect(tile, MomentsStyle::Compose::kTileRadius, MomentsStyle::Compose::kTileRadius);
         QPen dash(ThemeLook::color(&AppTheme::chatDivider), 1);
         dash.setDashPattern({4, 3});
         p.setPen(dash);
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
-        const QFont font = ComposeLook::kAddTileText.font();
+        const QFont font = MomentsStyle::Compose::kAddTileText.font();
         const int textHeight = QFontMetrics(font).height();
-        const int icon = ComposeLook::kAddTileIcon;
-        const qreal top = tile.center().y() - (icon + ComposeLook::kAddTileIconGap + textHeight) / 2.0;
+        const int icon = MomentsStyle::Compose::kAddTileIcon;
+        const qreal top = tile.center().y() - (icon + MomentsStyle::Compose::kAddTileIconGap + textHeight) / 2.0;
         AppIcons::paintNamed(p, QRectF(tile.center().x() - icon / 2, top, icon, icon), QStringLiteral("add_photo_alternate"),
                              ThemeLook::color(&AppTheme::textSecondary));
         p.setFont(font);
-        p.setPen(ComposeLook::kAddTileText.ink());
-        p.drawText(QRectF(tile.left(), top + icon + ComposeLook::kAddTileIconGap, tile.width(), textHeight), Qt::AlignHCenter,
+        p.setPen(MomentsStyle::Compose::kAddTileText.ink());
+        p.drawText(QRectF(tile.left(), top + icon + MomentsStyle::Compose::kAddTileIconGap, tile.width(), textHeight), Qt::AlignHCenter,
                    text());
     }
 };
@@ -275,7 +273,7 @@ QRect ComposeImageGrid::removeRect(int index) const
 ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : AppTapArea(parent)
 {
     setObjectName(QStringLiteral("compose-video-preview"));
-    setFixedSize(ComposeLook::kVideoPreview, ComposeLook::kVideoPreview);
+    setFixedSize(MomentsStyle::Compose::kVideoPreview, MomentsStyle::Compose::kVideoPreview);
     setCursor(Qt::ArrowCursor);
     connect(this, &QAbstractButton::clicked, this, &ComposeVideoPreview::removeClicked);
 }
@@ -290,16 +288,16 @@ void ComposeVideoPreview::setVideo(const QString &posterPath, qint64 durationMs)
 void ComposeVideoPreview::paintContent(QPainter &p)
 {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawCovered(p, rect(), m_poster, ComposeLook::kTileRadius);
-    const qreal half = (ComposeLook::kVideoPreview - ComposeLook::kVideoMark) / 2.0;
-    const QRectF mark(half, half, ComposeLook::kVideoMark, ComposeLook::kVideoMark);
+    drawCovered(p, rect(), m_poster, MomentsStyle::Compose::kTileRadius);
+    const qreal half = (MomentsStyle::Compose::kVideoPreview - MomentsStyle::Compose::kVideoMark) / 2.0;
+    const QRectF mark(half, half, MomentsStyle::Compose::kVideoMark, MomentsStyle::Compose::kVideoMark);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 110));
     p.drawEllipse(mark);
     AppIcons::paintNamed(p, mark.adjusted(5, 5, -5, -5), QStringLiteral("play_arrow"), Qt::white);
     if (m_durationMs > 0) {
-        p.setFont(ComposeLook::kVideoDuration.font());
-        p.setPen(ComposeLook::kVideoDuration.ink());
+        p.setFont(MomentsStyle::Compose::kVideoDuration.font());
+        p.setPen(MomentsStyle::Compose::kVideoDuration.ink());
         p.drawText(rect().adjusted(8, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, formatMomentDuration(m_durationMs));
     }
     const QRectF close = removeRect();

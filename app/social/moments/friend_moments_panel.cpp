@@ -17,8 +17,6 @@
 
 namespace {
 
-namespace FriendLook = MomentsStyle::Friend;
-
 constexpr uint kMomentsIcon = 0xEF1E;
 
 class PanelSkeleton : public QWidget
@@ -59,11 +57,11 @@ public:
     void place()
     {
         if (QWidget *area = parentWidget()) {
-            const QSize s(std::min(m_size.width(), area->width() - FriendLook::kDialogRoom),
-                          std::min(m_size.height(), area->height() - FriendLook::kDialogRoom));
+            const QSize s(std::min(m_size.width(), area->width() - MomentsStyle::Friend::kDialogRoom),
+                          std::min(m_size.height(), area->height() - MomentsStyle::Friend::kDialogRoom));
             setGeometry(QRect(QPoint((area->width() - s.width()) / 2, (area->height() - s.height()) / 2), s));
             QPainterPath path;
-            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), FriendLook::kDialogRadius, FriendLook::kDialogRadius);
+            path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), MomentsStyle::Friend::kDialogRadius, MomentsStyle::Friend::kDialogRadius);
             setMask(QRegion(path.toFillPolygon().toPolygon()));
         }
     }
@@ -86,7 +84,7 @@ FriendMomentsPanel *showFriendMomentsDialog(QWidget *context, MomentsController 
 {
     auto *overlay = new AppOverlay(context, 0x66000000);
     auto *panel = new FriendMomentsPanel(controller, uid, name);
-    auto *box = new DialogBox(panel, FriendLook::kDialog);
+    auto *box = new DialogBox(panel, MomentsStyle::Friend::kDialog);
     box->setParent(overlay);
     overlay->setContent(box);
     QObject::connect(overlay, &AppOverlay::dismissed, overlay, &QObject::deleteLater);

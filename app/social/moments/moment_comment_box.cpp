@@ -12,12 +12,10 @@
 
 namespace {
 
-namespace FeedLook = MomentsStyle::Feed;
-
 // The send control of the comment input: an icon, or a ring while sending.
 AppIconButton *sendControl(QWidget *parent)
 {
-    auto *button = new AppIconButton(QStringLiteral("send"), FeedLook::kSendIcon, QSize(FeedLook::kSend, FeedLook::kSend), parent);
+    auto *button = new AppIconButton(QStringLiteral("send"), MomentsStyle::Feed::kSendIcon, QSize(MomentsStyle::Feed::kSend, MomentsStyle::Feed::kSend), parent);
     button->setObjectName(QStringLiteral("moment-comment-send"));
     button->setColor(&AppTheme::momentLink);
     button->setToolTipKey(QStringLiteral("common.send"));
@@ -40,7 +38,7 @@ MomentCommentBox::MomentCommentBox(MomentsController *controller, QWidget *host,
     look.fill = {};
     look.border = {};
     look.focusBorder = {};
-    look.padding = FeedLook::kInputPadding;
+    look.padding = MomentsStyle::Feed::kInputPadding;
     look.height = 0;
     m_input = new AppTextField(look, host);
     m_input->setObjectName(QStringLiteral("moment-comment-input"));
@@ -63,8 +61,8 @@ void MomentCommentBox::place(std::optional<QRect> box)
         m_send->hide();
         return;
     }
-    m_input->setGeometry(box->left(), box->top(), box->width() - FeedLook::kInputSendRoom, box->height());
-    m_send->move(box->right() - FeedLook::kSend + 1, box->top());
+    m_input->setGeometry(box->left(), box->top(), box->width() - MomentsStyle::Feed::kInputSendRoom, box->height());
+    m_send->move(box->right() - MomentsStyle::Feed::kSend + 1, box->top());
     m_input->show();
     m_send->show();
 }

@@ -20,8 +20,6 @@
 
 namespace {
 
-namespace FeedLook = MomentsStyle::Feed;
-
 QColor token(QRgb (*read)())
 {
     return ThemeLook::color(read());
@@ -98,7 +96,7 @@ void MomentFeedDelegate::paintAvatar(QPainter &p, const QRect &box, const QStrin
     info.size = box.width();
     const WindowContext *window = WindowContext::of(&m_view);
     const QString url = UserAvatar::urlFor(info, window ? window->find<AvatarDirectory>() : nullptr);
-    const qreal radius = circle ? box.width() / 2.0 : std::min(FeedLook::kAvatarRadius, box.width() / 6.0);
+    const qreal radius = circle ? box.width() / 2.0 : std::min(MomentsStyle::Feed::kAvatarRadius, box.width() / 6.0);
     const QPixmap picture = url.isEmpty() ? QPixmap() : m_view.images().cover(url, box.size(), p.device()->devicePixelRatioF());
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -110,7 +108,7 @@ void MomentFeedDelegate::paintAvatar(QPainter &p, const QRect &box, const QStrin
     } else {
         p.fillPath(clip, token(&AppTheme::placeholderBlue));
         p.setPen(token(&AppTheme::accent));
-        p.setFont(ThemeLook::font(box.height() * FeedLook::kInitialRatio, FeedLook::kInitialWeight));
+        p.setFont(ThemeLook::font(box.height() * MomentsStyle::Feed::kInitialRatio, MomentsStyle::Feed::kInitialWeight));
         p.drawText(box, Qt::AlignCenter, UserAvatar::initialOf(name));
     }
     p.restore();
@@ -130,7 +128,7 @@ void MomentFeedDelegate::paintPicture(QPainter &p, const QRect &box, const QStri
     } else {
         p.fillPath(clip, token(&AppTheme::placeholderBlue));
         if (m_view.images().failed(address))
-            AppIcons::paintNamed(p, centred(box.center(), FeedLook::kBrokenIcon),
+            AppIcons::paintNamed(p, centred(box.center(), MomentsStyle::Feed::kBrokenIcon),
                                  QStringLiteral("broken_image"), token(&AppTheme::textSecondary));
     }
     p.restore();
@@ -149,7 +147,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     p.drawText(l.name, Qt::AlignLeft | Qt::AlignVCenter,
                p.fontMetrics().elidedText(l.authorName, Qt::ElideRight, l.name.width()));
     if (!l.more.isEmpty())
-        AppIcons::paintNamed(p, centred(l.more.center(), FeedLook::kActionIcon), QStringLiteral("more_horiz"),
+        AppIcons::paintNamed(p, centred(l.more.center(), MomentsStyle::Feed::kActionIcon), QStringLiteral("more_horiz"),
                              token(&AppTheme::textSecondary));
     if (l.contentLayout) {
         p.setPen(token(&AppTheme::textPrimary));
@@ -172,20 +170,20 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     case MomentTileLayout::MediaKind::Picture:
     case MomentTileLayout::MediaKind::Grid:
         for (int i = 0; i < l.media.size() && i < post.media.size(); ++i)
-            paintPicture(p, l.media[i], post.media[i].thumbUrl, FeedLook::kMediaRadius);
+            paintPicture(p, l.media[i], post.media[i].thumbUrl, MomentsStyle::Feed::kMediaRadius);
         break;
     case MomentTileLayout::MediaKind::Video: {
         const QRect box = l.media.first();
         const MomentMedia &video = post.media.first();
-        paintPicture(p, box, video.thumbUrl, FeedLook::kMediaRadius);
-        const QRectF mark = centred(box.center(), FeedLook::kVideoMark);
+        paintPicture(p, box, video.thumbUrl, MomentsStyle::Feed::kMediaRadius);
+        const QRectF mark = centred(box.center(), MomentsStyle::Feed::kVideoMark);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 110));
         p.drawEllipse(mark);
         AppIcons::paintNamed(p, mark.adjusted(6, 6, -6, -6), QStringLiteral("play_arrow"), Qt::white);
         if (video.durationMs > 0) {
-            p.setFont(FeedLook::kVideoDuration.font());
-            p.setPen(FeedLook::kVideoDuration.ink());
+            p.setFont(MomentsStyle::Feed::kVideoDuration.font());
+            p.setPen(MomentsStyle::Feed::kVideoDuration.ink());
             p.drawText(box.adjusted(8, 0, 0, -8), Qt::AlignLeft | Qt::AlignBottom, formatMomentDuration(video.durationMs));
         }
         break;
@@ -198,23 +196,23 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
     const QPoint mouse = m_view.viewport()->mapFromGlobal(QCursor::pos()) - origin;
     for (const QRect &button : {l.likeButton, l.commentButton}) {
         if (hovered && button.contains(mouse))
-            roundedFill(p, button, FeedLook::kActionRadius, token(&AppTheme::momentActionBg));
+            roundedFill(p, button, MomentsStyle::Feed::kActionRadius, token(&AppTheme::momentActionBg));
     }
-    const QRectF likeIcon = centred(l.likeButton.center(), FeedLook::kActionIcon);
+    const QRectF likeIcon = centred(l.likeButton.center(), MomentsStyle::Feed::kActionIcon);
     if (post.likedByMe)
-        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite"), QColor::fromRgba(FeedLook::kHeartRed));
+        AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite"), QColor::fromRgba(MomentsStyle::Feed::kHeartRed));
     else
         AppIcons::paintNamed(p, likeIcon, QStringLiteral("favorite_border"), token(&AppTheme::textSecondary));
-    AppIcons::paintNamed(p, centred(l.commentButton.center(), FeedLook::kActionIcon),
+    AppIcons::paintNamed(p, centred(l.commentButton.center(), MomentsStyle::Feed::kActionIcon),
                          QStringLiteral("chat_bubble_outline"), token(&AppTheme::textSecondary));
 
     if (!l.block.isEmpty()) {
-        roundedFill(p, l.block, FeedLook::kBlockRadius, token(&AppTheme::momentActionBg));
+        roundedFill(p, l.block, MomentsStyle::Feed::kBlockRadius, token(&AppTheme::momentActionBg));
         if (l.likesLayout) {
-            AppIcons::paintNamed(p, QRectF(l.likesRow.left(), l.likesRow.top() + 1, FeedLook::kLikeIcon, FeedLook::kLikeIcon),
+            AppIcons::paintNamed(p, QRectF(l.likesRow.left(), l.likesRow.top() + 1, MomentsStyle::Feed::kLikeIcon, MomentsStyle::Feed::kLikeIcon),
                                  QStringLiteral("favorite_border"), token(&AppTheme::momentLink));
             p.setPen(token(&AppTheme::momentLink));
-            l.likesLayout->draw(&p, l.likesRow.topLeft() + QPoint(FeedLook::kLikeIconRoom, 0));
+            l.likesLayout->draw(&p, l.likesRow.topLeft() + QPoint(MomentsStyle::Feed::kLikeIconRoom, 0));
         }
         if (l.dividerY >= 0)
             p.fillRect(QRect(l.block.left(), l.dividerY, l.block.width(), 1), token(&AppTheme::momentDivider));
@@ -228,7 +226,7 @@ void MomentFeedDelegate::paintTile(QPainter &p, QPoint origin, const MomentPost 
                 p.setPen(token(&AppTheme::momentLink));
                 p.drawText(row.reply, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.reply")));
                 if (!row.remove.isEmpty()) {
-                    p.setPen(QColor::fromRgba(FeedLook::kHeartRed));
+                    p.setPen(QColor::fromRgba(MomentsStyle::Feed::kHeartRed));
                     p.drawText(row.remove, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.delete")));
                 }
             }
@@ -249,65 +247,65 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
             p.fillRect(cover, token(&AppTheme::momentActionBg));
         else
             paintPicture(p, cover, h.coverUrl, 0);
-        const QRect avatar(row.right() - FeedLook::kHeaderAvatarInset - FeedLook::kMiniAvatar + 1,
-                           row.bottom() - FeedLook::kMiniAvatar + 1, FeedLook::kMiniAvatar, FeedLook::kMiniAvatar);
-        const int ring = FeedLook::kHeaderAvatarRing;
-        roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), FeedLook::kMiniAvatarRadius, Qt::white);
+        const QRect avatar(row.right() - MomentsStyle::Feed::kHeaderAvatarInset - MomentsStyle::Feed::kMiniAvatar + 1,
+                           row.bottom() - MomentsStyle::Feed::kMiniAvatar + 1, MomentsStyle::Feed::kMiniAvatar, MomentsStyle::Feed::kMiniAvatar);
+        const int ring = MomentsStyle::Feed::kHeaderAvatarRing;
+        roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), MomentsStyle::Feed::kMiniAvatarRadius, Qt::white);
         paintAvatar(p, avatar, h.avatarUid, h.name, false);
         p.restore();
         return;
     }
-    const QRect cover(row.left(), row.top(), row.width(), FeedLook::kCoverHeight);
+    const QRect cover(row.left(), row.top(), row.width(), MomentsStyle::Feed::kCoverHeight);
     if (h.coverUrl.isEmpty()) {
         p.fillRect(cover, token(&AppTheme::momentActionBg));
         const QString text = AppStrings::s(QStringLiteral("moments.setCover"));
-        const QFont font = FeedLook::kCoverText.font();
+        const QFont font = MomentsStyle::Feed::kCoverText.font();
         const int textHeight = QFontMetrics(font).height();
-        const int icon = FeedLook::kCoverIcon;
-        const int top = cover.center().y() - (icon + FeedLook::kCoverIconGap + textHeight) / 2;
+        const int icon = MomentsStyle::Feed::kCoverIcon;
+        const int top = cover.center().y() - (icon + MomentsStyle::Feed::kCoverIconGap + textHeight) / 2;
         AppIcons::paintNamed(p, QRectF(cover.center().x() - icon / 2, top, icon, icon), QStringLiteral("image"),
                              token(&AppTheme::textSecondary));
         p.setFont(font);
-        p.setPen(FeedLook::kCoverText.ink());
-        p.drawText(QRect(cover.left(), top + icon + FeedLook::kCoverIconGap, cover.width(), textHeight), Qt::AlignHCenter,
+        p.setPen(MomentsStyle::Feed::kCoverText.ink());
+        p.drawText(QRect(cover.left(), top + icon + MomentsStyle::Feed::kCoverIconGap, cover.width(), textHeight), Qt::AlignHCenter,
                    text);
     } else {
         paintPicture(p, cover, h.coverUrl, 0);
     }
     if (h.coverHovered) {
         const QString text = AppStrings::s(QStringLiteral("moments.changeCover"));
-        const QFont font = FeedLook::kCoverText.font();
-        const int pad = FeedLook::kCoverChipPadding;
-        const int icon = FeedLook::kCoverChipIcon;
-        const int textLeft = pad + icon + FeedLook::kCoverChipIconGap;
+        const QFont font = MomentsStyle::Feed::kCoverText.font();
+        const int pad = MomentsStyle::Feed::kCoverChipPadding;
+        const int icon = MomentsStyle::Feed::kCoverChipIcon;
+        const int textLeft = pad + icon + MomentsStyle::Feed::kCoverChipIconGap;
         const int w = textLeft + QFontMetrics(font).horizontalAdvance(text) + pad;
         const int hgt = std::max(icon, QFontMetrics(font).height()) + pad;
-        const QRect label(cover.right() - FeedLook::kCoverChipInset - w + 1, cover.top() + FeedLook::kCoverChipInset, w, hgt);
-        roundedFill(p, label, FeedLook::kCoverChipRadius, QColor(0, 0, 0, 115));
+        const QRect label(cover.right() - MomentsStyle::Feed::kCoverChipInset - w + 1, cover.top() + MomentsStyle::Feed::kCoverChipInset, w, hgt);
+        roundedFill(p, label, MomentsStyle::Feed::kCoverChipRadius, QColor(0, 0, 0, 115));
         AppIcons::paintNamed(p, QRectF(label.left() + pad, label.center().y() - icon / 2, icon, icon),
                              QStringLiteral("image"), Qt::white);
         p.setFont(font);
         p.setPen(Qt::white);
         p.drawText(label.adjusted(textLeft, 0, -pad, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
-    const int size = FeedLook::kHeaderAvatar;
-    const QRect avatar(row.right() - FeedLook::kHeaderAvatarInset - size + 1, row.top() + FeedLook::kHeaderHeight - size, size,
+    const int size = MomentsStyle::Feed::kHeaderAvatar;
+    const QRect avatar(row.right() - MomentsStyle::Feed::kHeaderAvatarInset - size + 1, row.top() + MomentsStyle::Feed::kHeaderHeight - size, size,
                        size);
-    const int ring = FeedLook::kHeaderAvatarRing;
-    roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), FeedLook::kHeaderAvatarRadius, Qt::white);
+    const int ring = MomentsStyle::Feed::kHeaderAvatarRing;
+    roundedFill(p, avatar.adjusted(-ring, -ring, ring, ring), MomentsStyle::Feed::kHeaderAvatarRadius, Qt::white);
     paintAvatar(p, avatar, h.avatarUid, h.name, false);
-    const QFont nameFont = FeedLook::kHeaderName.font();
+    const QFont nameFont = MomentsStyle::Feed::kHeaderName.font();
     p.setFont(nameFont);
     // Fractional advances: the rounded width alone can elide a short name whole.
     const int nameWidth = std::min(int(std::ceil(QFontMetricsF(nameFont).horizontalAdvance(h.name))) + 2,
                                    row.width() / 2);
-    const QRect name(avatar.left() - FeedLook::kHeaderNameGap - nameWidth,
-                     row.top() + FeedLook::kHeaderHeight - FeedLook::kHeaderNameRise - QFontMetrics(nameFont).height(), nameWidth,
+    const QRect name(avatar.left() - MomentsStyle::Feed::kHeaderNameGap - nameWidth,
+                     row.top() + MomentsStyle::Feed::kHeaderHeight - MomentsStyle::Feed::kHeaderNameRise - QFontMetrics(nameFont).height(), nameWidth,
                      QFontMetrics(nameFont).height());
     const QString shown = QFontMetrics(nameFont).elidedText(h.name, Qt::ElideRight, nameWidth);
     if (h.coverUrl.isEmpty()) {
         // On the plain area without a cover, white is unreadable in the light theme.
-        p.setPen(FeedLook::kHeaderName.ink());
+        p.setPen(MomentsStyle::Feed::kHeaderName.ink());
         p.drawText(name, Qt::AlignRight | Qt::AlignVCenter, shown);
     } else {
         p.setPen(QColor(0, 0, 0, 140));
@@ -320,11 +318,11 @@ void MomentFeedDelegate::paintHeader(QPainter &p, const QRect &row) const
 
 QRect MomentFeedDelegate::retryRect(const QRect &row)
 {
-    const int w1 = QFontMetrics(FeedLook::kFooterText.font()).horizontalAdvance(AppStrings::s(QStringLiteral("moments.loadError")));
-    const int w2 = QFontMetrics(FeedLook::kRetry.font()).horizontalAdvance(AppStrings::s(QStringLiteral("common.retry")))
-                   + FeedLook::kRetryPadding;
-    const int left = row.center().x() - (w1 + FeedLook::kRetryGap + w2) / 2;
-    return QRect(left + w1 + FeedLook::kRetryGap, row.center().y() - FeedLook::kRetryHeight / 2, w2, FeedLook::kRetryHeight);
+    const int w1 = QFontMetrics(MomentsStyle::Feed::kFooterText.font()).horizontalAdvance(AppStrings::s(QStringLiteral("moments.loadError")));
+    const int w2 = QFontMetrics(MomentsStyle::Feed::kRetry.font()).horizontalAdvance(AppStrings::s(QStringLiteral("common.retry")))
+                   + MomentsStyle::Feed::kRetryPadding;
+    const int left = row.center().x() - (w1 + MomentsStyle::Feed::kRetryGap + w2) / 2;
+    return QRect(left + w1 + MomentsStyle::Feed::kRetryGap, row.center().y() - MomentsStyle::Feed::kRetryHeight / 2, w2, MomentsStyle::Feed::kRetryHeight);
 }
 
 void MomentFeedDelegate::paintFooter(QPainter &p, const QRect &row) const
@@ -334,38 +332,38 @@ void MomentFeedDelegate::paintFooter(QPainter &p, const QRect &row) const
     p.setRenderHint(QPainter::Antialiasing);
     const bool empty = m_view.feedModel().posts().isEmpty();
     if (f.loadingMore) {
-        paintSpinner(p, QRectF(row).center(), FeedLook::kFooterSpinner);
+        paintSpinner(p, QRectF(row).center(), MomentsStyle::Feed::kFooterSpinner);
     } else if (empty) {
         const QRect block = row;
         const QString title = AppStrings::s(f.friendPanel ? QStringLiteral("moments.emptyFriend")
                                                           : QStringLiteral("moments.empty"));
         const QString hint = f.friendPanel ? QString() : AppStrings::s(QStringLiteral("moments.emptyHint"));
-        const int icon = FeedLook::kEmptyIcon;
+        const int icon = MomentsStyle::Feed::kEmptyIcon;
         const int top = block.center().y() - icon;
         AppIcons::paintNamed(p, QRectF(block.center().x() - icon / 2, top, icon, icon), QStringLiteral("photo_camera"),
                              token(&AppTheme::textPreview));
-        p.setFont(FeedLook::kEmptyTitle.font());
-        p.setPen(FeedLook::kEmptyTitle.ink());
+        p.setFont(MomentsStyle::Feed::kEmptyTitle.font());
+        p.setPen(MomentsStyle::Feed::kEmptyTitle.ink());
         p.drawText(QRect(block.left() + 16, top + 60, block.width() - 32, 24), Qt::AlignHCenter | Qt::AlignVCenter,
                    title);
         if (!hint.isEmpty()) {
-            p.setFont(FeedLook::kEmptyHint.font());
-            p.setPen(FeedLook::kEmptyHint.ink());
+            p.setFont(MomentsStyle::Feed::kEmptyHint.font());
+            p.setPen(MomentsStyle::Feed::kEmptyHint.ink());
             p.drawText(QRect(block.left() + 16, top + 88, block.width() - 32, 40), Qt::AlignHCenter | Qt::TextWordWrap,
                        hint);
         }
     } else if (f.error) {
         const QRect retry = retryRect(row);
-        p.setFont(FeedLook::kFooterText.font());
-        p.setPen(FeedLook::kFooterText.ink());
-        p.drawText(QRect(row.left(), row.top(), retry.left() - FeedLook::kRetryGap - row.left(), row.height()),
+        p.setFont(MomentsStyle::Feed::kFooterText.font());
+        p.setPen(MomentsStyle::Feed::kFooterText.ink());
+        p.drawText(QRect(row.left(), row.top(), retry.left() - MomentsStyle::Feed::kRetryGap - row.left(), row.height()),
                    Qt::AlignRight | Qt::AlignVCenter, AppStrings::s(QStringLiteral("moments.loadError")));
-        p.setFont(FeedLook::kRetry.font());
-        p.setPen(FeedLook::kRetry.ink());
+        p.setFont(MomentsStyle::Feed::kRetry.font());
+        p.setPen(MomentsStyle::Feed::kRetry.ink());
         p.drawText(retry, Qt::AlignCenter, AppStrings::s(QStringLiteral("common.retry")));
     } else if (!f.hasMore) {
-        p.setFont(FeedLook::kFooterText.font());
-        p.setPen(FeedLook::kFooterText.ink());
+        p.setFont(MomentsStyle::Feed::kFooterText.font());
+        p.setPen(MomentsStyle::Feed::kFooterText.ink());
         p.drawText(row, Qt::AlignCenter, AppStrings::s(QStringLiteral("moments.noMore")));
     }
     p.restore();

@@ -21,7 +21,6 @@
 #include <QScrollBar>
 
 namespace {
-namespace FeedLook = MomentsStyle::Feed;
 } // namespace
 
 MomentFeedView::MomentFeedView(MomentsController &controller, bool withHeader, QWidget *parent)
@@ -133,21 +132,21 @@ int MomentFeedView::tileLeft() const
 int MomentFeedView::headerHeight() const
 {
     if (m_header.kind == MomentFeedHeader::Kind::MiniCover)
-        return viewport()->width() / 2 + FeedLook::kMiniHeaderExtra;
-    return FeedLook::kHeaderHeight;
+        return viewport()->width() / 2 + MomentsStyle::Feed::kMiniHeaderExtra;
+    return MomentsStyle::Feed::kHeaderHeight;
 }
 
 int MomentFeedView::footerHeight() const
 {
     if (m_footer.loadingMore)
-        return FeedLook::kFooterLoading;
+        return MomentsStyle::Feed::kFooterLoading;
     if (m_model->posts().isEmpty())
-        return m_footer.friendPanel ? FeedLook::kFooterEmptyFriend : FeedLook::kFooterEmpty;
+        return m_footer.friendPanel ? MomentsStyle::Feed::kFooterEmptyFriend : MomentsStyle::Feed::kFooterEmpty;
     if (m_footer.error && !m_footer.friendPanel)
-        return FeedLook::kFooterLoading;
+        return MomentsStyle::Feed::kFooterLoading;
     if (!m_footer.hasMore)
-        return FeedLook::kFooterPadding + QFontMetrics(FeedLook::kFooterText.font()).height() + FeedLook::kFooterPadding;
-    return FeedLook::kFooterPadding;
+        return MomentsStyle::Feed::kFooterPadding + QFontMetrics(MomentsStyle::Feed::kFooterText.font()).height() + MomentsStyle::Feed::kFooterPadding;
+    return MomentsStyle::Feed::kFooterPadding;
 }
 
 const MomentTileLayout &MomentFeedView::layoutOf(const MomentPostPtr &post)
@@ -229,7 +228,7 @@ void MomentFeedView::updateHover(QPoint point)
         const QRect row = visualRect(index);
         switch (m_model->kindAt(index.row())) {
         case MomentFeedModel::Kind::Header:
-            overCover = m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < FeedLook::kCoverHeight;
+            overCover = m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < MomentsStyle::Feed::kCoverHeight;
             break;
         case MomentFeedModel::Kind::Post:
             if (const MomentPostPtr p = m_model->postAt(index.row())) {
@@ -360,7 +359,7 @@ void MomentFeedView::clickAt(QPoint point)
     const QRect row = visualRect(index);
     switch (m_model->kindAt(index.row())) {
     case MomentFeedModel::Kind::Header:
-        if (m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < FeedLook::kCoverHeight)
+        if (m_header.kind == MomentFeedHeader::Kind::Cover && point.y() - row.top() < MomentsStyle::Feed::kCoverHeight)
             emit coverClicked();
         return;
     case MomentFeedModel::Kind::Footer:
@@ -400,11 +399,11 @@ QVariantList MomentFeedView::hitAreas() const
             if (m_header.kind == MomentFeedHeader::Kind::Cover) {
                 const QString cover = AppStrings::s(m_header.coverUrl.isEmpty() ? QStringLiteral("moments.setCover")
                                                                                 : QStringLiteral("moments.changeCover"));
-                add("moment-cover", cover, {}, QRect(rowRect.left(), rowRect.top(), rowRect.width(), FeedLook::kCoverHeight));
-                const int nameHeight = QFontMetrics(FeedLook::kHeaderName.font()).height();
+                add("moment-cover", cover, {}, QRect(rowRect.left(), rowRect.top(), rowRect.width(), MomentsStyle::Feed::kCoverHeight));
+                const int nameHeight = QFontMetrics(MomentsStyle::Feed::kHeaderName.font()).height();
                 add("moment-cover-name", m_header.name, {},
-                    QRect(rowRect.left(), rowRect.top() + FeedLook::kHeaderHeight - FeedLook::kHeaderNameRise - nameHeight,
-                          rowRect.width() - FeedLook::kHeaderAvatarInset - FeedLook::kHeaderAvatar - FeedLook::kHeaderNameGap,
+                    QRect(rowRect.left(), rowRect.top() + MomentsStyle::Feed::kHeaderHeight - MomentsStyle::Feed::kHeaderNameRise - nameHeight,
+                          rowRect.width() - MomentsStyle::Feed::kHeaderAvatarInset - MomentsStyle::Feed::kHeaderAvatar - MomentsStyle::Feed::kHeaderNameGap,
                           nameHeight));
             }
             break;

@@ -12,7 +12,6 @@
 #include <QWheelEvent>
 
 namespace {
-namespace ViewerLook = MomentsStyle::Viewer;
 } // namespace
 
 MomentMediaViewer *MomentMediaViewer::open(QWidget *context, QStringList urls, int index, MomentImages &images)
@@ -44,7 +43,7 @@ MomentMediaViewer::MomentMediaViewer(QStringList urls, int index, MomentImages &
 void MomentMediaViewer::place()
 {
     if (QWidget *area = parentWidget())
-        setGeometry(area->rect().adjusted(ViewerLook::kInset, ViewerLook::kInset, -ViewerLook::kInset, -ViewerLook::kInset));
+        setGeometry(area->rect().adjusted(MomentsStyle::Viewer::kInset, MomentsStyle::Viewer::kInset, -MomentsStyle::Viewer::kInset, -MomentsStyle::Viewer::kInset));
 }
 
 void MomentMediaViewer::close()
@@ -67,20 +66,20 @@ void MomentMediaViewer::showIndex(int index)
 
 QRect MomentMediaViewer::previousRect() const
 {
-    const int side = ViewerLook::kArrow;
-    return m_index > 0 ? QRect(ViewerLook::kArrowInset, height() / 2 - side / 2, side, side) : QRect();
+    const int side = MomentsStyle::Viewer::kArrow;
+    return m_index > 0 ? QRect(MomentsStyle::Viewer::kArrowInset, height() / 2 - side / 2, side, side) : QRect();
 }
 
 QRect MomentMediaViewer::nextRect() const
 {
-    const int side = ViewerLook::kArrow;
-    return m_index < m_urls.size() - 1 ? QRect(width() - ViewerLook::kArrowInset - side, height() / 2 - side / 2, side, side)
+    const int side = MomentsStyle::Viewer::kArrow;
+    return m_index < m_urls.size() - 1 ? QRect(width() - MomentsStyle::Viewer::kArrowInset - side, height() / 2 - side / 2, side, side)
                                        : QRect();
 }
 
 QRect MomentMediaViewer::closeRect() const
 {
-    return QRect(width() - ViewerLook::kCloseInset - ViewerLook::kClose, ViewerLook::kCloseInset, ViewerLook::kClose, ViewerLook::kClose);
+    return QRect(width() - MomentsStyle::Viewer::kCloseInset - MomentsStyle::Viewer::kClose, MomentsStyle::Viewer::kCloseInset, MomentsStyle::Viewer::kClose, MomentsStyle::Viewer::kClose);
 }
 
 void MomentMediaViewer::paintEvent(QPaintEvent *)
@@ -90,21 +89,21 @@ void MomentMediaViewer::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage image = m_images && m_index < m_urls.size() ? m_images->image(m_urls[m_index]) : QImage();
     if (image.isNull()) {
-        const qreal ring = ViewerLook::kSpinner;
+        const qreal ring = MomentsStyle::Viewer::kSpinner;
         AppSpinner::paintRing(p, QRectF(width() / 2.0 - ring / 2, height() / 2.0 - ring / 2, ring, ring), 0,
-                              QColor::fromRgba(ViewerLook::kMarks), 2);
+                              QColor::fromRgba(MomentsStyle::Viewer::kMarks), 2);
     } else {
         const QSizeF fitted = QSizeF(image.size()).scaled(QSizeF(size()), Qt::KeepAspectRatio) * m_scale;
         const QRectF target(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2) + m_offset, fitted);
         p.drawImage(target, image);
     }
-    const QColor chevron = QColor::fromRgba(ViewerLook::kMarks);
-    const int a = ViewerLook::kArrowIconRoom;
+    const QColor chevron = QColor::fromRgba(MomentsStyle::Viewer::kMarks);
+    const int a = MomentsStyle::Viewer::kArrowIconRoom;
     if (!previousRect().isEmpty())
         AppIcons::paintNamed(p, QRectF(previousRect()).adjusted(a, a, -a, -a), QStringLiteral("chevron_left"), chevron);
     if (!nextRect().isEmpty())
         AppIcons::paintNamed(p, QRectF(nextRect()).adjusted(a, a, -a, -a), QStringLiteral("chevron_right"), chevron);
-    const int c = ViewerLook::kCloseIconRoom;
+    const int c = MomentsStyle::Viewer::kCloseIconRoom;
     AppIcons::paintNamed(p, QRectF(closeRect()).adjusted(c, c, -c, -c), QStringLiteral("close"), Qt::white);
 }
 

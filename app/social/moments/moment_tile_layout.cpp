@@ -76,7 +76,6 @@ QString videoExtension(const MomentMedia &media)
 
 namespace {
 
-namespace FeedLook = MomentsStyle::Feed;
 using Range = QTextLayout::FormatRange;
 
 std::shared_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, const QList<Range> &formats, int width,
@@ -116,22 +115,22 @@ Range bold(int start, int length)
 
 QFont MomentTileLayout::nameFont()
 {
-    return FeedLook::kName.font();
+    return MomentsStyle::Feed::kName.font();
 }
 
 QFont MomentTileLayout::bodyFont()
 {
-    return FeedLook::kBody.font();
+    return MomentsStyle::Feed::kBody.font();
 }
 
 QFont MomentTileLayout::smallFont()
 {
-    return FeedLook::kSmall.font();
+    return MomentsStyle::Feed::kSmall.font();
 }
 
 QFont MomentTileLayout::smallBoldFont()
 {
-    return FeedLook::kSmallBold.font();
+    return MomentsStyle::Feed::kSmallBold.font();
 }
 
 MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString &myUid, int width, bool composing)
@@ -140,25 +139,25 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
     MomentTileLayout l;
     l.width = width;
     l.authorName = post.authorNickname;
-    const int left = FeedLook::kTilePadding + FeedLook::kAvatar + FeedLook::kAvatarGap;
-    const int columnWidth = std::max(FeedLook::kColumnLeast, width - left - FeedLook::kTilePadding);
-    l.avatar = QRect(FeedLook::kTilePadding, FeedLook::kTileTop, FeedLook::kAvatar, FeedLook::kAvatar);
-    int y = FeedLook::kTileTop;
+    const int left = MomentsStyle::Feed::kTilePadding + MomentsStyle::Feed::kAvatar + MomentsStyle::Feed::kAvatarGap;
+    const int columnWidth = std::max(MomentsStyle::Feed::kColumnLeast, width - left - MomentsStyle::Feed::kTilePadding);
+    l.avatar = QRect(MomentsStyle::Feed::kTilePadding, MomentsStyle::Feed::kTileTop, MomentsStyle::Feed::kAvatar, MomentsStyle::Feed::kAvatar);
+    int y = MomentsStyle::Feed::kTileTop;
     const int nameHeight = QFontMetrics(nameFont()).height();
     const bool mine = !myUid.isEmpty() && post.authorUid == myUid;
-    l.name = QRect(left, y, columnWidth - (mine ? FeedLook::kMore + FeedLook::kMoreGap : 0), std::max(nameHeight, FeedLook::kNameLeast));
+    l.name = QRect(left, y, columnWidth - (mine ? MomentsStyle::Feed::kMore + MomentsStyle::Feed::kMoreGap : 0), std::max(nameHeight, MomentsStyle::Feed::kNameLeast));
     if (mine)
-        l.more = QRect(left + columnWidth - FeedLook::kMore, y - 2, FeedLook::kMore, FeedLook::kMore);
+        l.more = QRect(left + columnWidth - MomentsStyle::Feed::kMore, y - 2, MomentsStyle::Feed::kMore, MomentsStyle::Feed::kMore);
     y += l.name.height();
     if (!post.content.isEmpty()) {
-        y += FeedLook::kTextGap;
+        y += MomentsStyle::Feed::kTextGap;
         int h = 0;
         l.contentLayout = wrapped(post.content, bodyFont(), {}, columnWidth, &h);
         l.content = QRect(left, y, columnWidth, h);
         y += h;
     }
     if (!post.media.isEmpty()) {
-        y += FeedLook::kMediaGap;
+        y += MomentsStyle::Feed::kMediaGap;
         if (post.media.size() == 1 && post.media[0].isVideo()) {
             l.mediaKind = MediaKind::Video;
             l.media = {QRect(QPoint(left, y), videoSize(post.media[0], columnWidth))};
@@ -175,17 +174,17 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
             bottom = std::max(bottom, r.bottom() + 1);
         y = bottom;
     }
-    y += FeedLook::kMediaGap;
-    const int rowHeight = FeedLook::kActionRow;
+    y += MomentsStyle::Feed::kMediaGap;
+    const int rowHeight = MomentsStyle::Feed::kActionRow;
     l.commentButton = QRect(left + columnWidth - rowHeight, y, rowHeight, rowHeight);
-    l.likeButton = l.commentButton.translated(-rowHeight - FeedLook::kActionGap, 0);
-    l.time = QRect(left, y, std::max(0, l.likeButton.left() - left - FeedLook::kActionGap), rowHeight);
+    l.likeButton = l.commentButton.translated(-rowHeight - MomentsStyle::Feed::kActionGap, 0);
+    l.time = QRect(left, y, std::max(0, l.likeButton.left() - left - MomentsStyle::Feed::kActionGap), rowHeight);
     y += rowHeight;
 
     if (!post.likes.isEmpty() || !post.comments.isEmpty()) {
-        y += FeedLook::kBlockGap;
+        y += MomentsStyle::Feed::kBlockGap;
         const int blockTop = y;
-        const int pad = FeedLook::kBlockPadding;
+        const int pad = MomentsStyle::Feed::kBlockPadding;
         const int inner = columnWidth - 2 * pad;
         y += pad / 2;
         if (!post.likes.isEmpty()) {
@@ -194,7 +193,7 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
                 names.append(like.nickname);
             const QString text = names.join(AppStrings::s(QStringLiteral("common.listComma")));
             int h = 0;
-            l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - FeedLook::kLikeIconRoom, &h);
+            l.likesLayout = wrapped(text, smallBoldFont(), {bold(0, int(text.size()))}, inner - MomentsStyle::Feed::kLikeIconRoom, &h);
             l.likesRow = QRect(left + pad, y + pad / 2, inner, h);
             y += h + pad;
         }
@@ -234,10 +233,10 @@ MomentTileLayout MomentTileLayout::compute(const MomentPost &post, const QString
         l.block = QRect(left, blockTop, columnWidth, y - blockTop);
     }
     if (composing) {
-        y += FeedLook::kInputGap;
-        l.input = QRect(left, y, columnWidth, FeedLook::kInputHeight);
-        y += FeedLook::kInputHeight;
+        y += MomentsStyle::Feed::kInputGap;
+        l.input = QRect(left, y, columnWidth, MomentsStyle::Feed::kInputHeight);
+        y += MomentsStyle::Feed::kInputHeight;
     }
-    l.height = y + FeedLook::kTileTop;
+    l.height = y + MomentsStyle::Feed::kTileTop;
     return l;
 }

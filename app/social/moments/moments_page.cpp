@@ -27,9 +27,6 @@
 
 namespace {
 
-namespace PageLook = MomentsStyle::Page;
-namespace FeedLook = MomentsStyle::Feed;
-
 constexpr uint kMomentsPageMomentsIcon = 0xEF1E;
 
 // The first-page placeholder: the cover and three posts, not scrollable.
@@ -51,15 +48,15 @@ protected:
         const QColor bone = ThemeLook::color(&AppTheme::skeleton);
         const int w = std::min(MomentFeedView::kMaxTileWidth, width());
         const int left = (width() - w) / 2;
-        p.fillRect(QRect(left, 0, w, FeedLook::kCoverHeight), bone);
+        p.fillRect(QRect(left, 0, w, MomentsStyle::Feed::kCoverHeight), bone);
         const auto box = [&](int x, int y, int bw, int bh) {
             QPainterPath path;
             path.addRoundedRect(QRectF(x, y, bw, bh), 4, 4);
             p.fillPath(path, bone);
         };
         for (int i = 0; i < 3; ++i) {
-            const int top = FeedLook::kHeaderHeight + i * PageLook::kSkeletonPostPitch;
-            box(left + FeedLook::kTilePadding, top + FeedLook::kTileTop, FeedLook::kAvatar, FeedLook::kAvatar);
+            const int top = MomentsStyle::Feed::kHeaderHeight + i * MomentsStyle::Page::kSkeletonPostPitch;
+            box(left + MomentsStyle::Feed::kTilePadding, top + MomentsStyle::Feed::kTileTop, MomentsStyle::Feed::kAvatar, MomentsStyle::Feed::kAvatar);
             box(left + 68, top + 14, 90, 12);
             box(left + 68, top + 36, w - 120, 12);
             box(left + 68, top + 56, (w - 120) * 2 / 3, 12);
@@ -90,10 +87,10 @@ MomentsBellButton::MomentsBellButton(QWidget *parent) : AppTapArea(parent)
     Style style;
     style.hoverFill = &AppTheme::momentActionBg;
     style.radius = -1;
-    style.margins = PageLook::kBellPadding;
+    style.margins = MomentsStyle::Page::kBellPadding;
     setTapStyle(style);
     setObjectName(QStringLiteral("moments-notifications"));
-    setFixedSize(PageLook::kBell, PageLook::kBell);
+    setFixedSize(MomentsStyle::Page::kBell, MomentsStyle::Page::kBell);
     setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
     ThemeLook::follow(this, [this] {
         setToolTip(AppStrings::s(QStringLiteral("moments.notifications")));
@@ -117,21 +114,21 @@ QString MomentsBellButton::badge() const
 
 void MomentsBellButton::paintContent(QPainter &p)
 {
-    const qreal inset = (PageLook::kBell - PageLook::kBellIcon) / 2.0;
-    AppIcons::paintNamed(p, QRectF(inset, inset, PageLook::kBellIcon, PageLook::kBellIcon), QStringLiteral("notifications_none"),
+    const qreal inset = (MomentsStyle::Page::kBell - MomentsStyle::Page::kBellIcon) / 2.0;
+    AppIcons::paintNamed(p, QRectF(inset, inset, MomentsStyle::Page::kBellIcon, MomentsStyle::Page::kBellIcon), QStringLiteral("notifications_none"),
                          ThemeLook::color(&AppTheme::textPrimary));
     const QString text = badge();
     if (text.isEmpty())
         return;
-    const QFont font = PageLook::kBadge.font();
-    const int h = PageLook::kBadgeHeight;
-    const int w = std::max(h, QFontMetrics(font).horizontalAdvance(text) + PageLook::kBadgePadding);
-    const QRectF box(width() - PageLook::kBadgeInset - w, PageLook::kBadgeInset, w, h);
+    const QFont font = MomentsStyle::Page::kBadge.font();
+    const int h = MomentsStyle::Page::kBadgeHeight;
+    const int w = std::max(h, QFontMetrics(font).horizontalAdvance(text) + MomentsStyle::Page::kBadgePadding);
+    const QRectF box(width() - MomentsStyle::Page::kBadgeInset - w, MomentsStyle::Page::kBadgeInset, w, h);
     QPainterPath path;
     path.addRoundedRect(box, h / 2.0, h / 2.0);
-    p.fillPath(path, QColor::fromRgba(PageLook::kBadgeRed));
+    p.fillPath(path, QColor::fromRgba(MomentsStyle::Page::kBadgeRed));
     p.setFont(font);
-    p.setPen(PageLook::kBadge.ink());
+    p.setPen(MomentsStyle::Page::kBadge.ink());
     p.drawText(box, Qt::AlignCenter, text);
 }
 
@@ -179,19 +176,19 @@ MomentsPage::MomentsPage(MomentsController &controller, QWidget *parent)
 void MomentsPage::buildBar(QVBoxLayout &column)
 {
     auto *bar = new QWidget;
-    bar->setFixedHeight(PageLook::kBarHeight);
+    bar->setFixedHeight(MomentsStyle::Page::kBarHeight);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(PageLook::kBarPadding);
+    row->setContentsMargins(MomentsStyle::Page::kBarPadding);
     row->setSpacing(0);
-    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), PageLook::kTitle);
+    AppLabel *title = AppLabel::key(QStringLiteral("moments.title"), MomentsStyle::Page::kTitle);
     row->addWidget(title);
     row->addStretch(1);
     m_bell = new MomentsBellButton;
     row->addWidget(m_bell);
-    row->addSpacing(PageLook::kBellGap);
+    row->addSpacing(MomentsStyle::Page::kBellGap);
     m_compose = tonalButton(QStringLiteral("moments.compose"));
     m_compose->setObjectName(QStringLiteral("moments-compose"));
-    m_compose->setIcon(0xE21A, PageLook::kComposeIcon);
+    m_compose->setIcon(0xE21A, MomentsStyle::Page::kComposeIcon);
     row->addWidget(m_compose);
     column.addWidget(WindowChrome::dragArea(bar));
     auto *divider = new ThemeFill(&AppTheme::momentDivider);

@@ -22,8 +22,6 @@
 
 namespace {
 
-namespace NoticeLook = MomentsStyle::Notifications;
-
 constexpr uint kNotificationsDialogMomentsIcon = 0xEF1E;
 
 class NotificationSkeleton : public QWidget
@@ -38,15 +36,15 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor bone = ThemeLook::color(&AppTheme::skeleton);
         for (int i = 0; i < 4; ++i) {
-            const int top = NoticeLook::kRowPadding.top() + i * NoticeLook::kSkeletonPitch;
-            const int left = NoticeLook::kRowPadding.left();
-            const int texts = left + NoticeLook::kAvatar + NoticeLook::kAvatarGap;
+            const int top = MomentsStyle::Notifications::kRowPadding.top() + i * MomentsStyle::Notifications::kSkeletonPitch;
+            const int left = MomentsStyle::Notifications::kRowPadding.left();
+            const int texts = left + MomentsStyle::Notifications::kAvatar + MomentsStyle::Notifications::kAvatarGap;
             QPainterPath path;
-            path.addRoundedRect(QRectF(left, top, NoticeLook::kAvatar, NoticeLook::kAvatar), 6, 6);
-            path.addRoundedRect(QRectF(texts, top + 2, NoticeLook::kSkeletonName, 12), 4, 4);
+            path.addRoundedRect(QRectF(left, top, MomentsStyle::Notifications::kAvatar, MomentsStyle::Notifications::kAvatar), 6, 6);
+            path.addRoundedRect(QRectF(texts, top + 2, MomentsStyle::Notifications::kSkeletonName, 12), 4, 4);
             path.addRoundedRect(QRectF(texts, top + 22, width() - 140, 12), 4, 4);
-            path.addRoundedRect(QRectF(width() - NoticeLook::kRowPadding.right() - NoticeLook::kThumb, top, NoticeLook::kThumb, NoticeLook::kThumb),
-                                NoticeLook::kThumbRadius, NoticeLook::kThumbRadius);
+            path.addRoundedRect(QRectF(width() - MomentsStyle::Notifications::kRowPadding.right() - MomentsStyle::Notifications::kThumb, top, MomentsStyle::Notifications::kThumb, MomentsStyle::Notifications::kThumb),
+                                MomentsStyle::Notifications::kThumbRadius, MomentsStyle::Notifications::kThumbRadius);
             p.fillPath(path, bone);
         }
     }
@@ -58,7 +56,7 @@ class PostThumb : public QWidget
 public:
     PostThumb(MomentImages &images, QString url) : m_images(&images), m_url(std::move(url))
     {
-        setFixedSize(NoticeLook::kThumb, NoticeLook::kThumb);
+        setFixedSize(MomentsStyle::Notifications::kThumb, MomentsStyle::Notifications::kThumb);
         connect(&images, &MomentImages::ready, this, [this](const QString &u) {
             if (u == m_url)
                 update();
@@ -71,7 +69,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), NoticeLook::kThumbRadius, NoticeLook::kThumbRadius);
+        clip.addRoundedRect(QRectF(rect()), MomentsStyle::Notifications::kThumbRadius, MomentsStyle::Notifications::kThumbRadius);
         const QPixmap picture = m_images ? m_images->cover(m_url, size(), devicePixelRatioF()) : QPixmap();
         if (picture.isNull()) {
             p.fillPath(clip, ThemeLook::color(&AppTheme::placeholderBlue));
@@ -102,7 +100,7 @@ NotificationsDialog *NotificationsDialog::open(QWidget *context, MomentsControll
 {
     auto *dialog = new NotificationsDialog(controller);
     dialog->m_frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("moments.notifications")),
-                                                     dialog, NoticeLook::kDialog.width(), NoticeLook::kDialog.height());
+                                                     dialog, MomentsStyle::Notifications::kDialog.width(), MomentsStyle::Notifications::kDialog.height());
     return dialog;
 }
 
@@ -200,34 +198,34 @@ QWidget *NotificationsDialog::rowFor(const MomentNotification &n)
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("moments-notification"));
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(NoticeLook::kRowPadding);
+    line->setContentsMargins(MomentsStyle::Notifications::kRowPadding);
     line->setSpacing(0);
     const QString actor = m_controller ? m_controller->shownName(n.actorUid, n.actorNickname) : n.actorNickname;
     UserAvatarInfo info;
     info.id = n.actorUid;
     info.name = actor;
-    info.size = NoticeLook::kAvatar;
+    info.size = MomentsStyle::Notifications::kAvatar;
     if (m_controller)
         info.authToken = m_controller->api().token();
     line->addWidget(new UserAvatar(info), 0, Qt::AlignTop);
-    line->addSpacing(NoticeLook::kAvatarGap);
+    line->addSpacing(MomentsStyle::Notifications::kAvatarGap);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(NoticeLook::kTextSpacing);
-    texts->addWidget(new ChromeText(actor, NoticeLook::kActor));
+    texts->setSpacing(MomentsStyle::Notifications::kTextSpacing);
+    texts->addWidget(new ChromeText(actor, MomentsStyle::Notifications::kActor));
     auto *action = new ChromeText(actionText(n.type) + QStringLiteral("  ·  ") + formatMomentTime(n.createdTime),
-                                  NoticeLook::kAction);
+                                  MomentsStyle::Notifications::kAction);
     action->setObjectName(QStringLiteral("moments-notification-action"));
     texts->addWidget(action);
     if (!n.commentContent.isEmpty()) {
-        AppLabel *comment = AppLabel::plain(n.commentContent, NoticeLook::kComment);
+        AppLabel *comment = AppLabel::plain(n.commentContent, MomentsStyle::Notifications::kComment);
         comment->setWordWrap(true);
         texts->addWidget(comment);
     }
     if (!n.postContent.isEmpty())
-        texts->addWidget(new ChromeText(n.postContent, NoticeLook::kPost));
+        texts->addWidget(new ChromeText(n.postContent, MomentsStyle::Notifications::kPost));
     line->addLayout(texts, 1);
     if (!n.postThumbUrl.isEmpty()) {
-        line->addSpacing(NoticeLook::kThumbGap);
+        line->addSpacing(MomentsStyle::Notifications::kThumbGap);
         line->addWidget(new PostThumb(*m_images, MomentsApi::mediaUrl(n.postThumbUrl)), 0, Qt::AlignTop);
     }
     return row;

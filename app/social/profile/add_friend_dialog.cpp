@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace AddFriendLook = ProfileStyle::AddFriend;
 } // namespace
 
 namespace {
@@ -44,10 +43,10 @@ AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     outer->addWidget(new ProfileChromeTitleBar(s("addFriend.title")));
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(AddFriendLook::kPadding);
-    column->setSpacing(AddFriendLook::kSpacing);
+    column->setContentsMargins(ProfileStyle::AddFriend::kPadding);
+    column->setSpacing(ProfileStyle::AddFriend::kSpacing);
     auto *searchRow = new QHBoxLayout;
-    searchRow->setSpacing(AddFriendLook::kSearchSpacing);
+    searchRow->setSpacing(ProfileStyle::AddFriend::kSearchSpacing);
     m_search = profileLineField(QString(), s("addFriend.searchHint"), 100);
     m_search->setObjectName(QStringLiteral("add-friend-search"));
     connect(m_search, &AppTextField::submitted, this, [this] { search(); });
@@ -64,7 +63,7 @@ AddFriendDialog::AddFriendDialog(ProfilePort &session, QWidget *parent)
     auto *result = new QWidget;
     m_result = new QVBoxLayout(result);
     m_result->setContentsMargins(0, 0, 0, 0);
-    m_result->setSpacing(AddFriendLook::kResultSpacing);
+    m_result->setSpacing(ProfileStyle::AddFriend::kResultSpacing);
     column->addWidget(result);
     outer->addWidget(content);
     rebuild();
@@ -119,7 +118,7 @@ QWidget *AddFriendDialog::buildNotFound()
                                  EmptyStateOptions{[] { return AppStrings::s(QStringLiteral("addFriend.notFoundHint")); },
                                                    {}, true});
     empty->setObjectName(QStringLiteral("add-friend-not-found"));
-    empty->setMinimumHeight(AddFriendLook::kNotFoundHeight);
+    empty->setMinimumHeight(ProfileStyle::AddFriend::kNotFoundHeight);
     return empty;
 }
 
@@ -129,22 +128,22 @@ QWidget *AddFriendDialog::buildResultCard(const UserEntity &u)
     auto *card = new ChromeCardSurface;
     card->setObjectName(QStringLiteral("add-friend-result"));
     auto *line = new QHBoxLayout(card);
-    line->setContentsMargins(AddFriendLook::kCardPadding);
-    line->setSpacing(AddFriendLook::kCardSpacing);
+    line->setContentsMargins(ProfileStyle::AddFriend::kCardPadding);
+    line->setSpacing(ProfileStyle::AddFriend::kCardSpacing);
     UserAvatarInfo info;
     info.id = u.userUid;
     info.name = u.nickname;
-    info.size = AddFriendLook::kAvatar;
+    info.size = ProfileStyle::AddFriend::kAvatar;
     info.circle = true;
     info.avatarFileName = u.userAvatarFileName;
     info.authToken = m_session && m_session->user() ? m_session->user()->token : QString();
     line->addWidget(new UserAvatar(info));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(AddFriendLook::kTextSpacing);
+    texts->setSpacing(ProfileStyle::AddFriend::kTextSpacing);
     texts->addWidget(new ChromeText(u.nickname.isEmpty() ? s("common.unknownUser") : u.nickname,
-                                    AddFriendLook::kName));
+                                    ProfileStyle::AddFriend::kName));
     texts->addWidget(new ChromeText(AppStrings::f(QStringLiteral("addFriend.account"), {{QStringLiteral("id"), u.userUid}}),
-                                    AddFriendLook::kAccount));
+                                    ProfileStyle::AddFriend::kAccount));
     line->addLayout(texts, 1);
     return card;
 }
@@ -154,7 +153,7 @@ QWidget *AddFriendDialog::buildNote(const QString &state)
 {
     auto *note = AppLabel::key(state == QStringLiteral("self") ? QStringLiteral("addFriend.self")
                                                                : QStringLiteral("addFriend.already"),
-                               AddFriendLook::kNote);
+                               ProfileStyle::AddFriend::kNote);
     note->setObjectName(QStringLiteral("add-friend-note"));
     note->setAlignment(Qt::AlignCenter);
     return note;

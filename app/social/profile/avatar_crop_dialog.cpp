@@ -22,7 +22,6 @@
 #include <QtConcurrentRun>
 
 namespace {
-namespace ProfileDialogLook = ProfileStyle::Dialogs;
 } // namespace
 
 namespace M = AvatarCropMath;
@@ -120,21 +119,21 @@ AvatarCropDialog::AvatarCropDialog(QByteArray bytes, QWidget *parent) : QWidget(
 {
     setObjectName(QStringLiteral("avatar-crop-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ProfileDialogLook::kPadding);
-    column->setSpacing(ProfileDialogLook::kCropSpacing);
+    column->setContentsMargins(ProfileStyle::Dialogs::kPadding);
+    column->setSpacing(ProfileStyle::Dialogs::kCropSpacing);
     // Read once here for the size; the cut itself runs on a worker.
     const QImage image = QImage::fromData(m_bytes);
     m_error = image.isNull() || image.width() <= 0 || image.height() <= 0;
     if (m_error) {
-        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), ProfileDialogLook::kCropError);
+        auto *text = AppLabel::key(QStringLiteral("edit.cannotRead"), ProfileStyle::Dialogs::kCropError);
         text->setObjectName(QStringLiteral("avatar-crop-error"));
         text->setAlignment(Qt::AlignCenter);
-        text->setFixedHeight(ProfileDialogLook::kCropErrorHeight);
+        text->setFixedHeight(ProfileStyle::Dialogs::kCropErrorHeight);
         column->addWidget(text);
     } else {
         m_view = new AvatarCropView(image, this);
         column->addWidget(m_view, 0, Qt::AlignHCenter);
-        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), ProfileDialogLook::kCropHint);
+        auto *hint = AppLabel::key(QStringLiteral("crop.hint"), ProfileStyle::Dialogs::kCropHint);
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
     }

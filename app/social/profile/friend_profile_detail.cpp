@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace DetailLook = ProfileStyle::Detail;
 } // namespace
 
 namespace {
@@ -60,13 +59,13 @@ QWidget *fieldRow(const QString &label, const QString &value, const QString &nam
     QWidget *row = onClick ? static_cast<QWidget *>(new ClickArea(std::move(onClick))) : new QWidget;
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(DetailLook::kFieldPadding);
-    line->setSpacing(DetailLook::kFieldSpacing);
-    auto *l = AppLabel::plain(label, DetailLook::kFieldLabel);
-    l->setMinimumWidth(DetailLook::kFieldLabelWidth);
+    line->setContentsMargins(ProfileStyle::Detail::kFieldPadding);
+    line->setSpacing(ProfileStyle::Detail::kFieldSpacing);
+    auto *l = AppLabel::plain(label, ProfileStyle::Detail::kFieldLabel);
+    l->setMinimumWidth(ProfileStyle::Detail::kFieldLabelWidth);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     line->addWidget(l);
-    auto *v = AppLabel::plain(value, DetailLook::kFieldValue);
+    auto *v = AppLabel::plain(value, ProfileStyle::Detail::kFieldValue);
     v->setObjectName(name + QStringLiteral("-value"));
     v->setWordWrap(true);
     line->addWidget(v, 1);
@@ -82,7 +81,7 @@ public:
         : m_icon(std::move(icon)), m_label(std::move(label))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedSize(DetailLook::kQuickWidth, DetailLook::kQuickIcon + DetailLook::kQuickLabelGap + DetailLook::kQuickLabelHeight);
+        setFixedSize(ProfileStyle::Detail::kQuickWidth, ProfileStyle::Detail::kQuickIcon + ProfileStyle::Detail::kQuickLabelGap + ProfileStyle::Detail::kQuickLabelHeight);
         setAccessibleName(m_label); // painted: say what it is
         connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
             if (onClick)
@@ -96,11 +95,11 @@ protected:
         // The icon turns green under the pointer or the keyboard's focus.
         const bool lit = hoverLevel() > 0.5;
         const QColor colour = ThemeLook::color(lit ? ColorRef(&AppTheme::accentGreen) : &AppTheme::textPrimary);
-        const int icon = DetailLook::kQuickIcon;
+        const int icon = ProfileStyle::Detail::kQuickIcon;
         AppIcons::paintNamed(p, QRectF((width() - icon) / 2.0, 0, icon, icon), m_icon, colour);
-        p.setFont(DetailLook::kQuickLabel.font());
-        p.setPen(DetailLook::kQuickLabel.ink());
-        p.drawText(QRectF(0, icon + DetailLook::kQuickLabelGap, width(), DetailLook::kQuickLabelHeight),
+        p.setFont(ProfileStyle::Detail::kQuickLabel.font());
+        p.setPen(ProfileStyle::Detail::kQuickLabel.ink());
+        p.drawText(QRectF(0, icon + ProfileStyle::Detail::kQuickLabelGap, width(), ProfileStyle::Detail::kQuickLabelHeight),
                    Qt::AlignHCenter | Qt::AlignTop, m_label);
     }
 
@@ -115,8 +114,8 @@ QWidget *relationRow(const QString &title, bool value, std::function<void(bool)>
     auto *row = new QWidget;
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(DetailLook::kRelationPadding);
-    line->addWidget(AppLabel::plain(title, DetailLook::kRelation), 1);
+    line->setContentsMargins(ProfileStyle::Detail::kRelationPadding);
+    line->addWidget(AppLabel::plain(title, ProfileStyle::Detail::kRelation), 1);
     auto *toggle = new AppSwitch(value, std::move(onChanged));
     toggle->setObjectName(name + QStringLiteral("-switch"));
     line->addWidget(toggle);
@@ -138,7 +137,7 @@ FriendProfileDetail::FriendProfileDetail(ProfilePort &session, FriendEntity frie
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(DetailLook::kDragHeight);
+    drag->setFixedHeight(ProfileStyle::Detail::kDragHeight);
     outer->addWidget(drag);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -147,7 +146,7 @@ FriendProfileDetail::FriendProfileDetail(ProfilePort &session, FriendEntity frie
     scroll->viewport()->setAutoFillBackground(false);
     auto *body = new QWidget;
     m_column = new QVBoxLayout(body);
-    m_column->setContentsMargins(DetailLook::kPadding);
+    m_column->setContentsMargins(ProfileStyle::Detail::kPadding);
     m_column->setSpacing(0);
     scroll->setWidget(body);
     body->setAutoFillBackground(false);
@@ -169,8 +168,8 @@ void FriendProfileDetail::sectionTitle(const QString &key, int gap)
 {
     m_column->addSpacing(gap);
     m_column->addWidget(new FriendProfileDetailHairline);
-    m_column->addSpacing(DetailLook::kSectionTitleGap);
-    m_column->addWidget(AppLabel::key(key, DetailLook::kSectionTitle));
+    m_column->addSpacing(ProfileStyle::Detail::kSectionTitleGap);
+    m_column->addWidget(AppLabel::key(key, ProfileStyle::Detail::kSectionTitle));
 }
 
 void FriendProfileDetail::rebuild()
@@ -191,32 +190,32 @@ void FriendProfileDetail::buildHeader(const FriendEntity &f)
     FriendProfileActions *a = m_actions;
     const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     auto *header = new QHBoxLayout;
-    header->setSpacing(DetailLook::kHeaderSpacing);
-    header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), DetailLook::kAvatar,
+    header->setSpacing(ProfileStyle::Detail::kHeaderSpacing);
+    header->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), ProfileStyle::Detail::kAvatar,
                                    f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
                       0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(0);
-    auto *name = new ChromeText(f.displayName(), DetailLook::kName);
+    auto *name = new ChromeText(f.displayName(), ProfileStyle::Detail::kName);
     name->setObjectName(QStringLiteral("friend-profile-name"));
     names->addWidget(name);
     if (remarkSet) {
-        names->addSpacing(DetailLook::kNicknameGap);
+        names->addSpacing(ProfileStyle::Detail::kNicknameGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    DetailLook::kSubtitle);
+                                    ProfileStyle::Detail::kSubtitle);
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         names->addWidget(nick);
     }
-    names->addSpacing(DetailLook::kAccountGap);
+    names->addSpacing(ProfileStyle::Detail::kAccountGap);
     auto *uid = new ChromeText(AppStrings::f(QStringLiteral("profile.accountLabel"), {{QStringLiteral("id"), f.userUid}}),
-                               DetailLook::kSubtitle);
+                               ProfileStyle::Detail::kSubtitle);
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     names->addWidget(uid);
     names->addStretch(1);
     header->addLayout(names, 1);
     QPointer<FriendProfileDetail> self(this);
-    auto *more = new ProfileIcon(QStringLiteral("more_horiz"), DetailLook::kMoreIcon, [self] {
+    auto *more = new ProfileIcon(QStringLiteral("more_horiz"), ProfileStyle::Detail::kMoreIcon, [self] {
         if (self)
             self->showMoreMenu();
     });
@@ -232,8 +231,8 @@ void FriendProfileDetail::buildFriendInfo(const FriendEntity &f)
     FriendProfileActions *a = m_actions;
     const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     const QString notSet = friendProfileDetailText("common.notSet");
-    sectionTitle(QStringLiteral("profile.friendInfo"), DetailLook::kFirstSectionGap);
-    m_column->addSpacing(DetailLook::kSectionBodyGap);
+    sectionTitle(QStringLiteral("profile.friendInfo"), ProfileStyle::Detail::kFirstSectionGap);
+    m_column->addSpacing(ProfileStyle::Detail::kSectionBodyGap);
     const auto edit = [a] { a->editRemark(); };
     m_column->addWidget(fieldRow(friendProfileDetailText("profile.remark"), remarkSet ? *f.remark : notSet,
                                  QStringLiteral("friend-profile-remark"), edit));
@@ -246,26 +245,26 @@ void FriendProfileDetail::buildFriendInfo(const FriendEntity &f)
 void FriendProfileDetail::buildMoments()
 {
     FriendProfileActions *a = m_actions;
-    sectionTitle(QStringLiteral("moments.title"), DetailLook::kSectionGap);
-    m_column->addSpacing(DetailLook::kMomentsGap);
+    sectionTitle(QStringLiteral("moments.title"), ProfileStyle::Detail::kSectionGap);
+    m_column->addSpacing(ProfileStyle::Detail::kMomentsGap);
     auto *strip = new ClickArea([a] { a->openMoments(); });
     strip->setObjectName(QStringLiteral("friend-detail-moments"));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);
-    stripRow->setSpacing(DetailLook::kThumbSpacing);
+    stripRow->setSpacing(ProfileStyle::Detail::kThumbSpacing);
     if (!a->thumbsLoaded()) {
-        stripRow->addWidget(new SkeletonBox(DetailLook::kThumb, DetailLook::kThumb, DetailLook::kThumbRadius));
+        stripRow->addWidget(new SkeletonBox(ProfileStyle::Detail::kThumb, ProfileStyle::Detail::kThumb, ProfileStyle::Detail::kThumbRadius));
     } else if (a->momentThumbs().isEmpty()) {
-        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), DetailLook::kMomentsEmpty);
+        auto *empty = AppLabel::key(QStringLiteral("moments.emptyFriend"), ProfileStyle::Detail::kMomentsEmpty);
         empty->setObjectName(QStringLiteral("friend-moments-empty"));
         stripRow->addWidget(empty);
     } else {
         const QStringList thumbs = a->momentThumbs().mid(0, 4);
         for (const QString &thumb : thumbs) {
             const QString url = FriendService::momentImageUrl(thumb);
-            auto *image = new CachedNetImage(url, DetailLook::kThumb, DetailLook::kThumb, ImageFit::Cover,
-                                             a->friends().momentImageHeaders(url), DetailLook::kThumbRadius);
-            image->setFixedSize(DetailLook::kThumb, DetailLook::kThumb);
+            auto *image = new CachedNetImage(url, ProfileStyle::Detail::kThumb, ProfileStyle::Detail::kThumb, ImageFit::Cover,
+                                             a->friends().momentImageHeaders(url), ProfileStyle::Detail::kThumbRadius);
+            image->setFixedSize(ProfileStyle::Detail::kThumb, ProfileStyle::Detail::kThumb);
             image->setAttribute(Qt::WA_TransparentForMouseEvents);
             stripRow->addWidget(image);
         }
@@ -279,16 +278,16 @@ void FriendProfileDetail::buildMoreInfo(const FriendEntity &f)
 {
     FriendProfileActions *a = m_actions;
     const QString notSet = friendProfileDetailText("common.notSet");
-    sectionTitle(QStringLiteral("profile.moreInfo"), DetailLook::kSectionGap);
-    m_column->addSpacing(DetailLook::kSectionBodyGap);
+    sectionTitle(QStringLiteral("profile.moreInfo"), ProfileStyle::Detail::kSectionGap);
+    m_column->addSpacing(ProfileStyle::Detail::kSectionBodyGap);
     const QString bio = f.whatsUp.value_or(QString());
     m_column->addWidget(fieldRow(friendProfileDetailText("profile.signature"), bio.isEmpty() ? notSet : bio,
                                  QStringLiteral("friend-profile-signature"), {}));
     if (f.moreDesc && !f.moreDesc->isEmpty())
         m_column->addWidget(fieldRow(friendProfileDetailText("remark.desc"), *f.moreDesc, QStringLiteral("friend-profile-desc"), {}));
     auto *muteRow = new QHBoxLayout;
-    muteRow->setContentsMargins(DetailLook::kMutePadding);
-    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), DetailLook::kMute), 1);
+    muteRow->setContentsMargins(ProfileStyle::Detail::kMutePadding);
+    muteRow->addWidget(AppLabel::key(QStringLiteral("profile.mute"), ProfileStyle::Detail::kMute), 1);
     auto *mute = new AppSwitch(a->isMuted(), [a](bool v) { a->setMuted(v); });
     mute->setObjectName(QStringLiteral("friend-profile-mute"));
     muteRow->addWidget(mute);
@@ -300,7 +299,7 @@ void FriendProfileDetail::buildQuickActions(const FriendEntity &f)
 {
     FriendProfileActions *a = m_actions;
     QPointer<FriendProfileDetail> self(this);
-    m_column->addSpacing(DetailLook::kQuickGap);
+    m_column->addSpacing(ProfileStyle::Detail::kQuickGap);
     auto *quick = new QHBoxLayout;
     quick->setSpacing(0);
     auto *message = new QuickAction(QStringLiteral("chat"), friendProfileDetailText("profile.sendMessage"), [self, f] {
@@ -321,7 +320,7 @@ QCoro::Task<void> FriendProfileDetail::showMoreMenu()
     QWidget *top = window();
     // Under the header, its left edge a fixed way in from the overlay's right edge.
     const QPoint topRight = mapTo(top, QPoint(width(), 0));
-    const QPoint at = top->mapToGlobal(QPoint(topRight.x() - DetailLook::kMenuLeft, DetailLook::kMenuTop));
+    const QPoint at = top->mapToGlobal(QPoint(topRight.x() - ProfileStyle::Detail::kMenuLeft, ProfileStyle::Detail::kMenuTop));
     QList<AppPopupItem> items{{QStringLiteral("remark"), friendProfileDetailText("profile.setRemark")},
                               {QStringLiteral("privacy"), friendProfileDetailText("moments.permission")},
                               {QStringLiteral("delete"), friendProfileDetailText("profile.deleteFriend"), 0, true}};
@@ -341,7 +340,7 @@ QCoro::Task<void> FriendProfileDetail::showPrivacyDialog()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("friend-privacy-dialog"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(DetailLook::kPrivacyPadding);
+    column->setContentsMargins(ProfileStyle::Detail::kPrivacyPadding);
     column->setSpacing(0);
     QPointer<FriendProfileActions> a(m_actions);
     QPointer<QWidget> contentGuard(content);

@@ -21,7 +21,6 @@
 #include <algorithm>
 
 namespace {
-namespace CardLook = ProfileStyle::Card;
 } // namespace
 
 namespace {
@@ -48,10 +47,10 @@ FriendMomentsThumbStrip::FriendMomentsThumbStrip(FriendProfileActions &actions, 
     : QWidget(parent), m_actions(actions)
 {
     setObjectName(QStringLiteral("friend-moments-strip"));
-    setFixedHeight(CardLook::kThumb);
+    setFixedHeight(ProfileStyle::Card::kThumb);
     new QHBoxLayout(this);
     layout()->setContentsMargins(0, 0, 0, 0);
-    static_cast<QHBoxLayout *>(layout())->setSpacing(CardLook::kThumbSpacing);
+    static_cast<QHBoxLayout *>(layout())->setSpacing(ProfileStyle::Card::kThumbSpacing);
     connect(&actions, &FriendProfileActions::changed, this, [this] {
         m_fit = -1;
         rebuild();
@@ -77,8 +76,8 @@ int FriendMomentsThumbStrip::availableWidth() const
     if (!row)
         return width();
     // The row's padding, the label and its gap, then the chevron's room.
-    return row->width() - CardLook::kRowLeft - CardLook::kRowRight - row->labelText()->sizeHint().width()
-           - CardLook::kRowLabelGap - CardLook::kRowChevronRoom;
+    return row->width() - ProfileStyle::Card::kRowLeft - ProfileStyle::Card::kRowRight - row->labelText()->sizeHint().width()
+           - ProfileStyle::Card::kRowLabelGap - ProfileStyle::Card::kRowChevronRoom;
 }
 
 void FriendMomentsThumbStrip::rebuild()
@@ -99,15 +98,15 @@ void FriendMomentsThumbStrip::rebuild()
     clearLayout(row);
     row->addStretch(1);
     m_tiles = 0;
-    const int pitch = CardLook::kThumb + CardLook::kThumbSpacing;
-    const auto tilesWidth = [pitch](int n) { return n > 0 ? n * pitch - CardLook::kThumbSpacing : 0; };
+    const int pitch = ProfileStyle::Card::kThumb + ProfileStyle::Card::kThumbSpacing;
+    const auto tilesWidth = [pitch](int n) { return n > 0 ? n * pitch - ProfileStyle::Card::kThumbSpacing : 0; };
     if (state == QStringLiteral("skeleton")) {
         m_tiles = std::min(fit, 3);
         for (int i = 0; i < m_tiles; ++i)
-            row->addWidget(new SkeletonBox(CardLook::kThumb, CardLook::kThumb, CardLook::kThumbRadius));
+            row->addWidget(new SkeletonBox(ProfileStyle::Card::kThumb, ProfileStyle::Card::kThumb, ProfileStyle::Card::kThumbRadius));
         setFixedWidth(tilesWidth(m_tiles));
     } else if (state == QStringLiteral("empty")) {
-        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), CardLook::kMomentsEmpty);
+        auto *text = AppLabel::key(QStringLiteral("moments.emptyFriend"), ProfileStyle::Card::kMomentsEmpty);
         text->setObjectName(QStringLiteral("friend-moments-empty"));
         row->addWidget(text);
         setMinimumWidth(0);
@@ -117,9 +116,9 @@ void FriendMomentsThumbStrip::rebuild()
         m_tiles = std::min<int>(fit, int(thumbs.size()));
         for (int i = 0; i < m_tiles; ++i) {
             const QString url = FriendService::momentImageUrl(thumbs[i]);
-            auto *image = new CachedNetImage(url, CardLook::kThumb, CardLook::kThumb, ImageFit::Cover,
-                                             m_actions.friends().momentImageHeaders(url), CardLook::kThumbRadius);
-            image->setFixedSize(CardLook::kThumb, CardLook::kThumb);
+            auto *image = new CachedNetImage(url, ProfileStyle::Card::kThumb, ProfileStyle::Card::kThumb, ImageFit::Cover,
+                                             m_actions.friends().momentImageHeaders(url), ProfileStyle::Card::kThumbRadius);
+            image->setFixedSize(ProfileStyle::Card::kThumb, ProfileStyle::Card::kThumb);
             row->addWidget(image);
         }
         setFixedWidth(tilesWidth(m_tiles));
@@ -165,39 +164,39 @@ void FriendProfilePanel::buildIdentity(const FriendEntity &f)
     const bool remarkSet = FriendProfileActions::remarkIsSet(f);
     auto *identity = new QWidget;
     auto *id = new QVBoxLayout(identity);
-    id->setContentsMargins(CardLook::kIdentityPadding);
+    id->setContentsMargins(ProfileStyle::Card::kIdentityPadding);
     id->setSpacing(0);
-    id->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), CardLook::kAvatar,
+    id->addWidget(friendAvatar(f.userUid, f.displayName(), f.userAvatarFileName, a->token(), ProfileStyle::Card::kAvatar,
                                f.liveStatus.value_or(0) == 1, [a] { a->showAvatarPreview(); }),
                   0, Qt::AlignHCenter);
-    id->addSpacing(CardLook::kNameGap);
-    auto *name = new ChromeText(f.displayName(), CardLook::kName, Qt::AlignCenter);
+    id->addSpacing(ProfileStyle::Card::kNameGap);
+    auto *name = new ChromeText(f.displayName(), ProfileStyle::Card::kName, Qt::AlignCenter);
     name->setObjectName(QStringLiteral("friend-profile-name"));
     id->addWidget(name);
-    id->addSpacing(CardLook::kLineGap);
+    id->addSpacing(ProfileStyle::Card::kLineGap);
     auto *uidRow = new ClickArea([a] { a->copyUid(); });
     uidRow->setToolTip(friendProfilePanelText("profile.copyNumber"));
     auto *uidLine = new QHBoxLayout(uidRow);
     uidLine->setContentsMargins(0, 0, 0, 0);
-    uidLine->setSpacing(CardLook::kAccountSpacing);
+    uidLine->setSpacing(ProfileStyle::Card::kAccountSpacing);
     uidLine->addStretch(1);
-    auto *uid = new ChromeText(f.userUid, CardLook::kAccount);
+    auto *uid = new ChromeText(f.userUid, ProfileStyle::Card::kAccount);
     uid->setObjectName(QStringLiteral("friend-profile-uid"));
     uidLine->addWidget(uid);
-    uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), CardLook::kCopyIcon, [a] { a->copyUid(); }, 0.45));
+    uidLine->addWidget(new ProfileIcon(QStringLiteral("content_copy"), ProfileStyle::Card::kCopyIcon, [a] { a->copyUid(); }, 0.45));
     uidLine->addStretch(1);
     id->addWidget(uidRow);
     if (remarkSet) {
-        id->addSpacing(CardLook::kLineGap);
+        id->addSpacing(ProfileStyle::Card::kLineGap);
         auto *nick = new ChromeText(AppStrings::f(QStringLiteral("profile.nicknameValue"),
                                                   {{QStringLiteral("name"), f.nickname}}),
-                                    CardLook::kSubtitle, Qt::AlignCenter);
+                                    ProfileStyle::Card::kSubtitle, Qt::AlignCenter);
         nick->setObjectName(QStringLiteral("friend-profile-nickname"));
         id->addWidget(nick);
     }
     if (f.whatsUp && !f.whatsUp->isEmpty()) {
-        id->addSpacing(CardLook::kSignatureGap);
-        auto *bio = new ChromeText(*f.whatsUp, CardLook::kSubtitle, Qt::AlignCenter);
+        id->addSpacing(ProfileStyle::Card::kSignatureGap);
+        auto *bio = new ChromeText(*f.whatsUp, ProfileStyle::Card::kSubtitle, Qt::AlignCenter);
         bio->setObjectName(QStringLiteral("friend-profile-signature"));
         id->addWidget(bio);
     }
@@ -210,7 +209,7 @@ void FriendProfilePanel::buildActions(const FriendEntity &f)
     FriendProfileActions *a = m_actions;
     auto *actions = new QWidget;
     auto *actionRow = new QHBoxLayout(actions);
-    actionRow->setContentsMargins(CardLook::kActionsPadding);
+    actionRow->setContentsMargins(ProfileStyle::Card::kActionsPadding);
     QPointer<FriendProfilePanel> self(this);
     auto *message = new ProfileChromeCircleAction(kIconChat, friendProfilePanelText("profile.sendMessage"), [self, f] {
         if (!self)
@@ -233,7 +232,7 @@ void FriendProfilePanel::buildActions(const FriendEntity &f)
     actionRow->addWidget(video);
     actionRow->addStretch(1);
     m_column->addWidget(actions);
-    m_column->addSpacing(CardLook::kActionsGap);
+    m_column->addSpacing(ProfileStyle::Card::kActionsGap);
 }
 
 // The account, the remark and the friend's moments.
@@ -244,14 +243,14 @@ void FriendProfilePanel::buildRows(const FriendEntity &f)
     auto *account = new ProfileChromeRow(accountLabel(), f.userUid, [a] { a->copyUid(); });
     account->setObjectName(QStringLiteral("friend-profile-account"));
     auto *remark = new ProfileChromeRow(friendProfilePanelText("profile.remark"), remarkSet ? *f.remark : friendProfilePanelText("common.notSet"),
-                                        [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), CardLook::kChevron));
+                                        [a] { a->editRemark(); }, new ProfileIcon(QStringLiteral("chevron_right"), ProfileStyle::Card::kChevron));
     remark->setObjectName(QStringLiteral("friend-profile-remark"));
     auto *moments = new ProfileChromeRow(friendProfilePanelText("moments.title"), QString(), [a] { a->openMoments(); },
-                                         new ProfileIcon(QStringLiteral("chevron_right"), CardLook::kChevron),
+                                         new ProfileIcon(QStringLiteral("chevron_right"), ProfileStyle::Card::kChevron),
                                          new FriendMomentsThumbStrip(*a));
     moments->setObjectName(QStringLiteral("friend-profile-moments"));
     m_column->addWidget(new ProfileChromeCard({account, remark, moments}));
-    m_column->addSpacing(CardLook::kRowsGap);
+    m_column->addSpacing(ProfileStyle::Card::kRowsGap);
 }
 
 // Muting, who sees whose moments, and deleting the friend.

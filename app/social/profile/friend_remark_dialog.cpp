@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace ProfileDialogLook = ProfileStyle::Dialogs;
 } // namespace
 
 FriendRemarkEditDialog::FriendRemarkEditDialog(ProfilePort &session, FriendEntity friendEntity, QWidget *parent)
@@ -25,8 +24,8 @@ FriendRemarkEditDialog::FriendRemarkEditDialog(ProfilePort &session, FriendEntit
 {
     setObjectName(QStringLiteral("friend-remark-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ProfileDialogLook::kPadding);
-    column->setSpacing(ProfileDialogLook::kFieldSpacing);
+    column->setContentsMargins(ProfileStyle::Dialogs::kPadding);
+    column->setSpacing(ProfileStyle::Dialogs::kFieldSpacing);
     m_remark = profileLineField(m_friend.remark.value_or(QString()),
                                 AppStrings::s(QStringLiteral("remark.nameHint")), 20);
     m_remark->setObjectName(QStringLiteral("remark-name"));

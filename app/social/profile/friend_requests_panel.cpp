@@ -22,7 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace RequestsLook = ProfileStyle::Requests;
 } // namespace
 
 namespace {
@@ -52,7 +51,7 @@ protected:
 class NewDot : public QWidget
 {
 public:
-    explicit NewDot(QWidget *parent) : QWidget(parent) { setFixedSize(RequestsLook::kNewDot, RequestsLook::kNewDot); }
+    explicit NewDot(QWidget *parent) : QWidget(parent) { setFixedSize(ProfileStyle::Requests::kNewDot, ProfileStyle::Requests::kNewDot); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -60,7 +59,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(RequestsLook::kNewDotRed));
+        p.setBrush(QColor::fromRgba(ProfileStyle::Requests::kNewDotRed));
         p.drawEllipse(QRectF(rect()));
     }
 };
@@ -87,11 +86,11 @@ QWidget *skeletonRow()
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
-    line->setContentsMargins(RequestsLook::kTilePadding);
-    line->setSpacing(RequestsLook::kTileSpacing);
-    line->addWidget(new SkeletonBox(RequestsLook::kAvatar, RequestsLook::kAvatar, RequestsLook::kAvatar / 2));
+    line->setContentsMargins(ProfileStyle::Requests::kTilePadding);
+    line->setSpacing(ProfileStyle::Requests::kTileSpacing);
+    line->addWidget(new SkeletonBox(ProfileStyle::Requests::kAvatar, ProfileStyle::Requests::kAvatar, ProfileStyle::Requests::kAvatar / 2));
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(RequestsLook::kSkeletonSpacing);
+    texts->setSpacing(ProfileStyle::Requests::kSkeletonSpacing);
     texts->addWidget(new SkeletonBox(120, 12, 4));
     texts->addWidget(new SkeletonBox(180, 10, 4));
     line->addLayout(texts);
@@ -111,7 +110,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfilePort &session, QWidget *parent)
     outer->addWidget(new ProfileChromeTitleBar(friendRequestsPanelText("req.title")));
     auto *content = new QWidget;
     auto *padded = new QVBoxLayout(content);
-    padded->setContentsMargins(RequestsLook::kPadding);
+    padded->setContentsMargins(ProfileStyle::Requests::kPadding);
     m_stack = new QStackedWidget;
     padded->addWidget(m_stack);
     outer->addWidget(content, 1);
@@ -140,7 +139,7 @@ FriendRequestsPanel::FriendRequestsPanel(ProfilePort &session, QWidget *parent)
     auto *card = new ChromeCardSurface;
     card->setObjectName(QStringLiteral("friend-requests-list"));
     m_list = new QVBoxLayout(card);
-    m_list->setContentsMargins(RequestsLook::kListPadding);
+    m_list->setContentsMargins(ProfileStyle::Requests::kListPadding);
     m_list->setSpacing(0);
     holderColumn->addWidget(card);
     holderColumn->addStretch(1);
@@ -235,8 +234,8 @@ QWidget *FriendRequestsPanel::buildTile(const FriendRequestEntity &r, const QStr
     auto *tile = new RequestTile;
     tile->setObjectName(QStringLiteral("friend-request-") + r.userUid);
     auto *line = new QHBoxLayout(tile);
-    line->setContentsMargins(RequestsLook::kTilePadding);
-    line->setSpacing(RequestsLook::kTileSpacing);
+    line->setContentsMargins(ProfileStyle::Requests::kTilePadding);
+    line->setSpacing(ProfileStyle::Requests::kTileSpacing);
     line->addWidget(buildAvatar(r, token), 0, Qt::AlignTop);
     line->addLayout(buildTexts(r), 1);
     line->addLayout(buildSide(r));
@@ -246,7 +245,7 @@ QWidget *FriendRequestsPanel::buildTile(const FriendRequestEntity &r, const QStr
 // The sender's avatar, with a dot on it while the request is new.
 QWidget *FriendRequestsPanel::buildAvatar(const FriendRequestEntity &r, const QString &token)
 {
-    const int avatar = RequestsLook::kAvatar;
+    const int avatar = ProfileStyle::Requests::kAvatar;
     auto *avatarBox = new QWidget;
     avatarBox->setFixedSize(avatar, avatar);
     UserAvatarInfo info;
@@ -259,7 +258,7 @@ QWidget *FriendRequestsPanel::buildAvatar(const FriendRequestEntity &r, const QS
     if (isNew(r)) {
         auto *dot = new NewDot(avatarBox);
         dot->setObjectName(QStringLiteral("friend-request-new"));
-        dot->move(avatar - RequestsLook::kNewDot, 0);
+        dot->move(avatar - ProfileStyle::Requests::kNewDot, 0);
     }
     return avatarBox;
 }
@@ -267,13 +266,13 @@ QWidget *FriendRequestsPanel::buildAvatar(const FriendRequestEntity &r, const QS
 QLayout *FriendRequestsPanel::buildTexts(const FriendRequestEntity &r)
 {
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(RequestsLook::kTextSpacing);
+    texts->setSpacing(ProfileStyle::Requests::kTextSpacing);
     texts->addWidget(new ChromeText(r.nickname.isEmpty() ? friendRequestsPanelText("common.unknownUser") : r.nickname,
-                                    RequestsLook::kName));
-    texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), RequestsLook::kText));
+                                    ProfileStyle::Requests::kName));
+    texts->addWidget(new ChromeText(friendRequestsPanelText("req.wantsToAdd"), ProfileStyle::Requests::kText));
     if (!r.message.isEmpty()) {
-        texts->addSpacing(RequestsLook::kMessageGap);
-        texts->addWidget(new ChromeText(r.message, RequestsLook::kText));
+        texts->addSpacing(ProfileStyle::Requests::kMessageGap);
+        texts->addWidget(new ChromeText(r.message, ProfileStyle::Requests::kText));
     }
     return texts;
 }
@@ -282,30 +281,30 @@ QLayout *FriendRequestsPanel::buildSide(const FriendRequestEntity &r)
 {
     QPointer<FriendRequestsPanel> self(this);
     auto *side = new QVBoxLayout;
-    side->setSpacing(RequestsLook::kSideSpacing);
+    side->setSpacing(ProfileStyle::Requests::kSideSpacing);
     const QString time = formatTime(r.time);
     if (!time.isEmpty()) {
-        auto *stamp = AppLabel::plain(time, RequestsLook::kTime);
+        auto *stamp = AppLabel::plain(time, ProfileStyle::Requests::kTime);
         stamp->setAlignment(Qt::AlignRight);
         side->addWidget(stamp);
     }
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(RequestsLook::kButtonSpacing);
+    buttons->setSpacing(ProfileStyle::Requests::kButtonSpacing);
     auto *accept = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("common.accept")); });
     accept->setObjectName(QStringLiteral("friend-request-accept"));
     accept->setBackground(&AppTheme::filledButtonBg);
-    accept->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
-    accept->setHorizontalPadding(RequestsLook::kAcceptPadding);
-    accept->setTextSize(RequestsLook::kButtonText);
+    accept->setMinimumExtent(QSize(0, ProfileStyle::Requests::kButtonHeight));
+    accept->setHorizontalPadding(ProfileStyle::Requests::kAcceptPadding);
+    accept->setTextSize(ProfileStyle::Requests::kButtonText);
     QObject::connect(accept, &QAbstractButton::clicked, this, [self, r] {
         if (self)
             self->process(r, true);
     });
     auto *reject = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.reject")); });
     reject->setObjectName(QStringLiteral("friend-request-reject"));
-    reject->setMinimumExtent(QSize(0, RequestsLook::kButtonHeight));
-    reject->setHorizontalPadding(RequestsLook::kRejectPadding);
-    reject->setTextSize(RequestsLook::kButtonText);
+    reject->setMinimumExtent(QSize(0, ProfileStyle::Requests::kButtonHeight));
+    reject->setHorizontalPadding(ProfileStyle::Requests::kRejectPadding);
+    reject->setTextSize(ProfileStyle::Requests::kButtonText);
     QObject::connect(reject, &QAbstractButton::clicked, this, [self, r] {
         if (self)
             self->process(r, false);

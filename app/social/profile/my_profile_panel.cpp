@@ -25,7 +25,6 @@
 #include <QtConcurrentRun>
 
 namespace {
-namespace MineLook = ProfileStyle::Mine;
 } // namespace
 
 namespace {
@@ -36,7 +35,7 @@ class MyProfilePanelChevron : public QWidget
 public:
     MyProfilePanelChevron()
     {
-        setFixedSize(MineLook::kChevron, MineLook::kChevron);
+        setFixedSize(ProfileStyle::Mine::kChevron, ProfileStyle::Mine::kChevron);
         ThemeLook::follow(this, [this] { update(); });
     }
 
@@ -123,9 +122,9 @@ void MyProfilePanel::build()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(buildHeader());
-    column->addSpacing(MineLook::kHeaderGap);
+    column->addSpacing(ProfileStyle::Mine::kHeaderGap);
     column->addWidget(buildRows());
-    column->addSpacing(MineLook::kRowsGap);
+    column->addSpacing(ProfileStyle::Mine::kRowsGap);
     addMomentSettings(column);
 
     auto *logout = new ProfileChromeDangerButton(myProfilePanelText("profile.logout"), [this] { confirmLogout(); });
@@ -143,22 +142,22 @@ QWidget *MyProfilePanel::buildHeader()
 {
     auto *header = new QWidget;
     auto *headerColumn = new QVBoxLayout(header);
-    headerColumn->setContentsMargins(MineLook::kHeaderPadding);
+    headerColumn->setContentsMargins(ProfileStyle::Mine::kHeaderPadding);
     headerColumn->setSpacing(0);
     m_avatar = new AvatarBadge(UserAvatarInfo{}, [this] { changeAvatar(); });
     headerColumn->addWidget(m_avatar, 0, Qt::AlignHCenter);
-    headerColumn->addSpacing(MineLook::kNameGap);
-    m_name = new ChromeText(QString(), MineLook::kName, Qt::AlignCenter);
+    headerColumn->addSpacing(ProfileStyle::Mine::kNameGap);
+    m_name = new ChromeText(QString(), ProfileStyle::Mine::kName, Qt::AlignCenter);
     m_name->setObjectName(QStringLiteral("my-profile-name"));
     headerColumn->addWidget(m_name);
-    m_uid = new ChromeText(QString(), MineLook::kAccount, Qt::AlignCenter);
+    m_uid = new ChromeText(QString(), ProfileStyle::Mine::kAccount, Qt::AlignCenter);
     m_uid->setObjectName(QStringLiteral("my-profile-uid"));
-    m_uid->setContentsMargins(MineLook::kAccountPadding);
-    headerColumn->addSpacing(MineLook::kLineGap);
+    m_uid->setContentsMargins(ProfileStyle::Mine::kAccountPadding);
+    headerColumn->addSpacing(ProfileStyle::Mine::kLineGap);
     headerColumn->addWidget(m_uid);
-    m_mail = new ChromeText(QString(), MineLook::kMail, Qt::AlignCenter);
+    m_mail = new ChromeText(QString(), ProfileStyle::Mine::kMail, Qt::AlignCenter);
     m_mail->setObjectName(QStringLiteral("my-profile-mail"));
-    headerColumn->addSpacing(MineLook::kLineGap);
+    headerColumn->addSpacing(ProfileStyle::Mine::kLineGap);
     headerColumn->addWidget(m_mail);
     return header;
 }
@@ -185,10 +184,10 @@ QWidget *MyProfilePanel::buildRows()
 // while they load, then one row per option.
 void MyProfilePanel::addMomentSettings(QVBoxLayout *column)
 {
-    auto *section = new ChromeText(myProfilePanelText("moments.settings"), MineLook::kSection);
+    auto *section = new ChromeText(myProfilePanelText("moments.settings"), ProfileStyle::Mine::kSection);
     auto *sectionBox = new QWidget;
     auto *sectionRow = new QVBoxLayout(sectionBox);
-    sectionRow->setContentsMargins(MineLook::kSectionPadding);
+    sectionRow->setContentsMargins(ProfileStyle::Mine::kSectionPadding);
     sectionRow->addWidget(section);
     column->addWidget(sectionBox);
 
@@ -196,8 +195,8 @@ void MyProfilePanel::addMomentSettings(QVBoxLayout *column)
     m_settings->setObjectName(QStringLiteral("my-profile-settings"));
     auto *loading = new QWidget;
     auto *loadingRow = new QVBoxLayout(loading);
-    loadingRow->setContentsMargins(MineLook::kLoadingPadding);
-    loadingRow->addWidget(new AppSpinner(MineLook::kSpinner, 2, &AppTheme::accent), 0, Qt::AlignCenter);
+    loadingRow->setContentsMargins(ProfileStyle::Mine::kLoadingPadding);
+    loadingRow->addWidget(new AppSpinner(ProfileStyle::Mine::kSpinner, 2, &AppTheme::accent), 0, Qt::AlignCenter);
     m_settings->addWidget(loading);
     auto *rows = new QWidget;
     auto *rowsColumn = new QVBoxLayout(rows);

@@ -14,10 +14,8 @@
 
 namespace {
 
-namespace BadgeLook = ProfileStyle::Mine;
-
-constexpr int kAvatar = BadgeLook::kAvatar;
-constexpr int kBadge = BadgeLook::kAvatarBadge;
+constexpr int kAvatar = ProfileStyle::Mine::kAvatar;
+constexpr int kBadge = ProfileStyle::Mine::kAvatarBadge;
 
 // The round badge, a white camera unless the spinner shows.
 class BadgeDot : public QWidget
@@ -35,11 +33,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const int ring = BadgeLook::kBadgeRing;
+        const int ring = ProfileStyle::Mine::kBadgeRing;
         p.setPen(QPen(ThemeLook::color(&AppTheme::surface), ring));
-        p.setBrush(QColor::fromRgba(BadgeLook::kBadgeGreen));
+        p.setBrush(QColor::fromRgba(ProfileStyle::Mine::kBadgeGreen));
         p.drawEllipse(QRectF(rect()).adjusted(ring / 2.0, ring / 2.0, -ring / 2.0, -ring / 2.0));
-        const int icon = BadgeLook::kBadgeIcon;
+        const int icon = ProfileStyle::Mine::kBadgeIcon;
         if (!busy)
             AppIcons::paintNamed(p, QRectF((kBadge - icon) / 2.0, (kBadge - icon) / 2.0, icon, icon),
                                  QStringLiteral("photo_camera"), Qt::white);
@@ -65,8 +63,8 @@ AvatarBadge::AvatarBadge(UserAvatarInfo info, std::function<void()> onClick, QWi
     auto *dot = new BadgeDot(this);
     dot->move(kAvatar - kBadge, kAvatar - kBadge);
     m_dot = dot;
-    const int spinner = BadgeLook::kBadgeSpinner;
-    m_spinner = new AppSpinner(spinner, BadgeLook::kBadgeSpinnerStroke, fixedColor(0xFFFFFFFF), dot);
+    const int spinner = ProfileStyle::Mine::kBadgeSpinner;
+    m_spinner = new AppSpinner(spinner, ProfileStyle::Mine::kBadgeSpinnerStroke, fixedColor(0xFFFFFFFF), dot);
     m_spinner->move((kBadge - spinner) / 2, (kBadge - spinner) / 2);
     m_spinner->hide();
     ThemeLook::follow(this, [this] { update(); });

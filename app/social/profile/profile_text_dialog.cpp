@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace ProfileDialogLook = ProfileStyle::Dialogs;
 } // namespace
 
 ProfileTextDialog::ProfileTextDialog(const QString &initial, const QString &hint, int limit, QWidget *parent)
@@ -21,7 +20,7 @@ ProfileTextDialog::ProfileTextDialog(const QString &initial, const QString &hint
 {
     setObjectName(QStringLiteral("profile-text-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(ProfileDialogLook::kPadding);
+    column->setContentsMargins(ProfileStyle::Dialogs::kPadding);
     m_field = profileLineField(initial, hint, limit);
     m_field->setObjectName(QStringLiteral("profile-text-field"));
     column->addWidget(m_field);

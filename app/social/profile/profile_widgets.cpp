@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-namespace ProfileDialogLook = ProfileStyle::Dialogs;
 } // namespace
 
 namespace ProfileWidgets {
@@ -63,8 +62,8 @@ QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent)
     auto *box = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(ProfileDialogLook::kFieldLabelSpacing);
-    column->addWidget(AppLabel::plain(label, ProfileDialogLook::kFieldLabel));
+    column->setSpacing(ProfileStyle::Dialogs::kFieldLabelSpacing);
+    column->addWidget(AppLabel::plain(label, ProfileStyle::Dialogs::kFieldLabel));
     column->addWidget(field);
     return box;
 }

@@ -25,13 +25,11 @@
 
 namespace qv::web3 {
 
-namespace BrowserLook = Web3Style::Browser;
-
 ChromeIconButton::ChromeIconButton(const QString &icon, int iconSize, QWidget *parent)
     : AppTapArea(parent), m_icon(icon), m_iconSize(iconSize)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setMinimumSize(iconSize + BrowserLook::kToolIconPadding, iconSize + BrowserLook::kToolIconPadding);
+    setMinimumSize(iconSize + Web3Style::Browser::kToolIconPadding, iconSize + Web3Style::Browser::kToolIconPadding);
 }
 
 void ChromeIconButton::setIcon(const QString &icon)
@@ -57,7 +55,7 @@ void ChromeIconButton::paintContent(QPainter &p)
 {
     QColor color = m_color;
     if (!m_enabledLook)
-        color.setAlpha(BrowserLook::kDisabledIconAlpha);
+        color.setAlpha(Web3Style::Browser::kDisabledIconAlpha);
     const QRectF box((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize);
     AppIcons::paintNamed(p, box, m_icon, color);
 }
@@ -72,7 +70,7 @@ public:
     {
         setObjectName(QStringLiteral("browserTabCount"));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setMinimumSize(BrowserLook::kTabCountButton);
+        setMinimumSize(Web3Style::Browser::kTabCountButton);
         connect(this, &QAbstractButton::clicked, this, [this] { showTabs(); });
     }
 
@@ -115,15 +113,15 @@ BrowserToolBar::BrowserToolBar(BrowserController *controller, QWidget *parent)
     setObjectName(QStringLiteral("browserToolBar"));
     setFixedHeight(kHeight);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(BrowserLook::kToolBarPadding);
-    m_back = new ChromeIconButton(QStringLiteral("arrow_back_ios_new"), BrowserLook::kToolIcon, this);
+    row->setContentsMargins(Web3Style::Browser::kToolBarPadding);
+    m_back = new ChromeIconButton(QStringLiteral("arrow_back_ios_new"), Web3Style::Browser::kToolIcon, this);
     m_back->setObjectName(QStringLiteral("browserBack"));
-    m_forward = new ChromeIconButton(QStringLiteral("arrow_forward_ios"), BrowserLook::kToolIcon, this);
+    m_forward = new ChromeIconButton(QStringLiteral("arrow_forward_ios"), Web3Style::Browser::kToolIcon, this);
     m_forward->setObjectName(QStringLiteral("browserForward"));
     m_count = new TabCountButton(controller, this);
-    m_refresh = new ChromeIconButton(QStringLiteral("refresh"), BrowserLook::kToolIcon, this);
+    m_refresh = new ChromeIconButton(QStringLiteral("refresh"), Web3Style::Browser::kToolIcon, this);
     m_refresh->setObjectName(QStringLiteral("browserRefresh"));
-    m_more = new ChromeIconButton(QStringLiteral("more_horiz"), BrowserLook::kToolIcon, this);
+    m_more = new ChromeIconButton(QStringLiteral("more_horiz"), Web3Style::Browser::kToolIcon, this);
     m_more->setObjectName(QStringLiteral("browserMore"));
     for (QWidget *w : {static_cast<QWidget *>(m_back), static_cast<QWidget *>(m_forward), m_count,
                        static_cast<QWidget *>(m_refresh), static_cast<QWidget *>(m_more)}) {
@@ -232,7 +230,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         // Rounded at the top only: the lower corners fall below the window.
-        const qreal radius = BrowserLook::kSheetRadius;
+        const qreal radius = Web3Style::Browser::kSheetRadius;
         path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, radius), radius, radius);
         p.fillPath(path, QColor::fromRgba(BrowserTone::page()));
     }
@@ -279,7 +277,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     auto *sheet = new MenuSheet(overlay);
     overlay->setContent(sheet);
     auto *column = new QVBoxLayout(sheet);
-    column->setContentsMargins(BrowserLook::kSheetPadding);
+    column->setContentsMargins(Web3Style::Browser::kSheetPadding);
 
     WebViewTab *tab = controller->currentTab();
     const QString url = tab ? QUrl(tab->data().url).toString() : QString();
@@ -291,7 +289,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                                : pageUrl.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
                                                   | QUrl::RemoveUserInfo);
     column->addLayout(menuHeader(sheet, controller, tab, origin));
-    column->addSpacing(BrowserLook::kTilesGap);
+    column->addSpacing(Web3Style::Browser::kTilesGap);
 
     QPointer<BrowserController> ctl(controller);
     QPointer<AppOverlay> guard(overlay);
@@ -348,8 +346,8 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                               });
                           }};
     auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(BrowserLook::kTileSpacing);
-    grid->setVerticalSpacing(BrowserLook::kTileSpacing);
+    grid->setHorizontalSpacing(Web3Style::Browser::kTileSpacing);
+    grid->setVerticalSpacing(Web3Style::Browser::kTileSpacing);
     for (int i = 0; i < items.size(); ++i) {
         const MenuItem item = items[i];
         auto *tile = new MenuTile(
@@ -361,7 +359,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
             },
             sheet);
         tile->setObjectName(QStringLiteral("browserMenu_") + item.key);
-        grid->addWidget(tile, i / BrowserLook::kTilesPerRow, i % BrowserLook::kTilesPerRow);
+        grid->addWidget(tile, i / Web3Style::Browser::kTilesPerRow, i % Web3Style::Browser::kTilesPerRow);
     }
     column->addLayout(grid);
 

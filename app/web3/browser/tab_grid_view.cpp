@@ -23,8 +23,6 @@
 
 namespace qv::web3 {
 
-namespace BrowserLook = Web3Style::Browser;
-
 TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
     : AppTapArea(parent), m_tab(tab), m_current(current)
 {
@@ -32,8 +30,8 @@ TabGridItem::TabGridItem(WebViewTab *tab, bool current, QWidget *parent)
     setObjectName(QStringLiteral("webviewTabGridItem"));
     // The painted card says its page's title to screen readers.
     setAccessibleName(tab ? tab->title() : QString());
-    setFixedHeight(BrowserLook::kCardHeight);
-    setMinimumWidth(BrowserLook::kCardMinWidth);
+    setFixedHeight(Web3Style::Browser::kCardHeight);
+    setMinimumWidth(Web3Style::Browser::kCardMinWidth);
     connect(this, &QAbstractButton::clicked, this, &TabGridItem::activate);
 }
 
@@ -98,7 +96,7 @@ void TabGridItem::mousePressEvent(QMouseEvent *event)
 void TabGridItem::activate()
 {
     const std::optional<QPointF> at = std::exchange(m_pressAt, std::nullopt);
-    const qreal slack = BrowserLook::kCardCloseSlack;
+    const qreal slack = Web3Style::Browser::kCardCloseSlack;
     if (at && closeRect().adjusted(-slack, -slack, slack, slack).contains(*at))
         emit closeRequested();
     else
@@ -115,19 +113,19 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
 
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("tabsAppBar"));
-    bar->setFixedHeight(BrowserLook::kTabsBarHeight);
+    bar->setFixedHeight(Web3Style::Browser::kTabsBarHeight);
     bar->setAutoFillBackground(true);
     auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(BrowserLook::kTabsBarPadding);
-    auto *close = new ChromeIconButton(QStringLiteral("close"), BrowserLook::kTabsCloseIcon, bar);
+    barRow->setContentsMargins(Web3Style::Browser::kTabsBarPadding);
+    auto *close = new ChromeIconButton(QStringLiteral("close"), Web3Style::Browser::kTabsCloseIcon, bar);
     close->setObjectName(QStringLiteral("tabsClose"));
     connect(close, &ChromeIconButton::clicked, this, &TabGridView::closeOrBack);
     auto *title = new QLabel(controller->text(QStringLiteral("manage_tabs")), bar);
-    title->setFont(BrowserLook::kTabsTitle.font());
+    title->setFont(Web3Style::Browser::kTabsTitle.font());
     title->setAlignment(Qt::AlignCenter);
     barRow->addWidget(close);
     barRow->addWidget(title, 1);
-    barRow->addSpacing(BrowserLook::kTabsTitleBalance);
+    barRow->addSpacing(Web3Style::Browser::kTabsTitleBalance);
     column->addWidget(bar);
 
     m_scroll = new QScrollArea(this);
@@ -135,9 +133,9 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     m_scroll->setWidgetResizable(true);
     m_body = new QWidget;
     m_grid = new QGridLayout(m_body);
-    m_grid->setContentsMargins(BrowserLook::kTabsGridPadding);
-    m_grid->setHorizontalSpacing(BrowserLook::kTabsGridSpacing);
-    m_grid->setVerticalSpacing(BrowserLook::kTabsGridSpacing);
+    m_grid->setContentsMargins(Web3Style::Browser::kTabsGridPadding);
+    m_grid->setHorizontalSpacing(Web3Style::Browser::kTabsGridSpacing);
+    m_grid->setVerticalSpacing(Web3Style::Browser::kTabsGridSpacing);
     m_grid->setAlignment(Qt::AlignTop);
     m_scroll->setWidget(m_body);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -151,10 +149,10 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *emptyIcon = new QLabel(m_empty);
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto *emptyText = new QLabel(controller->text(QStringLiteral("no_dapps_in_manage")), m_empty);
-    emptyText->setFont(BrowserLook::kEmptyText.font());
+    emptyText->setFont(Web3Style::Browser::kEmptyText.font());
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyIcon);
-    emptyColumn->addSpacing(BrowserLook::kEmptyTextGap);
+    emptyColumn->addSpacing(Web3Style::Browser::kEmptyTextGap);
     emptyColumn->addWidget(emptyText);
     emptyColumn->addStretch(1);
     column->addWidget(m_empty, 1);
@@ -162,14 +160,14 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
     auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(BrowserLook::kTabsBottomPadding);
+    bottomRow->setContentsMargins(Web3Style::Browser::kTabsBottomPadding);
     auto *clear = new QPushButton(controller->text(QStringLiteral("clear_all")), bottom);
     clear->setObjectName(QStringLiteral("tabsClearAll"));
     clear->setFlat(true);
-    clear->setFont(BrowserLook::kClearAll.font());
+    clear->setFont(Web3Style::Browser::kClearAll.font());
     clear->setCursor(Qt::PointingHandCursor);
     connect(clear, &QPushButton::clicked, this, &TabGridView::clearAll);
-    auto *add = new ChromeIconButton(QStringLiteral("add_box"), BrowserLook::kNewTabIcon, bottom);
+    auto *add = new ChromeIconButton(QStringLiteral("add_box"), Web3Style::Browser::kNewTabIcon, bottom);
     add->setObjectName(QStringLiteral("tabsNewTab"));
     connect(add, &ChromeIconButton::clicked, this, [this] { m_controller->newTab(); });
     auto *complete = new QPushButton(controller->text(QStringLiteral("complete")), bottom);
@@ -193,12 +191,12 @@ TabGridView::TabGridView(BrowserController *controller, std::function<void()> ba
         }
         for (QLabel *label : {title, emptyText}) {
             QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, (label == title ? BrowserLook::kTabsTitle : BrowserLook::kEmptyText).ink());
+            palette.setColor(QPalette::WindowText, (label == title ? Web3Style::Browser::kTabsTitle : Web3Style::Browser::kEmptyText).ink());
             label->setPalette(palette);
         }
-        clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(BrowserLook::kClearAll.ink().name()));
+        clear->setStyleSheet(QStringLiteral("color:%1;border:none").arg(Web3Style::Browser::kClearAll.ink().name()));
         complete->setStyleSheet(QStringLiteral("color:%1;border:none").arg(MobileTone::color(&MobileTone::text).name()));
-        emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, BrowserLook::kEmptyIcon, MobileTone::color(&MobileTone::icon)));
+        emptyIcon->setPixmap(AppIcons::pixmap(0xE4F0, Web3Style::Browser::kEmptyIcon, MobileTone::color(&MobileTone::icon)));
         close->setColor(MobileTone::color(&MobileTone::text));
         add->setColor(MobileTone::color(&MobileTone::text));
     };

@@ -23,8 +23,6 @@
 
 namespace {
 
-namespace AuthLook = Web3Style::AuthPage;
-
 QColor c(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
@@ -49,11 +47,11 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).marginsRemoved(AuthLook::kCardInset);
-        DappPaint::softShadow(p, r, AuthLook::kCardRadius);
+        const QRectF r = QRectF(rect()).marginsRemoved(Web3Style::AuthPage::kCardInset);
+        DappPaint::softShadow(p, r, Web3Style::AuthPage::kCardRadius);
         p.setPen(QPen(c(DappTheme::divider()), 1));
         p.setBrush(c(DappTheme::panel()));
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), AuthLook::kCardRadius, AuthLook::kCardRadius);
+        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), Web3Style::AuthPage::kCardRadius, Web3Style::AuthPage::kCardRadius);
     }
 };
 
@@ -69,12 +67,12 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QColor border = c(DappTheme::kAccent);
-        border.setAlphaF(AuthLook::kTintBorderAlpha);
+        border.setAlphaF(Web3Style::AuthPage::kTintBorderAlpha);
         QColor fill = c(DappTheme::kAccent);
-        fill.setAlphaF(AuthLook::kTintFillAlpha);
+        fill.setAlphaF(Web3Style::AuthPage::kTintFillAlpha);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), AuthLook::kTintRadius, AuthLook::kTintRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Web3Style::AuthPage::kTintRadius, Web3Style::AuthPage::kTintRadius);
     }
 };
 
@@ -156,10 +154,10 @@ DappAuthPage::DappAuthPage(DappCenterPort &port, QList<DappAuthorization> initia
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto *title = dappLabel(QStringLiteral("dapp.authManage"), AuthLook::kTitle);
+    auto *title = dappLabel(QStringLiteral("dapp.authManage"), Web3Style::AuthPage::kTitle);
     auto *bar = new DappAppBar(title, this);
     connect(bar, &DappAppBar::back, this, &DappAuthPage::close);
-    m_refresh = dappIconButton(QStringLiteral("refresh"), AuthLook::kRefreshGlyph, bar);
+    m_refresh = dappIconButton(QStringLiteral("refresh"), Web3Style::AuthPage::kRefreshGlyph, bar);
     m_refresh->setObjectName(QStringLiteral("dappAuthRefresh"));
     m_refresh->setToolTip(AppStrings::s(QStringLiteral("common.refresh")));
     connect(m_refresh, &QAbstractButton::clicked, this, [this] { QCoro::connect(reload(), this, [] {}); });
@@ -292,7 +290,7 @@ void DappAuthPage::rebuild()
     if (state == QLatin1String("skeleton")) {
         content = new QWidget;
         auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(AuthLook::kLoadingPadding);
+        col->setContentsMargins(Web3Style::AuthPage::kLoadingPadding);
         col->addWidget(new DappResultsSkeleton(content));
         col->addStretch();
     } else if (state == QLatin1String("empty")) {

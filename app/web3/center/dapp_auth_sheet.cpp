@@ -48,8 +48,6 @@ const ScopeMeta *metaOf(const QString &scope)
     return nullptr;
 }
 
-namespace SheetLook = Web3Style::AuthSheet;
-
 QColor dappAuthSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
@@ -70,7 +68,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(m_border ? QPen(dappAuthSheetColor(DappTheme::divider()), SheetLook::kBoxBorder) : Qt::NoPen);
+        p.setPen(m_border ? QPen(dappAuthSheetColor(DappTheme::divider()), Web3Style::AuthSheet::kBoxBorder) : Qt::NoPen);
         p.setBrush(dappAuthSheetColor(m_fill()));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
     }
@@ -175,8 +173,8 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(SheetLook::kPadding);
-    col->setSpacing(SheetLook::kSpacing);
+    col->setContentsMargins(Web3Style::AuthSheet::kPadding);
+    col->setSpacing(Web3Style::AuthSheet::kSpacing);
     buildHeader(*col, content, dapp);
     buildScopes(*col, content, scopes);
     buildNote(*col, content);
@@ -185,8 +183,8 @@ DappAuthSheet::DappAuthSheet(const DappInfo &dapp, const QStringList &scopes, QW
     content->setAutoFillBackground(false); // setWidget() turned it on
     outer->addWidget(scroll, 1);
     buildActions(*outer);
-    setMinimumHeight(std::min(SheetLook::kMinHeightLimit,
-                              SheetLook::kMinHeightBase + SheetLook::kMinHeightPerScope * int(scopes.size())));
+    setMinimumHeight(std::min(Web3Style::AuthSheet::kMinHeightLimit,
+                              Web3Style::AuthSheet::kMinHeightBase + Web3Style::AuthSheet::kMinHeightPerScope * int(scopes.size())));
 }
 
 // The DApp's icon, its name, its host and what it asks for.
@@ -213,7 +211,7 @@ void DappAuthSheet::buildHeader(QVBoxLayout &col, QWidget *content, const DappIn
     ask->setSpacing(kAskSpacing);
     ask->addWidget(new Glyph(QStringLiteral("verified_user"), kAskGlyph, [] {
         QColor a = dappAuthSheetColor(DappTheme::kAccent);
-        a.setAlphaF(SheetLook::kAskGlyphAlpha);
+        a.setAlphaF(Web3Style::AuthSheet::kAskGlyphAlpha);
         return a;
     }, content));
     ask->addWidget(dappLabel(QStringLiteral("dapp.authAsk"), kAsk, content), 1);
@@ -259,8 +257,8 @@ void DappAuthSheet::buildNote(QVBoxLayout &col, QWidget *content)
 void DappAuthSheet::buildActions(QVBoxLayout &outer)
 {
     auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(SheetLook::kActionsPadding);
-    actions->setSpacing(SheetLook::kActionsSpacing);
+    actions->setContentsMargins(Web3Style::AuthSheet::kActionsPadding);
+    actions->setSpacing(Web3Style::AuthSheet::kActionsSpacing);
     actions->addStretch();
     auto *deny = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("dapp.deny")); }, this);
     deny->setObjectName(QStringLiteral("dappAuthDeny"));
@@ -284,7 +282,7 @@ DappAuthSheet *DappAuthSheet::open(QWidget *context, const DappInfo &dapp, const
 {
     auto *sheet = new DappAuthSheet(dapp, scopes);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.authTitle")), sheet,
-                                                            SheetLook::kWidth, 0, {}, DappTheme::barrier());
+                                                            Web3Style::AuthSheet::kWidth, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

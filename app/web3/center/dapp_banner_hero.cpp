@@ -14,15 +14,13 @@
 
 #include <cmath>
 
-namespace BannerLook = Web3Style::Banner;
-
 DappBannerHero::DappBannerHero(QWidget *parent) : AppTapArea(parent), m_slide(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappBannerHero"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_slide->setDuration(BannerLook::kSlideMs);
+    m_slide->setDuration(Web3Style::Banner::kSlideMs);
     m_slide->setEasingCurve(QEasingCurve(QEasingCurve::BezierSpline));
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
     easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
@@ -45,13 +43,13 @@ DappBannerHero::DappBannerHero(QWidget *parent) : AppTapArea(parent), m_slide(ne
 
 int DappBannerHero::heightForWidth(int width) const
 {
-    const QMargins pad = BannerLook::kBoxPadding;
-    return int((width - pad.left() - pad.right()) * BannerLook::kAspect) + pad.top() + pad.bottom();
+    const QMargins pad = Web3Style::Banner::kBoxPadding;
+    return int((width - pad.left() - pad.right()) * Web3Style::Banner::kAspect) + pad.top() + pad.bottom();
 }
 
 QRectF DappBannerHero::box() const
 {
-    return QRectF(rect()).marginsRemoved(QMarginsF(BannerLook::kBoxPadding));
+    return QRectF(rect()).marginsRemoved(QMarginsF(Web3Style::Banner::kBoxPadding));
 }
 
 void DappBannerHero::setAds(const QList<DiscoverAdvertisement> &ads, int index)
@@ -112,14 +110,14 @@ void DappBannerHero::paintPlaceholder(QPainter &p, const QRectF &r, const QStrin
     p.save();
     p.setPen(QPen(DappTheme::color(DappTheme::divider()), 1));
     p.setBrush(DappTheme::color(DappTheme::panel()));
-    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), BannerLook::kRadius, BannerLook::kRadius);
-    const qreal g = BannerLook::kPlaceholderGlyph;
-    const QRectF glyph(r.center().x() - g / 2, r.center().y() - BannerLook::kPlaceholderGlyphLift, g, g);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), Web3Style::Banner::kRadius, Web3Style::Banner::kRadius);
+    const qreal g = Web3Style::Banner::kPlaceholderGlyph;
+    const QRectF glyph(r.center().x() - g / 2, r.center().y() - Web3Style::Banner::kPlaceholderGlyphLift, g, g);
     DappPaint::glyph(p, glyph, QStringLiteral("image"), DappTheme::textMuted());
-    p.setFont(BannerLook::kPlaceholderText.font());
-    p.setPen(BannerLook::kPlaceholderText.ink());
-    p.drawText(QRectF(r.left(), glyph.bottom() + BannerLook::kPlaceholderTextGap, r.width(),
-                      BannerLook::kPlaceholderTextHeight),
+    p.setFont(Web3Style::Banner::kPlaceholderText.font());
+    p.setPen(Web3Style::Banner::kPlaceholderText.ink());
+    p.drawText(QRectF(r.left(), glyph.bottom() + Web3Style::Banner::kPlaceholderTextGap, r.width(),
+                      Web3Style::Banner::kPlaceholderTextHeight),
                Qt::AlignHCenter | Qt::AlignTop, AppStrings::s(key));
     p.restore();
 }
@@ -153,7 +151,7 @@ void DappBannerHero::paintContent(QPainter &p)
         return;
     }
     QPainterPath clip;
-    clip.addRoundedRect(r, BannerLook::kRadius, BannerLook::kRadius);
+    clip.addRoundedRect(r, Web3Style::Banner::kRadius, Web3Style::Banner::kRadius);
     p.setClipPath(clip);
     const int n = int(m_ads.size());
     const int first = int(std::floor(m_position));
@@ -174,18 +172,18 @@ void DappBannerHero::paintContent(QPainter &p)
 // The "Ad" tag in the top-right corner.
 void DappBannerHero::paintTag(QPainter &p, const QRectF &r) const
 {
-    const QFont tagFont = BannerLook::kTag.font();
+    const QFont tagFont = Web3Style::Banner::kTag.font();
     const QFontMetrics fm(tagFont);
     const QString tag = AppStrings::s(QStringLiteral("dapp.ad"));
-    const QSizeF pad = BannerLook::kTagPadding;
-    const qreal inset = BannerLook::kTagInset;
+    const QSizeF pad = Web3Style::Banner::kTagPadding;
+    const qreal inset = Web3Style::Banner::kTagInset;
     const QRectF tagRect(r.right() - inset - fm.horizontalAdvance(tag) - pad.width(), r.top() + inset,
                          fm.horizontalAdvance(tag) + pad.width(), fm.height() + pad.height());
     p.setPen(Qt::NoPen);
     p.setBrush(DappTheme::color(DappTheme::heroTag()));
-    p.drawRoundedRect(tagRect, BannerLook::kTagRadius, BannerLook::kTagRadius);
+    p.drawRoundedRect(tagRect, Web3Style::Banner::kTagRadius, Web3Style::Banner::kTagRadius);
     p.setFont(tagFont);
-    p.setPen(BannerLook::kTag.ink());
+    p.setPen(Web3Style::Banner::kTag.ink());
     p.drawText(tagRect, Qt::AlignCenter, tag);
 }
 

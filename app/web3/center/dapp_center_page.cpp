@@ -54,8 +54,6 @@ public:
 
 constexpr int kPullThreshold = 360; // three wheel notches past the top
 
-namespace CenterLook = Web3Style::CenterHome;
-
 } // namespace
 
 // --- home page -----------------------------------------------------------------------
@@ -67,7 +65,7 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto *drag = WindowChrome::dragArea();
-    drag->setFixedHeight(CenterLook::kDragStrip);
+    drag->setFixedHeight(Web3Style::CenterHome::kDragStrip);
     outer->addWidget(drag);
 
     m_scroll = new QScrollArea(this);
@@ -89,10 +87,10 @@ DappCenterHomePage::DappCenterHomePage(DappCenterHome &home, QWidget *parent) : 
     buildHeader(*col, content);
     buildGridStates(*col, content);
     buildFeatured(*col, content);
-    m_footer = dappPlainLabel(QString(), CenterLook::kMuted, content);
+    m_footer = dappPlainLabel(QString(), Web3Style::CenterHome::kMuted, content);
     m_footer->setObjectName(QStringLiteral("dappFooter"));
     m_footer->setAlignment(Qt::AlignCenter);
-    m_footer->setContentsMargins(CenterLook::kFooterPadding);
+    m_footer->setContentsMargins(Web3Style::CenterHome::kFooterPadding);
     col->addWidget(m_footer);
     col->addStretch();
 
@@ -132,16 +130,16 @@ void DappCenterHomePage::buildHeader(QVBoxLayout &col, QWidget *content)
 {
     auto *header = new QWidget(content);
     auto *hcol = new QVBoxLayout(header);
-    hcol->setContentsMargins(CenterLook::kHeaderPadding);
+    hcol->setContentsMargins(Web3Style::CenterHome::kHeaderPadding);
     hcol->setSpacing(0);
-    hcol->addWidget(dappLabel(QStringLiteral("dapp.miniapps"), CenterLook::kHeaderTitle, header));
-    hcol->addSpacing(CenterLook::kHeaderTitleGap);
-    m_subtitle = dappPlainLabel(QString(), CenterLook::kMuted, header);
+    hcol->addWidget(dappLabel(QStringLiteral("dapp.miniapps"), Web3Style::CenterHome::kHeaderTitle, header));
+    hcol->addSpacing(Web3Style::CenterHome::kHeaderTitleGap);
+    m_subtitle = dappPlainLabel(QString(), Web3Style::CenterHome::kMuted, header);
     m_subtitle->setObjectName(QStringLiteral("dappSubtitle"));
     hcol->addWidget(m_subtitle);
-    hcol->addSpacing(CenterLook::kHeaderSearchGap);
+    hcol->addSpacing(Web3Style::CenterHome::kHeaderSearchGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(CenterLook::kSearchRowSpacing);
+    row->setSpacing(Web3Style::CenterHome::kSearchRowSpacing);
     auto *search = new DappSearchEntryBar(header);
     connect(search, &QAbstractButton::clicked, this, &DappCenterHomePage::openSearchRequested);
     row->addWidget(search, 1);
@@ -157,7 +155,7 @@ void DappCenterHomePage::buildGridStates(QVBoxLayout &col, QWidget *content)
 {
     auto *skeletonBox = new QWidget(content);
     auto *sl = new QVBoxLayout(skeletonBox);
-    sl->setContentsMargins(CenterLook::kSkeletonPadding);
+    sl->setContentsMargins(Web3Style::CenterHome::kSkeletonPadding);
     m_skeleton = new DappResultsSkeleton(skeletonBox);
     sl->addWidget(m_skeleton);
     col.addWidget(skeletonBox);
@@ -184,21 +182,21 @@ void DappCenterHomePage::buildFeatured(QVBoxLayout &col, QWidget *content)
     m_featured = new QWidget(content);
     m_featured->setObjectName(QStringLiteral("dappFeatured"));
     auto *fcol = new QVBoxLayout(m_featured);
-    fcol->setContentsMargins(CenterLook::kFeaturedPadding);
-    fcol->setSpacing(CenterLook::kFeaturedSpacing);
-    fcol->addWidget(dappLabel(QStringLiteral("dapp.featured"), CenterLook::kFeaturedTitle, m_featured));
-    fcol->addWidget(dappLabel(QStringLiteral("dapp.featuredSub"), CenterLook::kMuted, m_featured));
-    fcol->addSpacing(CenterLook::kFeaturedRowGap);
+    fcol->setContentsMargins(Web3Style::CenterHome::kFeaturedPadding);
+    fcol->setSpacing(Web3Style::CenterHome::kFeaturedSpacing);
+    fcol->addWidget(dappLabel(QStringLiteral("dapp.featured"), Web3Style::CenterHome::kFeaturedTitle, m_featured));
+    fcol->addWidget(dappLabel(QStringLiteral("dapp.featuredSub"), Web3Style::CenterHome::kMuted, m_featured));
+    fcol->addSpacing(Web3Style::CenterHome::kFeaturedRowGap);
     auto *featuredScroll = new QScrollArea(m_featured);
     featuredScroll->setFrameShape(QFrame::NoFrame);
-    featuredScroll->setFixedHeight(CenterLook::kFeaturedRowHeight);
+    featuredScroll->setFixedHeight(Web3Style::CenterHome::kFeaturedRowHeight);
     featuredScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     featuredScroll->setWidgetResizable(true);
     featuredScroll->viewport()->setAutoFillBackground(false);
     auto *featuredContent = new QWidget;
     m_featuredRow = new QHBoxLayout(featuredContent);
     m_featuredRow->setContentsMargins(0, 0, 0, 0);
-    m_featuredRow->setSpacing(CenterLook::kFeaturedRowGap);
+    m_featuredRow->setSpacing(Web3Style::CenterHome::kFeaturedRowGap);
     m_featuredRow->addStretch();
     featuredScroll->setWidget(featuredContent);
     featuredContent->setAutoFillBackground(false); // setWidget() turned it on

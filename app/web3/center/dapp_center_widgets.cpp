@@ -23,8 +23,6 @@ QColor dappCenterWidgetsColor(QRgb rgba)
     return QColor::fromRgba(rgba);
 }
 
-namespace Kit = Web3Style::CenterKit;
-
 } // namespace
 
 AppLabel *dappLabel(const QString &key, qreal size, int weight, QRgb (*color)(), QWidget *parent)
@@ -58,21 +56,19 @@ AppLabel *dappPlainLabel(const QString &text, const TextLook &look, QWidget *par
 DappNetworkIcon *dappIcon(const std::optional<QString> &url, int size, bool listFallback, QWidget *parent)
 {
     auto *icon = new DappNetworkIcon(url.value_or(QString()), size, size, parent);
-    icon->setCornerRadius(Kit::kIconRadius);
+    icon->setCornerRadius(Web3Style::CenterKit::kIconRadius);
     if (listFallback)
-        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, Kit::kIconRadius); });
+        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, Web3Style::CenterKit::kIconRadius); });
     else
-        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::placeholderIcon(p, box, Kit::kIconRadius); });
+        icon->setFallback([](QPainter &p, const QRectF &box) { DappPaint::placeholderIcon(p, box, Web3Style::CenterKit::kIconRadius); });
     return icon;
 }
 
 // --- grid cell ---------------------------------------------------------------------
 
-namespace GridLook = Web3Style::Grid;
-
 // Clear at rest and hovered (the icon grows instead), the hover colour while pressed.
 DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
-    : AppTapArea(GridLook::kCell, parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
+    : AppTapArea(Web3Style::Grid::kCell, parent), m_dapp(std::move(dapp)), m_anim(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("dappGridItem"));
     // A tool tip takes markup-looking text for rich text: the DApp's name is
@@ -80,8 +76,8 @@ DappGridCell::DappGridCell(DappInfo dapp, QWidget *parent)
     setToolTip(QStringLiteral("<qt>") + m_dapp.name.toHtmlEscaped() + QStringLiteral("</qt>"));
     // The painted cell says its name to screen readers.
     setAccessibleName(m_dapp.name);
-    m_icon = dappIcon(m_dapp.iconUrl, GridLook::kIcon, false, this);
-    m_anim->setDuration(GridLook::kHoverMs);
+    m_icon = dappIcon(m_dapp.iconUrl, Web3Style::Grid::kIcon, false, this);
+    m_anim->setDuration(Web3Style::Grid::kHoverMs);
     m_anim->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_scale = v.toReal();
@@ -101,7 +97,7 @@ void DappGridCell::animateScale(qreal to)
 
 void DappGridCell::enterEvent(QEnterEvent *event)
 {
-    animateScale(GridLook::kHoverScale);
+    animateScale(Web3Style::Grid::kHoverScale);
     AppTapArea::enterEvent(event);
 }
 
@@ -126,8 +122,8 @@ qreal DappGridCell::iconTop() const
 
 void DappGridCell::placeIcon()
 {
-    const qreal size = GridLook::kIcon * m_scale;
-    const QPointF centre(width() / 2.0, iconTop() + GridLook::kIcon / 2.0);
+    const qreal size = Web3Style::Grid::kIcon * m_scale;
+    const QPointF centre(width() / 2.0, iconTop() + Web3Style::Grid::kIcon / 2.0);
     m_icon->setGeometry(QRectF(centre.x() - size / 2, centre.y() - size / 2, size, size).toRect());
 }
 
@@ -240,14 +236,12 @@ void DappGrid::layoutCells()
 
 namespace {
 
-namespace StateLook = Web3Style::StateBlock;
-
 class GlyphTile : public QWidget
 {
 public:
     GlyphTile(QString glyph, QWidget *parent) : QWidget(parent), m_glyph(std::move(glyph))
     {
-        setFixedSize(StateLook::kTile, StateLook::kTile);
+        setFixedSize(Web3Style::StateBlock::kTile, Web3Style::StateBlock::kTile);
     }
 
 protected:
@@ -301,18 +295,16 @@ DappStateBlock::DappStateBlock(const QString &glyph, const QString &titleKey, co
 
 // --- search entry bar ----------------------------------------------------------------
 
-namespace EntryLook = Web3Style::Entry;
-
-DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(EntryLook::kTap, parent)
+DappSearchEntryBar::DappSearchEntryBar(QWidget *parent) : AppTapArea(Web3Style::Entry::kTap, parent)
 {
     setObjectName(QStringLiteral("dappSearchEntry"));
-    setFixedHeight(EntryLook::kSearchHeight);
+    setFixedHeight(Web3Style::Entry::kSearchHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QSize DappSearchEntryBar::sizeHint() const
 {
-    return {EntryLook::kSearchMinWidth, EntryLook::kSearchHeight};
+    return {Web3Style::Entry::kSearchMinWidth, Web3Style::Entry::kSearchHeight};
 }
 
 void DappSearchEntryBar::paintContent(QPainter &p)
@@ -332,15 +324,15 @@ void DappSearchEntryBar::paintContent(QPainter &p)
 
 // --- authorizations button -----------------------------------------------------------
 
-DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(EntryLook::kTap, parent)
+DappAuthSideButton::DappAuthSideButton(QWidget *parent) : AppTapArea(Web3Style::Entry::kTap, parent)
 {
     setObjectName(QStringLiteral("dappAuthButton"));
-    setFixedSize(EntryLook::kAuth);
+    setFixedSize(Web3Style::Entry::kAuth);
 }
 
 QSize DappAuthSideButton::sizeHint() const
 {
-    return EntryLook::kAuth;
+    return Web3Style::Entry::kAuth;
 }
 
 void DappAuthSideButton::setCount(int count)
@@ -414,7 +406,7 @@ void DappFeaturedCard::paintContent(QPainter &p)
 
 AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent)
 {
-    auto *button = new AppIconButton(glyph, size, Kit::kIconButton, parent);
+    auto *button = new AppIconButton(glyph, size, Web3Style::CenterKit::kIconButton, parent);
     button->setColor(&DappTheme::textPrimary);
     button->setHoverFill(&DappTheme::hoverBg, -1);
     return button;
@@ -422,11 +414,11 @@ AppIconButton *dappIconButton(const QString &glyph, int size, QWidget *parent)
 
 DappAppBar::DappAppBar(QWidget *title, QWidget *parent) : QWidget(parent)
 {
-    setFixedHeight(Kit::kBarHeight);
+    setFixedHeight(Web3Style::CenterKit::kBarHeight);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(Kit::kBarPadding);
-    m_row->setSpacing(Kit::kBarSpacing);
-    auto *back = dappIconButton(QStringLiteral("arrow_back"), Kit::kBackGlyph, this);
+    m_row->setContentsMargins(Web3Style::CenterKit::kBarPadding);
+    m_row->setSpacing(Web3Style::CenterKit::kBarSpacing);
+    auto *back = dappIconButton(QStringLiteral("arrow_back"), Web3Style::CenterKit::kBackGlyph, this);
     back->setObjectName(QStringLiteral("dappBack"));
     back->setToolTip(AppStrings::s(QStringLiteral("common.back")));
     connect(back, &QAbstractButton::clicked, this, &DappAppBar::back);
@@ -463,8 +455,8 @@ DappPill::DappPill(QString text, QRgb (*background)(), QRgb (*foreground)(), QWi
 
 QSize DappPill::sizeHint() const
 {
-    const QFontMetrics fm(Kit::kPill.font());
-    return QSize(fm.horizontalAdvance(m_text), fm.height()) + Kit::kPillPadding;
+    const QFontMetrics fm(Web3Style::CenterKit::kPill.font());
+    return QSize(fm.horizontalAdvance(m_text), fm.height()) + Web3Style::CenterKit::kPillPadding;
 }
 
 void DappPill::paintEvent(QPaintEvent *)
@@ -474,7 +466,7 @@ void DappPill::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(dappCenterWidgetsColor(m_background()));
     p.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    p.setFont(Kit::kPill.font());
+    p.setFont(Web3Style::CenterKit::kPill.font());
     p.setPen(dappCenterWidgetsColor(m_foreground()));
     p.drawText(rect(), Qt::AlignCenter, m_text);
 }

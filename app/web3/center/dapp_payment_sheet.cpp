@@ -21,8 +21,6 @@
 
 namespace {
 
-namespace PayLook = Web3Style::Payment;
-
 QColor dappPaymentSheetColor(QRgb rgba)
 {
     return QColor::fromRgba(rgba);
@@ -38,11 +36,11 @@ QColor green(int alphaPercent = 100)
 // A key of the number pad: a digit or a glyph on the panel fill.
 AppButton *numberKey(const QString &label, const QString &glyph, QWidget *parent)
 {
-    auto *key = new AppButton(PayLook::kKey, [label] { return label; }, parent);
+    auto *key = new AppButton(Web3Style::Payment::kKey, [label] { return label; }, parent);
     if (!glyph.isEmpty())
-        key->setIconName(glyph, PayLook::kKeyGlyph);
-    key->setMinimumExtent(QSize(0, PayLook::kKeyHeight));
-    key->setFixedHeight(PayLook::kKeyHeight);
+        key->setIconName(glyph, Web3Style::Payment::kKeyGlyph);
+    key->setMinimumExtent(QSize(0, Web3Style::Payment::kKeyHeight));
+    key->setFixedHeight(Web3Style::Payment::kKeyHeight);
     key->setFocusPolicy(Qt::NoFocus);
     return key;
 }
@@ -77,7 +75,7 @@ AppButton *confirmPayButton(QWidget *parent)
 class PinSlots : public QWidget
 {
 public:
-    explicit PinSlots(QWidget *parent) : QWidget(parent) { setFixedHeight(PayLook::kSlotHeight); }
+    explicit PinSlots(QWidget *parent) : QWidget(parent) { setFixedHeight(Web3Style::Payment::kSlotHeight); }
     void set(int length, bool error)
     {
         m_length = length;
@@ -333,7 +331,7 @@ bool DappPaymentSheet::eventFilter(QObject *watched, QEvent *event)
     } else if (name == QLatin1String("dappPayInfo")) {
         p.setPen(QPen(dappPaymentSheetColor(DappTheme::divider()), 1));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), PayLook::kInfoRadius, PayLook::kInfoRadius);
+        p.drawRoundedRect(QRectF(w->rect()).adjusted(0.5, 0.5, -0.5, -0.5), Web3Style::Payment::kInfoRadius, Web3Style::Payment::kInfoRadius);
     } else if (name == QLatin1String("dappPayShield")) {
         AppIcons::paintNamed(p, w->rect(), QStringLiteral("verified_user"), dappPaymentSheetColor(DappTheme::success()));
     } else if (name == QLatin1String("dappNumberPad")) {
@@ -388,7 +386,7 @@ DappPaymentSheet *DappPaymentSheet::open(QWidget *context, const QString &amount
     if (!refusal.isEmpty())
         sheet->showRefusal(refusal);
     ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, AppStrings::s(QStringLiteral("dapp.payTitle")), sheet,
-                                                            PayLook::kWidth, 0, {}, DappTheme::barrier());
+                                                            Web3Style::Payment::kWidth, 0, {}, DappTheme::barrier());
     frame->setColors(&DappTheme::panel, &DappTheme::textPrimary);
     sheet->m_frame = frame;
     auto answered = std::make_shared<bool>(false);

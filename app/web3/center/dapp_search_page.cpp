@@ -24,8 +24,6 @@
 
 namespace {
 
-namespace SearchLook = Web3Style::Search;
-
 // One category chip; the selected one is filled with the accent.
 AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 {
@@ -39,14 +37,14 @@ AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
         style.border = &DappTheme::divider;
         style.foreground = &DappTheme::textSecondary;
     }
-    style.radius = SearchLook::kChipRadius;
-    style.textSize = SearchLook::kChipText;
-    style.weight = SearchLook::kChipWeight;
+    style.radius = Web3Style::Search::kChipRadius;
+    style.textSize = Web3Style::Search::kChipText;
+    style.weight = Web3Style::Search::kChipWeight;
     auto *chip = new AppButton(style, [text] { return text; }, parent);
     chip->setObjectName(QStringLiteral("dappCategoryChip"));
-    chip->setHorizontalPadding(SearchLook::kChipPadding);
-    chip->setMinimumExtent(QSize(0, SearchLook::kChipHeight));
-    chip->setFixedSize(chip->sizeHint().width(), SearchLook::kChipHeight);
+    chip->setHorizontalPadding(Web3Style::Search::kChipPadding);
+    chip->setMinimumExtent(QSize(0, Web3Style::Search::kChipHeight));
+    chip->setFixedSize(chip->sizeHint().width(), Web3Style::Search::kChipHeight);
     return chip;
 }
 
@@ -54,7 +52,7 @@ AppButton *categoryChip(const QString &text, bool selected, QWidget *parent)
 class ResultRow : public AppTapArea
 {
 public:
-    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(SearchLook::kRow, parent), m_dapp(dapp)
+    ResultRow(const DappInfo &dapp, QWidget *parent) : AppTapArea(Web3Style::Search::kRow, parent), m_dapp(dapp)
     {
         using namespace Web3Style::Search;
         setObjectName(QStringLiteral("dappSearchResult"));
@@ -241,14 +239,14 @@ void DappSearchPage::rebuildCategoryBar()
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(m_categoryBar);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedHeight(SearchLook::kChipBarHeight);
+    scroll->setFixedHeight(Web3Style::Search::kChipBarHeight);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     auto *row = new QWidget;
     auto *chips = new QHBoxLayout(row);
-    chips->setContentsMargins(SearchLook::kChipBarPadding);
-    chips->setSpacing(SearchLook::kChipSpacing);
+    chips->setContentsMargins(Web3Style::Search::kChipBarPadding);
+    chips->setSpacing(Web3Style::Search::kChipSpacing);
     QList<std::pair<qint64, QString>> items{{0, AppStrings::s(QStringLiteral("dapp.all"))}};
     for (const DappCategory &cat : m_categories)
         items.append({cat.id, cat.name});
@@ -327,8 +325,8 @@ QWidget *DappSearchPage::buildResults()
     w->setObjectName(QStringLiteral("dappSearchResults"));
     w->setProperty("listKey", m_keyword + QLatin1Char('#') + QString::number(m_categoryId));
     auto *col = new QVBoxLayout(w);
-    col->setContentsMargins(SearchLook::kResultsPadding);
-    col->setSpacing(SearchLook::kResultsSpacing);
+    col->setContentsMargins(Web3Style::Search::kResultsPadding);
+    col->setSpacing(Web3Style::Search::kResultsSpacing);
     for (const DappInfo &d : std::as_const(m_results)) {
         auto *row = new ResultRow(d, w);
         connect(row, &QAbstractButton::clicked, this, [this, d] {
@@ -351,7 +349,7 @@ void DappSearchPage::rebuildBody()
     } else if (state == QLatin1String("loading")) {
         content = new QWidget;
         auto *col = new QVBoxLayout(content);
-        col->setContentsMargins(SearchLook::kLoadingPadding);
+        col->setContentsMargins(Web3Style::Search::kLoadingPadding);
         col->addWidget(new DappResultsSkeleton(content));
         col->addStretch();
     } else if (state == QLatin1String("empty")) {

@@ -34,8 +34,6 @@
 
 namespace qv::web3 {
 
-namespace SheetsLook = Web3Style::Sheets;
-
 namespace {
 
 // Closes a sheet once with a value (or none).
@@ -75,7 +73,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         // Rounded at the top only: the lower corners fall below the window.
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, SheetsLook::kRadius), SheetsLook::kRadius, SheetsLook::kRadius);
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, Web3Style::Sheets::kRadius), Web3Style::Sheets::kRadius, Web3Style::Sheets::kRadius);
         p.fillPath(path, MobileTone::color(&MobileTone::surface));
     }
 };
@@ -104,7 +102,7 @@ public:
         });
     }
 
-    static constexpr int kBarGutter = SheetsLook::kScrollGutter;
+    static constexpr int kBarGutter = Web3Style::Sheets::kScrollGutter;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
@@ -119,7 +117,7 @@ public:
         QWidget *body = widget();
         return body ? body->sizeHint() : QSize();
     }
-    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), SheetsLook::kScrollMinHeight)}; }
+    QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), Web3Style::Sheets::kScrollMinHeight)}; }
 };
 
 // Keeps a sheet's panel sized to its content within the window: placed again
@@ -184,7 +182,7 @@ AppOverlay *openSheet(QWidget *context, QWidget *content, SheetCloser *closer, b
     overlay->setObjectName(QStringLiteral("web3SheetOverlay"));
     auto *panel = new SheetPanel(overlay);
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(SheetsLook::kPadding);
+    column->setContentsMargins(Web3Style::Sheets::kPadding);
     // The content scrolls its own rows and keeps its buttons in sight.
     content->setAutoFillBackground(false);
     column->addWidget(content);
@@ -259,11 +257,11 @@ QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     auto *bar = new QWidget(row);
-    bar->setFixedSize(SheetsLook::kTitleLine);
-    bar->setStyleSheet(QStringLiteral("background:%1").arg(SheetsLook::kTitle.ink().name()));
+    bar->setFixedSize(Web3Style::Sheets::kTitleLine);
+    bar->setStyleSheet(QStringLiteral("background:%1").arg(Web3Style::Sheets::kTitle.ink().name()));
     h->addWidget(bar);
-    h->addSpacing(SheetsLook::kTitleLineGap);
-    h->addWidget(label(title, SheetsLook::kTitle, row), 1);
+    h->addSpacing(Web3Style::Sheets::kTitleLineGap);
+    h->addWidget(label(title, Web3Style::Sheets::kTitle, row), 1);
     return row;
 }
 
@@ -285,13 +283,13 @@ QWidget *iconSection(const PageRequester &requester, const QString &subtitle, QW
     // two origins, and the user must tell them apart.
     const QString host = displayOrigin(requester.origin);
     if (!host.isEmpty()) {
-        auto *h = label(host, SheetsLook::kHost, box);
+        auto *h = label(host, Web3Style::Sheets::kHost, box);
         h->setAlignment(Qt::AlignCenter);
         h->setObjectName(QStringLiteral("web3SheetHost"));
         v->addWidget(h);
     }
     if (!subtitle.isEmpty()) {
-        auto *s = label(subtitle, SheetsLook::kSubtitle, box);
+        auto *s = label(subtitle, Web3Style::Sheets::kSubtitle, box);
         s->setAlignment(Qt::AlignCenter);
         s->setObjectName(QStringLiteral("web3SheetSubtitle"));
         v->addWidget(s);
@@ -368,10 +366,10 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
         AppButton::Style look;
         look.fill = std::move(fill);
         look.foreground = std::move(foreground);
-        look.textSize = SheetsLook::kButtonText;
-        look.weight = SheetsLook::kButtonWeight;
+        look.textSize = Web3Style::Sheets::kButtonText;
+        look.weight = Web3Style::Sheets::kButtonWeight;
         auto *button = new AppButton(look, [text] { return text; }, owner);
-        button->setMinimumExtent(SheetsLook::kButtonMin);
+        button->setMinimumExtent(Web3Style::Sheets::kButtonMin);
         return button;
     };
     auto *cancel = sheetButton(cancelText, &MobileTone::fill, &MobileTone::danger);
@@ -381,7 +379,7 @@ QHBoxLayout *buttons(QWidget *owner, const QString &cancelText, const QString &c
     QObject::connect(cancel, &QAbstractButton::clicked, owner, std::move(onCancel));
     QObject::connect(confirm, &QAbstractButton::clicked, owner, std::move(onConfirm));
     h->addWidget(cancel, 1);
-    h->addSpacing(SheetsLook::kButtonsSpacing);
+    h->addSpacing(Web3Style::Sheets::kButtonsSpacing);
     h->addWidget(confirm, 1);
     return h;
 }
@@ -409,7 +407,7 @@ Web3DialogWidget::Web3DialogWidget(Web3DialogManager *manager, const PageRequest
     m_body = new QWidget;
     m_scroll = new FitScroll(m_body, this);
     v->addWidget(m_scroll, 1);
-    v->addSpacing(SheetsLook::kButtonsGap);
+    v->addSpacing(Web3Style::Sheets::kButtonsGap);
     v->addLayout(buttons(this, m_manager->text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
                          m_manager->text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))),
                          [this] { emit cancelled(); }, [this] { emit confirmed(); }));
@@ -425,10 +423,10 @@ void Web3DialogWidget::showProgress(int percent)
         m_progress = new QWidget(this);
         m_progress->setObjectName(QStringLiteral("web3SignProgress"));
         auto *h = new QHBoxLayout(m_progress);
-        h->setContentsMargins(SheetsLook::kProgressPadding);
+        h->setContentsMargins(Web3Style::Sheets::kProgressPadding);
         h->addStretch(1);
-        h->addWidget(new AppSpinner(SheetsLook::kProgressRing, SheetsLook::kProgressRingWidth, &MobileTone::accent, m_progress));
-        h->addWidget(label(QString(), SheetsLook::kProgressText, m_progress));
+        h->addWidget(new AppSpinner(Web3Style::Sheets::kProgressRing, Web3Style::Sheets::kProgressRingWidth, &MobileTone::accent, m_progress));
+        h->addWidget(label(QString(), Web3Style::Sheets::kProgressText, m_progress));
         h->addStretch(1);
         // Above the buttons (the last item of the sheet's layout).
         auto *v = static_cast<QVBoxLayout *>(layout());
@@ -446,9 +444,9 @@ void Web3DialogWidget::rebuild()
     auto *v = new QVBoxLayout(m_body);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(titleWithLeftLine(m_manager->title(), m_body));
-    v->addSpacing(SheetsLook::kTitleGap);
+    v->addSpacing(Web3Style::Sheets::kTitleGap);
     v->addWidget(iconSection(m_requester, m_manager->subtitle(), m_body));
-    v->addSpacing(SheetsLook::kSubtitleGap);
+    v->addSpacing(Web3Style::Sheets::kSubtitleGap);
     const DetailData &d = m_manager->detailData();
     if (d.networkItem) {
         auto *row = detailRow(*d.networkItem, m_body);
@@ -487,15 +485,15 @@ void Web3DialogWidget::rebuild()
                 AppButton::Style look;
                 look.border = &MobileTone::border;
                 look.foreground = &MobileTone::text;
-                look.radius = SheetsLook::kTierRadius;
+                look.radius = Web3Style::Sheets::kTierRadius;
                 AppButton::Style chosen = look;
                 chosen.border = &MobileTone::accentText;
                 chosen.foreground = &MobileTone::accentText;
                 const QString tierText = m_manager->text(QStringLiteral("network_fee_") + name, name);
                 auto *b = new AppButton(look, [tierText] { return tierText; }, m_body);
                 b->setCheckedStyle(chosen);
-                b->setHorizontalPadding(SheetsLook::kTierPadding);
-                b->setMinimumExtent(QSize(0, SheetsLook::kTierHeight));
+                b->setHorizontalPadding(Web3Style::Sheets::kTierPadding);
+                b->setMinimumExtent(QSize(0, Web3Style::Sheets::kTierHeight));
                 b->setObjectName(QStringLiteral("web3FeeTier_") + name);
                 b->setCheckable(true);
                 b->setChecked(d.selectedTier() == tier);
@@ -542,15 +540,15 @@ void Web3DialogWidget::rebuild()
                 breakable += c;
                 breakable += QChar(0x200B);
             }
-            auto *box = label(breakable, SheetsLook::kHex, m_body);
+            auto *box = label(breakable, Web3Style::Sheets::kHex, m_body);
             box->setTextInteractionFlags(Qt::NoTextInteraction);
 
             box->setObjectName(QStringLiteral("web3HexDisplay"));
-            box->setFont(QFont(QStringLiteral("monospace"), SheetsLook::kHexFontSize));
+            box->setFont(QFont(QStringLiteral("monospace"), Web3Style::Sheets::kHexFontSize));
             box->setStyleSheet(QStringLiteral("background:%1;border-radius:%3px;padding:%4px;color:%2")
-                                   .arg(MobileTone::color(&MobileTone::fill).name(), SheetsLook::kHex.ink().name())
-                                   .arg(SheetsLook::kHexRadius)
-                                   .arg(SheetsLook::kHexPadding));
+                                   .arg(MobileTone::color(&MobileTone::fill).name(), Web3Style::Sheets::kHex.ink().name())
+                                   .arg(Web3Style::Sheets::kHexRadius)
+                                   .arg(Web3Style::Sheets::kHexPadding));
             v->addWidget(box);
         }
     }
@@ -570,16 +568,16 @@ DappConnectWidget::DappConnectWidget(const QString &address, const PageRequester
     auto *b = new QVBoxLayout(body);
     b->setContentsMargins(0, 0, 0, 0);
     b->addWidget(titleWithLeftLine(walletKey(QStringLiteral("dapp_connect_title")), body));
-    b->addSpacing(SheetsLook::kTitleGap);
+    b->addSpacing(Web3Style::Sheets::kTitleGap);
     b->addWidget(iconSection(requester, walletKey(QStringLiteral("dapp_connect_request")), body));
     b->addWidget(detailRow(DetailItem{walletKey(QStringLiteral("wallet_address")), address, std::nullopt}, body));
-    auto *permission = label(walletKey(QStringLiteral("dapp_connect_permission")), SheetsLook::kPermission, body);
+    auto *permission = label(walletKey(QStringLiteral("dapp_connect_permission")), Web3Style::Sheets::kPermission, body);
     b->addWidget(permission);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(new FitScroll(body, this), 1);
-    v->addSpacing(SheetsLook::kConnectButtonsGap);
+    v->addSpacing(Web3Style::Sheets::kConnectButtonsGap);
     v->addLayout(buttons(this, text(QStringLiteral("cancel"), AppStrings::s(QStringLiteral("web3.sheetCancel"))),
                          text(QStringLiteral("confirm_button"), AppStrings::s(QStringLiteral("web3.sheetConfirm"))), [this] { emit cancelled(); },
                          [this] { emit confirmed(); }));

@@ -32,8 +32,6 @@
 
 namespace {
 
-namespace WindowLook = Web3Style::DappWindow;
-
 void dappWebViewPageSay(const QString &text)
 {
     qv::log::line(qv::log::web3(), u"[DappWebView] ", text);
@@ -49,7 +47,7 @@ QWidget *dappIcon(const DappInfo &dapp, int size, QWidget *parent)
 {
     auto *icon = new DappNetworkIcon(dapp.iconUrl.value_or(QString()), size, size, parent);
     icon->setObjectName(QStringLiteral("dappIcon"));
-    const qreal radius = WindowLook::kIconRadius * size;
+    const qreal radius = Web3Style::DappWindow::kIconRadius * size;
     icon->setCornerRadius(radius);
     const auto fallback = [radius](QPainter &p, const QRectF &box) { DappPaint::fallbackIcon(p, box, radius); };
     icon->setPlaceholder(fallback);
@@ -63,10 +61,10 @@ class GlyphButton : public AppTapArea
 public:
     GlyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
                 std::function<void()> action, QWidget *parent)
-        : AppTapArea(WindowLook::kGlyphTap, parent), m_glyph(glyph), m_size(glyphSize)
+        : AppTapArea(Web3Style::DappWindow::kGlyphTap, parent), m_glyph(glyph), m_size(glyphSize)
     {
         setObjectName(name);
-        setFixedSize(WindowLook::kGlyphButton, WindowLook::kGlyphButton);
+        setFixedSize(Web3Style::DappWindow::kGlyphButton, Web3Style::DappWindow::kGlyphButton);
         setToolTip(AppStrings::s(tooltipKey));
         connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
             if (action)
@@ -140,7 +138,7 @@ public:
     explicit TitleBar(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappTitleBar"));
-        setFixedHeight(WindowLook::kBarHeight);
+        setFixedHeight(Web3Style::DappWindow::kBarHeight);
         ThemeLook::follow(this, [this] { update(); });
     }
 
@@ -160,10 +158,10 @@ public:
     explicit ProgressLine(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappProgress"));
-        setFixedHeight(WindowLook::kProgressHeight);
-        m_timer.setInterval(WindowLook::kProgressFrameMs);
+        setFixedHeight(Web3Style::DappWindow::kProgressHeight);
+        m_timer.setInterval(Web3Style::DappWindow::kProgressFrameMs);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_phase = std::fmod(m_phase + WindowLook::kProgressStep, 1.0);
+            m_phase = std::fmod(m_phase + Web3Style::DappWindow::kProgressStep, 1.0);
             update();
         });
     }
@@ -191,7 +189,7 @@ protected:
             p.fillRect(QRectF(0, 0, width() * m_value, height()), accent);
         } else {
             // From just left of the line to its right end.
-            const double segment = WindowLook::kProgressSegment;
+            const double segment = Web3Style::DappWindow::kProgressSegment;
             const double start = (m_phase * (1 + segment) - segment) * width();
             p.fillRect(QRectF(start, 0, width() * segment, height()), accent);
         }
@@ -217,8 +215,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setFont(WindowLook::kNoHome.font());
-        p.setPen(WindowLook::kNoHome.ink());
+        p.setFont(Web3Style::DappWindow::kNoHome.font());
+        p.setPen(Web3Style::DappWindow::kNoHome.ink());
         p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, t("dapp.noHome"));
     }
 };
@@ -240,13 +238,13 @@ QWidget *detailRow(const QString &label, const QString &value, QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(WindowLook::kDetailRowPadding);
+    h->setContentsMargins(Web3Style::DappWindow::kDetailRowPadding);
     h->setSpacing(0);
-    auto *l = detailLabel(label, WindowLook::kDetailLabel, row);
+    auto *l = detailLabel(label, Web3Style::DappWindow::kDetailLabel, row);
     l->setObjectName(QStringLiteral("dappDetailLabel"));
-    l->setFixedWidth(WindowLook::kDetailLabelWidth);
+    l->setFixedWidth(Web3Style::DappWindow::kDetailLabelWidth);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto *v = detailLabel(value, WindowLook::kDetailValue, row);
+    auto *v = detailLabel(value, Web3Style::DappWindow::kDetailValue, row);
     v->setObjectName(QStringLiteral("dappDetailValue"));
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -573,8 +571,8 @@ void DappWebViewPage::showMenu()
     items << AppPopupItem{QStringLiteral("copy"), t("dapp.copyLink"), 0, false, QStringLiteral("link")};
     items << AppPopupItem{QStringLiteral("browser"), t("dapp.openInBrowser"), 0, false, QStringLiteral("open_in_browser")};
     QWidget *anchor = findChild<QWidget *>(QStringLiteral("dappMore"));
-    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - WindowLook::kMenuWidth, anchor->height()))
-                             : mapToGlobal(QPoint(width() - WindowLook::kMenuFallback.x(), WindowLook::kMenuFallback.y()));
+    const QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - Web3Style::DappWindow::kMenuWidth, anchor->height()))
+                             : mapToGlobal(QPoint(width() - Web3Style::DappWindow::kMenuFallback.x(), Web3Style::DappWindow::kMenuFallback.y()));
     AppPopupMenu *menu = AppPopupMenu::open(this, at, items);
     if (!menu)
         return;
@@ -652,7 +650,7 @@ QWidget *DappWebViewPage::openDetailDialog(QWidget *context, const DappInfo &dap
     QWidget *body = detailBody(dapp);
     auto *gotIt = new AppButton(AppButton::Kind::Text, [] { return t("dapp.gotIt"); });
     gotIt->setObjectName(QStringLiteral("dappDetailGotIt"));
-    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, t("dapp.details"), body, WindowLook::kDetailWidth, 0, {gotIt});
+    ProfileChromeDialogFrame *frame = ProfileChromeDialogFrame::open(context, t("dapp.details"), body, Web3Style::DappWindow::kDetailWidth, 0, {gotIt});
     if (frame) {
         frame->setObjectName(QStringLiteral("dappDetailDialog"));
         QPointer<ProfileChromeDialogFrame> guard(frame);

@@ -145,25 +145,24 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
 {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    namespace Look = WalletStyle::Assets;
-    const QRect r = option.rect.adjusted(Look::kRowInset, 0, -Look::kRowInset, 0);
+    const QRect r = option.rect.adjusted(WalletStyle::Assets::kRowInset, 0, -WalletStyle::Assets::kRowInset, 0);
     p->fillRect(option.rect, MobileTone::color(&MobileTone::surface));
     const AddressBalanceData row = rowOf(index);
-    p->drawPixmap(r.left(), r.top() + (r.height() - Look::kRowIcon) / 2,
-                  tokenIconPixmap(row, Look::kRowIcon, p->device()->devicePixelRatioF()));
-    const int textLeft = r.left() + Look::kRowTextLeft;
+    p->drawPixmap(r.left(), r.top() + (r.height() - WalletStyle::Assets::kRowIcon) / 2,
+                  tokenIconPixmap(row, WalletStyle::Assets::kRowIcon, p->device()->devicePixelRatioF()));
+    const int textLeft = r.left() + WalletStyle::Assets::kRowTextLeft;
     const int half = r.height() / 2;
     const int rightWidth = std::min(160, r.width() / 2);
     const QRect left(textLeft, r.top() + 6, r.right() - textLeft - rightWidth - 8, half - 6);
     const QRect leftBelow(textLeft, r.top() + half, left.width(), half - 6);
     const QRect right(r.right() - rightWidth, r.top() + 6, rightWidth, half - 6);
     const QRect rightBelow(r.right() - rightWidth, r.top() + half, rightWidth, half - 6);
-    p->setPen(Look::kRowSymbol.ink());
-    p->setFont(Look::kRowSymbol.font());
+    p->setPen(WalletStyle::Assets::kRowSymbol.ink());
+    p->setFont(WalletStyle::Assets::kRowSymbol.font());
     // The symbol, then the token's risk label right after it.
     const QVariantMap risk = index.data(AssetListModel::RiskRole).toMap();
     const QString riskText = risk.value(QStringLiteral("text")).toString();
-    const QFont riskFont = Look::kRowRisk.font();
+    const QFont riskFont = WalletStyle::Assets::kRowRisk.font();
     const int riskWidth = riskText.isEmpty() ? 0 : QFontMetrics(riskFont).horizontalAdvance(riskText) + 12;
     const QString symbol = index.data(AssetListModel::SymbolRole).toString();
     const QRect symbolBox = left.adjusted(0, 0, riskWidth ? -(riskWidth + 6) : 0, 0);
@@ -178,11 +177,11 @@ void AssetPageDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, c
         p->setPen(risk.value(QStringLiteral("textColor")).value<QColor>());
         p->drawText(pill, Qt::AlignCenter, riskText);
     }
-    p->setPen(Look::kRowBalance.ink());
-    p->setFont(Look::kRowBalance.font());
+    p->setPen(WalletStyle::Assets::kRowBalance.ink());
+    p->setFont(WalletStyle::Assets::kRowBalance.font());
     drawElided(p, right, index.data(AssetListModel::BalanceRole).toString(), Qt::AlignRight);
-    p->setPen(Look::kRowLine.ink());
-    p->setFont(Look::kRowLine.font());
+    p->setPen(WalletStyle::Assets::kRowLine.ink());
+    p->setFont(WalletStyle::Assets::kRowLine.font());
     drawElided(p, leftBelow, index.data(AssetListModel::PriceRole).toString(), Qt::AlignLeft);
     drawElided(p, rightBelow, index.data(AssetListModel::ValueRole).toString(), Qt::AlignRight);
     p->restore();

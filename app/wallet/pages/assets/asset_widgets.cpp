@@ -45,21 +45,19 @@ QString AssetActionChip::labelText() const
 
 QSize AssetActionChip::sizeHint() const
 {
-    namespace Look = WalletStyle::Assets;
-    const QFontMetrics fm(Look::kChipLabel.font());
-    return {Look::kChipIconLeft + Look::kChipIcon + Look::kChipIconGap + fm.horizontalAdvance(labelText()) + Look::kChipEnd,
-            Look::kChipHeight};
+    const QFontMetrics fm(WalletStyle::Assets::kChipLabel.font());
+    return {WalletStyle::Assets::kChipIconLeft + WalletStyle::Assets::kChipIcon + WalletStyle::Assets::kChipIconGap + fm.horizontalAdvance(labelText()) + WalletStyle::Assets::kChipEnd,
+            WalletStyle::Assets::kChipHeight};
 }
 
 void AssetActionChip::paintContent(QPainter &p)
 {
-    namespace Look = WalletStyle::Assets;
-    const QColor fg = Look::kChipLabel.ink();
-    p.drawPixmap(Look::kChipIconLeft, (height() - Look::kChipIcon) / 2,
-                 AppIcons::namedPixmap(m_icon, Look::kChipIcon, fg, devicePixelRatioF()));
+    const QColor fg = WalletStyle::Assets::kChipLabel.ink();
+    p.drawPixmap(WalletStyle::Assets::kChipIconLeft, (height() - WalletStyle::Assets::kChipIcon) / 2,
+                 AppIcons::namedPixmap(m_icon, WalletStyle::Assets::kChipIcon, fg, devicePixelRatioF()));
     p.setPen(fg);
-    p.setFont(Look::kChipLabel.font());
-    p.drawText(rect().adjusted(Look::kChipIconLeft + Look::kChipIcon + Look::kChipIconGap, 0, -Look::kChipTextRight, 0),
+    p.setFont(WalletStyle::Assets::kChipLabel.font());
+    p.drawText(rect().adjusted(WalletStyle::Assets::kChipIconLeft + WalletStyle::Assets::kChipIcon + WalletStyle::Assets::kChipIconGap, 0, -WalletStyle::Assets::kChipTextRight, 0),
                Qt::AlignLeft | Qt::AlignVCenter, labelText());
 }
 
@@ -89,21 +87,19 @@ void NodeDot::setState(QColor color, QString label)
 
 QSize NodeDot::sizeHint() const
 {
-    namespace Look = WalletStyle::Assets;
-    const QFontMetrics fm(Look::kNodeLabel.font());
-    return {Look::kNodeInset + Look::kNodeDot + Look::kNodeGap + fm.horizontalAdvance(m_label) + Look::kNodeInset,
-            Look::kNodeHeight};
+    const QFontMetrics fm(WalletStyle::Assets::kNodeLabel.font());
+    return {WalletStyle::Assets::kNodeInset + WalletStyle::Assets::kNodeDot + WalletStyle::Assets::kNodeGap + fm.horizontalAdvance(m_label) + WalletStyle::Assets::kNodeInset,
+            WalletStyle::Assets::kNodeHeight};
 }
 
 void NodeDot::paintContent(QPainter &p)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(m_color);
-    namespace Look = WalletStyle::Assets;
-    p.drawEllipse(QRectF(Look::kNodeInset, (height() - Look::kNodeDot) / 2.0, Look::kNodeDot, Look::kNodeDot));
-    p.setPen(Look::kNodeLabel.ink());
-    p.setFont(Look::kNodeLabel.font());
-    p.drawText(rect().adjusted(Look::kNodeInset + Look::kNodeDot + Look::kNodeGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawEllipse(QRectF(WalletStyle::Assets::kNodeInset, (height() - WalletStyle::Assets::kNodeDot) / 2.0, WalletStyle::Assets::kNodeDot, WalletStyle::Assets::kNodeDot));
+    p.setPen(WalletStyle::Assets::kNodeLabel.ink());
+    p.setFont(WalletStyle::Assets::kNodeLabel.font());
+    p.drawText(rect().adjusted(WalletStyle::Assets::kNodeInset + WalletStyle::Assets::kNodeDot + WalletStyle::Assets::kNodeGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                m_label);
 }
 

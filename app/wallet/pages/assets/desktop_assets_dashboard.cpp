@@ -39,8 +39,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace DashLook = WalletStyle::Assets;
-
 QLabel *themedLabel(const TextLook &look, QWidget *parent)
 {
     return AppLabel::plain(QString(), look, parent);
@@ -101,14 +99,14 @@ QWidget *DesktopAssetsDashboard::buildHeader()
 {
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(DashLook::kHeaderMargins);
-    row->setSpacing(DashLook::kHeaderSpacing);
-    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), DashLook::kHeaderTitle));
+    row->setContentsMargins(WalletStyle::Assets::kHeaderMargins);
+    row->setSpacing(WalletStyle::Assets::kHeaderSpacing);
+    row->addWidget(AppLabel::key(QStringLiteral("assets.title"), WalletStyle::Assets::kHeaderTitle));
     m_node = new NodeDot(header);
     row->addWidget(m_node);
     row->addStretch(1);
     const auto iconButton = [header](const char *icon, const char *tooltipKey, const char *name) {
-        auto *button = assetIconButton(QString::fromLatin1(icon), DashLook::kHeaderButton, DashLook::kHeaderIcon,
+        auto *button = assetIconButton(QString::fromLatin1(icon), WalletStyle::Assets::kHeaderButton, WalletStyle::Assets::kHeaderIcon,
                                        &AppTheme::textPrimary, header);
         button->setObjectName(QString::fromLatin1(name));
         const QString key = QString::fromLatin1(tooltipKey);
@@ -154,29 +152,29 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     box->setSpacing(0);
 
     auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(DashLook::kNameRowSpacing);
-    m_name = themedLabel(DashLook::kAccountName, content);
+    nameRow->setSpacing(WalletStyle::Assets::kNameRowSpacing);
+    m_name = themedLabel(WalletStyle::Assets::kAccountName, content);
     m_name->setObjectName(QStringLiteral("dashboard-account"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
-    m_eye = assetIconButton(QStringLiteral("visibility"), DashLook::kAccountButton, DashLook::kAccountIcon,
+    m_eye = assetIconButton(QStringLiteral("visibility"), WalletStyle::Assets::kAccountButton, WalletStyle::Assets::kAccountIcon,
                                 [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     m_eye->setObjectName(QStringLiteral("dashboard-eye"));
     nameRow->addWidget(m_eye);
-    auto *detail = assetIconButton(QStringLiteral("more_horiz"), DashLook::kAccountButton, DashLook::kAccountIcon,
+    auto *detail = assetIconButton(QStringLiteral("more_horiz"), WalletStyle::Assets::kAccountButton, WalletStyle::Assets::kAccountIcon,
                                        [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
     detail->setObjectName(QStringLiteral("dashboard-wallet-detail"));
     detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail")));
     ThemeLook::follow(detail, [detail] { detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail"))); });
     nameRow->addWidget(detail);
     box->addLayout(nameRow);
-    box->addSpacing(DashLook::kTotalGap);
-    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), DashLook::kTotalLabel));
-    box->addSpacing(DashLook::kTotalLabelGap);
-    m_total = themedLabel(DashLook::kTotal, content);
+    box->addSpacing(WalletStyle::Assets::kTotalGap);
+    box->addWidget(AppLabel::key(QStringLiteral("assets.totalValue"), WalletStyle::Assets::kTotalLabel));
+    box->addSpacing(WalletStyle::Assets::kTotalLabelGap);
+    m_total = themedLabel(WalletStyle::Assets::kTotal, content);
     m_total->setObjectName(QStringLiteral("dashboard-total"));
     box->addWidget(m_total);
-    box->addSpacing(DashLook::kAddressGap);
+    box->addSpacing(WalletStyle::Assets::kAddressGap);
 
     // Address chip: the short address and a copy icon; a press copies it whole.
     m_addressChip = new QWidget(content);
@@ -184,11 +182,11 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     m_addressChip->setCursor(Qt::PointingHandCursor);
     m_addressChip->installEventFilter(this);
     auto *chipRow = new QHBoxLayout(m_addressChip);
-    chipRow->setContentsMargins(DashLook::kAddressChipPadding);
-    chipRow->setSpacing(DashLook::kAddressChipSpacing);
-    m_address = themedLabel(DashLook::kAddress, m_addressChip);
+    chipRow->setContentsMargins(WalletStyle::Assets::kAddressChipPadding);
+    chipRow->setSpacing(WalletStyle::Assets::kAddressChipSpacing);
+    m_address = themedLabel(WalletStyle::Assets::kAddress, m_addressChip);
     chipRow->addWidget(m_address);
-    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), DashLook::kAddressCopyIcon, ThemeLook::color(AppTheme::textSecondary()),
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletStyle::Assets::kAddressCopyIcon, ThemeLook::color(AppTheme::textSecondary()),
                                         m_addressChip);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     ThemeLook::follow(copyIcon, [copyIcon] {
@@ -199,13 +197,13 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     chipLine->addWidget(m_addressChip);
     chipLine->addStretch(1);
     box->addLayout(chipLine);
-    box->addSpacing(DashLook::kBackupGap);
-    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), DashLook::kBackup, content);
+    box->addSpacing(WalletStyle::Assets::kBackupGap);
+    m_backup = AppLabel::key(QStringLiteral("assets.notBackedUp"), WalletStyle::Assets::kBackup, content);
     m_backup->setObjectName(QStringLiteral("dashboard-not-backed-up"));
     box->addWidget(m_backup);
-    box->addSpacing(DashLook::kChipsGap);
+    box->addSpacing(WalletStyle::Assets::kChipsGap);
 
-    m_chips = new WrapRow(DashLook::kChipsSpacing, content);
+    m_chips = new WrapRow(WalletStyle::Assets::kChipsSpacing, content);
     auto *sendChip = new AssetActionChip(QStringLiteral("north_east"), QStringLiteral("assets.send"));
     auto *receiveChip = new AssetActionChip(QStringLiteral("south_west"), QStringLiteral("assets.receive"));
     m_swap = new AssetActionChip(QStringLiteral("swap_horiz"), QStringLiteral("assets.swap"));
@@ -237,10 +235,10 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     });
     connect(historyChip, &QAbstractButton::clicked, this, [this] { AssetsActions::history(this, std::nullopt); });
 
-    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), DashLook::kCardRadius);
-    card->setGradientBorder(QColor(DashLook::overviewBorderFrom()), QColor(DashLook::overviewBorderTo()),
-                            DashLook::kOverviewBorder);
-    card->setContent(content, DashLook::kOverviewPadding);
+    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), WalletStyle::Assets::kCardRadius);
+    card->setGradientBorder(QColor(WalletStyle::Assets::overviewBorderFrom()), QColor(WalletStyle::Assets::overviewBorderTo()),
+                            WalletStyle::Assets::kOverviewBorder);
+    card->setContent(content, WalletStyle::Assets::kOverviewPadding);
     card->setObjectName(QStringLiteral("dashboard-overview"));
     return card;
 }
@@ -249,26 +247,26 @@ QWidget *DesktopAssetsDashboard::buildTable()
 {
     auto *content = new QWidget;
     auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(DashLook::kTableMargins);
-    box->setSpacing(DashLook::kTableSpacing);
+    box->setContentsMargins(WalletStyle::Assets::kTableMargins);
+    box->setSpacing(WalletStyle::Assets::kTableSpacing);
     auto *header = new QHBoxLayout;
-    header->setSpacing(DashLook::kTableSpacing);
-    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), DashLook::kTableTitle));
+    header->setSpacing(WalletStyle::Assets::kTableSpacing);
+    header->addWidget(AppLabel::key(QStringLiteral("assets.tokens"), WalletStyle::Assets::kTableTitle));
     header->addStretch(1);
     AppSearchLook searchLook;
     searchLook.fill = &AppTheme::inputFill;
     searchLook.border = &AppTheme::inputBorder;
-    searchLook.iconSize = DashLook::kSearchIcon;
-    searchLook.textLeft = DashLook::kSearchTextLeft;
-    searchLook.textRight = DashLook::kSearchTextRight;
+    searchLook.iconSize = WalletStyle::Assets::kSearchIcon;
+    searchLook.textLeft = WalletStyle::Assets::kSearchTextLeft;
+    searchLook.textRight = WalletStyle::Assets::kSearchTextRight;
     auto *search = new AppSearchField(searchLook, content);
     search->setHint([] { return AppStrings::s(QStringLiteral("assets.search")); });
     m_search = search;
     m_search->setObjectName(QStringLiteral("dashboard-search"));
-    m_search->setFixedSize(DashLook::kSearch);
+    m_search->setFixedSize(WalletStyle::Assets::kSearch);
     m_search->setClearButtonEnabled(true);
     header->addWidget(m_search);
-    auto *manage = assetIconButton(QStringLiteral("tune"), DashLook::kManageButton, DashLook::kManageIcon,
+    auto *manage = assetIconButton(QStringLiteral("tune"), WalletStyle::Assets::kManageButton, WalletStyle::Assets::kManageIcon,
                                    &AppTheme::textPrimary, content);
     manage->setObjectName(QStringLiteral("dashboard-manage-tokens"));
     manage->setToolTip(AppStrings::s(QStringLiteral("assets.manageTokens")));
@@ -277,15 +275,15 @@ QWidget *DesktopAssetsDashboard::buildTable()
 
     auto *titles = new QWidget(content);
     auto *titleRow = new QHBoxLayout(titles);
-    titleRow->setContentsMargins(DashLook::kColumnTitlesMargins);
+    titleRow->setContentsMargins(WalletStyle::Assets::kColumnTitlesMargins);
     titleRow->setSpacing(0);
-    const TextLook muted = DashLook::kColumnTitle;
+    const TextLook muted = WalletStyle::Assets::kColumnTitle;
     titleRow->addWidget(AppLabel::key(QStringLiteral("assets.colToken"), muted), 1);
     for (const char *key : {"assets.colPrice", "assets.colBalance", "assets.colValue"}) {
         auto *title = AppLabel::key(QString::fromLatin1(key), muted);
         title->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         title->setFixedWidth(AssetTableDelegate::kColumnWidth);
-        title->setContentsMargins(DashLook::kColumnTitlePadding);
+        title->setContentsMargins(WalletStyle::Assets::kColumnTitlePadding);
         titleRow->addWidget(title);
     }
     box->addWidget(titles);
@@ -332,14 +330,14 @@ QWidget *DesktopAssetsDashboard::buildTable()
         divider->setAutoFillBackground(true);
         pal.setColor(QPalette::Window, ThemeLook::color(AppTheme::listRowSep()));
         divider->setPalette(pal);
-        m_empty->setFont(DashLook::kTableEmpty.font());
+        m_empty->setFont(WalletStyle::Assets::kTableEmpty.font());
         QPalette emptyPal = m_empty->palette();
-        emptyPal.setColor(QPalette::WindowText, DashLook::kTableEmpty.ink());
+        emptyPal.setColor(QPalette::WindowText, WalletStyle::Assets::kTableEmpty.ink());
         m_empty->setPalette(emptyPal);
     });
-    auto *glass = new AppCard(ThemeLook::color(AppTheme::cardBg()), DashLook::kCardRadius,
+    auto *glass = new AppCard(ThemeLook::color(AppTheme::cardBg()), WalletStyle::Assets::kCardRadius,
                               ThemeLook::color(AppTheme::cardBorder()));
-    glass->setContent(content, DashLook::kTablePadding);
+    glass->setContent(content, WalletStyle::Assets::kTablePadding);
     glass->setObjectName(QStringLiteral("dashboard-table"));
     return glass;
 }

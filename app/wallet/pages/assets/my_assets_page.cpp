@@ -44,8 +44,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace PageLook = WalletStyle::Assets;
-
 template <class F>
 void myAssetsPageSpawn(QWidget *page, F &&make)
 {
@@ -60,20 +58,20 @@ AppTapArea *actionTile(QString icon, QString label)
 {
     auto *tile = new AppTapArea;
     tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    tile->setMinimumWidth(PageLook::kTileMinWidth);
-    tile->setFixedHeight(PageLook::kTileCircle + PageLook::kTileLabelGap + PageLook::kTileLabelHeight);
+    tile->setMinimumWidth(WalletStyle::Assets::kTileMinWidth);
+    tile->setFixedHeight(WalletStyle::Assets::kTileCircle + WalletStyle::Assets::kTileLabelGap + WalletStyle::Assets::kTileLabelHeight);
     tile->setAccessibleName(label);
     tile->setContent([tile, icon = std::move(icon), label = std::move(label)](QPainter &p) {
-        const QRectF circle((tile->width() - PageLook::kTileCircle) / 2.0, 0, PageLook::kTileCircle, PageLook::kTileCircle);
-        const int inset = PageLook::kTileIconInset;
+        const QRectF circle((tile->width() - WalletStyle::Assets::kTileCircle) / 2.0, 0, WalletStyle::Assets::kTileCircle, WalletStyle::Assets::kTileCircle);
+        const int inset = WalletStyle::Assets::kTileIconInset;
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::accentSoft));
         p.drawEllipse(circle);
         AppIcons::paintNamed(p, circle.adjusted(inset, inset, -inset, -inset), icon,
                              MobileTone::color(&MobileTone::accentText));
-        p.setPen(PageLook::kTileLabel.ink());
-        p.setFont(PageLook::kTileLabel.font());
-        p.drawText(QRect(0, PageLook::kTileCircle + PageLook::kTileLabelGap, tile->width(), PageLook::kTileLabelHeight),
+        p.setPen(WalletStyle::Assets::kTileLabel.ink());
+        p.setFont(WalletStyle::Assets::kTileLabel.font());
+        p.drawText(QRect(0, WalletStyle::Assets::kTileCircle + WalletStyle::Assets::kTileLabelGap, tile->width(), WalletStyle::Assets::kTileLabelHeight),
                    Qt::AlignCenter, label);
     });
     return tile;
@@ -83,19 +81,19 @@ AppTapArea *actionTile(QString icon, QString label)
 AppTapArea *pageNodeDot(const MyAssetsPage *page, QWidget *parent)
 {
     auto *dot = new AppTapArea(parent);
-    dot->setFixedSize(PageLook::kPageNode, PageLook::kPageNode);
+    dot->setFixedSize(WalletStyle::Assets::kPageNode, WalletStyle::Assets::kPageNode);
     dot->setObjectName(QStringLiteral("assets-node"));
     dot->setContent([page](QPainter &p) {
         if (page->nodeSpinning()) {
-            const qreal ring = (PageLook::kPageNode - PageLook::kPageNodeRing) / 2.0;
-            AppSpinner::paintRing(p, QRectF(ring, ring, PageLook::kPageNodeRing, PageLook::kPageNodeRing), 0,
+            const qreal ring = (WalletStyle::Assets::kPageNode - WalletStyle::Assets::kPageNodeRing) / 2.0;
+            AppSpinner::paintRing(p, QRectF(ring, ring, WalletStyle::Assets::kPageNodeRing, WalletStyle::Assets::kPageNodeRing), 0,
                                   MobileTone::color(&MobileTone::muted), 1.5);
             return;
         }
         p.setPen(Qt::NoPen);
         p.setBrush(page->nodeColor());
-        const qreal inset = (PageLook::kPageNode - PageLook::kPageNodeDot) / 2.0;
-        p.drawEllipse(QRectF(inset, inset, PageLook::kPageNodeDot, PageLook::kPageNodeDot));
+        const qreal inset = (WalletStyle::Assets::kPageNode - WalletStyle::Assets::kPageNodeDot) / 2.0;
+        p.drawEllipse(QRectF(inset, inset, WalletStyle::Assets::kPageNodeDot, WalletStyle::Assets::kPageNodeDot));
     });
     return dot;
 }
@@ -136,10 +134,10 @@ MyAssetsPage::MyAssetsPage(WalletHost *host, QWidget *parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->viewport()->installEventFilter(this);
-    m_empty = plainLabel(QString(), PageLook::kListEmpty, nullptr, false);
+    m_empty = plainLabel(QString(), WalletStyle::Assets::kListEmpty, nullptr, false);
     m_empty->setObjectName(QStringLiteral("assets-empty"));
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_empty->setContentsMargins(0, PageLook::kListEmptyTop, 0, 0);
+    m_empty->setContentsMargins(0, WalletStyle::Assets::kListEmptyTop, 0, 0);
     m_empty->setAutoFillBackground(true);
     QPalette white = m_empty->palette();
     white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
@@ -206,10 +204,10 @@ QWidget *MyAssetsPage::buildBar()
 {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(PageLook::kBarMargins);
-    row->setSpacing(PageLook::kBarSpacing);
+    row->setContentsMargins(WalletStyle::Assets::kBarMargins);
+    row->setSpacing(WalletStyle::Assets::kBarSpacing);
     const auto button = [bar](const char *icon, const char *name) {
-        auto *b = assetIconButton(QString::fromLatin1(icon), PageLook::kBarButton, PageLook::kBarIcon, &MobileTone::text,
+        auto *b = assetIconButton(QString::fromLatin1(icon), WalletStyle::Assets::kBarButton, WalletStyle::Assets::kBarIcon, &MobileTone::text,
                                   bar);
         b->setObjectName(QString::fromLatin1(name));
         return b;
@@ -259,34 +257,34 @@ QWidget *MyAssetsPage::buildHeader()
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("assets-header"));
     auto *box = new QVBoxLayout(header);
-    box->setContentsMargins(PageLook::kAccountMargins);
+    box->setContentsMargins(WalletStyle::Assets::kAccountMargins);
     box->setSpacing(0);
     auto *accountRow = new QHBoxLayout;
-    accountRow->setSpacing(PageLook::kAccountRowSpacing);
-    auto *eye = assetIconButton(QStringLiteral("visibility"), PageLook::kAccountRowButton, PageLook::kEyeIcon, &MobileTone::textSecondary, header);
+    accountRow->setSpacing(WalletStyle::Assets::kAccountRowSpacing);
+    auto *eye = assetIconButton(QStringLiteral("visibility"), WalletStyle::Assets::kAccountRowButton, WalletStyle::Assets::kEyeIcon, &MobileTone::textSecondary, header);
     eye->setObjectName(QStringLiteral("assets-hide-toggle"));
     m_eye = eye;
     accountRow->addWidget(eye);
-    m_name = fixedLabel(PageLook::kPageAccountName, header);
+    m_name = fixedLabel(WalletStyle::Assets::kPageAccountName, header);
     m_name->setObjectName(QStringLiteral("assets-account-name"));
     accountRow->addWidget(m_name);
-    auto *copy = assetIconButton(QStringLiteral("content_copy"), PageLook::kAccountRowButton, PageLook::kCopyIcon, &MobileTone::textSecondary, header);
+    auto *copy = assetIconButton(QStringLiteral("content_copy"), WalletStyle::Assets::kAccountRowButton, WalletStyle::Assets::kCopyIcon, &MobileTone::textSecondary, header);
     copy->setObjectName(QStringLiteral("assets-copy"));
     accountRow->addWidget(copy);
-    m_backup = fixedLabel(PageLook::kPageBackup, header);
+    m_backup = fixedLabel(WalletStyle::Assets::kPageBackup, header);
     m_backup->setText(wt(u"not_backed_up"));
     m_backup->setObjectName(QStringLiteral("assets-not-backed-up"));
     accountRow->addWidget(m_backup);
     accountRow->addStretch(1);
-    auto *more = assetIconButton(QStringLiteral("more_horiz"), PageLook::kAccountRowButton, PageLook::kMoreIcon, &MobileTone::textSecondary, header);
+    auto *more = assetIconButton(QStringLiteral("more_horiz"), WalletStyle::Assets::kAccountRowButton, WalletStyle::Assets::kMoreIcon, &MobileTone::textSecondary, header);
     more->setObjectName(QStringLiteral("assets-more"));
     accountRow->addWidget(more);
     box->addLayout(accountRow);
-    box->addSpacing(PageLook::kPageTotalGap);
-    m_total = fixedLabel(PageLook::kPageTotal, header);
+    box->addSpacing(WalletStyle::Assets::kPageTotalGap);
+    m_total = fixedLabel(WalletStyle::Assets::kPageTotal, header);
     m_total->setObjectName(QStringLiteral("assets-total"));
     box->addWidget(m_total);
-    box->addSpacing(PageLook::kActionsGap);
+    box->addSpacing(WalletStyle::Assets::kActionsGap);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(0);
     actions->addWidget(action(QStringLiteral("north_east"), QStringLiteral("send"), [this] {
@@ -305,7 +303,7 @@ QWidget *MyAssetsPage::buildHeader()
     actions->addWidget(action(QStringLiteral("history"), QStringLiteral("history"),
                               [this] { AssetsActions::history(this, std::nullopt); }));
     box->addLayout(actions);
-    box->addSpacing(PageLook::kDividerGap);
+    box->addSpacing(WalletStyle::Assets::kDividerGap);
     auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
     divider->setFixedHeight(1);
     box->addWidget(divider);
@@ -327,7 +325,7 @@ QWidget *MyAssetsPage::buildTabs()
 {
     auto *holder = new QWidget(this);
     holder->setObjectName(QStringLiteral("assets-tab-header"));
-    holder->setFixedHeight(PageLook::kTabsHeight);
+    holder->setFixedHeight(WalletStyle::Assets::kTabsHeight);
     auto *fade = new QGraphicsOpacityEffect(holder);
     fade->setOpacity(1.0);
     holder->setGraphicsEffect(fade);
@@ -337,16 +335,16 @@ QWidget *MyAssetsPage::buildTabs()
     holderBox->addWidget(m_tabHeader);
     auto *tabs = new QWidget;
     auto *row = new QHBoxLayout(tabs);
-    row->setContentsMargins(PageLook::kTabsMargins);
-    row->setSpacing(PageLook::kTabsSpacing);
-    auto *assetsTab = plainLabel(wt(u"assets"), PageLook::kTab, tabs, false);
+    row->setContentsMargins(WalletStyle::Assets::kTabsMargins);
+    row->setSpacing(WalletStyle::Assets::kTabsSpacing);
+    auto *assetsTab = plainLabel(wt(u"assets"), WalletStyle::Assets::kTab, tabs, false);
     row->addWidget(assetsTab);
-    row->addWidget(plainLabel(QStringLiteral("DeFi"), PageLook::kTabSoon, tabs, false));
-    row->addWidget(plainLabel(QStringLiteral("NFT"), PageLook::kTabSoon, tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("DeFi"), WalletStyle::Assets::kTabSoon, tabs, false));
+    row->addWidget(plainLabel(QStringLiteral("NFT"), WalletStyle::Assets::kTabSoon, tabs, false));
     row->addStretch(1);
-    auto *search = assetIconButton(QStringLiteral("search"), PageLook::kTabButton, PageLook::kTabIcon, &MobileTone::text, tabs);
+    auto *search = assetIconButton(QStringLiteral("search"), WalletStyle::Assets::kTabButton, WalletStyle::Assets::kTabIcon, &MobileTone::text, tabs);
     search->setObjectName(QStringLiteral("assets-search"));
-    auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), PageLook::kTabButton, PageLook::kTabIcon,
+    auto *manage = assetIconButton(QStringLiteral("add_circle_outline"), WalletStyle::Assets::kTabButton, WalletStyle::Assets::kTabIcon,
                                    &MobileTone::text, tabs);
     manage->setObjectName(QStringLiteral("assets-token-manager"));
     row->addWidget(search);
@@ -354,12 +352,12 @@ QWidget *MyAssetsPage::buildTabs()
     m_tabHeader->addWidget(tabs);
     auto *searchBar = new QWidget;
     auto *searchRow = new QHBoxLayout(searchBar);
-    searchRow->setContentsMargins(PageLook::kSearchRowMargins);
+    searchRow->setContentsMargins(WalletStyle::Assets::kSearchRowMargins);
     searchRow->setSpacing(0);
     m_search = new SearchField(wt(u"search_assets"), searchBar);
-    m_search->setContentsMargins(PageLook::kSearchFieldMargins);
+    m_search->setContentsMargins(WalletStyle::Assets::kSearchFieldMargins);
     searchRow->addWidget(m_search, 1);
-    auto *closeSearchButton = assetIconButton(QStringLiteral("close"), PageLook::kTabButton, PageLook::kCloseSearchIcon,
+    auto *closeSearchButton = assetIconButton(QStringLiteral("close"), WalletStyle::Assets::kTabButton, WalletStyle::Assets::kCloseSearchIcon,
                                                &MobileTone::text, searchBar);
     closeSearchButton->setObjectName(QStringLiteral("assets-search-close"));
     searchRow->addWidget(closeSearchButton);

@@ -33,8 +33,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace ReceiveLook = WalletStyle::Assets;
-
 QColor kPage() { return MobileTone::color(&MobileTone::fillMuted); }
 
 // The QR code with the network icon in a white circle on its centre.
@@ -43,18 +41,18 @@ class QrWithIcon : public QWidget
 public:
     QrWithIcon(const AccountAddressData &account, const NetworkData &network, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(ReceiveLook::kQr, ReceiveLook::kQr);
+        setFixedSize(WalletStyle::Assets::kQr, WalletStyle::Assets::kQr);
         setObjectName(QStringLiteral("receive-qr"));
-        m_qr = new WalletQrView(account.address, ReceiveLook::kQr, this);
+        m_qr = new WalletQrView(account.address, WalletStyle::Assets::kQr, this);
         m_qr->setObjectName(QStringLiteral("receive-qr-code"));
         m_badge = new QWidget(this);
-        const int badgeAt = (ReceiveLook::kQr - ReceiveLook::kQrBadge) / 2;
-        const int icon = ReceiveLook::kQrBadge - 2 * ReceiveLook::kQrBadgeBorder;
-        m_badge->setGeometry(badgeAt, badgeAt, ReceiveLook::kQrBadge, ReceiveLook::kQrBadge);
+        const int badgeAt = (WalletStyle::Assets::kQr - WalletStyle::Assets::kQrBadge) / 2;
+        const int icon = WalletStyle::Assets::kQrBadge - 2 * WalletStyle::Assets::kQrBadgeBorder;
+        m_badge->setGeometry(badgeAt, badgeAt, WalletStyle::Assets::kQrBadge, WalletStyle::Assets::kQrBadge);
         m_badge->installEventFilter(this);
         m_icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.symbol, icon,
                                      network.coinLogo, m_badge);
-        m_icon->move(ReceiveLook::kQrBadgeBorder, ReceiveLook::kQrBadgeBorder);
+        m_icon->move(WalletStyle::Assets::kQrBadgeBorder, WalletStyle::Assets::kQrBadgeBorder);
         QPainterPath round;
         round.addEllipse(QRectF(0, 0, icon, icon));
         m_icon->setMask(QRegion(round.toFillPolygon().toPolygon()));
@@ -81,7 +79,7 @@ private:
 
 QAbstractButton *copyButton(QWidget *parent, const char *name)
 {
-    auto *button = assetIconButton(QStringLiteral("content_copy"), ReceiveLook::kCopyButton, ReceiveLook::kCopyButtonIcon,
+    auto *button = assetIconButton(QStringLiteral("content_copy"), WalletStyle::Assets::kCopyButton, WalletStyle::Assets::kCopyButtonIcon,
                                    &MobileTone::text, parent);
     button->setObjectName(QString::fromLatin1(name));
     return button;
@@ -126,23 +124,23 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
     scroll->viewport()->setAutoFillBackground(true);
     scroll->viewport()->setPalette(pal);
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(ReceiveLook::kReceiveMargins);
+    column->setContentsMargins(WalletStyle::Assets::kReceiveMargins);
     column->setSpacing(0);
 
     column->addWidget(buildNetworkCard());
-    column->addSpacing(ReceiveLook::kCardsGap);
+    column->addSpacing(WalletStyle::Assets::kCardsGap);
     column->addWidget(buildAddressCard());
     column->addStretch(1);
     scroll->setWidget(body);
     page->addWidget(scroll, 1);
 
-    auto *share = walletPillButton(wt(u"save_and_share_address"), ReceiveLook::kShare);
+    auto *share = walletPillButton(wt(u"save_and_share_address"), WalletStyle::Assets::kShare);
     share->setObjectName(QStringLiteral("receive-share"));
     auto *bottom = new QWidget(this);
     bottom->setAutoFillBackground(true);
     bottom->setPalette(pal);
     auto *bottomBox = new QVBoxLayout(bottom);
-    bottomBox->setContentsMargins(ReceiveLook::kShareMargins);
+    bottomBox->setContentsMargins(WalletStyle::Assets::kShareMargins);
     bottomBox->addWidget(share);
     page->addWidget(bottom);
 
@@ -157,58 +155,58 @@ ReceivePage::ReceivePage(WalletHost *host, NetworkData network, AccountAddressDa
 // The network the address receives on.
 QWidget *ReceivePage::buildNetworkCard()
 {
-    auto *networkCard = new AppCard(ReceiveLook::kNetworkCard, nullptr);
+    auto *networkCard = new AppCard(WalletStyle::Assets::kNetworkCard, nullptr);
     networkCard->setObjectName(QStringLiteral("receive-network"));
     auto *networkBox = new QVBoxLayout(networkCard);
-    networkBox->setContentsMargins(ReceiveLook::kNetworkCard.padding);
+    networkBox->setContentsMargins(WalletStyle::Assets::kNetworkCard.padding);
     networkBox->setSpacing(0);
-    networkBox->addWidget(plainLabel(wt(u"network_name"), ReceiveLook::kReceiveLabel, networkCard));
-    networkBox->addSpacing(ReceiveLook::kReceiveLabelGap);
-    networkBox->addWidget(plainLabel(m_network.name, ReceiveLook::kNetworkName, networkCard));
-    networkBox->addSpacing(ReceiveLook::kNetworkSymbolGap);
-    networkBox->addWidget(plainLabel(m_network.symbol, ReceiveLook::kReceiveLabel, networkCard));
+    networkBox->addWidget(plainLabel(wt(u"network_name"), WalletStyle::Assets::kReceiveLabel, networkCard));
+    networkBox->addSpacing(WalletStyle::Assets::kReceiveLabelGap);
+    networkBox->addWidget(plainLabel(m_network.name, WalletStyle::Assets::kNetworkName, networkCard));
+    networkBox->addSpacing(WalletStyle::Assets::kNetworkSymbolGap);
+    networkBox->addWidget(plainLabel(m_network.symbol, WalletStyle::Assets::kReceiveLabel, networkCard));
     return networkCard;
 }
 
 // The code, the address with its copy button, "More" and the warning behind it.
 QWidget *ReceivePage::buildAddressCard()
 {
-    auto *addressCard = new AppCard(ReceiveLook::kAddressCard, nullptr);
+    auto *addressCard = new AppCard(WalletStyle::Assets::kAddressCard, nullptr);
     addressCard->setObjectName(QStringLiteral("receive-address-card"));
     auto *addressBox = new QVBoxLayout(addressCard);
-    addressBox->setContentsMargins(ReceiveLook::kAddressCard.padding);
+    addressBox->setContentsMargins(WalletStyle::Assets::kAddressCard.padding);
     addressBox->setSpacing(0);
     m_qrBox = new QrWithIcon(m_account, m_network, addressCard);
     addressBox->addWidget(m_qrBox, 0, Qt::AlignHCenter);
-    addressBox->addSpacing(ReceiveLook::kAddressLabelGap);
-    addressBox->addWidget(plainLabel(wt(u"receive_address"), ReceiveLook::kReceiveLabel, addressCard));
-    addressBox->addSpacing(ReceiveLook::kReceiveLabelGap);
+    addressBox->addSpacing(WalletStyle::Assets::kAddressLabelGap);
+    addressBox->addWidget(plainLabel(wt(u"receive_address"), WalletStyle::Assets::kReceiveLabel, addressCard));
+    addressBox->addSpacing(WalletStyle::Assets::kReceiveLabelGap);
     auto *addressRow = new QHBoxLayout;
-    auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, ReceiveLook::kReceiveAddress, addressCard);
+    auto *address = new HighlightedAddress(m_account.address, Qt::AlignLeft, WalletStyle::Assets::kReceiveAddress, addressCard);
     address->setObjectName(QStringLiteral("receive-address"));
     addressRow->addWidget(address, 1);
     m_cardCopy = copyButton(addressCard, "receive-card-copy");
     addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
     addressBox->addLayout(addressRow);
-    addressBox->addSpacing(ReceiveLook::kAddressDividerGap);
+    addressBox->addSpacing(WalletStyle::Assets::kAddressDividerGap);
     auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0);
     divider->setFixedHeight(1);
     addressBox->addWidget(divider);
 
     m_more = new QPushButton(addressCard);
     m_more->setObjectName(QStringLiteral("receive-more"));
-    m_more->setFixedHeight(ReceiveLook::kMoreHeight);
+    m_more->setFixedHeight(WalletStyle::Assets::kMoreHeight);
     m_more->setCursor(Qt::PointingHandCursor);
     m_more->setFlat(true);
-    m_more->setIconSize(QSize(ReceiveLook::kMoreChevron, ReceiveLook::kMoreChevron));
-    m_more->setFont(ReceiveLook::kMoreText.font());
+    m_more->setIconSize(QSize(WalletStyle::Assets::kMoreChevron, WalletStyle::Assets::kMoreChevron));
+    m_more->setFont(WalletStyle::Assets::kMoreText.font());
     m_more->setLayoutDirection(Qt::RightToLeft);
     m_more->setStyleSheet(QStringLiteral("QPushButton{border:none;color:%1;background:transparent;}")
-                              .arg(ReceiveLook::kMoreText.ink().name()));
+                              .arg(WalletStyle::Assets::kMoreText.ink().name()));
     addressBox->addWidget(m_more);
-    m_warning = plainLabel(wt(u"address_warning_template"), ReceiveLook::kReceiveLabel, addressCard);
+    m_warning = plainLabel(wt(u"address_warning_template"), WalletStyle::Assets::kReceiveLabel, addressCard);
     m_warning->setObjectName(QStringLiteral("receive-warning"));
-    m_warning->setContentsMargins(ReceiveLook::kWarningPadding);
+    m_warning->setContentsMargins(WalletStyle::Assets::kWarningPadding);
     m_warning->hide();
     addressBox->addWidget(m_warning);
     return addressCard;
@@ -220,7 +218,7 @@ void ReceivePage::toggleMore()
     m_more->setText(wt(u"more"));
     m_more->setIcon(QIcon(AppIcons::namedPixmap(m_expanded ? QStringLiteral("keyboard_arrow_up")
                                                 : QStringLiteral("keyboard_arrow_down"),
-                                     ReceiveLook::kMoreChevron, ReceiveLook::kMoreText.ink())));
+                                     WalletStyle::Assets::kMoreChevron, WalletStyle::Assets::kMoreText.ink())));
     m_warning->setVisible(m_expanded);
 }
 

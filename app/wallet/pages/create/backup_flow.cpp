@@ -36,8 +36,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace BackupLook = WalletStyle::Create;
-
 QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network, QStringList words, bool backedUp)
 {
     QString phrase = words.join(u' ');
@@ -57,7 +55,7 @@ QCoro::Task<bool> storeNewWallet(QPointer<WalletHost> host, NetworkData network,
 // surface with a divider border, the page colour while pressed.
 AppTapArea *tapCard(QWidget *parent)
 {
-    return new AppTapArea(BackupLook::kCheckCard, parent);
+    return new AppTapArea(WalletStyle::Create::kCheckCard, parent);
 }
 
 void passClicksThrough(QWidget *w)
@@ -129,43 +127,43 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
     auto *frame = new WalletPageFrame(wt(u"create_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *tip = new AppCard(BackupLook::kGuideTip, nullptr);
+    auto *tip = new AppCard(WalletStyle::Create::kGuideTip, nullptr);
     auto *tipRow = new QHBoxLayout(tip);
-    tipRow->setContentsMargins(BackupLook::kGuideTip.padding);
-    tipRow->setSpacing(BackupLook::kGuideTipSpacing);
-    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), BackupLook::kGuideTipIcon,
+    tipRow->setContentsMargins(WalletStyle::Create::kGuideTip.padding);
+    tipRow->setSpacing(WalletStyle::Create::kGuideTipSpacing);
+    tipRow->addWidget(new AppIconView(QStringLiteral("shield"), WalletStyle::Create::kGuideTipIcon,
                                       MobileTone::color(&MobileTone::accent), tip));
-    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), BackupLook::kGuideTipText, tip), 1);
+    tipRow->addWidget(plainLabel(wt(u"backup_tip_content"), WalletStyle::Create::kGuideTipText, tip), 1);
     body->addWidget(tip);
-    body->addSpacing(BackupLook::kPointsGap);
-    body->addWidget(plainLabel(wt(u"security_points_title"), BackupLook::kPointsTitle));
-    body->addSpacing(BackupLook::kPointsTitleGap);
+    body->addSpacing(WalletStyle::Create::kPointsGap);
+    body->addWidget(plainLabel(wt(u"security_points_title"), WalletStyle::Create::kPointsTitle));
+    body->addSpacing(WalletStyle::Create::kPointsTitleGap);
     const char16_t *guides[] = {u"security_guide_1", u"security_guide_2", u"security_guide_3", u"security_guide_4"};
     const char *icons[] = {"vpn_key", "edit", "lock", "photo_camera"};
     for (int i = 0; i < 4; ++i) {
-        auto *row = new AppCard(BackupLook::kPoint, nullptr);
+        auto *row = new AppCard(WalletStyle::Create::kPoint, nullptr);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(BackupLook::kPoint.padding);
-        line->setSpacing(BackupLook::kPointSpacing);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), BackupLook::kPointIconRadius);
-        square->setFixedSize(BackupLook::kPointIconBox, BackupLook::kPointIconBox);
+        line->setContentsMargins(WalletStyle::Create::kPoint.padding);
+        line->setSpacing(WalletStyle::Create::kPointSpacing);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Create::kPointIconRadius);
+        square->setFixedSize(WalletStyle::Create::kPointIconBox, WalletStyle::Create::kPointIconBox);
         auto *sq = new QHBoxLayout(square);
-        const int inset = (BackupLook::kPointIconBox - BackupLook::kPointIcon) / 2;
+        const int inset = (WalletStyle::Create::kPointIconBox - WalletStyle::Create::kPointIcon) / 2;
         sq->setContentsMargins(inset, inset, inset, inset);
-        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), BackupLook::kPointIcon,
+        sq->addWidget(new AppIconView(QString::fromLatin1(icons[i]), WalletStyle::Create::kPointIcon,
                                       MobileTone::color(&MobileTone::accent), square));
         line->addWidget(square);
-        line->addWidget(plainLabel(wt(guides[i]), BackupLook::kPointText), 1);
+        line->addWidget(plainLabel(wt(guides[i]), WalletStyle::Create::kPointText), 1);
         body->addWidget(row);
-        body->addSpacing(BackupLook::kPointsSpacing);
+        body->addSpacing(WalletStyle::Create::kPointsSpacing);
     }
     body->addStretch(1);
-    auto *button = walletPillButton(wt(u"understood"), BackupLook::kPageAction);
+    auto *button = walletPillButton(wt(u"understood"), WalletStyle::Create::kPageAction);
     button->setObjectName(QStringLiteral("create-guide-understood"));
     m_button = button;
     auto *bottom = new QWidget;
     auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setContentsMargins(BackupLook::kBottomMargins);
+    bottomRow->setContentsMargins(WalletStyle::Create::kBottomMargins);
     bottomRow->addWidget(button);
     frame->addBottom(bottom);
     connect(button, &QAbstractButton::clicked, this, [this] {
@@ -183,8 +181,8 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
                                       MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(plainLabel(wt(u"backup_mnemonic_guide"), BackupLook::kChecksGuide));
-    body->addSpacing(BackupLook::kChecksGap);
+    body->addWidget(plainLabel(wt(u"backup_mnemonic_guide"), WalletStyle::Create::kChecksGuide));
+    body->addSpacing(WalletStyle::Create::kChecksGap);
     const char16_t *checks[] = {u"export_mnemonic_security_check_1", u"export_mnemonic_security_check_2",
                                 u"export_mnemonic_security_check_3"};
     for (int i = 0; i < 3; ++i) {
@@ -192,18 +190,18 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
         row->setObjectName(QStringLiteral("backup-check-%1").arg(i + 1));
         row->setCheckable(true); // the row is the statement's check box
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(BackupLook::kCheckPadding);
-        line->setSpacing(BackupLook::kCheckSpacing);
-        auto *tick = new AppIconView(QStringLiteral("radio_button_unchecked"), BackupLook::kCheckIcon,
+        line->setContentsMargins(WalletStyle::Create::kCheckPadding);
+        line->setSpacing(WalletStyle::Create::kCheckSpacing);
+        auto *tick = new AppIconView(QStringLiteral("radio_button_unchecked"), WalletStyle::Create::kCheckIcon,
                                      MobileTone::color(&MobileTone::textSecondary), row);
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
-        line->addWidget(plainLabel(wt(checks[i]), BackupLook::kCheckText, row), 1);
+        line->addWidget(plainLabel(wt(checks[i]), WalletStyle::Create::kCheckText, row), 1);
         passClicksThrough(row);
         connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
         m_rows[i] = row;
         body->addWidget(row);
-        body->addSpacing(BackupLook::kChecksSpacing);
+        body->addSpacing(WalletStyle::Create::kChecksSpacing);
     }
     body->addStretch(1);
     m_next = nextBottomButton(QString(), {});
@@ -262,9 +260,9 @@ public:
     {
         setObjectName(QStringLiteral("phrase-card"));
         setCursor(Qt::PointingHandCursor);
-        const int columns = BackupLook::kGridColumns;
+        const int columns = WalletStyle::Create::kGridColumns;
         const int rows = int((words.size() + columns - 1) / columns);
-        setFixedHeight(rows * BackupLook::kCellHeight + (rows - 1) * BackupLook::kCellSpacing);
+        setFixedHeight(rows * WalletStyle::Create::kCellHeight + (rows - 1) * WalletStyle::Create::kCellSpacing);
     }
 
 protected:
@@ -272,42 +270,42 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const int columns = BackupLook::kGridColumns;
-        const int gap = BackupLook::kCellSpacing;
+        const int columns = WalletStyle::Create::kGridColumns;
+        const int gap = WalletStyle::Create::kCellSpacing;
         const int cellW = (width() - (columns - 1) * gap) / columns;
         for (int i = 0; i < m_words.size(); ++i) {
-            const QRect cell((i % columns) * (cellW + gap), (i / columns) * (BackupLook::kCellHeight + gap), cellW,
-                             BackupLook::kCellHeight);
+            const QRect cell((i % columns) * (cellW + gap), (i / columns) * (WalletStyle::Create::kCellHeight + gap), cellW,
+                             WalletStyle::Create::kCellHeight);
             p.setPen(Qt::NoPen);
             p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-            p.drawRoundedRect(cell, BackupLook::kCellRadius, BackupLook::kCellRadius);
-            p.setPen(BackupLook::kCellNumber.ink());
-            p.setFont(BackupLook::kCellNumber.font());
-            p.drawText(QRect(cell.left() + BackupLook::kCellNumberLeft, cell.top(), BackupLook::kCellNumberWidth,
+            p.drawRoundedRect(cell, WalletStyle::Create::kCellRadius, WalletStyle::Create::kCellRadius);
+            p.setPen(WalletStyle::Create::kCellNumber.ink());
+            p.setFont(WalletStyle::Create::kCellNumber.font());
+            p.drawText(QRect(cell.left() + WalletStyle::Create::kCellNumberLeft, cell.top(), WalletStyle::Create::kCellNumberWidth,
                              cell.height()),
                        Qt::AlignLeft | Qt::AlignVCenter, QString::number(i + 1));
-            p.setPen(BackupLook::kCellWord.ink());
-            p.setFont(BackupLook::kCellWord.font());
-            const QRect text(cell.left() + BackupLook::kCellWordLeft, cell.top(),
-                             cell.width() - BackupLook::kCellWordLeft - BackupLook::kCellNumberLeft, cell.height());
+            p.setPen(WalletStyle::Create::kCellWord.ink());
+            p.setFont(WalletStyle::Create::kCellWord.font());
+            const QRect text(cell.left() + WalletStyle::Create::kCellWordLeft, cell.top(),
+                             cell.width() - WalletStyle::Create::kCellWordLeft - WalletStyle::Create::kCellNumberLeft, cell.height());
             p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                        p.fontMetrics().elidedText(m_words[i], Qt::ElideRight, text.width()));
         }
         if (m_page->revealed())
             return;
-        const QRect cover = rect().adjusted(BackupLook::kCoverInset, 0, -BackupLook::kCoverInset, 0);
+        const QRect cover = rect().adjusted(WalletStyle::Create::kCoverInset, 0, -WalletStyle::Create::kCoverInset, 0);
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-        p.drawRoundedRect(rect(), BackupLook::kCoverRadius, BackupLook::kCoverRadius);
+        p.drawRoundedRect(rect(), WalletStyle::Create::kCoverRadius, WalletStyle::Create::kCoverRadius);
         const int top = height() / 2 - 40;
-        p.drawPixmap(width() / 2 - BackupLook::kCoverIcon / 2, top,
-                     AppIcons::namedPixmap(QStringLiteral("visibility_off"), BackupLook::kCoverIcon,
+        p.drawPixmap(width() / 2 - WalletStyle::Create::kCoverIcon / 2, top,
+                     AppIcons::namedPixmap(QStringLiteral("visibility_off"), WalletStyle::Create::kCoverIcon,
                                            MobileTone::color(&MobileTone::textSecondary)));
-        p.setPen(BackupLook::kCoverTitle.ink());
-        p.setFont(BackupLook::kCoverTitle.font());
+        p.setPen(WalletStyle::Create::kCoverTitle.ink());
+        p.setFont(WalletStyle::Create::kCoverTitle.font());
         p.drawText(QRect(cover.left(), top + 34, cover.width(), 22), Qt::AlignCenter, wt(u"click_to_view_mnemonic"));
-        p.setPen(BackupLook::kCoverHint.ink());
-        p.setFont(BackupLook::kCoverHint.font());
+        p.setPen(WalletStyle::Create::kCoverHint.ink());
+        p.setFont(WalletStyle::Create::kCoverHint.font());
         p.drawText(QRect(cover.left(), top + 58, cover.width(), 20), Qt::AlignCenter, wt(u"ensure_no_one_around"));
     }
     void mousePressEvent(QMouseEvent *event) override
@@ -332,10 +330,10 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), BackupLook::kWarningRadius);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), WalletStyle::Create::kWarningRadius);
     auto *warnBox = new QVBoxLayout(warning);
-    warnBox->setContentsMargins(BackupLook::kWarningPadding);
-    auto *hint = plainLabel(QString(), BackupLook::kWarningText, warning);
+    warnBox->setContentsMargins(WalletStyle::Create::kWarningPadding);
+    auto *hint = plainLabel(QString(), WalletStyle::Create::kWarningText, warning);
     hint->setTextFormat(Qt::RichText);
     // A space after a run only where the language spaces its sentences: the
     // Chinese runs end in full-width punctuation or characters and join
@@ -351,19 +349,19 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
                            MobileTone::color(&MobileTone::danger).name()));
     warnBox->addWidget(hint);
     body->addWidget(warning);
-    body->addSpacing(BackupLook::kGridGap);
+    body->addSpacing(WalletStyle::Create::kGridGap);
     m_grid = new PhraseCard(m_words, this, frame->bodyWidget());
     body->addWidget(m_grid);
-    body->addSpacing(BackupLook::kCopyGap);
-    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), BackupLook::kCopyPhrase);
+    body->addSpacing(WalletStyle::Create::kCopyGap);
+    auto *copyButton = walletPillButton(wt(u"copy_mnemonic"), WalletStyle::Create::kCopyPhrase);
     copyButton->setObjectName(QStringLiteral("copy-mnemonic"));
     connect(copyButton, &QAbstractButton::clicked, this, &BackupMnemonicPage::copy);
     body->addWidget(copyButton);
-    body->addSpacing(BackupLook::kCopyGap);
-    body->addWidget(plainLabel(wt(u"remember"), BackupLook::kRememberTitle));
+    body->addSpacing(WalletStyle::Create::kCopyGap);
+    body->addWidget(plainLabel(wt(u"remember"), WalletStyle::Create::kRememberTitle));
     for (const char16_t *key : {u"remember_1", u"remember_2", u"remember_3", u"remember_4"}) {
-        body->addSpacing(BackupLook::kRememberSpacing);
-        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), BackupLook::kRememberLine));
+        body->addSpacing(WalletStyle::Create::kRememberSpacing);
+        body->addWidget(plainLabel(QStringLiteral("\u00B7 ") + wt(key), WalletStyle::Create::kRememberLine));
     }
     body->addStretch(1);
     if (m_flow.isConfirm) {
@@ -426,26 +424,26 @@ public:
     TipCardDialog(QString icon, QString title, QString text, QWidget *parent = nullptr) : QWidget(parent)
     {
         auto *box = new QVBoxLayout(this);
-        box->setContentsMargins(BackupLook::kTipCardMargins);
+        box->setContentsMargins(WalletStyle::Create::kTipCardMargins);
         box->setSpacing(0);
-        box->addWidget(new AppIconView(icon, BackupLook::kTipCardIcon, MobileTone::color(&MobileTone::accent), this), 0,
+        box->addWidget(new AppIconView(icon, WalletStyle::Create::kTipCardIcon, MobileTone::color(&MobileTone::accent), this), 0,
                        Qt::AlignHCenter);
-        box->addSpacing(BackupLook::kTipCardTitleGap);
-        auto *t = plainLabel(title, BackupLook::kTipCardTitle, this);
+        box->addSpacing(WalletStyle::Create::kTipCardTitleGap);
+        auto *t = plainLabel(title, WalletStyle::Create::kTipCardTitle, this);
         t->setAlignment(Qt::AlignCenter);
         box->addWidget(t);
-        box->addSpacing(BackupLook::kTipCardTextGap);
-        auto *c = plainLabel(text, BackupLook::kTipCardText, this);
+        box->addSpacing(WalletStyle::Create::kTipCardTextGap);
+        auto *c = plainLabel(text, WalletStyle::Create::kTipCardText, this);
         c->setAlignment(Qt::AlignCenter);
         box->addWidget(c);
-        box->addSpacing(BackupLook::kTipCardActionsGap);
+        box->addSpacing(WalletStyle::Create::kTipCardActionsGap);
     }
     QVBoxLayout *box() const { return static_cast<QVBoxLayout *>(layout()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
     QSize sizeHint() const override
     {
-        return {BackupLook::kTipCardWidth, heightForWidth(BackupLook::kTipCardWidth)};
+        return {WalletStyle::Create::kTipCardWidth, heightForWidth(WalletStyle::Create::kTipCardWidth)};
     }
 
 protected:
@@ -455,7 +453,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(rect(), BackupLook::kTipCardRadius, BackupLook::kTipCardRadius);
+        p.drawRoundedRect(rect(), WalletStyle::Create::kTipCardRadius, WalletStyle::Create::kTipCardRadius);
     }
 };
 
@@ -465,12 +463,12 @@ QCoro::Task<bool> BackupTipDialog::show(QWidget *context)
 {
     auto *dialog = new TipCardDialog(QStringLiteral("warning_amber"), wt(u"backup_tip_title"), wt(u"backup_tip_content"));
     dialog->setObjectName(QStringLiteral("backup-tip-dialog"));
-    auto *now = walletPillButton(wt(u"backup_now_btn"), BackupLook::kTipCardAction, dialog);
+    auto *now = walletPillButton(wt(u"backup_now_btn"), WalletStyle::Create::kTipCardAction, dialog);
     now->setObjectName(QStringLiteral("backup-now"));
-    auto *skip = walletPillButton(wt(u"confirm_skip"), BackupLook::kTipCardSkip, dialog);
+    auto *skip = walletPillButton(wt(u"confirm_skip"), WalletStyle::Create::kTipCardSkip, dialog);
     skip->setObjectName(QStringLiteral("confirm-skip"));
     dialog->box()->addWidget(now);
-    dialog->box()->addSpacing(BackupLook::kTipCardActionsSpacing);
+    dialog->box()->addSpacing(WalletStyle::Create::kTipCardActionsSpacing);
     dialog->box()->addWidget(skip);
     QObject::connect(now, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog); });
     QObject::connect(skip, &QAbstractButton::clicked, dialog, [dialog] { closeWalletRoute(dialog, true); });
@@ -485,7 +483,7 @@ void BackupSuccessDialog::show(QWidget *context, std::function<void()> onConfirm
     auto *dialog =
         new TipCardDialog(QStringLiteral("task_alt"), wt(u"backup_success_title"), wt(u"backup_success_content"));
     dialog->setObjectName(QStringLiteral("backup-success-dialog"));
-    auto *complete = walletPillButton(wt(u"complete"), BackupLook::kTipCardAction, dialog);
+    auto *complete = walletPillButton(wt(u"complete"), WalletStyle::Create::kTipCardAction, dialog);
     complete->setObjectName(QStringLiteral("backup-complete"));
     dialog->box()->addWidget(complete);
     QObject::connect(complete, &QAbstractButton::clicked, dialog, [onConfirm] {

@@ -26,16 +26,14 @@ namespace qv::wallet {
 
 namespace {
 
-namespace QuizLook = WalletStyle::Create;
-
 // A word offered for a question: the picked one filled with the accent.
 AppButton *optionButton(const QString &word, bool picked, QWidget *parent)
 {
-    const AppButton::Style &look = picked ? QuizLook::kPickedOption : QuizLook::kOption;
+    const AppButton::Style &look = picked ? WalletStyle::Create::kPickedOption : WalletStyle::Create::kOption;
     auto *option = new AppButton(look, [word] { return word; }, parent);
-    option->setMinimumExtent(QSize(0, QuizLook::kOptionHeight));
-    option->setFixedHeight(QuizLook::kOptionHeight);
-    option->setHorizontalPadding(QuizLook::kOptionPadding);
+    option->setMinimumExtent(QSize(0, WalletStyle::Create::kOptionHeight));
+    option->setFixedHeight(WalletStyle::Create::kOptionHeight);
+    option->setHorizontalPadding(WalletStyle::Create::kOptionPadding);
     option->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return option;
 }
@@ -54,11 +52,11 @@ ConfirmMnemonicPage::ConfirmMnemonicPage(QStringList words, BackupCallback onCon
     auto *frame = new WalletPageFrame(wt(u"backup_wallet"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(QuizLook::kQuizMargins);
-    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), QuizLook::kQuizTitle));
-    body->addSpacing(QuizLook::kQuizTitleGap);
-    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), QuizLook::kQuizHint));
-    body->addSpacing(QuizLook::kQuizQuestionsGap);
+    body->setContentsMargins(WalletStyle::Create::kQuizMargins);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic"), WalletStyle::Create::kQuizTitle));
+    body->addSpacing(WalletStyle::Create::kQuizTitleGap);
+    body->addWidget(plainLabel(wt(u"confirm_mnemonic_hint"), WalletStyle::Create::kQuizHint));
+    body->addSpacing(WalletStyle::Create::kQuizQuestionsGap);
     m_questions = new QWidget(frame->bodyWidget());
     new QVBoxLayout(m_questions);
     m_questions->layout()->setContentsMargins(0, 0, 0, 0);
@@ -100,11 +98,11 @@ void ConfirmMnemonicPage::rebuild()
         const MnemonicVerificationItem &item = m_items[q];
         auto *card = new QWidget(m_questions);
         auto *column = new QVBoxLayout(card);
-        column->setContentsMargins(QuizLook::kQuestionMargins);
-        column->setSpacing(QuizLook::kQuestionSpacing);
-        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), QuizLook::kQuestion, card));
+        column->setContentsMargins(WalletStyle::Create::kQuestionMargins);
+        column->setSpacing(WalletStyle::Create::kQuestionSpacing);
+        column->addWidget(plainLabel(walletStrings()->mnemonicNumber(item.position), WalletStyle::Create::kQuestion, card));
         auto *row = new QHBoxLayout;
-        row->setContentsMargins(-QuizLook::kOptionPadding, 0, -QuizLook::kOptionPadding, 0);
+        row->setContentsMargins(-WalletStyle::Create::kOptionPadding, 0, -WalletStyle::Create::kOptionPadding, 0);
         row->setSpacing(0);
         for (int o = 0; o < item.options.size(); ++o) {
             const QString word = item.options[o];

@@ -29,14 +29,12 @@ namespace qv::wallet {
 
 namespace {
 
-namespace OnboardingLook = WalletStyle::Create;
-
 // A hoverable choice: an amber glyph, the title and the subtitle.
 class ChoiceCard : public AppTapArea
 {
 public:
     ChoiceCard(QString glyph, QString titleKey, QString subtitleKey, QWidget *parent)
-        : AppTapArea(OnboardingLook::kChoice, parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
+        : AppTapArea(WalletStyle::Create::kChoice, parent), m_glyph(std::move(glyph)), m_titleKey(std::move(titleKey)),
           m_subtitleKey(std::move(subtitleKey))
     {
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -49,11 +47,11 @@ public:
     // card would otherwise get a bare button's width and cut its subtitle off.
     QSize sizeHint() const override
     {
-        return {OnboardingLook::kChoiceWidth, heightForWidth(OnboardingLook::kChoiceWidth)};
+        return {WalletStyle::Create::kChoiceWidth, heightForWidth(WalletStyle::Create::kChoiceWidth)};
     }
     QSize minimumSizeHint() const override
     {
-        return {OnboardingLook::kChoiceMinWidth, heightForWidth(OnboardingLook::kChoiceMinWidth)};
+        return {WalletStyle::Create::kChoiceMinWidth, heightForWidth(WalletStyle::Create::kChoiceMinWidth)};
     }
     bool hasHeightForWidth() const override { return true; }
     // Tall enough for the whole subtitle at this width: a long translation
@@ -61,33 +59,33 @@ public:
     int heightForWidth(int width) const override
     {
         const int textWidth = std::max(1, width - 2 * kPad);
-        const QRect subtitle = QFontMetrics(OnboardingLook::kChoiceSubtitle.font())
+        const QRect subtitle = QFontMetrics(WalletStyle::Create::kChoiceSubtitle.font())
                                    .boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, wt(m_subtitleKey));
-        return std::max(OnboardingLook::kChoiceMinHeight, kSubtitleTop + subtitle.height() + kPad);
+        return std::max(WalletStyle::Create::kChoiceMinHeight, kSubtitleTop + subtitle.height() + kPad);
     }
 
 protected:
     void paintContent(QPainter &p) override
     {
         const QRect inner = rect().adjusted(kPad, kPad, -kPad, -kPad);
-        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, OnboardingLook::kChoiceGlyph,
+        p.drawPixmap(inner.topLeft(), AppIcons::namedPixmap(m_glyph, WalletStyle::Create::kChoiceGlyph,
                                                             MobileTone::color(&MobileTone::warning)));
-        p.setPen(OnboardingLook::kChoiceTitle.ink());
-        p.setFont(OnboardingLook::kChoiceTitle.font());
-        const QRect title(inner.left(), inner.top() + OnboardingLook::kChoiceGlyph + OnboardingLook::kChoiceTitleGap,
-                          inner.width(), OnboardingLook::kChoiceTitleHeight);
+        p.setPen(WalletStyle::Create::kChoiceTitle.ink());
+        p.setFont(WalletStyle::Create::kChoiceTitle.font());
+        const QRect title(inner.left(), inner.top() + WalletStyle::Create::kChoiceGlyph + WalletStyle::Create::kChoiceTitleGap,
+                          inner.width(), WalletStyle::Create::kChoiceTitleHeight);
         p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, wt(m_titleKey));
-        p.setPen(OnboardingLook::kChoiceSubtitle.ink());
-        p.setFont(OnboardingLook::kChoiceSubtitle.font());
+        p.setPen(WalletStyle::Create::kChoiceSubtitle.ink());
+        p.setFont(WalletStyle::Create::kChoiceSubtitle.font());
         p.drawText(QRect(inner.left(), kSubtitleTop, inner.width(), height() - kSubtitleTop),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, wt(m_subtitleKey));
     }
 
 private:
-    static constexpr int kPad = OnboardingLook::kChoicePadding;
+    static constexpr int kPad = WalletStyle::Create::kChoicePadding;
     // Under the glyph, its gap, the title's line and the gap under it.
-    static constexpr int kSubtitleTop = kPad + OnboardingLook::kChoiceGlyph + OnboardingLook::kChoiceTitleGap
-                                        + OnboardingLook::kChoiceTitleHeight + OnboardingLook::kChoiceSubtitleGap;
+    static constexpr int kSubtitleTop = kPad + WalletStyle::Create::kChoiceGlyph + WalletStyle::Create::kChoiceTitleGap
+                                        + WalletStyle::Create::kChoiceTitleHeight + WalletStyle::Create::kChoiceSubtitleGap;
 
     QString m_glyph;
     QString m_titleKey;
@@ -97,10 +95,10 @@ private:
 // The terms row's link: the orange, underlined "terms_of_service".
 AppButton *termsLink(QWidget *parent)
 {
-    auto *link = new AppButton(OnboardingLook::kTermsLink, [] { return wt(u"terms_of_service"); }, parent);
+    auto *link = new AppButton(WalletStyle::Create::kTermsLink, [] { return wt(u"terms_of_service"); }, parent);
     link->setObjectName(QStringLiteral("onboarding-terms-link"));
-    link->setMinimumExtent(QSize(0, OnboardingLook::kTermsLinkHeight));
-    link->setHorizontalPadding(OnboardingLook::kTermsLinkPadding);
+    link->setMinimumExtent(QSize(0, WalletStyle::Create::kTermsLinkHeight));
+    link->setHorizontalPadding(WalletStyle::Create::kTermsLinkPadding);
     return link;
 }
 
@@ -114,28 +112,28 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     page->setSpacing(0);
     auto *header = new QWidget;
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(OnboardingLook::kOnboardingHeaderMargins);
-    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), OnboardingLook::kOnboardingHeader));
+    headerRow->setContentsMargins(WalletStyle::Create::kOnboardingHeaderMargins);
+    headerRow->addWidget(AppLabel::key(QStringLiteral("assets.title"), WalletStyle::Create::kOnboardingHeader));
     headerRow->addStretch(1);
     page->addWidget(WindowChrome::dragArea(header));
     page->addStretch(1);
 
     auto *center = new QWidget(this);
-    center->setMaximumWidth(OnboardingLook::kOnboardingMaxWidth);
+    center->setMaximumWidth(WalletStyle::Create::kOnboardingMaxWidth);
     auto *box = new QVBoxLayout(center);
-    box->setContentsMargins(OnboardingLook::kOnboardingMargins);
+    box->setContentsMargins(WalletStyle::Create::kOnboardingMargins);
     box->setSpacing(0);
-    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), OnboardingLook::kOnboardingTitle);
+    auto *title = AppLabel::key(QStringLiteral("assets.emptyTitle"), WalletStyle::Create::kOnboardingTitle);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
-    box->addSpacing(OnboardingLook::kOnboardingSubtitleGap);
-    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), OnboardingLook::kOnboardingSubtitle);
+    box->addSpacing(WalletStyle::Create::kOnboardingSubtitleGap);
+    auto *subtitle = AppLabel::key(QStringLiteral("assets.emptySubtitle"), WalletStyle::Create::kOnboardingSubtitle);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     box->addWidget(subtitle);
-    box->addSpacing(OnboardingLook::kChoicesGap);
+    box->addSpacing(WalletStyle::Create::kChoicesGap);
     auto *cards = new QHBoxLayout;
-    cards->setSpacing(OnboardingLook::kChoicesSpacing);
+    cards->setSpacing(WalletStyle::Create::kChoicesSpacing);
     auto *importCard = new ChoiceCard(QStringLiteral("download"), QStringLiteral("import_wallet"),
                                       QStringLiteral("import_wallet_subtitle"), center);
     importCard->setObjectName(QStringLiteral("onboarding-import"));
@@ -147,16 +145,16 @@ DesktopWalletOnboarding::DesktopWalletOnboarding(WalletHost *host, QWidget *pare
     cards->addWidget(importCard, 1);
     cards->addWidget(createCard, 1);
     box->addLayout(cards);
-    box->addSpacing(OnboardingLook::kTermsGap);
+    box->addSpacing(WalletStyle::Create::kTermsGap);
     auto *terms = new QHBoxLayout;
-    terms->setSpacing(OnboardingLook::kTermsSpacing);
+    terms->setSpacing(WalletStyle::Create::kTermsSpacing);
     terms->addStretch(1);
     // The kit's check box (its marks in the theme's colours), no text of its own.
     m_termsBox = new QCheckBox(center);
     m_termsBox->setObjectName(QStringLiteral("onboarding-terms-box"));
     m_termsBox->setCursor(Qt::PointingHandCursor);
     terms->addWidget(m_termsBox);
-    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), OnboardingLook::kTermsText));
+    terms->addWidget(AppLabel::key(QStringLiteral("assets.agreePrefix"), WalletStyle::Create::kTermsText));
     auto *link = termsLink(center);
     terms->addWidget(link);
     terms->addStretch(1);

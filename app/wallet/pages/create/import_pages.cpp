@@ -37,30 +37,28 @@ namespace qv::wallet {
 
 namespace {
 
-namespace ImportLook = WalletStyle::Create;
-
 // An import method: its icon on a soft square, title and hint, on a card
 // that darkens to the page colour while pressed.
 class EntryCard : public AppTapArea
 {
 public:
     EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(ImportLook::kMethodCard, parent)
+        : AppTapArea(WalletStyle::Create::kMethodCard, parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(ImportLook::kMethodPadding);
-        row->setSpacing(ImportLook::kMethodSpacing);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), ImportLook::kMethodIconRadius, QColor(), this);
-        square->setFixedSize(ImportLook::kMethodIconBox, ImportLook::kMethodIconBox);
+        row->setContentsMargins(WalletStyle::Create::kMethodPadding);
+        row->setSpacing(WalletStyle::Create::kMethodSpacing);
+        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Create::kMethodIconRadius, QColor(), this);
+        square->setFixedSize(WalletStyle::Create::kMethodIconBox, WalletStyle::Create::kMethodIconBox);
         auto *sq = new QHBoxLayout(square);
-        const int inset = (ImportLook::kMethodIconBox - ImportLook::kMethodIcon) / 2;
+        const int inset = (WalletStyle::Create::kMethodIconBox - WalletStyle::Create::kMethodIcon) / 2;
         sq->setContentsMargins(inset, inset, inset, inset);
-        sq->addWidget(new AppIconView(icon, ImportLook::kMethodIcon, MobileTone::color(&MobileTone::accent), square));
+        sq->addWidget(new AppIconView(icon, WalletStyle::Create::kMethodIcon, MobileTone::color(&MobileTone::accent), square));
         row->addWidget(square);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(ImportLook::kMethodTextsSpacing);
-        texts->addWidget(plainLabel(title, ImportLook::kMethodTitle, this));
-        texts->addWidget(plainLabel(subtitle, ImportLook::kMethodHint, this));
+        texts->setSpacing(WalletStyle::Create::kMethodTextsSpacing);
+        texts->addWidget(plainLabel(title, WalletStyle::Create::kMethodTitle, this));
+        texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kMethodHint, this));
         row->addLayout(texts, 1);
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -71,11 +69,11 @@ public:
 // The fields sit in an ImportFieldCard, which draws their box.
 AppTextFieldLook importFieldLook()
 {
-    AppTextFieldLook look = walletFieldLook(ImportLook::kImportFieldHeight);
+    AppTextFieldLook look = walletFieldLook(WalletStyle::Create::kImportFieldHeight);
     look.fill = {};
     look.focusBorder = {};
     look.padding = 0;
-    look.paddingV = ImportLook::kImportFieldPaddingV;
+    look.paddingV = WalletStyle::Create::kImportFieldPaddingV;
     look.hint = &MobileTone::hint;
     return look;
 }
@@ -98,7 +96,7 @@ AppTextField *makeNameField(const QString &text, QWidget *parent)
 
 AppButton *makeImportButton(QWidget *parent)
 {
-    auto *b = walletPillButton(wt(u"import_wallet"), ImportLook::kPageAction, parent);
+    auto *b = walletPillButton(wt(u"import_wallet"), WalletStyle::Create::kPageAction, parent);
     setDisabledLook(b, &MobileTone::border, &MobileTone::textSecondary);
     b->setObjectName(QStringLiteral("import-wallet-button"));
     return b;
@@ -108,7 +106,7 @@ QWidget *bottomOf(QWidget *button)
 {
     auto *box = new QWidget;
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(ImportLook::kBottomMargins);
+    row->setContentsMargins(WalletStyle::Create::kBottomMargins);
     row->addWidget(button);
     return box;
 }
@@ -132,14 +130,14 @@ ImportForm buildImportForm(QWidget *page, QStringView title, QStringView hint, Q
     auto *frame = new WalletPageFrame(wt(title), MobileTone::color(&MobileTone::fill), page);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->addWidget(plainLabel(wt(hint), ImportLook::kImportHint));
-    body->addSpacing(ImportLook::kImportHintGap);
+    body->addWidget(plainLabel(wt(hint), WalletStyle::Create::kImportHint));
+    body->addSpacing(WalletStyle::Create::kImportHintGap);
     ImportForm form{};
     form.secret = fourLineField(frame->bodyWidget());
     form.secret->setObjectName(QLatin1String(secretKey));
     form.secretCard = new ImportFieldCard(wt(secretLabel), form.secret, frame->bodyWidget());
     body->addWidget(form.secretCard);
-    body->addSpacing(ImportLook::kImportFieldsGap);
+    body->addSpacing(WalletStyle::Create::kImportFieldsGap);
     form.name = makeNameField(defaultName, frame->bodyWidget());
     form.name->setObjectName(QStringLiteral("import-name"));
     form.nameCard = new ImportFieldCard(wt(u"wallet_name"), form.name, frame->bodyWidget());
@@ -174,7 +172,7 @@ ImportMethodPage::ImportMethodPage(WalletHost *host, NetworkData network, QWidge
                               frame->bodyWidget());
     key->setObjectName(QStringLiteral("import-key-entry"));
     frame->body()->addWidget(mnemonic);
-    frame->body()->addSpacing(ImportLook::kMethodsSpacing);
+    frame->body()->addSpacing(WalletStyle::Create::kMethodsSpacing);
     frame->body()->addWidget(key);
     frame->body()->addStretch(1);
     m_mnemonic = mnemonic;
@@ -208,12 +206,12 @@ void ImportMethodPage::openPrivateKey()
 ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *parent) : QWidget(parent)
 {
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(ImportLook::kFieldCardPadding);
-    box->setSpacing(ImportLook::kFieldCardSpacing);
+    box->setContentsMargins(WalletStyle::Create::kFieldCardPadding);
+    box->setSpacing(WalletStyle::Create::kFieldCardSpacing);
     auto *top = new QHBoxLayout;
-    top->addWidget(plainLabel(label, ImportLook::kFieldCardLabel, this, false));
+    top->addWidget(plainLabel(label, WalletStyle::Create::kFieldCardLabel, this, false));
     top->addStretch(1);
-    m_trailing = plainLabel(QString(), ImportLook::kFieldCardTrailing, this, false);
+    m_trailing = plainLabel(QString(), WalletStyle::Create::kFieldCardTrailing, this, false);
     m_trailing->setObjectName(QStringLiteral("import-trailing"));
     top->addWidget(m_trailing);
     box->addLayout(top);
@@ -259,8 +257,8 @@ void ImportFieldCard::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_error->text().isEmpty() ? m_border : MobileTone::color(&MobileTone::danger), 1));
     p.setBrush(MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), ImportLook::kFieldCardRadius,
-                      ImportLook::kFieldCardRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), WalletStyle::Create::kFieldCardRadius,
+                      WalletStyle::Create::kFieldCardRadius);
 }
 
 MnemonicImportPage::MnemonicImportPage(WalletHost *host, NetworkData network, QString defaultName, QWidget *parent)

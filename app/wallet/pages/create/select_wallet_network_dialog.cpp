@@ -31,8 +31,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace PickerLook = WalletStyle::Create;
-
 QLabel *label(const QString &text, const TextLook &look, QWidget *parent = nullptr)
 {
     auto *l = new QLabel(text, parent);
@@ -48,22 +46,22 @@ QLabel *label(const QString &text, const TextLook &look, QWidget *parent = nullp
 class NetworkRow : public AppTapArea
 {
 public:
-    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(PickerLook::kNetworkRow, parent)
+    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(WalletStyle::Create::kNetworkRow, parent)
     {
-        setFixedHeight(PickerLook::kNetworkRowHeight);
+        setFixedHeight(WalletStyle::Create::kNetworkRowHeight);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(PickerLook::kNetworkRowPadding);
-        row->setSpacing(PickerLook::kNetworkRowSpacing);
+        row->setContentsMargins(WalletStyle::Create::kNetworkRowPadding);
+        row->setSpacing(WalletStyle::Create::kNetworkRowSpacing);
         auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name,
-                                         PickerLook::kNetworkIcon, network.chainLogo, this);
+                                         WalletStyle::Create::kNetworkIcon, network.chainLogo, this);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(PickerLook::kNetworkTextsSpacing);
-        texts->addWidget(label(network.name, PickerLook::kNetworkName));
-        texts->addWidget(label(network.symbol, PickerLook::kNetworkSymbol));
+        texts->setSpacing(WalletStyle::Create::kNetworkTextsSpacing);
+        texts->addWidget(label(network.name, WalletStyle::Create::kNetworkName));
+        texts->addWidget(label(network.symbol, WalletStyle::Create::kNetworkSymbol));
         row->addLayout(texts, 1);
-        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), PickerLook::kNetworkChevron,
+        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kNetworkChevron,
                                       MobileTone::color(&MobileTone::icon), this);
         row->addWidget(arrow);
         for (QLabel *l : findChildren<QLabel *>())
@@ -73,7 +71,7 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        const int left = PickerLook::kNetworkRowPadding.left();
+        const int left = WalletStyle::Create::kNetworkRowPadding.left();
         p.fillRect(QRect(left, height() - 1, width() - left, 1), MobileTone::color(&MobileTone::divider));
     }
 };
@@ -93,10 +91,10 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
     page->setSpacing(0);
 
     auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(PickerLook::kPickerBarMargins);
-    bar->addWidget(label(wt(u"select_wallet_network"), PickerLook::kPickerTitle));
+    bar->setContentsMargins(WalletStyle::Create::kPickerBarMargins);
+    bar->addWidget(label(wt(u"select_wallet_network"), WalletStyle::Create::kPickerTitle));
     bar->addStretch(1);
-    auto *close = walletIconButton(QStringLiteral("close"), PickerLook::kPickerClose, &MobileTone::text, this);
+    auto *close = walletIconButton(QStringLiteral("close"), WalletStyle::Create::kPickerClose, &MobileTone::text, this);
     close->setObjectName(QStringLiteral("network-dialog-close"));
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     bar->addWidget(close);
@@ -104,33 +102,33 @@ SelectWalletNetworkDialog::SelectWalletNetworkDialog(WalletHost *host, QWidget *
 
     auto *searchBox = new QWidget(this);
     auto *searchRow = new QHBoxLayout(searchBox);
-    searchRow->setContentsMargins(PickerLook::kPickerSearchMargins);
+    searchRow->setContentsMargins(WalletStyle::Create::kPickerSearchMargins);
     auto *searchInner = new QWidget(searchBox);
     searchInner->setAutoFillBackground(true);
     QPalette sp = searchInner->palette();
     sp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     searchInner->setPalette(sp);
     auto *inner = new QHBoxLayout(searchInner);
-    inner->setContentsMargins(PickerLook::kPickerSearchPadding);
-    inner->addWidget(new AppIconView(QStringLiteral("search"), PickerLook::kPickerSearchIcon,
+    inner->setContentsMargins(WalletStyle::Create::kPickerSearchPadding);
+    inner->addWidget(new AppIconView(QStringLiteral("search"), WalletStyle::Create::kPickerSearchIcon,
                                      MobileTone::color(&MobileTone::hint), searchInner));
     AppTextFieldLook searchLook = boxlessFieldLook();
-    searchLook.height = PickerLook::kPickerSearchHeight;
+    searchLook.height = WalletStyle::Create::kPickerSearchHeight;
     searchLook.hint = &MobileTone::hint;
     auto *search = new AppTextField(searchLook, searchInner);
     m_search = search;
     m_search->setObjectName(QStringLiteral("network-search"));
     search->setHint([] { return wt(u"network_search_hint"); });
     inner->addWidget(m_search, 1);
-    m_clear = walletIconButton(QStringLiteral("cancel"), PickerLook::kPickerClearIcon, &MobileTone::icon, searchInner);
+    m_clear = walletIconButton(QStringLiteral("cancel"), WalletStyle::Create::kPickerClearIcon, &MobileTone::icon, searchInner);
     m_clear->setObjectName(QStringLiteral("network-search-clear"));
     m_clear->setVisible(false);
     inner->addWidget(m_clear);
     searchRow->addWidget(searchInner);
     page->addWidget(searchBox);
 
-    auto *heading = label(wt(u"single_wallet_network"), PickerLook::kPickerHeading, this);
-    heading->setContentsMargins(PickerLook::kPickerHeadingPadding);
+    auto *heading = label(wt(u"single_wallet_network"), WalletStyle::Create::kPickerHeading, this);
+    heading->setContentsMargins(WalletStyle::Create::kPickerHeadingPadding);
     page->addWidget(heading);
 
     auto *scroll = new QScrollArea(this);

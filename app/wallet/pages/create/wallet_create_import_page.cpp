@@ -29,25 +29,23 @@ namespace qv::wallet {
 
 namespace {
 
-namespace WelcomeLook = WalletStyle::Create;
-
 // A way to start: icon, title over a wrapping hint, chevron, on the page colour.
 class Card : public AppTapArea
 {
 public:
     Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(WelcomeLook::kWay, parent)
+        : AppTapArea(WalletStyle::Create::kWay, parent)
     {
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(WelcomeLook::kWayPadding);
-        row->setSpacing(WelcomeLook::kWaySpacing);
-        row->addWidget(new AppIconView(icon, WelcomeLook::kWayIcon, MobileTone::color(&MobileTone::accentText), this));
+        row->setContentsMargins(WalletStyle::Create::kWayPadding);
+        row->setSpacing(WalletStyle::Create::kWaySpacing);
+        row->addWidget(new AppIconView(icon, WalletStyle::Create::kWayIcon, MobileTone::color(&MobileTone::accentText), this));
         auto *texts = new QVBoxLayout;
-        texts->setSpacing(WelcomeLook::kWayTextsSpacing);
-        texts->addWidget(plainLabel(title, WelcomeLook::kWayTitle, this));
-        texts->addWidget(plainLabel(subtitle, WelcomeLook::kWayHint, this));
+        texts->setSpacing(WalletStyle::Create::kWayTextsSpacing);
+        texts->addWidget(plainLabel(title, WalletStyle::Create::kWayTitle, this));
+        texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kWayHint, this));
         row->addLayout(texts, 1);
-        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WelcomeLook::kWayChevron,
+        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kWayChevron,
                                        MobileTone::color(&MobileTone::icon), this));
         for (QWidget *w : findChildren<QWidget *>())
             w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -76,13 +74,13 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     content->setAutoFillBackground(true);
     content->setPalette(pal);
     auto *box = new QVBoxLayout(content);
-    box->setContentsMargins(WelcomeLook::kWelcomeMargins);
-    box->setSpacing(WelcomeLook::kWelcomeSpacing);
-    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), WelcomeLook::kBannerRadius);
-    banner->setFixedHeight(WelcomeLook::kBannerHeight);
+    box->setContentsMargins(WalletStyle::Create::kWelcomeMargins);
+    box->setSpacing(WalletStyle::Create::kWelcomeSpacing);
+    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), WalletStyle::Create::kBannerRadius);
+    banner->setFixedHeight(WalletStyle::Create::kBannerHeight);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addStretch(1);
-    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), WelcomeLook::kBannerIcon,
+    bannerRow->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), WalletStyle::Create::kBannerIcon,
                                          MobileTone::color(&MobileTone::onAccent), banner));
     bannerRow->addStretch(1);
     box->addWidget(banner);
@@ -107,19 +105,19 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     line->setStyleSheet(QString());
     box->addWidget(line);
     box->addLayout(buildTerms(content));
-    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), WelcomeLook::kNotesRadius);
+    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), WalletStyle::Create::kNotesRadius);
     auto *tipsBox = new QVBoxLayout(tips);
-    tipsBox->setContentsMargins(WelcomeLook::kNotesPadding);
+    tipsBox->setContentsMargins(WalletStyle::Create::kNotesPadding);
     for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})
-        tipsBox->addWidget(plainLabel(wt(key), WelcomeLook::kNote, tips));
+        tipsBox->addWidget(plainLabel(wt(key), WalletStyle::Create::kNote, tips));
     box->addWidget(tips);
     box->addStretch(1);
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
-    auto *footer = plainLabel(versionText(), WelcomeLook::kVersion, this, false);
+    auto *footer = plainLabel(versionText(), WalletStyle::Create::kVersion, this, false);
     footer->setObjectName(QStringLiteral("welcome-version"));
     footer->setAlignment(Qt::AlignCenter);
-    footer->setContentsMargins(WelcomeLook::kVersionPadding);
+    footer->setContentsMargins(WalletStyle::Create::kVersionPadding);
     page->addWidget(footer);
 
     connect(m_box, &QAbstractButton::clicked, this, [this] { setSelected(!m_selected); });
@@ -142,22 +140,22 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
 QHBoxLayout *WalletCreateImportPage::buildTerms(QWidget *content)
 {
     auto *terms = new QHBoxLayout;
-    terms->setSpacing(WelcomeLook::kWelcomeTermsSpacing);
-    auto *tick = new AppIconButton(QStringLiteral("radio_button_unchecked"), WelcomeLook::kTermsTickIcon,
-                                   QSize(WelcomeLook::kTermsTick, WelcomeLook::kTermsTick), content);
+    terms->setSpacing(WalletStyle::Create::kWelcomeTermsSpacing);
+    auto *tick = new AppIconButton(QStringLiteral("radio_button_unchecked"), WalletStyle::Create::kTermsTickIcon,
+                                   QSize(WalletStyle::Create::kTermsTick, WalletStyle::Create::kTermsTick), content);
     tick->setObjectName(QStringLiteral("welcome-terms-box"));
     tick->setColor(&MobileTone::hint);
     tick->setActiveColor(&MobileTone::accentText);
     m_box = tick;
     terms->addWidget(m_box);
-    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), WelcomeLook::kWelcomeTerms, content,
+    auto *agree = plainLabel(AppStrings::s(QStringLiteral("walletPages.termsAgree")), WalletStyle::Create::kWelcomeTerms, content,
                              false);
     agree->setObjectName(QStringLiteral("welcome-terms-text"));
     agree->setCursor(Qt::PointingHandCursor);
     agree->installEventFilter(this);
     m_agree = agree;
     terms->addWidget(agree);
-    auto *link = walletPillButton(wt(u"terms_of_service"), WelcomeLook::kWelcomeTermsLink, content);
+    auto *link = walletPillButton(wt(u"terms_of_service"), WalletStyle::Create::kWelcomeTermsLink, content);
     link->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     link->setObjectName(QStringLiteral("welcome-terms-link"));
     connect(link, &QAbstractButton::clicked, this, &WalletCreateImportPage::goToTerms);
@@ -225,18 +223,18 @@ StatementDialog::StatementDialog(QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(pal);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WelcomeLook::kStatementMargins);
-    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), WelcomeLook::kStatementTitle, this));
+    box->setContentsMargins(WalletStyle::Create::kStatementMargins);
+    box->addWidget(plainLabel(AppStrings::s(QStringLiteral("walletPages.statementTitle")), WalletStyle::Create::kStatementTitle, this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto *text = new QWidget;
     auto *column = new QVBoxLayout(text);
     for (const QString &p : paragraphs())
-        column->addWidget(plainLabel(p, WelcomeLook::kStatementText, text));
+        column->addWidget(plainLabel(p, WalletStyle::Create::kStatementText, text));
     scroll->setWidget(text);
     box->addWidget(scroll, 1);
-    auto *ok = walletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), WelcomeLook::kStatementAction, this);
+    auto *ok = walletPillButton(AppStrings::s(QStringLiteral("walletPages.acknowledged")), WalletStyle::Create::kStatementAction, this);
     connect(ok, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this, false); });
     box->addWidget(ok);
 }

@@ -27,16 +27,14 @@ namespace qv::wallet {
 
 namespace {
 
-namespace DetailLook = WalletStyle::History;
-
 // The copy mark after a value: an icon that copies when clicked.
 AppTapArea *copyIcon(std::function<void()> onTap, QWidget *parent)
 {
     auto *area = AppTapArea::holder(std::move(onTap), parent);
-    area->setFixedSize(DetailLook::kCopyIcon, DetailLook::kCopyIcon);
-    auto *icon = new AppIconView(QStringLiteral("content_copy"), DetailLook::kCopyIcon, MobileTone::color(&MobileTone::hint),
+    area->setFixedSize(WalletStyle::History::kCopyIcon, WalletStyle::History::kCopyIcon);
+    auto *icon = new AppIconView(QStringLiteral("content_copy"), WalletStyle::History::kCopyIcon, MobileTone::color(&MobileTone::hint),
                                  area);
-    icon->setFixedSize(DetailLook::kCopyIcon, DetailLook::kCopyIcon);
+    icon->setFixedSize(WalletStyle::History::kCopyIcon, WalletStyle::History::kCopyIcon);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return area;
 }
@@ -67,10 +65,10 @@ QWidget *riskLabelFor(ConfigService *config, const QStringList &addresses, QWidg
     const std::optional<RiskTextInfo> info = RiskTips(deps).riskLabel(addresses);
     if (!info)
         return nullptr;
-    auto *chip = new AppCard(info->color, DetailLook::kRiskChipRadius, QColor(), parent);
+    auto *chip = new AppCard(info->color, WalletStyle::History::kRiskChipRadius, QColor(), parent);
     auto *l = new QHBoxLayout(chip);
-    l->setContentsMargins(DetailLook::kRiskChipPadding);
-    l->addWidget(plainLabel(info->text, DetailLook::kRiskLabel.size, DetailLook::kRiskLabel.weight, info->textColor, chip,
+    l->setContentsMargins(WalletStyle::History::kRiskChipPadding);
+    l->addWidget(plainLabel(info->text, WalletStyle::History::kRiskLabel.size, WalletStyle::History::kRiskLabel.weight, info->textColor, chip,
                             false));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
@@ -118,7 +116,7 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
     auto *frame = new WalletPageFrame(wt(u"trans_detail"), MobileTone::color(&MobileTone::surface), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(DetailLook::kDetailMargins);
+    body->setContentsMargins(WalletStyle::History::kDetailMargins);
     buildHeader(*body, type);
     buildRows(*body);
     body->addStretch(1);
@@ -129,27 +127,27 @@ TransactionDetailPage::TransactionDetailPage(Deps deps, Transaction transaction,
 // The type's mark, the headline and the status over a divider.
 void TransactionDetailPage::buildHeader(QVBoxLayout &body, TransactionUIType type)
 {
-    body.addSpacing(DetailLook::kDetailTopGap);
-    body.addWidget(new TransactionTypeMark(type, DetailLook::kDetailMark, this), 0, Qt::AlignHCenter);
-    body.addSpacing(DetailLook::kHeadlineGap);
+    body.addSpacing(WalletStyle::History::kDetailTopGap);
+    body.addWidget(new TransactionTypeMark(type, WalletStyle::History::kDetailMark, this), 0, Qt::AlignHCenter);
+    body.addSpacing(WalletStyle::History::kHeadlineGap);
     const bool other = type == TransactionUIType::other;
     auto *headline = plainLabel(TransactionDetailRules::headline(m_transaction, type, m_deps.account),
-                                other ? DetailLook::kOtherHeadline : DetailLook::kHeadline, this);
+                                other ? WalletStyle::History::kOtherHeadline : WalletStyle::History::kHeadline, this);
     headline->setObjectName(QStringLiteral("transaction-detail-headline"));
     headline->setAlignment(Qt::AlignHCenter);
     body.addWidget(headline);
-    body.addSpacing(DetailLook::kStatusGap);
+    body.addSpacing(WalletStyle::History::kStatusGap);
     const TransactionDetailRules::Status status = TransactionDetailRules::status(m_transaction.status, type);
     auto *statusRow = new QHBoxLayout;
-    statusRow->setSpacing(DetailLook::kStatusSpacing);
+    statusRow->setSpacing(WalletStyle::History::kStatusSpacing);
     statusRow->addStretch(1);
-    statusRow->addWidget(new AppIconView(status.icon, DetailLook::kStatusIcon, status.color, this));
-    auto *statusText = plainLabel(status.text, DetailLook::kStatusText, 500, status.color, this, false);
+    statusRow->addWidget(new AppIconView(status.icon, WalletStyle::History::kStatusIcon, status.color, this));
+    auto *statusText = plainLabel(status.text, WalletStyle::History::kStatusText, 500, status.color, this, false);
     statusText->setObjectName(QStringLiteral("transaction-detail-status"));
     statusRow->addWidget(statusText);
     statusRow->addStretch(1);
     body.addLayout(statusRow);
-    body.addSpacing(DetailLook::kRowsGap);
+    body.addSpacing(WalletStyle::History::kRowsGap);
     auto *divider = new QWidget(this);
     divider->setFixedHeight(1);
     divider->setAutoFillBackground(true);
@@ -157,7 +155,7 @@ void TransactionDetailPage::buildHeader(QVBoxLayout &body, TransactionUIType typ
     dp.setColor(QPalette::Window, MobileTone::color(&MobileTone::divider));
     divider->setPalette(dp);
     body.addWidget(divider);
-    body.addSpacing(DetailLook::kDividerGap);
+    body.addSpacing(WalletStyle::History::kDividerGap);
 }
 
 // A row per detail: the label (with the address's risk label) and the value,
@@ -168,12 +166,12 @@ void TransactionDetailPage::buildRows(QVBoxLayout &body)
         auto *row = new QWidget(this);
         row->setObjectName(QStringLiteral("transaction-detail-row-") + r.key);
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(DetailLook::kDetailRowPadding);
-        line->setSpacing(DetailLook::kDetailRowSpacing);
+        line->setContentsMargins(WalletStyle::History::kDetailRowPadding);
+        line->setSpacing(WalletStyle::History::kDetailRowSpacing);
         auto *labelColumn = new QVBoxLayout;
-        labelColumn->setSpacing(DetailLook::kDetailLabelSpacing);
-        auto *label = plainLabel(r.label, DetailLook::kDetailLabel, row, true);
-        label->setFixedWidth(DetailLook::kDetailLabelWidth);
+        labelColumn->setSpacing(WalletStyle::History::kDetailLabelSpacing);
+        auto *label = plainLabel(r.label, WalletStyle::History::kDetailLabel, row, true);
+        label->setFixedWidth(WalletStyle::History::kDetailLabelWidth);
         labelColumn->addWidget(label);
         if (r.riskAddress) {
             if (QWidget *risk = riskLabelFor(m_deps.config, {*r.riskAddress}, row))
@@ -181,7 +179,7 @@ void TransactionDetailPage::buildRows(QVBoxLayout &body)
         }
         labelColumn->addStretch(1);
         line->addLayout(labelColumn);
-        auto *value = plainLabel(breakable(r.value), DetailLook::kDetailValue, row, true);
+        auto *value = plainLabel(breakable(r.value), WalletStyle::History::kDetailValue, row, true);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         value->setObjectName(QStringLiteral("value"));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -204,8 +202,8 @@ QWidget *TransactionDetailPage::buildExplorer()
 {
     auto *box = new QWidget(this);
     auto *bl = new QHBoxLayout(box);
-    bl->setContentsMargins(DetailLook::kExplorerMargins);
-    auto *button = walletPillButton(wt(u"view_explorer"), DetailLook::kExplorer, box);
+    bl->setContentsMargins(WalletStyle::History::kExplorerMargins);
+    auto *button = walletPillButton(wt(u"view_explorer"), WalletStyle::History::kExplorer, box);
     button->setObjectName(QStringLiteral("transaction-detail-explorer"));
     connect(button, &QAbstractButton::clicked, this, [this] { openExplorer(); });
     bl->addWidget(button);

@@ -40,8 +40,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace HistoryLook = WalletStyle::History;
-
 // One history item, painted: mark, title and amount, status or time with the
 // counterpart address and its copy icon, and the risk label.
 class TransactionRow : public AppTapArea
@@ -66,7 +64,7 @@ public:
         if (showSymbol && !symbol.isEmpty())
             m_symbol = symbol;
         m_counterpart = shown == TransactionUIType::receive ? m_t.fromAddress : m_t.toAddress;
-        setFixedHeight(m_risk ? HistoryLook::kRiskRowHeight : HistoryLook::kRowHeight);
+        setFixedHeight(m_risk ? WalletStyle::History::kRiskRowHeight : WalletStyle::History::kRowHeight);
         setAccessibleName(m_title + u' ' + m_amount);
     }
 
@@ -87,14 +85,14 @@ protected:
         // Amount and symbol at the right of the first line.
         const QColor amountColor = m_shown == TransactionUIType::transfer  ? MobileTone::color(&MobileTone::danger)
                                    : m_shown == TransactionUIType::receive ? MobileTone::color(&MobileTone::success)
-                                                                           : HistoryLook::kRowAmount.ink();
-        const QFont amountFont = HistoryLook::kRowAmount.font();
-        const QFont symbolFont = HistoryLook::kRowSymbol.font();
+                                                                           : WalletStyle::History::kRowAmount.ink();
+        const QFont amountFont = WalletStyle::History::kRowAmount.font();
+        const QFont symbolFont = WalletStyle::History::kRowSymbol.font();
         const qreal symbolWidth = m_symbol.isEmpty() ? 0 : QFontMetricsF(symbolFont).horizontalAdvance(m_symbol) + 4;
         const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(m_amount);
         if (!m_symbol.isEmpty()) {
             p.setFont(symbolFont);
-            p.setPen(HistoryLook::kRowSymbol.ink());
+            p.setPen(WalletStyle::History::kRowSymbol.ink());
             p.drawText(QRectF(right - symbolWidth + 4, 12, symbolWidth, 22), Qt::AlignLeft | Qt::AlignVCenter, m_symbol);
         }
         p.setFont(amountFont);
@@ -102,15 +100,15 @@ protected:
         p.drawText(QRectF(right - symbolWidth - amountWidth, 12, amountWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    m_amount);
         // Title.
-        const QFont titleFont = HistoryLook::kRowTitle.font();
+        const QFont titleFont = WalletStyle::History::kRowTitle.font();
         p.setFont(titleFont);
-        p.setPen(HistoryLook::kRowTitle.ink());
+        p.setPen(WalletStyle::History::kRowTitle.ink());
         const qreal titleWidth = right - symbolWidth - amountWidth - 8 - left;
         p.drawText(QRectF(left, 12, titleWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(titleFont).elidedText(m_title, Qt::ElideRight, titleWidth));
         // Status or time, then the counterpart.
         QString status;
-        QColor statusColor = HistoryLook::kRowLine.ink();
+        QColor statusColor = WalletStyle::History::kRowLine.ink();
         if (m_t.status == -1) {
             status = wt(u"confirming");
             statusColor = MobileTone::color(&MobileTone::warning);
@@ -120,7 +118,7 @@ protected:
         } else {
             status = TransactionInfoExtension::time(m_t);
         }
-        const QFont small = HistoryLook::kRowLine.font();
+        const QFont small = WalletStyle::History::kRowLine.font();
         p.setFont(small);
         p.setPen(statusColor);
         const qreal statusWidth = QFontMetricsF(small).horizontalAdvance(status);
@@ -128,13 +126,13 @@ protected:
         const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
         const qreal addressLeft = left + statusWidth + 10;
         const qreal addressWidth = QFontMetricsF(small).horizontalAdvance(shortAddress);
-        p.setPen(HistoryLook::kRowLine.ink());
+        p.setPen(WalletStyle::History::kRowLine.ink());
         p.drawText(QRectF(addressLeft, 38, addressWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, shortAddress);
         m_copyArea = QRectF(addressLeft, 36, addressWidth + 20, 22);
         p.drawPixmap(QRectF(addressLeft + addressWidth + 4, 41, 12, 12),
-                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, HistoryLook::kRowLine.ink()), QRectF());
+                     AppIcons::namedPixmap(QStringLiteral("content_copy"), 12, WalletStyle::History::kRowLine.ink()), QRectF());
         if (m_risk) {
-            const QFont riskFont = HistoryLook::kRiskLabel.font();
+            const QFont riskFont = WalletStyle::History::kRiskLabel.font();
             const qreal w = QFontMetricsF(riskFont).horizontalAdvance(m_risk->text) + 12;
             p.setPen(Qt::NoPen);
             p.setBrush(m_risk->color);
@@ -188,7 +186,7 @@ class EmptyPicture : public QWidget
 public:
     explicit EmptyPicture(QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(HistoryLook::kEmptyPicture, HistoryLook::kEmptyPicture);
+        setFixedSize(WalletStyle::History::kEmptyPicture, WalletStyle::History::kEmptyPicture);
     }
 
 protected:
@@ -205,8 +203,8 @@ protected:
         p.drawRoundedRect(card, 5, 5);
         p.setPen(Qt::NoPen);
         const qreal widths[] = {18, 14, 18, 10, 16};
-        const QRgb tints[] = {HistoryLook::yellow(), HistoryLook::emptyBar(), HistoryLook::emptyBar(), HistoryLook::yellow(),
-                              HistoryLook::emptyBar()};
+        const QRgb tints[] = {WalletStyle::History::yellow(), WalletStyle::History::emptyBar(), WalletStyle::History::emptyBar(), WalletStyle::History::yellow(),
+                              WalletStyle::History::emptyBar()};
         for (int i = 0; i < 5; ++i) {
             p.setBrush(QColor(tints[i]));
             p.drawRoundedRect(QRectF(card.left() + 6, card.top() + 9 + i * 5, widths[i], 2), 1, 1);
@@ -226,8 +224,8 @@ public:
             if (m_onTap)
                 m_onTap();
         });
-        setFixedHeight(HistoryLook::kTabHeight);
-        setMinimumWidth(QFontMetrics(HistoryLook::kTabSelected.font()).horizontalAdvance(m_text) + HistoryLook::kTabPadding);
+        setFixedHeight(WalletStyle::History::kTabHeight);
+        setMinimumWidth(QFontMetrics(WalletStyle::History::kTabSelected.font()).horizontalAdvance(m_text) + WalletStyle::History::kTabPadding);
     }
     void setSelected(bool selected)
     {
@@ -238,14 +236,14 @@ public:
 protected:
     void paintContent(QPainter &p) override
     {
-        const TextLook &look = m_selected ? HistoryLook::kTabSelected : HistoryLook::kTab;
+        const TextLook &look = m_selected ? WalletStyle::History::kTabSelected : WalletStyle::History::kTab;
         p.setFont(look.font());
         p.setPen(look.ink());
         p.drawText(rect().adjusted(0, 0, 0, -4), Qt::AlignCenter, m_text);
         if (m_selected) {
             const qreal w = QFontMetricsF(p.font()).horizontalAdvance(m_text);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(HistoryLook::yellow()));
+            p.setBrush(QColor(WalletStyle::History::yellow()));
             p.drawRoundedRect(QRectF((width() - w) / 2, height() - 4, w, 3), 1.5, 1.5);
         }
     }
@@ -311,11 +309,11 @@ TransactionHistoryPage::TransactionHistoryPage(Deps deps, std::optional<AddressB
         m_controller->pullToRefresh(m_controller->tabs().at(currentTab()));
     }, this);
     reload->setObjectName(QStringLiteral("transaction-refresh"));
-    reload->setFixedSize(HistoryLook::kRefreshBox, HistoryLook::kRefreshBox);
+    reload->setFixedSize(WalletStyle::History::kRefreshBox, WalletStyle::History::kRefreshBox);
     auto *rl = new QHBoxLayout(reload);
-    const int inset = (HistoryLook::kRefreshBox - HistoryLook::kRefreshIcon) / 2;
+    const int inset = (WalletStyle::History::kRefreshBox - WalletStyle::History::kRefreshIcon) / 2;
     rl->setContentsMargins(inset, inset, inset, inset);
-    rl->addWidget(new AppIconView(QStringLiteral("refresh"), HistoryLook::kRefreshIcon, MobileTone::color(&MobileTone::text),
+    rl->addWidget(new AppIconView(QStringLiteral("refresh"), WalletStyle::History::kRefreshIcon, MobileTone::color(&MobileTone::text),
                                   reload));
     page->addWidget(new CommonAppBar(m_controller->pageTitle(), {}, MobileTone::color(&MobileTone::surface), {reload}));
     if (asset)
@@ -342,7 +340,7 @@ QWidget *TransactionHistoryPage::buildTabs(const QPalette &pal)
     auto *tabBar = new QWidget(this);
     tabBar->setObjectName(QStringLiteral("transaction-tabs"));
     auto *tabRow = new QHBoxLayout(tabBar);
-    tabRow->setContentsMargins(HistoryLook::kTabsMargins);
+    tabRow->setContentsMargins(WalletStyle::History::kTabsMargins);
     tabRow->setSpacing(0);
     m_stack = new QStackedWidget(this);
     const QList<TransactionController::Tab> tabs = m_controller->tabs();
@@ -379,12 +377,12 @@ QWidget *TransactionHistoryPage::buildActions()
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("transaction-actions"));
     auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(HistoryLook::kActionsMargins);
-    row->setSpacing(HistoryLook::kActionsSpacing);
-    auto *receive = walletPillButton(wt(u"receive"), HistoryLook::kReceive, bar);
+    row->setContentsMargins(WalletStyle::History::kActionsMargins);
+    row->setSpacing(WalletStyle::History::kActionsSpacing);
+    auto *receive = walletPillButton(wt(u"receive"), WalletStyle::History::kReceive, bar);
     receive->setObjectName(QStringLiteral("transaction-receive"));
     connect(receive, &QAbstractButton::clicked, this, [this] { openReceive(); });
-    auto *send = walletPillButton(wt(u"send"), HistoryLook::kSend, bar);
+    auto *send = walletPillButton(wt(u"send"), WalletStyle::History::kSend, bar);
     send->setObjectName(QStringLiteral("transaction-send"));
     connect(send, &QAbstractButton::clicked, this, [this] { openSend(); });
     row->addWidget(receive, 1);
@@ -397,13 +395,13 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("transaction-coin-panel"));
     auto *column = new QVBoxLayout(panel);
-    column->setContentsMargins(HistoryLook::kPanelMargins);
+    column->setContentsMargins(WalletStyle::History::kPanelMargins);
     column->setSpacing(0);
     auto *head = new QHBoxLayout;
-    head->setSpacing(HistoryLook::kPanelHeadSpacing);
-    head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, HistoryLook::kPanelIcon,
+    head->setSpacing(WalletStyle::History::kPanelHeadSpacing);
+    head->addWidget(new NetworkIconView(asset.chainid, asset.chainType, asset.tokenAddress, asset.symbol, WalletStyle::History::kPanelIcon,
                                         m_tokenRow ? m_tokenRow->coinLogo : QString(), panel));
-    head->addWidget(plainLabel(asset.symbol, HistoryLook::kPanelSymbol, panel, false));
+    head->addWidget(plainLabel(asset.symbol, WalletStyle::History::kPanelSymbol, panel, false));
     if (asset.tokenAddress != u"native") {
         const QString address = asset.tokenAddress;
         CopyHandler *copier = m_deps.copy;
@@ -413,11 +411,11 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
         }, panel);
         chip->setObjectName(QStringLiteral("transaction-contract-chip"));
         auto *cl = new QHBoxLayout(chip);
-        cl->setContentsMargins(HistoryLook::kContractChipPadding);
-        cl->setSpacing(HistoryLook::kContractChipSpacing);
-        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), HistoryLook::kContractChip, chip, false));
-        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), HistoryLook::kContractChipIcon,
-                                      HistoryLook::kContractChip.ink(), chip));
+        cl->setContentsMargins(WalletStyle::History::kContractChipPadding);
+        cl->setSpacing(WalletStyle::History::kContractChipSpacing);
+        cl->addWidget(plainLabel(middleEllipsis(address, 13, 6), WalletStyle::History::kContractChip, chip, false));
+        cl->addWidget(new AppIconView(QStringLiteral("content_copy"), WalletStyle::History::kContractChipIcon,
+                                      WalletStyle::History::kContractChip.ink(), chip));
         chip->setAutoFillBackground(true);
         QPalette cp = chip->palette();
         cp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fillMuted));
@@ -426,19 +424,19 @@ QWidget *TransactionHistoryPage::buildCoinPanel(const AddressBalanceData &asset)
     }
     head->addStretch(1);
     column->addLayout(head);
-    column->addSpacing(HistoryLook::kBalanceGap);
+    column->addSpacing(WalletStyle::History::kBalanceGap);
     const QString balance = asset.balance.isEmpty() ? QStringLiteral("0.0") : asset.balance;
-    auto *amount = plainLabel(formatBalanceFinal(balance, 2), HistoryLook::kBalance, panel, false);
+    auto *amount = plainLabel(formatBalanceFinal(balance, 2), WalletStyle::History::kBalance, panel, false);
     amount->setObjectName(QStringLiteral("transaction-coin-balance"));
     column->addWidget(amount);
-    column->addSpacing(HistoryLook::kBalanceUsdGap);
+    column->addSpacing(WalletStyle::History::kBalanceUsdGap);
     bool ok = false;
     double value = balance.toDouble(&ok);
     if (!ok)
         value = 0;
     const double usd = value * asset.usdPrice.value_or(0.0);
     column->addWidget(plainLabel(QStringLiteral("≈ $") + getNumFormat(QString::number(usd, 'f', 8)).value_or(QStringLiteral("0")),
-                                 HistoryLook::kBalanceUsd, panel, false));
+                                 WalletStyle::History::kBalanceUsd, panel, false));
     return panel;
 }
 
@@ -468,11 +466,11 @@ QWidget *TransactionHistoryPage::footer(bool empty)
 {
     auto *box = new QWidget;
     auto *column = new QVBoxLayout(box);
-    QMargins margins = HistoryLook::kFooterMargins;
+    QMargins margins = WalletStyle::History::kFooterMargins;
     if (empty)
-        margins.setTop(HistoryLook::kEmptyFooterTop);
+        margins.setTop(WalletStyle::History::kEmptyFooterTop);
     column->setContentsMargins(margins);
-    column->setSpacing(HistoryLook::kFooterSpacing);
+    column->setSpacing(WalletStyle::History::kFooterSpacing);
     if (empty)
         column->addWidget(new EmptyPicture(box), 0, Qt::AlignHCenter);
     auto *link = AppTapArea::holder([this] {
@@ -484,9 +482,9 @@ QWidget *TransactionHistoryPage::footer(bool empty)
     link->setObjectName(QStringLiteral("transaction-explorer-link"));
     auto *row = new QHBoxLayout(link);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(HistoryLook::kFooterLinkSpacing);
-    row->addWidget(plainLabel(wt(u"no_transaction_found"), HistoryLook::kFooterText, link, false));
-    row->addWidget(plainLabel(wt(u"view_explorer"), HistoryLook::kFooterLink, link, false));
+    row->setSpacing(WalletStyle::History::kFooterLinkSpacing);
+    row->addWidget(plainLabel(wt(u"no_transaction_found"), WalletStyle::History::kFooterText, link, false));
+    row->addWidget(plainLabel(wt(u"view_explorer"), WalletStyle::History::kFooterLink, link, false));
     column->addWidget(link, 0, Qt::AlignHCenter);
     return box;
 }

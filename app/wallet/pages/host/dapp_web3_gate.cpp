@@ -30,8 +30,6 @@ void gateLog(const QString &text)
     qv::log::line(qv::log::wallet(), u"[DappWeb3] ", text);
 }
 
-namespace HostLook = WalletStyle::Host;
-
 // A ring turning while the gate waits.
 class GateRing : public QWidget
 {
@@ -39,8 +37,8 @@ public:
     explicit GateRing(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappWeb3GateSpinner"));
-        setFixedSize(HostLook::kDappRingBox, HostLook::kDappRingBox);
-        AppSpinner::addCentred(this, HostLook::kDappRing, HostLook::kRingStroke, &AppTheme::accent);
+        setFixedSize(WalletStyle::Host::kDappRingBox, WalletStyle::Host::kDappRingBox);
+        AppSpinner::addCentred(this, WalletStyle::Host::kDappRing, WalletStyle::Host::kRingStroke, &AppTheme::accent);
     }
 };
 
@@ -51,7 +49,7 @@ public:
     explicit GateIcon(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("dappWeb3GateIcon"));
-        setFixedSize(HostLook::kDappIcon, HostLook::kDappIcon);
+        setFixedSize(WalletStyle::Host::kDappIcon, WalletStyle::Host::kDappIcon);
         ThemeLook::follow(this, [this] { update(); });
     }
     void setName(const QString &name)
@@ -79,7 +77,7 @@ DappWeb3Gate::DappWeb3Gate(WalletHost *host, QString dappName, QString homeUrl, 
 {
     setObjectName(QStringLiteral("dappWeb3Gate"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(HostLook::kDappGateMargins);
+    column->setContentsMargins(WalletStyle::Host::kDappGateMargins);
     column->setSpacing(0);
     column->addStretch(1);
     m_spinner = new GateRing(this);
@@ -87,25 +85,25 @@ DappWeb3Gate::DappWeb3Gate(WalletHost *host, QString dappName, QString homeUrl, 
     auto *icon = new GateIcon(this);
     m_icon = icon;
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    column->addSpacing(HostLook::kDappTitleGap);
-    m_title = new AppLabel(HostLook::kDappTitle, [this] { return titleText(); }, this);
+    column->addSpacing(WalletStyle::Host::kDappTitleGap);
+    m_title = new AppLabel(WalletStyle::Host::kDappTitle, [this] { return titleText(); }, this);
     m_title->setObjectName(QStringLiteral("dappWeb3GateTitle"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
-    column->addSpacing(HostLook::kDappLineGap);
-    m_subtitle = new AppLabel(HostLook::kDappSubtitle, [this] { return subtitleText(); }, this);
+    column->addSpacing(WalletStyle::Host::kDappLineGap);
+    m_subtitle = new AppLabel(WalletStyle::Host::kDappSubtitle, [this] { return subtitleText(); }, this);
     m_subtitle->setObjectName(QStringLiteral("dappWeb3GateSubtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     m_subtitle->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_subtitle);
-    column->addSpacing(HostLook::kDappTitleGap);
+    column->addSpacing(WalletStyle::Host::kDappTitleGap);
     m_walletHome = new AppButton(AppButton::Kind::Filled, [] { return AppStrings::s(QStringLiteral("web3.setUpWallet")); },
                                  this);
     m_walletHome->setObjectName(QStringLiteral("dappWeb3GateWallet"));
     column->addWidget(m_walletHome, 0, Qt::AlignHCenter);
-    column->addSpacing(HostLook::kDappLineGap);
+    column->addSpacing(WalletStyle::Host::kDappLineGap);
     m_close = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.close")); }, this);
     m_close->setObjectName(QStringLiteral("dappWeb3GateClose"));
     column->addWidget(m_close, 0, Qt::AlignHCenter);

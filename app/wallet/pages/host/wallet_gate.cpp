@@ -24,8 +24,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace HostLook = WalletStyle::Host;
-
 // A centred ring.
 class GateSpinner : public QWidget
 {
@@ -33,7 +31,7 @@ public:
     explicit GateSpinner(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("wallet-gate-spinner"));
-        AppSpinner::addCentred(this, HostLook::kGateRing, HostLook::kRingStroke, &AppTheme::accent);
+        AppSpinner::addCentred(this, WalletStyle::Host::kGateRing, WalletStyle::Host::kRingStroke, &AppTheme::accent);
     }
 
 protected:
@@ -71,13 +69,13 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     auto *outer = new QVBoxLayout(m_failure);
     outer->addStretch(1);
     auto *column = new QWidget(m_failure);
-    column->setMaximumWidth(HostLook::kFailureMaxWidth);
+    column->setMaximumWidth(WalletStyle::Host::kFailureMaxWidth);
     auto *box = new QVBoxLayout(column);
-    box->setContentsMargins(HostLook::kFailureMargins);
-    box->setSpacing(HostLook::kFailureSpacing);
-    auto *icon = new AppIconView(QStringLiteral("error_outline"), HostLook::kFailureIcon, MobileTone::color(&MobileTone::danger), column);
+    box->setContentsMargins(WalletStyle::Host::kFailureMargins);
+    box->setSpacing(WalletStyle::Host::kFailureSpacing);
+    auto *icon = new AppIconView(QStringLiteral("error_outline"), WalletStyle::Host::kFailureIcon, MobileTone::color(&MobileTone::danger), column);
     box->addWidget(icon, 0, Qt::AlignHCenter);
-    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), HostLook::kFailureTitle, column);
+    auto *title = AppLabel::key(QStringLiteral("assets.initFailed"), WalletStyle::Host::kFailureTitle, column);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     m_errorLabel = new QLabel(column);
@@ -86,7 +84,7 @@ WalletGate::WalletGate(WalletHost *host, QWidget *parent) : QWidget(parent), m_h
     m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setFont(HostLook::kFailureError.font());
+    m_errorLabel->setFont(WalletStyle::Host::kFailureError.font());
     box->addWidget(m_errorLabel);
     auto *retryButton = new AppButton(AppButton::Kind::Text, [] { return AppStrings::s(QStringLiteral("common.retry")); },
                                       column);

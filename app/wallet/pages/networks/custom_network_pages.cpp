@@ -67,14 +67,12 @@ bool anyNetworkWith(WalletHost *host, const QString &chainId)
     return NetworkBook(*host->data()).hasChainId(chainId);
 }
 
-namespace NetworkLook = WalletStyle::Networks;
-
 // The page's favicon: the tab's picture, else a globe.
 class FaviconView : public QWidget
 {
 public:
     FaviconView(QImage image, QWidget *parent) : QWidget(parent), m_image(std::move(image)) {
-        setFixedSize(NetworkLook::kFavicon, NetworkLook::kFavicon);
+        setFixedSize(WalletStyle::Networks::kFavicon, WalletStyle::Networks::kFavicon);
     }
 
 protected:
@@ -88,9 +86,9 @@ protected:
         }
         p.setPen(Qt::NoPen);
         p.setBrush(MobileTone::color(&MobileTone::fillMuted));
-        p.drawRoundedRect(QRectF(rect()), NetworkLook::kFaviconRadius, NetworkLook::kFaviconRadius);
-        const int inset = (NetworkLook::kFavicon - NetworkLook::kFaviconPlaceholderIcon) / 2;
-        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("public"), NetworkLook::kFaviconPlaceholderIcon,
+        p.drawRoundedRect(QRectF(rect()), WalletStyle::Networks::kFaviconRadius, WalletStyle::Networks::kFaviconRadius);
+        const int inset = (WalletStyle::Networks::kFavicon - WalletStyle::Networks::kFaviconPlaceholderIcon) / 2;
+        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("public"), WalletStyle::Networks::kFaviconPlaceholderIcon,
                                                          MobileTone::color(&MobileTone::hint)));
     }
 
@@ -145,8 +143,8 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     setObjectName(QStringLiteral("custom-network-form"));
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(NetworkLook::kFormSpacing);
-    auto *warning = plainLabel(wt(u"custom_network_security_warning"), NetworkLook::kFormWarning, this);
+    box->setSpacing(WalletStyle::Networks::kFormSpacing);
+    auto *warning = plainLabel(wt(u"custom_network_security_warning"), WalletStyle::Networks::kFormWarning, this);
     warning->setAlignment(Qt::AlignCenter);
     box->addWidget(warning);
     const struct
@@ -164,9 +162,9 @@ CustomNetworkForm::CustomNetworkForm(NetworkFormData initial, bool readOnly, boo
     };
     int index = 0;
     for (const auto &item : items) {
-        box->addSpacing(NetworkLook::kFieldGap);
-        box->addWidget(plainLabel(wt(item.label), NetworkLook::kFieldLabel, this));
-        auto *field = manageTextField(item.hint, NetworkLook::kFieldHeight, this);
+        box->addSpacing(WalletStyle::Networks::kFieldGap);
+        box->addWidget(plainLabel(wt(item.label), WalletStyle::Networks::kFieldLabel, this));
+        auto *field = manageTextField(item.hint, WalletStyle::Networks::kFieldHeight, this);
         field->setText(item.value);
         field->setObjectName(QString::fromLatin1(item.name));
         field->setEnabled(!readOnly && !(index == 2 && chainIdLocked));
@@ -210,7 +208,7 @@ EvmCustomNetworkPage::EvmCustomNetworkPage(WalletHost *host, std::optional<Netwo
     m_form = new CustomNetworkForm(m_data, false, m_isEdit, frame);
     frame->body()->addWidget(m_form);
     // The explorer is optional, but what is stored must be an address to open.
-    m_explorerError = plainLabel(wt(u"explorer_url_invalid"), NetworkLook::kFieldError, frame);
+    m_explorerError = plainLabel(wt(u"explorer_url_invalid"), WalletStyle::Networks::kFieldError, frame);
     m_explorerError->setObjectName(QStringLiteral("network-form-explorer-error"));
     m_explorerError->setVisible(false);
     frame->body()->addWidget(m_explorerError);
@@ -343,15 +341,15 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
 {
     setObjectName(QStringLiteral("custom-network-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(NetworkLook::kDialogMargins);
-    box->setSpacing(NetworkLook::kDialogSpacing);
+    box->setContentsMargins(WalletStyle::Networks::kDialogMargins);
+    box->setSpacing(WalletStyle::Networks::kDialogSpacing);
     box->addWidget(new TitleWithLeftLine(wt(u"add_network"), this));
     auto *pageRow = new QHBoxLayout;
-    pageRow->setSpacing(NetworkLook::kPageRowSpacing);
+    pageRow->setSpacing(WalletStyle::Networks::kPageRowSpacing);
     pageRow->addWidget(new FaviconView(m_proposal.favicon, this));
     auto *names = new QVBoxLayout;
-    names->setSpacing(NetworkLook::kPageNamesSpacing);
-    names->addWidget(plainLabel(m_proposal.pageTitle, NetworkLook::kPageTitle, this, false));
+    names->setSpacing(WalletStyle::Networks::kPageNamesSpacing);
+    names->addWidget(plainLabel(m_proposal.pageTitle, WalletStyle::Networks::kPageTitle, this, false));
     // The page's whole origin (scheme, host and port), as the other request
     // sheets show it.
     const QUrl page(m_proposal.pageUrl);
@@ -359,7 +357,7 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
                                                  : page.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
                                                                  | QUrl::RemoveUserInfo);
     names->addWidget(plainLabel(walletStrings()->serviceProvidedBy(origin),
-                                NetworkLook::kPageProvider, this));
+                                WalletStyle::Networks::kPageProvider, this));
     pageRow->addLayout(names, 1);
     box->addLayout(pageRow);
     NetworkFormData shown{m_proposal.chainName, m_proposal.rpcUrls.value(0), m_proposal.chainId, m_proposal.symbol,
@@ -378,19 +376,19 @@ EvmCustomNetworkDialog::EvmCustomNetworkDialog(WalletHost *host, AddChainProposa
     auto *switchRow = AppTapArea::holder([this] { toggleAutoSwitch(); }, this);
     switchRow->setObjectName(QStringLiteral("custom-network-auto-switch"));
     auto *sr = new QHBoxLayout(switchRow);
-    sr->setContentsMargins(NetworkLook::kSwitchPadding);
-    sr->setSpacing(NetworkLook::kSwitchSpacing);
-    auto *icon = new AppIconView(QStringLiteral("check_circle"), NetworkLook::kSwitchIcon,
+    sr->setContentsMargins(WalletStyle::Networks::kSwitchPadding);
+    sr->setSpacing(WalletStyle::Networks::kSwitchSpacing);
+    auto *icon = new AppIconView(QStringLiteral("check_circle"), WalletStyle::Networks::kSwitchIcon,
                                  MobileTone::color(&MobileTone::accentText), switchRow);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_switchIcon = icon;
     sr->addWidget(icon, 0, Qt::AlignTop);
-    auto *hint = plainLabel(wt(u"auto_switch_network_hint"), NetworkLook::kSwitchHint, switchRow);
+    auto *hint = plainLabel(wt(u"auto_switch_network_hint"), WalletStyle::Networks::kSwitchHint, switchRow);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     sr->addWidget(hint, 1);
     box->addWidget(switchRow);
     auto *row = new QHBoxLayout;
-    row->setSpacing(NetworkLook::kActionsSpacing);
+    row->setSpacing(WalletStyle::Networks::kActionsSpacing);
     auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, this);
     cancel->setObjectName(QStringLiteral("custom-network-dialog-cancel"));
     cancel->setBorder(&MobileTone::divider);

@@ -48,8 +48,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace NodeLook = WalletStyle::Networks;
-
 LoadingDialog *nodePageOverlayOf(WalletHost *host)
 {
     return host && host->container() ? host->container()->dialogs().loading : nullptr;
@@ -74,7 +72,7 @@ public:
     {
         const bool twoLines = custom && !info.rpc.name.isEmpty();
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedHeight(twoLines ? NodeLook::kNamedNodeRowHeight : NodeLook::kNodeRowHeight);
+        setFixedHeight(twoLines ? WalletStyle::Networks::kNamedNodeRowHeight : WalletStyle::Networks::kNodeRowHeight);
         connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
         // Painted: the node and whether it is the one in use are what
         // assistive tools read.
@@ -90,14 +88,14 @@ protected:
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (m_divider)
             p.fillRect(QRectF(16, 0, width() - 16, 0.5), MobileTone::color(&MobileTone::divider));
-        const int shift = m_revealed ? NodeLook::kNodeDeleteWidth : 0;
+        const int shift = m_revealed ? WalletStyle::Networks::kNodeDeleteWidth : 0;
         p.save();
         p.translate(-shift, 0);
         const QString title = m_info.rpc.name.isEmpty() ? m_info.rpc.uri : m_info.rpc.name;
         const bool twoLines = m_custom && !m_info.rpc.name.isEmpty();
         const int right = width() - 16 - (m_info.selected ? 30 : 0);
         const int speedWidth = 110;
-        const TextLook &titleLook = m_info.selected ? NodeLook::kNodeTitleInUse : NodeLook::kNodeTitle;
+        const TextLook &titleLook = m_info.selected ? WalletStyle::Networks::kNodeTitleInUse : WalletStyle::Networks::kNodeTitle;
         QFont titleFont = titleLook.font();
         p.setFont(titleFont);
         p.setPen(titleLook.ink());
@@ -113,9 +111,9 @@ protected:
         };
         note(shownTitle, titleRect, titleFont);
         if (twoLines) {
-            QFont urlFont = NodeLook::kNodeUrl.font();
+            QFont urlFont = WalletStyle::Networks::kNodeUrl.font();
             p.setFont(urlFont);
-            p.setPen(NodeLook::kNodeUrl.ink());
+            p.setPen(WalletStyle::Networks::kNodeUrl.ink());
             const QRect urlRect(16, 36, right - speedWidth - 24, 18);
             const QString url = QFontMetrics(urlFont).elidedText(m_info.rpc.uri, Qt::ElideMiddle, urlRect.width());
             p.drawText(urlRect, Qt::AlignLeft | Qt::AlignVCenter, url);
@@ -125,7 +123,7 @@ protected:
         const QRect speedRect(right - speedWidth, height() / 2 - 20, speedWidth, 20);
         const QRect heightRect(right - speedWidth, height() / 2 + 1, speedWidth, 18);
         const NodePage::Speed speed = NodePage::speedOf(m_info.speed);
-        QFont speedFont = NodeLook::kNodeSpeed.font();
+        QFont speedFont = WalletStyle::Networks::kNodeSpeed.font();
         p.setFont(speedFont);
         if (speed == NodePage::Speed::Pending) {
             // Turns once a second while the page's timer repaints it.
@@ -140,9 +138,9 @@ protected:
         } else {
             // The dot keeps the design's colour; the time is written in the
             // theme's tone of it that reads as text on the row.
-            const QColor dot(speed == NodePage::Speed::Fast     ? NodeLook::fastColor()
-                             : speed == NodePage::Speed::Medium ? NodeLook::mediumColor()
-                                                                : NodeLook::slowColor());
+            const QColor dot(speed == NodePage::Speed::Fast     ? WalletStyle::Networks::fastColor()
+                             : speed == NodePage::Speed::Medium ? WalletStyle::Networks::mediumColor()
+                                                                : WalletStyle::Networks::slowColor());
             const QColor ink = MobileTone::color(speed == NodePage::Speed::Fast     ? &MobileTone::success
                                                  : speed == NodePage::Speed::Medium ? &MobileTone::warning
                                                                                     : &MobileTone::danger);
@@ -155,8 +153,8 @@ protected:
             p.setBrush(dot);
             p.drawEllipse(QPointF(speedRect.right() - w - 8, speedRect.center().y() + 1), 3.5, 3.5);
         }
-        p.setFont(NodeLook::kNodeHeight.font());
-        p.setPen(NodeLook::kNodeHeight.ink());
+        p.setFont(WalletStyle::Networks::kNodeHeight.font());
+        p.setPen(WalletStyle::Networks::kNodeHeight.ink());
         const QString height = m_info.speed && m_info.speed->blockNumber ? QString::number(*m_info.speed->blockNumber)
                                                                          : QStringLiteral("--");
         const QString heightText = walletStrings()->blockHeightValue(height);
@@ -169,10 +167,10 @@ protected:
         }
         p.restore();
         if (m_revealed) {
-            const QRect del(width() - NodeLook::kNodeDeleteWidth, 0, NodeLook::kNodeDeleteWidth, this->height());
-            p.fillRect(del, QColor(NodeLook::slowColor()));
-            p.setPen(NodeLook::kNodeDelete.ink());
-            p.setFont(NodeLook::kNodeDelete.font());
+            const QRect del(width() - WalletStyle::Networks::kNodeDeleteWidth, 0, WalletStyle::Networks::kNodeDeleteWidth, this->height());
+            p.fillRect(del, QColor(WalletStyle::Networks::slowColor()));
+            p.setPen(WalletStyle::Networks::kNodeDelete.ink());
+            p.setFont(WalletStyle::Networks::kNodeDelete.font());
             p.drawText(del, Qt::AlignCenter, mt("delete"));
         }
     }
@@ -203,11 +201,11 @@ protected:
         if (!m_custom)
             return;
         const qreal dx = event->position().x() - m_pressX;
-        if (dx < -NodeLook::kNodeSwipe && !m_revealed) {
+        if (dx < -WalletStyle::Networks::kNodeSwipe && !m_revealed) {
             m_revealed = true;
             m_dragged = true;
             update();
-        } else if (dx > NodeLook::kNodeSwipe && m_revealed) {
+        } else if (dx > WalletStyle::Networks::kNodeSwipe && m_revealed) {
             m_revealed = false;
             m_dragged = true;
             update();
@@ -224,7 +222,7 @@ private:
         if (std::exchange(m_dragged, false))
             return;
         if (m_revealed) {
-            if (pressX >= width() - NodeLook::kNodeDeleteWidth && m_onDelete)
+            if (pressX >= width() - WalletStyle::Networks::kNodeDeleteWidth && m_onDelete)
                 m_onDelete();
             else {
                 m_revealed = false;
@@ -251,12 +249,12 @@ QWidget *legendDot(const QColor &color, const QString &label, QWidget *parent)
     auto *w = new QWidget(parent);
     auto *r = new QHBoxLayout(w);
     r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(NodeLook::kLegendDotSpacing);
-    auto *dot = new AppCard(color, NodeLook::kLegendDot / 2.0, QColor(), w);
-    dot->setFixedSize(NodeLook::kLegendDot, NodeLook::kLegendDot);
+    r->setSpacing(WalletStyle::Networks::kLegendDotSpacing);
+    auto *dot = new AppCard(color, WalletStyle::Networks::kLegendDot / 2.0, QColor(), w);
+    dot->setFixedSize(WalletStyle::Networks::kLegendDot, WalletStyle::Networks::kLegendDot);
     r->addWidget(dot);
     // The dot carries the colour; the label reads in the text colour.
-    r->addWidget(plainLabel(label, NodeLook::kLegendLabel, w, false));
+    r->addWidget(plainLabel(label, WalletStyle::Networks::kLegendLabel, w, false));
     return w;
 }
 
@@ -304,9 +302,9 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
         for (QWidget *row : findChildren<QWidget *>(QRegularExpression(QStringLiteral("^node-row-"))))
             row->update();
     });
-    auto *more = walletPillButton(mt("more"), NodeLook::kMore);
+    auto *more = walletPillButton(mt("more"), WalletStyle::Networks::kMore);
     more->setObjectName(QStringLiteral("node-page-more"));
-    more->setMinimumWidth(NodeLook::kMoreMinWidth);
+    more->setMinimumWidth(WalletStyle::Networks::kMoreMinWidth);
     connect(more, &QAbstractButton::clicked, this, [this] { openMore(); });
     auto *frame = new WalletPageFrame(wt(QStringLiteral("node_management")), MobileTone::color(&MobileTone::fill), this);
     auto *bar = new CommonAppBar(wt(QStringLiteral("node_management")), {}, MobileTone::color(&MobileTone::fill), {more}, frame);
@@ -319,29 +317,29 @@ NodePage::NodePage(WalletHost *host, QString chainId, QString chainType, QWidget
 
     // The legend.
     auto *legend = new QHBoxLayout;
-    legend->setSpacing(NodeLook::kLegendSpacing);
-    legend->addWidget(plainLabel(wt(QStringLiteral("node_speed")), NodeLook::kLegendTitle, frame, false));
-    legend->addWidget(legendDot(QColor(NodeLook::fastColor()), wt(QStringLiteral("speed_fast")), frame));
-    legend->addWidget(legendDot(QColor(NodeLook::mediumColor()), wt(QStringLiteral("speed_medium")), frame));
-    legend->addWidget(legendDot(QColor(NodeLook::slowColor()), wt(QStringLiteral("speed_slow")), frame));
+    legend->setSpacing(WalletStyle::Networks::kLegendSpacing);
+    legend->addWidget(plainLabel(wt(QStringLiteral("node_speed")), WalletStyle::Networks::kLegendTitle, frame, false));
+    legend->addWidget(legendDot(QColor(WalletStyle::Networks::fastColor()), wt(QStringLiteral("speed_fast")), frame));
+    legend->addWidget(legendDot(QColor(WalletStyle::Networks::mediumColor()), wt(QStringLiteral("speed_medium")), frame));
+    legend->addWidget(legendDot(QColor(WalletStyle::Networks::slowColor()), wt(QStringLiteral("speed_slow")), frame));
     legend->addStretch(1);
     body->addLayout(legend);
-    body->addSpacing(NodeLook::kTipGap);
-    body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), NodeLook::kTip, frame));
-    body->addSpacing(NodeLook::kCardGap);
+    body->addSpacing(WalletStyle::Networks::kTipGap);
+    body->addWidget(plainLabel(wt(QStringLiteral("block_height_tip")), WalletStyle::Networks::kTip, frame));
+    body->addSpacing(WalletStyle::Networks::kCardGap);
 
-    m_serverCard = new AppCard(NodeLook::kNodesCard, frame);
+    m_serverCard = new AppCard(WalletStyle::Networks::kNodesCard, frame);
     m_serverBox = new QVBoxLayout(m_serverCard);
-    m_serverBox->setContentsMargins(NodeLook::kNodesCard.padding);
+    m_serverBox->setContentsMargins(WalletStyle::Networks::kNodesCard.padding);
     m_serverBox->setSpacing(0);
     body->addWidget(m_serverCard);
-    body->addSpacing(NodeLook::kCardGap);
-    m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), NodeLook::kCustomTitle, frame, false);
+    body->addSpacing(WalletStyle::Networks::kCardGap);
+    m_customTitle = plainLabel(wt(QStringLiteral("custom_label")), WalletStyle::Networks::kCustomTitle, frame, false);
     body->addWidget(m_customTitle);
-    body->addSpacing(NodeLook::kCustomTitleGap);
-    m_customCard = new AppCard(NodeLook::kNodesCard, frame);
+    body->addSpacing(WalletStyle::Networks::kCustomTitleGap);
+    m_customCard = new AppCard(WalletStyle::Networks::kNodesCard, frame);
     m_customBox = new QVBoxLayout(m_customCard);
-    m_customBox->setContentsMargins(NodeLook::kNodesCard.padding);
+    m_customBox->setContentsMargins(WalletStyle::Networks::kNodesCard.padding);
     m_customBox->setSpacing(0);
     body->addWidget(m_customCard);
     body->addStretch(1);
@@ -599,19 +597,19 @@ NodeManagerPage::NodeManagerPage(WalletHost *host, QWidget *parent) : QWidget(pa
         m_networks = NetworkBook(*host->data()).all();
     }
     if (!m_networks.isEmpty()) {
-        auto *card = new AppCard(NodeLook::kNetworksCard, frame);
+        auto *card = new AppCard(WalletStyle::Networks::kNetworksCard, frame);
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(0, 0, 0, 0);
         cb->setSpacing(0);
         for (int i = 0; i < m_networks.size(); ++i) {
-            auto *row = walletPillButton(QString(), NodeLook::kNetworkRow, card);
+            auto *row = walletPillButton(QString(), WalletStyle::Networks::kNetworkRow, card);
             row->setObjectName(QStringLiteral("node-network-%1").arg(m_networks.at(i).chainid));
             auto *r = new QHBoxLayout(row);
-            r->setContentsMargins(NodeLook::kNetworkRowPadding);
-            auto *name = plainLabel(m_networks.at(i).name, NodeLook::kNetworkName, row, false);
+            r->setContentsMargins(WalletStyle::Networks::kNetworkRowPadding);
+            auto *name = plainLabel(m_networks.at(i).name, WalletStyle::Networks::kNetworkName, row, false);
             name->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(name, 1);
-            auto *arrow = new AppIconView(QStringLiteral("chevron_right"), NodeLook::kNetworkChevron,
+            auto *arrow = new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Networks::kNetworkChevron,
                                           MobileTone::color(&MobileTone::muted), row);
             arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
             r->addWidget(arrow);
@@ -653,13 +651,13 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
 {
     setObjectName(QStringLiteral("add-node-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(NodeLook::kAddNodeMargins);
-    box->setSpacing(NodeLook::kAddNodeSpacing);
+    box->setContentsMargins(WalletStyle::Networks::kAddNodeMargins);
+    box->setSpacing(WalletStyle::Networks::kAddNodeSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_custom_node")), this));
     auto *warning = new QLabel(this);
     warning->setWordWrap(true);
     warning->setTextFormat(Qt::RichText);
-    warning->setFont(NodeLook::kAddNodeWarning.font());
+    warning->setFont(WalletStyle::Networks::kAddNodeWarning.font());
     // The lead-in and the warning in the theme's inks (fixed grey was faint on
     // the dark sheet), a space between them unless the lead-in ends in
     // full-width punctuation ("Security reminder:Only" ran together); set
@@ -677,14 +675,14 @@ AddNodeDialog::AddNodeDialog(OnConfirm onConfirm, QWidget *parent) : QWidget(par
     fillWarning();
     ThemeLook::follow(warning, fillWarning);
     box->addWidget(warning);
-    m_name = manageTextField(wt(QStringLiteral("enter_node_name")), NodeLook::kFieldHeight, this);
+    m_name = manageTextField(wt(QStringLiteral("enter_node_name")), WalletStyle::Networks::kFieldHeight, this);
     m_name->setObjectName(QStringLiteral("add-node-name"));
     box->addWidget(m_name);
-    m_url = manageTextField(wt(QStringLiteral("enter_custom_node_url")), NodeLook::kFieldHeight, this);
+    m_url = manageTextField(wt(QStringLiteral("enter_custom_node_url")), WalletStyle::Networks::kFieldHeight, this);
     m_url->setObjectName(QStringLiteral("add-node-url"));
     box->addWidget(m_url);
     auto *row = new QHBoxLayout;
-    row->setSpacing(NodeLook::kActionsSpacing);
+    row->setSpacing(WalletStyle::Networks::kActionsSpacing);
     auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, this);
     cancel->setBorder(&MobileTone::divider);
     cancel->setObjectName(QStringLiteral("add-node-cancel"));

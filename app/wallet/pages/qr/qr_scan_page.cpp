@@ -28,9 +28,8 @@ namespace qv::wallet {
 
 namespace {
 
-namespace QrLook = WalletStyle::Qr;
-constexpr int kWindowSide = QrLook::kWindowSide;
-constexpr int kBarHeight = QrLook::kBarHeight;
+constexpr int kWindowSide = WalletStyle::Qr::kWindowSide;
+constexpr int kBarHeight = WalletStyle::Qr::kBarHeight;
 const QColor kBlue(0x32, 0x5A, 0xFF);
 
 // The page's ink over the camera picture (white in both themes) at `alpha`.
@@ -52,8 +51,8 @@ AppIconButton *roundButton(const QString &icon, int iconSize, int side, QWidget 
     auto *button = new AppIconButton(icon, iconSize, QSize(side, side), parent);
     button->setFixedSize(side, side);
     button->setColor(&MobileTone::onAccent);
-    button->setFill(overCameraRef(QrLook::kVeil));
-    button->setHoverFill(overCameraRef(QrLook::kVeilHover), -1);
+    button->setFill(overCameraRef(WalletStyle::Qr::kVeil));
+    button->setHoverFill(overCameraRef(WalletStyle::Qr::kVeilHover), -1);
     return button;
 }
 
@@ -99,33 +98,33 @@ QRScanPage::QRScanPage(std::unique_ptr<QrScanSource> source, QWidget *parent)
     m_anim.setLoopCount(-1);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this] { update(scanWindow().adjusted(-8, -8, 8, 8)); });
 
-    auto *back = roundButton(QStringLiteral("arrow_back"), QrLook::kBackIcon, QrLook::kBackButton, this);
+    auto *back = roundButton(QStringLiteral("arrow_back"), WalletStyle::Qr::kBackIcon, WalletStyle::Qr::kBackButton, this);
     back->setObjectName(QStringLiteral("qr-scan-back"));
     connect(back, &QAbstractButton::clicked, this, &QRScanPage::goBack);
     m_back = back;
-    m_title = whiteLabel(wt(u"scan_qr_code"), QrLook::kTitle, MobileTone::color(&MobileTone::onAccent), this);
+    m_title = whiteLabel(wt(u"scan_qr_code"), WalletStyle::Qr::kTitle, MobileTone::color(&MobileTone::onAccent), this);
 
-    m_torchButton = roundButton(QStringLiteral("flashlight_off"), QrLook::kTorchIcon, QrLook::kTorchButton, this);
+    m_torchButton = roundButton(QStringLiteral("flashlight_off"), WalletStyle::Qr::kTorchIcon, WalletStyle::Qr::kTorchButton, this);
     m_torchButton->setObjectName(QStringLiteral("qr-scan-torch"));
     connect(m_torchButton, &QAbstractButton::clicked, this, &QRScanPage::toggleTorch);
-    m_torchLabel = whiteLabel(wt(u"tap_to_light"), QrLook::kLine, overCamera(QrLook::kTorchLabelInk), this);
-    m_hint = whiteLabel(wt(u"scan_desc"), QrLook::kLine, overCamera(QrLook::kHintInk), this);
+    m_torchLabel = whiteLabel(wt(u"tap_to_light"), WalletStyle::Qr::kLine, overCamera(WalletStyle::Qr::kTorchLabelInk), this);
+    m_hint = whiteLabel(wt(u"scan_desc"), WalletStyle::Qr::kLine, overCamera(WalletStyle::Qr::kHintInk), this);
 
     // The picture choice: an outlined pill on the veil.
     AppButton::Style pickLook;
-    pickLook.fill = overCameraRef(QrLook::kVeil);
-    pickLook.hoverFill = overCameraRef(QrLook::kVeilHover);
-    pickLook.pressedFill = overCameraRef(QrLook::kVeilPressed);
-    pickLook.border = overCameraRef(QrLook::kPickInk);
-    pickLook.foreground = overCameraRef(QrLook::kPickInk);
-    pickLook.radius = QrLook::kPickRadius;
+    pickLook.fill = overCameraRef(WalletStyle::Qr::kVeil);
+    pickLook.hoverFill = overCameraRef(WalletStyle::Qr::kVeilHover);
+    pickLook.pressedFill = overCameraRef(WalletStyle::Qr::kVeilPressed);
+    pickLook.border = overCameraRef(WalletStyle::Qr::kPickInk);
+    pickLook.foreground = overCameraRef(WalletStyle::Qr::kPickInk);
+    pickLook.radius = WalletStyle::Qr::kPickRadius;
     auto *pick = new AppButton(pickLook, [] { return AppStrings::s(QStringLiteral("walletManage.pickImage")); }, this);
     pick->setObjectName(QStringLiteral("qr-scan-pick"));
-    pick->setMinimumExtent(QrLook::kPick);
-    pick->setHorizontalPadding(QrLook::kPickPadding);
+    pick->setMinimumExtent(WalletStyle::Qr::kPick);
+    pick->setHorizontalPadding(WalletStyle::Qr::kPickPadding);
     connect(pick, &QAbstractButton::clicked, this, &QRScanPage::pickImage);
     m_pick = pick;
-    m_noticeLabel = whiteLabel(QString(), QrLook::kLine, overCamera(QrLook::kNoticeInk), this);
+    m_noticeLabel = whiteLabel(QString(), WalletStyle::Qr::kLine, overCamera(WalletStyle::Qr::kNoticeInk), this);
 
     if (m_source) {
         connect(m_source.get(), &QrScanSource::frameReady, this, [this](const QImage &f) { onFrame(f, false); });
@@ -191,18 +190,18 @@ void QRScanPage::hideEvent(QHideEvent *)
 
 void QRScanPage::resizeEvent(QResizeEvent *)
 {
-    m_back->move(QrLook::kBackLeft, (kBarHeight - m_back->height()) / 2);
-    m_title->setGeometry(QrLook::kTitleInset, 0, width() - 2 * QrLook::kTitleInset, kBarHeight);
+    m_back->move(WalletStyle::Qr::kBackLeft, (kBarHeight - m_back->height()) / 2);
+    m_title->setGeometry(WalletStyle::Qr::kTitleInset, 0, width() - 2 * WalletStyle::Qr::kTitleInset, kBarHeight);
     const QRect win = scanWindow();
     int y = win.bottom() + 40;
-    m_torchButton->move((width() - QrLook::kTorchButton) / 2, y);
+    m_torchButton->move((width() - WalletStyle::Qr::kTorchButton) / 2, y);
     y += 58;
     m_torchLabel->setGeometry(20, y, width() - 40, 20);
     y += 28;
     m_hint->setGeometry(30, y, width() - 60, 40);
     y += 50;
     const int pickWidth = std::min(m_pick->sizeHint().width(), width() - 40);
-    m_pick->setGeometry((width() - pickWidth) / 2, y, pickWidth, QrLook::kPick.height());
+    m_pick->setGeometry((width() - pickWidth) / 2, y, pickWidth, WalletStyle::Qr::kPick.height());
     m_noticeLabel->setGeometry(win.adjusted(16, 60, -16, -60));
     m_noticeLabel->setVisible(!m_notice.isEmpty() && m_preview.isNull());
 }

@@ -32,15 +32,13 @@ namespace qv::wallet {
 
 namespace {
 
-namespace CheckLook = WalletStyle::DappCheck;
-
 // The DApp logo: the network picture, else the placeholder.
 class DappLogo : public QWidget
 {
 public:
     DappLogo(const QString &url, QWidget *parent) : QWidget(parent)
     {
-        setFixedSize(CheckLook::kLogo, CheckLook::kLogo);
+        setFixedSize(WalletStyle::DappCheck::kLogo, WalletStyle::DappCheck::kLogo);
         if (url.isEmpty())
             return;
         QPointer<DappLogo> self(this);
@@ -58,15 +56,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath clip;
-        clip.addRoundedRect(QRectF(rect()), CheckLook::kLogoRadius, CheckLook::kLogoRadius);
+        clip.addRoundedRect(QRectF(rect()), WalletStyle::DappCheck::kLogoRadius, WalletStyle::DappCheck::kLogoRadius);
         p.setClipPath(clip);
         if (!m_image.isNull()) {
             p.drawImage(rect(), m_image);
             return;
         }
         p.fillRect(rect(), MobileTone::color(&MobileTone::fillMuted));
-        const int inset = (CheckLook::kLogo - CheckLook::kLogoPlaceholderIcon) / 2;
-        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("apps"), CheckLook::kLogoPlaceholderIcon,
+        const int inset = (WalletStyle::DappCheck::kLogo - WalletStyle::DappCheck::kLogoPlaceholderIcon) / 2;
+        p.drawPixmap(inset, inset, AppIcons::namedPixmap(QStringLiteral("apps"), WalletStyle::DappCheck::kLogoPlaceholderIcon,
                                                          MobileTone::color(&MobileTone::hint)));
     }
 
@@ -95,16 +93,16 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
     m_favorite = m_dapp ? m_dapp->isFavorite.value_or(false) : false;
 
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(CheckLook::kMargins);
+    box->setContentsMargins(WalletStyle::DappCheck::kMargins);
     box->setSpacing(0);
     box->addWidget(buildHeader());
-    box->addSpacing(CheckLook::kSectionGap);
+    box->addSpacing(WalletStyle::DappCheck::kSectionGap);
     if (m_tips) {
         box->addWidget(buildWarning());
-        box->addSpacing(CheckLook::kSectionGap);
+        box->addSpacing(WalletStyle::DappCheck::kSectionGap);
     }
     buildStatement(box);
-    box->addSpacing(CheckLook::kActionsGap);
+    box->addSpacing(WalletStyle::DappCheck::kActionsGap);
     buildActions(box);
     syncMarks();
 }
@@ -112,26 +110,26 @@ DappCheckDialog::DappCheckDialog(std::optional<DappInfoData> dapp, CheckAddressI
 // The DApp's logo, name and provider, and the favourite mark.
 QWidget *DappCheckDialog::buildHeader()
 {
-    auto *header = new AppCard(CheckLook::kHeader, this);
+    auto *header = new AppCard(WalletStyle::DappCheck::kHeader, this);
     auto *hr = new QHBoxLayout(header);
-    hr->setContentsMargins(CheckLook::kHeader.padding);
-    hr->setSpacing(CheckLook::kHeaderSpacing);
+    hr->setContentsMargins(WalletStyle::DappCheck::kHeader.padding);
+    hr->setSpacing(WalletStyle::DappCheck::kHeaderSpacing);
     hr->addWidget(new DappLogo(m_dapp ? m_dapp->logo.value_or(QString()) : QString(), header));
     auto *names = new QVBoxLayout;
-    names->setSpacing(CheckLook::kNamesSpacing);
-    auto *name = plainLabel(shownName(), CheckLook::kName, header, false);
+    names->setSpacing(WalletStyle::DappCheck::kNamesSpacing);
+    auto *name = plainLabel(shownName(), WalletStyle::DappCheck::kName, header, false);
     name->setObjectName(QStringLiteral("dapp-check-name"));
     names->addWidget(name);
-    auto *by = plainLabel(walletStrings()->serviceProvidedBy(provider()), CheckLook::kProvider, header);
+    auto *by = plainLabel(walletStrings()->serviceProvidedBy(provider()), WalletStyle::DappCheck::kProvider, header);
     by->setObjectName(QStringLiteral("dapp-check-provider"));
     names->addWidget(by);
     hr->addLayout(names, 1);
     auto *fav = AppTapArea::holder([this] { toggleFavorite(); }, header);
     fav->setObjectName(QStringLiteral("dapp-check-favorite"));
-    fav->setFixedSize(CheckLook::kFavorite, CheckLook::kFavorite);
-    m_favoriteIcon = new AppIconView(QString(), CheckLook::kFavoriteIcon, QColor(), fav);
+    fav->setFixedSize(WalletStyle::DappCheck::kFavorite, WalletStyle::DappCheck::kFavorite);
+    m_favoriteIcon = new AppIconView(QString(), WalletStyle::DappCheck::kFavoriteIcon, QColor(), fav);
     m_favoriteIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    const int inset = (CheckLook::kFavorite - CheckLook::kFavoriteIcon) / 2;
+    const int inset = (WalletStyle::DappCheck::kFavorite - WalletStyle::DappCheck::kFavoriteIcon) / 2;
     m_favoriteIcon->move(inset, inset);
     hr->addWidget(fav, 0, Qt::AlignVCenter);
     return header;
@@ -141,18 +139,18 @@ QWidget *DappCheckDialog::buildHeader()
 // readable tone of the warning.
 QWidget *DappCheckDialog::buildWarning()
 {
-    const QColor warn(isForbidden() ? CheckLook::forbidColor() : CheckLook::promptColor());
+    const QColor warn(isForbidden() ? WalletStyle::DappCheck::forbidColor() : WalletStyle::DappCheck::promptColor());
     QColor tint = warn;
-    tint.setAlpha(CheckLook::kBannerTintAlpha);
-    auto *banner = new AppCard(tint, CheckLook::kBannerRadius, QColor(), this);
+    tint.setAlpha(WalletStyle::DappCheck::kBannerTintAlpha);
+    auto *banner = new AppCard(tint, WalletStyle::DappCheck::kBannerRadius, QColor(), this);
     banner->setObjectName(QStringLiteral("dapp-check-banner"));
     auto *br = new QHBoxLayout(banner);
-    br->setContentsMargins(CheckLook::kBannerPadding);
-    br->setSpacing(CheckLook::kBannerSpacing);
-    br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), CheckLook::kBannerIcon,
+    br->setContentsMargins(WalletStyle::DappCheck::kBannerPadding);
+    br->setSpacing(WalletStyle::DappCheck::kBannerSpacing);
+    br->addWidget(new AppIconView(isForbidden() ? QStringLiteral("block") : QStringLiteral("error"), WalletStyle::DappCheck::kBannerIcon,
                                   warn, banner),
                   0, Qt::AlignVCenter);
-    const TextLook look{CheckLook::kBannerText, 400, isForbidden() ? &MobileTone::danger : &MobileTone::warning};
+    const TextLook look{WalletStyle::DappCheck::kBannerText, 400, isForbidden() ? &MobileTone::danger : &MobileTone::warning};
     auto *text = plainLabel(m_tips->isEmpty() ? QStringLiteral("--") : *m_tips, look, banner);
     text->setObjectName(QStringLiteral("dapp-check-tips"));
     br->addWidget(text, 1);
@@ -164,15 +162,15 @@ QWidget *DappCheckDialog::buildWarning()
 void DappCheckDialog::buildStatement(QVBoxLayout *box)
 {
     auto *statement = new QHBoxLayout;
-    statement->setSpacing(CheckLook::kStatementSpacing);
-    statement->addWidget(new AppIconView(QStringLiteral("check_circle"), CheckLook::kMarkIcon,
+    statement->setSpacing(WalletStyle::DappCheck::kStatementSpacing);
+    statement->addWidget(new AppIconView(QStringLiteral("check_circle"), WalletStyle::DappCheck::kMarkIcon,
                                          MobileTone::color(&MobileTone::accentText), this));
-    statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), CheckLook::kStatement, this, false));
+    statement->addWidget(plainLabel(wt(u"i_have_read_and_agree"), WalletStyle::DappCheck::kStatement, this, false));
     auto *link = AppTapArea::holder([this] { onInstructions(); }, this);
     link->setObjectName(QStringLiteral("dapp-check-statement"));
     auto *lr = new QHBoxLayout(link);
     lr->setContentsMargins(0, 0, 0, 0);
-    auto *linkText = plainLabel(wt(u"risk_statement"), CheckLook::kStatementLink, link, false);
+    auto *linkText = plainLabel(wt(u"risk_statement"), WalletStyle::DappCheck::kStatementLink, link, false);
     linkText->setAttribute(Qt::WA_TransparentForMouseEvents);
     lr->addWidget(linkText);
     statement->addWidget(link);
@@ -181,15 +179,15 @@ void DappCheckDialog::buildStatement(QVBoxLayout *box)
 
     if (isForbidden())
         return;
-    box->addSpacing(CheckLook::kDontShowGap);
+    box->addSpacing(WalletStyle::DappCheck::kDontShowGap);
     auto *row = AppTapArea::holder([this] { onSelected(); }, this);
     row->setObjectName(QStringLiteral("dapp-check-dont-show"));
     auto *rr = new QHBoxLayout(row);
     rr->setContentsMargins(0, 0, 0, 0);
-    rr->setSpacing(CheckLook::kDontShowSpacing);
-    m_selectedIcon = new AppIconView(QString(), CheckLook::kMarkIcon, QColor(), row);
+    rr->setSpacing(WalletStyle::DappCheck::kDontShowSpacing);
+    m_selectedIcon = new AppIconView(QString(), WalletStyle::DappCheck::kMarkIcon, QColor(), row);
     rr->addWidget(m_selectedIcon);
-    auto *label = plainLabel(wt(u"dont_show_again"), CheckLook::kStatement, row, false);
+    auto *label = plainLabel(wt(u"dont_show_again"), WalletStyle::DappCheck::kStatement, row, false);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     rr->addWidget(label);
     rr->addStretch(1);
@@ -200,9 +198,9 @@ void DappCheckDialog::buildStatement(QVBoxLayout *box)
 void DappCheckDialog::buildActions(QVBoxLayout *box)
 {
     if (isForbidden()) {
-        auto *ok = walletPillButton(mt("acknowledged"), CheckLook::kAcknowledge, this);
+        auto *ok = walletPillButton(mt("acknowledged"), WalletStyle::DappCheck::kAcknowledge, this);
         ok->setObjectName(QStringLiteral("dapp-check-acknowledged"));
-        ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + CheckLook::kAcknowledgePadding);
+        ok->setMinimumWidth(ok->fontMetrics().horizontalAdvance(ok->labelText()) + WalletStyle::DappCheck::kAcknowledgePadding);
         connect(ok, &QAbstractButton::clicked, this, [this] { cancel(); });
         box->addWidget(ok, 0, Qt::AlignHCenter);
         return;
@@ -299,7 +297,7 @@ void DappCheckDialog::onInstructions()
 void DappCheckDialog::syncMarks()
 {
     m_favoriteIcon->setIcon(m_favorite ? QStringLiteral("favorite") : QStringLiteral("favorite_border"),
-                            QColor(m_favorite ? CheckLook::favoriteOn() : CheckLook::favoriteOff()));
+                            QColor(m_favorite ? WalletStyle::DappCheck::favoriteOn() : WalletStyle::DappCheck::favoriteOff()));
     if (m_selectedIcon) {
         m_selectedIcon->setIcon(m_selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                                 MobileTone::color(m_selected ? &MobileTone::accentText : &MobileTone::muted));

@@ -34,13 +34,11 @@ namespace qv::wallet {
 
 namespace {
 
-namespace TokensLook = WalletStyle::Tokens;
-
 AppTextField *field(const QString &hint, bool enabled, QWidget *parent, int trailing = 0)
 {
-    AppTextFieldLook look = walletFieldLook(TokensLook::kFieldHeight);
+    AppTextFieldLook look = walletFieldLook(WalletStyle::Tokens::kFieldHeight);
     look.trailing = trailing;
-    look.fontSize = TokensLook::kFieldText;
+    look.fontSize = WalletStyle::Tokens::kFieldText;
     look.fill = &MobileTone::surface;
     look.border = &MobileTone::divider;
     look.hint = &MobileTone::hint;
@@ -96,13 +94,13 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
     const auto label = [frame](const QString &text) {
-        auto *l = plainLabel(text, TokensLook::kFieldLabel, frame->bodyWidget());
-        l->setContentsMargins(TokensLook::kFieldLabelPadding);
+        auto *l = plainLabel(text, WalletStyle::Tokens::kFieldLabel, frame->bodyWidget());
+        l->setContentsMargins(WalletStyle::Tokens::kFieldLabelPadding);
         return l;
     };
     body->addWidget(label(wt(u"contract_address")));
     auto *addressRow = new QHBoxLayout;
-    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget(), TokensLook::kAddressTrailing);
+    m_address = field(wt(u"enter_contract_address"), true, frame->bodyWidget(), WalletStyle::Tokens::kAddressTrailing);
     m_address->setObjectName(QStringLiteral("custom-token-address"));
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
@@ -113,9 +111,9 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     m_addressError->hide();
     body->addWidget(m_addressError);
     // The clear and scan buttons sit at the field's right end.
-    auto *clear = assetIconButton(QStringLiteral("cancel"), TokensLook::kFieldButton, TokensLook::kClearIcon, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
+    auto *clear = assetIconButton(QStringLiteral("cancel"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kClearIcon, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
-    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), TokensLook::kFieldButton, TokensLook::kScanIcon, [] { return MobileTone::color(&MobileTone::text); },
+    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kScanIcon, [] { return MobileTone::color(&MobileTone::text); },
                                            m_address);
     scanButton->setObjectName(QStringLiteral("custom-token-scan"));
     m_clear = clear;
@@ -165,10 +163,10 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
 
 void CustomTokenAddPage::placeFieldButtons()
 {
-    const int y = (m_address->height() - TokensLook::kFieldButton) / 2;
-    const int scanX = m_address->width() - TokensLook::kFieldButtonInset - TokensLook::kFieldButton;
+    const int y = (m_address->height() - WalletStyle::Tokens::kFieldButton) / 2;
+    const int scanX = m_address->width() - WalletStyle::Tokens::kFieldButtonInset - WalletStyle::Tokens::kFieldButton;
     m_scan->move(scanX, y);
-    m_clear->move(scanX - TokensLook::kFieldButtonSpacing - TokensLook::kFieldButton, y);
+    m_clear->move(scanX - WalletStyle::Tokens::kFieldButtonSpacing - WalletStyle::Tokens::kFieldButton, y);
     m_clear->setVisible(!m_address->text().isEmpty());
 }
 

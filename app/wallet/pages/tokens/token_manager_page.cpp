@@ -39,8 +39,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace TokensLook = WalletStyle::Tokens;
-
 // The card of a row: the surface, outlined in the divider.
 class RowCard : public QWidget
 {
@@ -54,14 +52,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(MobileTone::color(&MobileTone::divider), 1));
         p.setBrush(MobileTone::color(&MobileTone::surface));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), TokensLook::kRowRadius, TokensLook::kRowRadius);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), WalletStyle::Tokens::kRowRadius, WalletStyle::Tokens::kRowRadius);
     }
 };
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
-    auto *label = plainLabel(text, TokensLook::kSectionTitle, parent, false);
-    label->setContentsMargins(TokensLook::kSectionTitlePadding);
+    auto *label = plainLabel(text, WalletStyle::Tokens::kSectionTitle, parent, false);
+    label->setContentsMargins(WalletStyle::Tokens::kSectionTitlePadding);
     return label;
 }
 
@@ -72,9 +70,9 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     : QWidget(parent), m_token(std::move(token)), m_enableDelete(enableDelete)
 {
     setObjectName(QStringLiteral("token-row-") + m_token.symbol);
-    setFixedHeight(TokensLook::kRowHeight);
+    setFixedHeight(WalletStyle::Tokens::kRowHeight);
     if (enableDelete) {
-        auto *button = new AppButton(TokensLook::kDeleteAction, [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
+        auto *button = new AppButton(WalletStyle::Tokens::kDeleteAction, [] { return AppStrings::s(QStringLiteral("walletPages.tokenDelete")); }, this);
         button->setObjectName(QStringLiteral("token-row-delete"));
         connect(button, &QAbstractButton::clicked, this, [this, onDelete] {
             setRevealed(false);
@@ -85,14 +83,14 @@ ItemToken::ItemToken(TokenData token, bool enableDelete, QWidget *trailing, std:
     }
     m_card = new RowCard(this);
     auto *row = new QHBoxLayout(m_card);
-    row->setContentsMargins(TokensLook::kRowPadding);
-    row->setSpacing(TokensLook::kRowSpacing);
-    row->addWidget(new NetworkIconView(m_token.chainid, m_token.chainType, m_token.address, m_token.symbol, TokensLook::kRowIcon,
+    row->setContentsMargins(WalletStyle::Tokens::kRowPadding);
+    row->setSpacing(WalletStyle::Tokens::kRowSpacing);
+    row->addWidget(new NetworkIconView(m_token.chainid, m_token.chainType, m_token.address, m_token.symbol, WalletStyle::Tokens::kRowIcon,
                                        m_token.coinLogo, m_card));
     auto *info = new QVBoxLayout;
-    info->setSpacing(TokensLook::kRowLinesSpacing);
-    auto *symbol = plainLabel(m_token.symbol, TokensLook::kRowSymbol, m_card, false);
-    auto *name = plainLabel(m_token.name, TokensLook::kRowName, m_card, false);
+    info->setSpacing(WalletStyle::Tokens::kRowLinesSpacing);
+    auto *symbol = plainLabel(m_token.symbol, WalletStyle::Tokens::kRowSymbol, m_card, false);
+    auto *name = plainLabel(m_token.name, WalletStyle::Tokens::kRowName, m_card, false);
     for (QLabel *l : {symbol, name})
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // The lines stand in the middle of the row; a token without a name shows
@@ -118,12 +116,12 @@ void ItemToken::setRevealed(bool revealed)
 
 void ItemToken::place()
 {
-    const int action = int(width() * TokensLook::kDeleteActionShare);
+    const int action = int(width() * WalletStyle::Tokens::kDeleteActionShare);
     if (m_delete) {
         m_delete->setGeometry(width() - action, 0, action, height());
         m_delete->setVisible(m_revealed);
     }
-    m_card->setGeometry(m_revealed ? -action - TokensLook::kDeleteActionGap : 0, 0, width(), height());
+    m_card->setGeometry(m_revealed ? -action - WalletStyle::Tokens::kDeleteActionGap : 0, 0, width(), height());
 }
 
 void ItemToken::resizeEvent(QResizeEvent *event)
@@ -139,9 +137,9 @@ bool ItemToken::eventFilter(QObject *watched, QEvent *event)
             m_pressX = int(static_cast<QMouseEvent *>(event)->position().x());
         } else if (event->type() == QEvent::MouseMove && m_pressX >= 0) {
             const int dx = int(static_cast<QMouseEvent *>(event)->position().x()) - m_pressX;
-            if (dx < -TokensLook::kSwipeDistance)
+            if (dx < -WalletStyle::Tokens::kSwipeDistance)
                 setRevealed(true);
-            else if (dx > TokensLook::kSwipeDistance)
+            else if (dx > WalletStyle::Tokens::kSwipeDistance)
                 setRevealed(false);
         } else if (event->type() == QEvent::MouseButtonRelease) {
             m_pressX = -1;
@@ -159,10 +157,10 @@ TokenManagerPage::TokenManagerPage(WalletHost *host, AccountAddressData account,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     m_search = new SearchField(AppStrings::s(QStringLiteral("walletPages.tokenSearchHint")), frame->bodyWidget());
-    m_search->setContentsMargins(-TokensLook::kSearchOverhang, 0, -TokensLook::kSearchOverhang, 0);
+    m_search->setContentsMargins(-WalletStyle::Tokens::kSearchOverhang, 0, -WalletStyle::Tokens::kSearchOverhang, 0);
     frame->body()->addWidget(m_search);
     m_list = new QVBoxLayout;
-    m_list->setSpacing(TokensLook::kListSpacing);
+    m_list->setSpacing(WalletStyle::Tokens::kListSpacing);
     frame->body()->addLayout(m_list);
     frame->body()->addStretch(1);
     auto *custom = nextBottomButton(AppStrings::s(QStringLiteral("walletPages.customToken")), [this] {
@@ -235,7 +233,7 @@ void TokenManagerPage::rebuild()
             const bool on = row.hasBalance == 1;
             auto *toggle = assetIconButton(on ? QStringLiteral("remove_circle_outline")
                                                   : QStringLiteral("add_circle_outline"),
-                                           TokensLook::kToggleBox, TokensLook::kToggleIcon, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
+                                           WalletStyle::Tokens::kToggleBox, WalletStyle::Tokens::kToggleIcon, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
             toggle->setObjectName(on ? QStringLiteral("token-remove") : QStringLiteral("token-add"));
             connect(toggle, &QAbstractButton::clicked, this, [this, row] {
                 [](QPointer<TokenManagerPage> self, FindTokenByChainAndBalanceResult r) -> QCoro::Task<void> {
@@ -260,10 +258,10 @@ void TokenManagerPage::rebuild()
     if (m_popular.isEmpty()) {
         // The heading never stands over nothing: it says why the list is empty.
         const bool searching = !m_search->text().trimmed().isEmpty();
-        auto *empty = plainLabel(wt(searching ? u"no_matching_assets" : u"no_assets"), TokensLook::kEmpty, this);
+        auto *empty = plainLabel(wt(searching ? u"no_matching_assets" : u"no_assets"), WalletStyle::Tokens::kEmpty, this);
         empty->setObjectName(QStringLiteral("token-manager-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setContentsMargins(TokensLook::kEmptyPadding);
+        empty->setContentsMargins(WalletStyle::Tokens::kEmptyPadding);
         m_list->addWidget(empty);
     }
     if (!m_custom.isEmpty()) {

@@ -24,8 +24,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace FeeLook = WalletStyle::TransferFee;
-
 // A small grey icon that runs `onTap` when clicked.
 AppIconButton *tapIcon(const QString &name, int size, std::function<void()> onTap, QWidget *parent)
 {
@@ -77,12 +75,12 @@ void TransferFeeContent::setSelected(bool selected)
 
 void TransferFeeContent::syncLook()
 {
-    setTapStyle((m_compact ? FeeLook::kCompactCard : m_selected ? FeeLook::kChosenOptionCard : FeeLook::kOptionCard));
+    setTapStyle((m_compact ? WalletStyle::TransferFee::kCompactCard : m_selected ? WalletStyle::TransferFee::kChosenOptionCard : WalletStyle::TransferFee::kOptionCard));
 }
 
 QSize TransferFeeContent::sizeHint() const
 {
-    return m_compact ? FeeLook::kCompactCardSize : FeeLook::kOptionCardSize;
+    return m_compact ? WalletStyle::TransferFee::kCompactCardSize : WalletStyle::TransferFee::kOptionCardSize;
 }
 
 QString TransferFeeContent::estimatedCoinText() const
@@ -114,25 +112,25 @@ void TransferFeeContent::paintContent(QPainter &p)
     if (m_compact) {
         p.drawPixmap(QRectF(14, (height() - 22) / 2.0, 22, 22), AppIcons::namedPixmap(icon, 22, MobileTone::color(&MobileTone::accent)),
                      QRectF());
-        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, FeeLook::kCompactTier, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(44, 0, width() / 2.0, height()), title, WalletStyle::TransferFee::kCompactTier, Qt::AlignLeft | Qt::AlignVCenter);
         const QString usd = estimatedUsdText();
         const qreal right = width() - 36;
         if (usd.isEmpty()) {
-            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), FeeLook::kCoin, Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 0, right, height()), estimatedCoinText(), WalletStyle::TransferFee::kCoin, Qt::AlignRight | Qt::AlignVCenter);
         } else {
-            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), FeeLook::kCoin, Qt::AlignRight | Qt::AlignVCenter);
-            drawText(p, QRectF(0, 30, right, 18), usd, FeeLook::kUsd, Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 10, right, 20), estimatedCoinText(), WalletStyle::TransferFee::kCoin, Qt::AlignRight | Qt::AlignVCenter);
+            drawText(p, QRectF(0, 30, right, 18), usd, WalletStyle::TransferFee::kUsd, Qt::AlignRight | Qt::AlignVCenter);
         }
         p.drawPixmap(QRectF(width() - 30, (height() - 20) / 2.0, 20, 20),
                      AppIcons::namedPixmap(QStringLiteral("chevron_right"), 20, MobileTone::color(&MobileTone::icon)), QRectF());
         return;
     }
     p.drawPixmap(QRectF(14, 14, 20, 20), AppIcons::namedPixmap(icon, 20, MobileTone::color(&MobileTone::accent)), QRectF());
-    drawText(p, QRectF(42, 12, width() - 90, 24), title, FeeLook::kOptionTier, Qt::AlignLeft | Qt::AlignVCenter);
+    drawText(p, QRectF(42, 12, width() - 90, 24), title, WalletStyle::TransferFee::kOptionTier, Qt::AlignLeft | Qt::AlignVCenter);
     auto line = [&](qreal y, const QString &label, const QString &usd, const QString &coin) {
-        drawText(p, QRectF(14, y, 120, 20), label, FeeLook::kLineLabel, Qt::AlignLeft | Qt::AlignVCenter);
+        drawText(p, QRectF(14, y, 120, 20), label, WalletStyle::TransferFee::kLineLabel, Qt::AlignLeft | Qt::AlignVCenter);
         const QString value = usd.isEmpty() ? coin : usd + QStringLiteral("  ") + coin;
-        drawText(p, QRectF(0, y, width() - 48, 20), value, FeeLook::kLineValue, Qt::AlignRight | Qt::AlignVCenter);
+        drawText(p, QRectF(0, y, width() - 48, 20), value, WalletStyle::TransferFee::kLineValue, Qt::AlignRight | Qt::AlignVCenter);
     };
     line(44, wt(u"estimated_fee"), estimatedUsdText(), estimatedCoinText());
     line(68, wt(u"max_fee"), maxUsdText(), maxCoinText());
@@ -153,43 +151,43 @@ TransferFeeSection::TransferFeeSection(std::function<void()> onTap, std::functio
     setObjectName(QStringLiteral("transfer-fee-section"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(FeeLook::kSectionSpacing);
+    column->setSpacing(WalletStyle::TransferFee::kSectionSpacing);
     auto *header = new QHBoxLayout;
-    header->setSpacing(FeeLook::kHeaderSpacing);
-    header->addWidget(plainLabel(wt(u"network_fee"), FeeLook::kHeading, this, false));
-    auto *info = tapIcon(QStringLiteral("info"), FeeLook::kInfoIcon, [this] { toggleExplanation(); }, this);
+    header->setSpacing(WalletStyle::TransferFee::kHeaderSpacing);
+    header->addWidget(plainLabel(wt(u"network_fee"), WalletStyle::TransferFee::kHeading, this, false));
+    auto *info = tapIcon(QStringLiteral("info"), WalletStyle::TransferFee::kInfoIcon, [this] { toggleExplanation(); }, this);
     info->setObjectName(QStringLiteral("transfer-fee-info"));
     header->addWidget(info);
     header->addStretch(1);
-    m_countdown = plainLabel(QString(), FeeLook::kCountdown, this, false);
+    m_countdown = plainLabel(QString(), WalletStyle::TransferFee::kCountdown, this, false);
     m_countdown->setObjectName(QStringLiteral("transfer-fee-countdown"));
     header->addWidget(m_countdown);
     column->addLayout(header);
 
     m_content = new QVBoxLayout;
     m_content->setSpacing(0);
-    auto *calculating = new AppCard(FeeLook::kCalculating, this);
+    auto *calculating = new AppCard(WalletStyle::TransferFee::kCalculating, this);
     calculating->setObjectName(QStringLiteral("transfer-fee-calculating"));
-    calculating->setMinimumHeight(FeeLook::kCalculatingHeight);
+    calculating->setMinimumHeight(WalletStyle::TransferFee::kCalculatingHeight);
     auto *cl = new QHBoxLayout(calculating);
-    cl->setContentsMargins(FeeLook::kCalculating.padding);
-    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), FeeLook::kCalculatingText, calculating, false));
+    cl->setContentsMargins(WalletStyle::TransferFee::kCalculating.padding);
+    cl->addWidget(plainLabel(wt(u"loading_gas_fee"), WalletStyle::TransferFee::kCalculatingText, calculating, false));
     m_calculating = calculating;
     m_content->addWidget(calculating);
     column->addLayout(m_content);
 
-    m_explanation = new AppCard(FeeLook::kExplanation, this);
+    m_explanation = new AppCard(WalletStyle::TransferFee::kExplanation, this);
     m_explanation->setObjectName(QStringLiteral("transfer-fee-explanation"));
     auto *el = new QHBoxLayout(m_explanation);
-    el->setContentsMargins(FeeLook::kExplanation.padding);
+    el->setContentsMargins(WalletStyle::TransferFee::kExplanation.padding);
     auto *lines = new QVBoxLayout;
-    lines->setSpacing(FeeLook::kExplanationSpacing);
+    lines->setSpacing(WalletStyle::TransferFee::kExplanationSpacing);
     lines->addWidget(plainLabel(wt(u"estimated_fee") + QStringLiteral(": ") + wt(u"estimated_fee_desc"),
-                                FeeLook::kExplanationText, m_explanation));
-    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), FeeLook::kExplanationText,
+                                WalletStyle::TransferFee::kExplanationText, m_explanation));
+    lines->addWidget(plainLabel(wt(u"max_fee") + QStringLiteral(": ") + wt(u"max_fee_desc"), WalletStyle::TransferFee::kExplanationText,
                                 m_explanation));
     el->addLayout(lines, 1);
-    auto *close = tapIcon(QStringLiteral("close"), FeeLook::kInfoIcon, [this] {
+    auto *close = tapIcon(QStringLiteral("close"), WalletStyle::TransferFee::kInfoIcon, [this] {
         if (m_explanation->isVisible())
             toggleExplanation();
     }, m_explanation);
@@ -247,16 +245,16 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
 {
     setObjectName(QStringLiteral("network-fee-dialog"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(FeeLook::kSheetMargins);
-    column->setSpacing(FeeLook::kSheetSpacing);
-    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), FeeLook::kHandleRadius, QColor(), this);
-    handle->setFixedSize(FeeLook::kHandle);
+    column->setContentsMargins(WalletStyle::TransferFee::kSheetMargins);
+    column->setSpacing(WalletStyle::TransferFee::kSheetSpacing);
+    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), WalletStyle::TransferFee::kHandleRadius, QColor(), this);
+    handle->setFixedSize(WalletStyle::TransferFee::kHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
-    auto *title = plainLabel(wt(u"network_fee_options"), FeeLook::kSheetTitle, this, false);
+    auto *title = plainLabel(wt(u"network_fee_options"), WalletStyle::TransferFee::kSheetTitle, this, false);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
     auto *list = new QVBoxLayout;
-    list->setSpacing(FeeLook::kOptionsSpacing);
+    list->setSpacing(WalletStyle::TransferFee::kOptionsSpacing);
     for (int i = 0; i < int(m_options.size()); ++i) {
         auto *card = new TransferFeeContent(m_options[i], false, false, this);
         connect(card, &QAbstractButton::clicked, this, [this, i] { choose(i); });
@@ -265,12 +263,12 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     }
     column->addLayout(list);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(FeeLook::kButtonsSpacing);
-    auto *cancel = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), FeeLook::kCancel, this);
+    buttons->setSpacing(WalletStyle::TransferFee::kButtonsSpacing);
+    auto *cancel = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.cancel")), WalletStyle::TransferFee::kCancel, this);
     cancel->setBorder(&MobileTone::border);
     cancel->setObjectName(QStringLiteral("network-fee-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), FeeLook::kConfirm, this);
+    auto *confirm = walletPillButton(AppStrings::s(QStringLiteral("walletTransfer.confirm")), WalletStyle::TransferFee::kConfirm, this);
     setDisabledLook(confirm, &MobileTone::border, &MobileTone::textSecondary);
     confirm->setObjectName(QStringLiteral("network-fee-confirm"));
     connect(confirm, &QAbstractButton::clicked, this, [this] {
@@ -310,7 +308,7 @@ void NetworkFeeDialog::paintEvent(QPaintEvent *)
     p.setBrush(MobileTone::color(&MobileTone::fill));
     QPainterPath path;
     const QRectF r(rect());
-    path.addRoundedRect(r.adjusted(0, 0, 0, FeeLook::kSheetRadius), FeeLook::kSheetRadius, FeeLook::kSheetRadius);
+    path.addRoundedRect(r.adjusted(0, 0, 0, WalletStyle::TransferFee::kSheetRadius), WalletStyle::TransferFee::kSheetRadius, WalletStyle::TransferFee::kSheetRadius);
     p.drawPath(path);
 }
 

@@ -42,8 +42,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace TransferLook = WalletStyle::Transfer;
-
 // The recipient and amount fields sit in cards that draw their box.
 AppTextFieldLook cardFieldLook(qreal size, int weight)
 {
@@ -73,20 +71,20 @@ public:
         pal.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
         setPalette(pal);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(TransferLook::kTokenListPadding);
-        column->setSpacing(TransferLook::kTokenListSpacing);
-        column->addWidget(plainLabel(wt(u"select_token"), TransferLook::kTokenListTitle, this, false), 0, Qt::AlignHCenter);
+        column->setContentsMargins(WalletStyle::Transfer::kTokenListPadding);
+        column->setSpacing(WalletStyle::Transfer::kTokenListSpacing);
+        column->addWidget(plainLabel(wt(u"select_token"), WalletStyle::Transfer::kTokenListTitle, this, false), 0, Qt::AlignHCenter);
         for (int i = 0; i < tokens.size(); ++i) {
             const AddressBalanceData &t = tokens[i];
             auto *row = AppTapArea::holder([this, i] { closeWalletRoute(this, i); }, this);
-            row->setMinimumHeight(TransferLook::kTokenRowHeight);
+            row->setMinimumHeight(WalletStyle::Transfer::kTokenRowHeight);
             auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(TransferLook::kTokenRowPadding);
-            line->setSpacing(TransferLook::kTokenRowSpacing);
+            line->setContentsMargins(WalletStyle::Transfer::kTokenRowPadding);
+            line->setSpacing(WalletStyle::Transfer::kTokenRowSpacing);
             line->addWidget(
-                new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, TransferLook::kTokenIcon, {}, row));
-            line->addWidget(plainLabel(t.symbol, TransferLook::kTokenSymbol, row, false), 1);
-            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), TransferLook::kTokenBalance, row, false));
+                new NetworkIconView(t.chainid, t.chainType, t.tokenAddress, t.symbol, WalletStyle::Transfer::kTokenIcon, {}, row));
+            line->addWidget(plainLabel(t.symbol, WalletStyle::Transfer::kTokenSymbol, row, false), 1);
+            line->addWidget(plainLabel(formatBalanceFinal(t.balance, 5), WalletStyle::Transfer::kTokenBalance, row, false));
             column->addWidget(row);
         }
     }
@@ -135,11 +133,11 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
     auto *frame = new WalletPageFrame(wt(u"transfer"), MobileTone::color(&MobileTone::fill), this);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setSpacing(TransferLook::kBodySpacing);
+    body->setSpacing(WalletStyle::Transfer::kBodySpacing);
     buildNetworkCard(*body);
     buildRecipient(*body);
     buildAmount(*body);
-    m_hint = plainLabel(QString(), TransferLook::kError, this);
+    m_hint = plainLabel(QString(), WalletStyle::Transfer::kError, this);
     m_hint->setObjectName(QStringLiteral("transfer-hint"));
     body->addWidget(m_hint);
     m_fee = new TransferFeeSection([this] { selectNetworkFee(); }, [] {}, [] {}, this);
@@ -156,17 +154,17 @@ TransferPage::TransferPage(TransferController::Deps deps, QList<AddressBalanceDa
 // The network the transfer goes over (hidden until known).
 void TransferPage::buildNetworkCard(QVBoxLayout &body)
 {
-    m_networkCard = new AppCard(TransferLook::kNetworkCard, this);
+    m_networkCard = new AppCard(WalletStyle::Transfer::kNetworkCard, this);
     m_networkCard->setObjectName(QStringLiteral("transfer-network-card"));
     auto *nl = new QHBoxLayout(m_networkCard);
-    nl->setContentsMargins(TransferLook::kNetworkCard.padding);
+    nl->setContentsMargins(WalletStyle::Transfer::kNetworkCard.padding);
     auto *names = new QVBoxLayout;
-    names->setSpacing(TransferLook::kNetworkLinesSpacing);
-    names->addWidget(plainLabel(wt(u"network_name"), TransferLook::kNetworkLabel, m_networkCard, false));
-    m_networkName = plainLabel(QString(), TransferLook::kNetworkName, m_networkCard, false);
+    names->setSpacing(WalletStyle::Transfer::kNetworkLinesSpacing);
+    names->addWidget(plainLabel(wt(u"network_name"), WalletStyle::Transfer::kNetworkLabel, m_networkCard, false));
+    m_networkName = plainLabel(QString(), WalletStyle::Transfer::kNetworkName, m_networkCard, false);
     names->addWidget(m_networkName);
     nl->addLayout(names, 1);
-    m_networkSymbol = plainLabel(QString(), TransferLook::kNetworkSymbol, m_networkCard, false);
+    m_networkSymbol = plainLabel(QString(), WalletStyle::Transfer::kNetworkSymbol, m_networkCard, false);
     nl->addWidget(m_networkSymbol);
     body.addWidget(m_networkCard);
 }
@@ -175,42 +173,42 @@ void TransferPage::buildNetworkCard(QVBoxLayout &body)
 void TransferPage::buildRecipient(QVBoxLayout &body)
 {
     auto *recipientBlock = new QVBoxLayout;
-    recipientBlock->setSpacing(TransferLook::kBlockSpacing);
+    recipientBlock->setSpacing(WalletStyle::Transfer::kBlockSpacing);
     auto *rh = new QHBoxLayout;
-    rh->addWidget(plainLabel(wt(u"recipient_address"), TransferLook::kHeading, this, false));
+    rh->addWidget(plainLabel(wt(u"recipient_address"), WalletStyle::Transfer::kHeading, this, false));
     rh->addStretch(1);
     auto *pick = AppTapArea::holder([this] { selectWallet(); }, this);
     pick->setObjectName(QStringLiteral("transfer-select-wallet"));
     auto *pl = new QHBoxLayout(pick);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->setSpacing(TransferLook::kPickWalletSpacing);
-    pl->addWidget(plainLabel(wt(u"select_wallet"), TransferLook::kPickWallet, pick, false));
-    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), TransferLook::kPickWalletIcon,
-                                  TransferLook::kPickWallet.ink(), pick));
+    pl->setSpacing(WalletStyle::Transfer::kPickWalletSpacing);
+    pl->addWidget(plainLabel(wt(u"select_wallet"), WalletStyle::Transfer::kPickWallet, pick, false));
+    pl->addWidget(new AppIconView(QStringLiteral("account_balance_wallet"), WalletStyle::Transfer::kPickWalletIcon,
+                                  WalletStyle::Transfer::kPickWallet.ink(), pick));
     rh->addWidget(pick);
     recipientBlock->addLayout(rh);
-    auto *recipientCard = new AppCard(TransferLook::kFieldCard, this);
+    auto *recipientCard = new AppCard(WalletStyle::Transfer::kFieldCard, this);
     auto *rl = new QHBoxLayout(recipientCard);
-    rl->setContentsMargins(TransferLook::kFieldCard.padding);
-    m_recipient = new AppTextArea(cardFieldLook(TransferLook::kRecipientText, 400), recipientCard);
+    rl->setContentsMargins(WalletStyle::Transfer::kFieldCard.padding);
+    m_recipient = new AppTextArea(cardFieldLook(WalletStyle::Transfer::kRecipientText, 400), recipientCard);
     m_recipient->setObjectName(QStringLiteral("transfer-recipient"));
     m_recipient->setPlaceholderText(wt(u"enter_address_hint"));
     m_recipient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * TransferLook::kRecipientLines
-                                + TransferLook::kRecipientPadding);
+    m_recipient->setFixedHeight(QFontMetrics(m_recipient->font()).lineSpacing() * WalletStyle::Transfer::kRecipientLines
+                                + WalletStyle::Transfer::kRecipientPadding);
     m_recipient->setPlainText(m_controller->recipient());
     rl->addWidget(m_recipient, 1);
     auto *scan = AppTapArea::holder([this] { scanQrCode(); }, recipientCard);
     scan->setObjectName(QStringLiteral("transfer-scan"));
-    scan->setFixedSize(TransferLook::kScanButton, TransferLook::kScanButton);
+    scan->setFixedSize(WalletStyle::Transfer::kScanButton, WalletStyle::Transfer::kScanButton);
     auto *sl = new QHBoxLayout(scan);
-    const int inset = (TransferLook::kScanButton - TransferLook::kScanIcon) / 2;
+    const int inset = (WalletStyle::Transfer::kScanButton - WalletStyle::Transfer::kScanIcon) / 2;
     sl->setContentsMargins(inset, inset, inset, inset);
-    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), TransferLook::kScanIcon,
+    sl->addWidget(new AppIconView(QStringLiteral("qr_code_scanner"), WalletStyle::Transfer::kScanIcon,
                                   MobileTone::color(&MobileTone::textSecondary), scan));
     rl->addWidget(scan, 0, Qt::AlignVCenter);
     recipientBlock->addWidget(recipientCard);
-    m_recipientHint = plainLabel(QString(), TransferLook::kError, this);
+    m_recipientHint = plainLabel(QString(), WalletStyle::Transfer::kError, this);
     m_recipientHint->setObjectName(QStringLiteral("transfer-recipient-hint"));
     recipientBlock->addWidget(m_recipientHint);
     body.addLayout(recipientBlock);
@@ -223,42 +221,42 @@ void TransferPage::buildRecipient(QVBoxLayout &body)
 void TransferPage::buildAmount(QVBoxLayout &body)
 {
     auto *amountBlock = new QVBoxLayout;
-    amountBlock->setSpacing(TransferLook::kBlockSpacing);
+    amountBlock->setSpacing(WalletStyle::Transfer::kBlockSpacing);
     auto *ah = new QHBoxLayout;
-    ah->addWidget(plainLabel(wt(u"transfer_amount"), TransferLook::kHeading, this, false));
+    ah->addWidget(plainLabel(wt(u"transfer_amount"), WalletStyle::Transfer::kHeading, this, false));
     ah->addStretch(1);
     m_chip = AppTapArea::holder([this] { selectCurrency(); }, this);
     m_chip->setObjectName(QStringLiteral("transfer-token-chip"));
     auto *cl = new QHBoxLayout(m_chip);
-    cl->setContentsMargins(TransferLook::kChipPadding);
-    cl->setSpacing(TransferLook::kChipSpacing);
-    m_chipSymbol = plainLabel(QString(), TransferLook::kChipSymbol, m_chip, false);
+    cl->setContentsMargins(WalletStyle::Transfer::kChipPadding);
+    cl->setSpacing(WalletStyle::Transfer::kChipSpacing);
+    m_chipSymbol = plainLabel(QString(), WalletStyle::Transfer::kChipSymbol, m_chip, false);
     cl->addWidget(m_chipSymbol);
-    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), TransferLook::kChipChevron, MobileTone::color(&MobileTone::hint),
+    cl->addWidget(new AppIconView(QStringLiteral("expand_more"), WalletStyle::Transfer::kChipChevron, MobileTone::color(&MobileTone::hint),
                                   m_chip));
     ah->addWidget(m_chip);
     amountBlock->addLayout(ah);
-    auto *amountCard = new AppCard(TransferLook::kFieldCard, this);
+    auto *amountCard = new AppCard(WalletStyle::Transfer::kFieldCard, this);
     auto *al = new QHBoxLayout(amountCard);
-    al->setContentsMargins(TransferLook::kAmountPadding);
-    m_amount = new AppTextField(cardFieldLook(TransferLook::kAmountText.size, TransferLook::kAmountText.weight),
+    al->setContentsMargins(WalletStyle::Transfer::kAmountPadding);
+    m_amount = new AppTextField(cardFieldLook(WalletStyle::Transfer::kAmountText.size, WalletStyle::Transfer::kAmountText.weight),
                                 amountCard);
     m_amount->setObjectName(QStringLiteral("transfer-amount"));
     m_amount->setPlaceholderText(QStringLiteral("0"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     al->addWidget(m_amount, 1);
-    auto *all = walletPillButton(wt(u"all"), TransferLook::kAll, amountCard);
+    auto *all = walletPillButton(wt(u"all"), WalletStyle::Transfer::kAll, amountCard);
     all->setObjectName(QStringLiteral("transfer-all"));
     connect(all, &QAbstractButton::clicked, this, [this] { fillAll(); });
     al->addWidget(all);
     amountBlock->addWidget(amountCard);
-    m_balance = plainLabel(QString(), TransferLook::kBalance, this, false);
+    m_balance = plainLabel(QString(), WalletStyle::Transfer::kBalance, this, false);
     m_balance->setObjectName(QStringLiteral("transfer-balance"));
     amountBlock->addWidget(m_balance);
     // The field keeps what was typed or pasted; a text that is no amount
     // that can be sent stays as it is, with the reason under it, and Confirm
     // stays off.
-    m_amountRefusal = plainLabel(QString(), TransferLook::kRefusal, this);
+    m_amountRefusal = plainLabel(QString(), WalletStyle::Transfer::kRefusal, this);
     m_amountRefusal->setObjectName(QStringLiteral("transfer-amount-refusal"));
     m_amountRefusal->hide();
     amountBlock->addWidget(m_amountRefusal);
@@ -287,7 +285,7 @@ void TransferPage::refresh()
     if (!m_chipIcon || m_chipToken != token.tokenAddress) {
         delete m_chipIcon;
         m_chipIcon = new NetworkIconView(token.chainid, token.chainType, token.tokenAddress, token.symbol,
-                                         TransferLook::kChipIcon, {}, m_chip);
+                                         WalletStyle::Transfer::kChipIcon, {}, m_chip);
         static_cast<QHBoxLayout *>(m_chip->layout())->insertWidget(0, m_chipIcon);
         m_chipToken = token.tokenAddress;
     }

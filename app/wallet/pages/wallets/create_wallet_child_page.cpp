@@ -29,8 +29,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace WalletsLook = WalletStyle::Wallets;
-
 class Tap : public AppTapArea
 {
 public:
@@ -63,7 +61,7 @@ private:
 QHBoxLayout *sheetButtons(QWidget *owner, AppButton **confirm, std::function<void()> onConfirm)
 {
     auto *row = new QHBoxLayout;
-    row->setSpacing(WalletsLook::kSheetActionsSpacing);
+    row->setSpacing(WalletStyle::Wallets::kSheetActionsSpacing);
     auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kSheetCancel, owner);
     cancel->setObjectName(QStringLiteral("sheet-cancel"));
     cancel->setBorder(&MobileTone::divider);
@@ -147,7 +145,7 @@ CreateWalletxChildPage::CreateWalletxChildPage(WalletHost *host, AccountAddressD
     m_listWidget = new QWidget(frame);
     m_listBox = new QVBoxLayout(m_listWidget);
     m_listBox->setContentsMargins(0, 0, 0, 0);
-    m_listBox->setSpacing(WalletsLook::kChildListSpacing);
+    m_listBox->setSpacing(WalletStyle::Wallets::kChildListSpacing);
     frame->body()->addWidget(m_listWidget);
     frame->body()->addStretch(1);
     auto *add = nextBottomButton(wt(QStringLiteral("add_sub_wallet")), [this] { handleAddChild(); });
@@ -174,30 +172,30 @@ void CreateWalletxChildPage::rebuild()
     }
     QPointer<WalletHost> host = m_host;
     for (const WalletDataInfo &info : m_controller->list()) {
-        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), WalletsLook::kChildCardRadius, QColor(), m_listWidget);
+        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), WalletStyle::Wallets::kChildCardRadius, QColor(), m_listWidget);
         card->setObjectName(QStringLiteral("sub-wallet-row"));
         auto *cb = new QVBoxLayout(card);
-        cb->setContentsMargins(WalletsLook::kChildCardPadding);
-        cb->setSpacing(WalletsLook::kChildCardSpacing);
-        cb->addWidget(plainLabel(info.name, WalletsLook::kChildName, card, false));
+        cb->setContentsMargins(WalletStyle::Wallets::kChildCardPadding);
+        cb->setSpacing(WalletStyle::Wallets::kChildCardSpacing);
+        cb->addWidget(plainLabel(info.name, WalletStyle::Wallets::kChildName, card, false));
         auto *line = new QHBoxLayout;
-        line->setSpacing(WalletsLook::kChildAddressSpacing);
+        line->setSpacing(WalletStyle::Wallets::kChildAddressSpacing);
         const QString address = info.address.value_or(QString());
-        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), WalletsLook::kChildAddress, card, false));
+        line->addWidget(plainLabel(middleEllipsis(address, 20, 8), WalletStyle::Wallets::kChildAddress, card, false));
         auto *copy = new Tap(
             [host, address] {
                 if (host && host->kit())
                     host->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
             },
             card);
-        copy->setFixedSize(WalletsLook::kCopyTap);
-        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletsLook::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
+        copy->setFixedSize(WalletStyle::Wallets::kCopyTap);
+        auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletStyle::Wallets::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
         copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
         copyIcon->move(3, 3);
         line->addWidget(copy);
         line->addStretch(1);
         cb->addLayout(line);
-        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), WalletsLook::kChildPath, card));
+        cb->addWidget(plainLabel(info.path + u'/' + QString::number(info.index), WalletStyle::Wallets::kChildPath, card));
         m_listBox->addWidget(card);
     }
 }
@@ -265,8 +263,8 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-child-method"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WalletsLook::kMethodMargins);
-    box->setSpacing(WalletsLook::kMethodSpacing);
+    box->setContentsMargins(WalletStyle::Wallets::kMethodMargins);
+    box->setSpacing(WalletStyle::Wallets::kMethodSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("select_add_method")), this));
     const struct
     {
@@ -279,14 +277,14 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
     for (const auto &o : options) {
         auto *card = new Tap([this, m = o.method] { select(m); }, this);
         card->setObjectName(QString::fromLatin1(o.name));
-        card->setFixedHeight(WalletsLook::kMethodCardHeight);
+        card->setFixedHeight(WalletStyle::Wallets::kMethodCardHeight);
         auto *r = new QHBoxLayout(card);
-        r->setContentsMargins(WalletsLook::kMethodCardPadding);
-        r->setSpacing(WalletsLook::kMethodCardSpacing);
-        auto *icon = new AppIconView(QString::fromLatin1(o.icon), WalletsLook::kMethodIcon, MobileTone::color(&MobileTone::accentText), card);
+        r->setContentsMargins(WalletStyle::Wallets::kMethodCardPadding);
+        r->setSpacing(WalletStyle::Wallets::kMethodCardSpacing);
+        auto *icon = new AppIconView(QString::fromLatin1(o.icon), WalletStyle::Wallets::kMethodIcon, MobileTone::color(&MobileTone::accentText), card);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *label = plainLabel(wt(o.key), WalletsLook::kMethodText, card, false);
+        auto *label = plainLabel(wt(o.key), WalletStyle::Wallets::kMethodText, card, false);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(label, 1);
         m_cards.append(card);
@@ -337,24 +335,24 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
 {
     setObjectName(QStringLiteral("add-one-child"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WalletsLook::kChildFormMargins);
-    box->setSpacing(WalletsLook::kChildFormSpacing);
+    box->setContentsMargins(WalletStyle::Wallets::kChildFormMargins);
+    box->setSpacing(WalletStyle::Wallets::kChildFormSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_sub_wallet")), this));
-    box->addSpacing(WalletsLook::kChildLabelGap);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), WalletsLook::kChildLabel, this));
-    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), WalletsLook::kChildFieldHeight, this);
+    box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_name_label")), WalletStyle::Wallets::kChildLabel, this));
+    m_name = manageTextField(wt(QStringLiteral("enter_wallet_name")), WalletStyle::Wallets::kChildFieldHeight, this);
     m_name->setObjectName(QStringLiteral("add-one-child-name"));
     m_name->setText(m_suggestion.name);
     box->addWidget(m_name);
-    box->addSpacing(WalletsLook::kChildLabelGap);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), WalletsLook::kChildLabel, this));
-    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), WalletsLook::kPathCardRadius, QColor(), this);
+    box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), WalletStyle::Wallets::kChildLabel, this));
+    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), WalletStyle::Wallets::kPathCardRadius, QColor(), this);
     auto *pr = new QHBoxLayout(pathRow);
-    pr->setContentsMargins(WalletsLook::kPathPadding);
+    pr->setContentsMargins(WalletStyle::Wallets::kPathPadding);
     pr->setSpacing(0);
-    pr->addWidget(plainLabel(m_suggestion.path + u'/', WalletsLook::kPathText, pathRow, false));
+    pr->addWidget(plainLabel(m_suggestion.path + u'/', WalletStyle::Wallets::kPathText, pathRow, false));
     // The number follows the path on the card's own fill.
-    AppTextFieldLook indexLook = walletFieldLook(WalletsLook::kChildFieldHeight);
+    AppTextFieldLook indexLook = walletFieldLook(WalletStyle::Wallets::kChildFieldHeight);
     indexLook.fill = {};
     indexLook.focusBorder = {};
     indexLook.padding = 0;
@@ -366,12 +364,12 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     m_index->setText(QString::number(m_suggestion.index));
     pr->addWidget(m_index, 1);
     box->addWidget(pathRow);
-    box->addSpacing(WalletsLook::kChildLabelGap);
-    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletsLook::kPreviewRadius, QColor(), this);
-    addressBox->setMinimumHeight(WalletsLook::kPreviewMinHeight);
+    box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
+    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kPreviewRadius, QColor(), this);
+    addressBox->setMinimumHeight(WalletStyle::Wallets::kPreviewMinHeight);
     auto *ar = new QHBoxLayout(addressBox);
-    ar->setContentsMargins(WalletsLook::kPreviewPadding);
-    m_address = plainLabel(QStringLiteral("-"), WalletsLook::kPreviewAddress, addressBox);
+    ar->setContentsMargins(WalletStyle::Wallets::kPreviewPadding);
+    m_address = plainLabel(QStringLiteral("-"), WalletStyle::Wallets::kPreviewAddress, addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
     auto *copy = new Tap(
@@ -382,8 +380,8 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
                 host->copyHandler().copy(previewAddress(*m_preview), wt(QStringLiteral("address_copied")));
         },
         addressBox);
-    copy->setFixedSize(WalletsLook::kCopyTap);
-    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletsLook::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
+    copy->setFixedSize(WalletStyle::Wallets::kCopyTap);
+    auto *copyIcon = new AppIconView(QStringLiteral("content_copy"), WalletStyle::Wallets::kCopyTapIcon, MobileTone::color(&MobileTone::hint), copy);
     copyIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     copyIcon->move(3, 3);
     m_copy = copy;
@@ -544,16 +542,16 @@ AddBatchWalletDialog::AddBatchWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-batch-child"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WalletsLook::kChildFormMargins);
-    box->setSpacing(WalletsLook::kChildFormSpacing);
+    box->setContentsMargins(WalletStyle::Wallets::kChildFormMargins);
+    box->setSpacing(WalletStyle::Wallets::kChildFormSpacing);
     box->addWidget(new TitleWithLeftLine(wt(QStringLiteral("add_batch_wallet")), this));
-    box->addSpacing(WalletsLook::kChildLabelGap);
-    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), WalletsLook::kChildLabel, this));
-    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), WalletsLook::kChildFieldHeight, this);
+    box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
+    box->addWidget(plainLabel(wt(QStringLiteral("wallet_count")), WalletStyle::Wallets::kChildLabel, this));
+    m_field = manageTextField(wt(QStringLiteral("enter_wallet_count_max_20")), WalletStyle::Wallets::kChildFieldHeight, this);
     m_field->setObjectName(QStringLiteral("add-batch-count"));
     m_field->setInputMethodHints(Qt::ImhDigitsOnly);
     box->addWidget(m_field);
-    box->addSpacing(WalletsLook::kBatchActionsGap);
+    box->addSpacing(WalletStyle::Wallets::kBatchActionsGap);
     box->addLayout(sheetButtons(this, &m_confirm, [this] { confirm(); }));
     connect(m_field, &QLineEdit::textEdited, this, &AddBatchWalletDialog::onEdited);
     connect(m_field, &QLineEdit::textChanged, this, [this] {

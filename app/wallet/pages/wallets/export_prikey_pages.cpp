@@ -25,8 +25,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace KeyLook = WalletStyle::Wallets;
-
 QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 class ExportPrikeyPagesTappable : public AppTapArea
@@ -50,7 +48,7 @@ protected:
         if (fill.isValid())
             p.fillRect(rect(), fill);
         if (rule.isValid())
-            p.fillRect(QRectF(KeyLook::kRuleInset, 0, width() - KeyLook::kRuleInset, 0.5), rule);
+            p.fillRect(QRectF(WalletStyle::Wallets::kRuleInset, 0, width() - WalletStyle::Wallets::kRuleInset, 0.5), rule);
     }
 
 private:
@@ -68,16 +66,16 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(KeyLook::kGuideMargins);
-    body->addSpacing(KeyLook::kGuideTop);
-    body->addWidget(new AppIconView(QStringLiteral("key"), KeyLook::kGuideIcon, MobileTone::color(&MobileTone::accentText), frame),
+    body->setContentsMargins(WalletStyle::Wallets::kGuideMargins);
+    body->addSpacing(WalletStyle::Wallets::kGuideTop);
+    body->addWidget(new AppIconView(QStringLiteral("key"), WalletStyle::Wallets::kGuideIcon, MobileTone::color(&MobileTone::accentText), frame),
                     0, Qt::AlignHCenter);
-    body->addSpacing(KeyLook::kGuideTextGap);
-    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), KeyLook::kGuideText, frame);
+    body->addSpacing(WalletStyle::Wallets::kGuideTextGap);
+    auto *guide = plainLabel(wt(QStringLiteral("export_private_key_guide")), WalletStyle::Wallets::kGuideText, frame);
     guide->setAlignment(Qt::AlignCenter);
-    guide->setContentsMargins(KeyLook::kGuideTextPadding);
+    guide->setContentsMargins(WalletStyle::Wallets::kGuideTextPadding);
     body->addWidget(guide);
-    body->addSpacing(KeyLook::kGuideChecksGap);
+    body->addSpacing(WalletStyle::Wallets::kGuideChecksGap);
     const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
                                u"export_private_key_security_check_3"};
     for (int i = 0; i < 3; ++i) {
@@ -86,14 +84,14 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
         row->fill = MobileTone::color(&MobileTone::surface);
         if (i > 0)
             row->rule = MobileTone::color(&MobileTone::divider);
-        row->setMinimumHeight(KeyLook::kGuideCheckHeight);
+        row->setMinimumHeight(WalletStyle::Wallets::kGuideCheckHeight);
         auto *r = new QHBoxLayout(row);
-        r->setContentsMargins(KeyLook::kGuideCheckPadding);
-        r->setSpacing(KeyLook::kGuideCheckSpacing);
-        auto *mark = new AppIconView(QString(), KeyLook::kGuideCheckMark, QColor(), row);
+        r->setContentsMargins(WalletStyle::Wallets::kGuideCheckPadding);
+        r->setSpacing(WalletStyle::Wallets::kGuideCheckSpacing);
+        auto *mark = new AppIconView(QString(), WalletStyle::Wallets::kGuideCheckMark, QColor(), row);
         m_marks[size_t(i)] = mark;
         r->addWidget(mark, 0, Qt::AlignTop);
-        auto *text = plainLabel(wt(keys[i]), KeyLook::kGuideCheckText, row);
+        auto *text = plainLabel(wt(keys[i]), WalletStyle::Wallets::kGuideCheckText, row);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(text, 1);
         body->addWidget(row);
@@ -143,19 +141,19 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(KeyLook::kKeyMargins);
+    body->setContentsMargins(WalletStyle::Wallets::kKeyMargins);
 
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), KeyLook::kKeyWarningRadius, QColor(), frame);
+    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), WalletStyle::Wallets::kKeyWarningRadius, QColor(), frame);
     auto *wr = new QHBoxLayout(warning);
-    wr->setContentsMargins(KeyLook::kKeyWarningPadding);
-    wr->setSpacing(KeyLook::kKeyWarningSpacing);
-    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), KeyLook::kKeyWarningIcon,
+    wr->setContentsMargins(WalletStyle::Wallets::kKeyWarningPadding);
+    wr->setSpacing(WalletStyle::Wallets::kKeyWarningSpacing);
+    wr->addWidget(new AppIconView(QStringLiteral("error_outline"), WalletStyle::Wallets::kKeyWarningIcon,
                                   MobileTone::color(&MobileTone::warning), warning),
                   0, Qt::AlignTop);
     auto *runs = new QLabel(warning);
     runs->setTextFormat(Qt::RichText);
     runs->setWordWrap(true);
-    runs->setFont(KeyLook::kKeyWarningText.font());
+    runs->setFont(WalletStyle::Wallets::kKeyWarningText.font());
     // The three runs follow each other as sentences: a run that does not end in
     // full-width punctuation (the English texts) gets a space after it, so that
     // "risks." and "Do not" do not run together.
@@ -170,37 +168,37 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
                            MobileTone::color(&MobileTone::danger).name()));
     wr->addWidget(runs, 1);
     body->addWidget(warning);
-    body->addSpacing(KeyLook::kKeyCardGap);
+    body->addSpacing(WalletStyle::Wallets::kKeyCardGap);
 
     auto *card = new ExportPrikeyPagesTappable([this] { toggleShown(); }, frame);
     card->setObjectName(QStringLiteral("export-prikey-card"));
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), KeyLook::kKeyCardRadius, QColor(), card);
+    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kKeyCardRadius, QColor(), card);
     inner->setAttribute(Qt::WA_TransparentForMouseEvents);
-    inner->setMinimumHeight(KeyLook::kKeyCardHeight);
+    inner->setMinimumHeight(WalletStyle::Wallets::kKeyCardHeight);
     auto *ib = new QVBoxLayout(inner);
-    ib->setContentsMargins(KeyLook::kKeyCardPadding);
+    ib->setContentsMargins(WalletStyle::Wallets::kKeyCardPadding);
     m_hidden = new QWidget(inner);
     auto *hb = new QVBoxLayout(m_hidden);
     hb->setContentsMargins(0, 0, 0, 0);
     hb->setSpacing(0);
-    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), KeyLook::kKeyCoverIcon,
+    hb->addWidget(new AppIconView(QStringLiteral("visibility_off"), WalletStyle::Wallets::kKeyCoverIcon,
                                   MobileTone::color(&MobileTone::text), m_hidden),
                   0, Qt::AlignHCenter);
-    hb->addSpacing(KeyLook::kKeyCoverTitleGap);
-    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), KeyLook::kKeyCoverTitle, m_hidden);
+    hb->addSpacing(WalletStyle::Wallets::kKeyCoverTitleGap);
+    auto *tap = plainLabel(wt(QStringLiteral("click_to_view_private_key")), WalletStyle::Wallets::kKeyCoverTitle, m_hidden);
     tap->setAlignment(Qt::AlignCenter);
     hb->addWidget(tap);
-    hb->addSpacing(KeyLook::kKeyCoverHintGap);
-    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), KeyLook::kKeyCoverHint, m_hidden);
+    hb->addSpacing(WalletStyle::Wallets::kKeyCoverHintGap);
+    auto *nobody = plainLabel(wt(QStringLiteral("ensure_no_one_around")), WalletStyle::Wallets::kKeyCoverHint, m_hidden);
     nobody->setAlignment(Qt::AlignCenter);
     hb->addWidget(nobody);
     m_visible = new QWidget(inner);
     auto *vb = new QVBoxLayout(m_visible);
     vb->setContentsMargins(0, 0, 0, 0);
-    vb->setSpacing(KeyLook::kKeyShownSpacing);
+    vb->setSpacing(WalletStyle::Wallets::kKeyShownSpacing);
     // A hex key has no word breaks: wrapped anywhere, selectable, centred.
     m_keyLabel = new QTextEdit(m_visible);
     m_keyLabel->setObjectName(QStringLiteral("export-prikey-key"));
@@ -209,15 +207,15 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_keyLabel->setWordWrapMode(QTextOption::WrapAnywhere);
     m_keyLabel->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_keyLabel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_keyLabel->setFont(KeyLook::kKeyText.font());
+    m_keyLabel->setFont(WalletStyle::Wallets::kKeyText.font());
     m_keyLabel->viewport()->setAutoFillBackground(false);
     QPalette keyPalette = m_keyLabel->palette();
     keyPalette.setColor(QPalette::Base, Qt::transparent);
-    keyPalette.setColor(QPalette::Text, KeyLook::kKeyText.ink());
+    keyPalette.setColor(QPalette::Text, WalletStyle::Wallets::kKeyText.ink());
     m_keyLabel->setPalette(keyPalette);
-    m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * KeyLook::kKeyLines + KeyLook::kKeyTextPadding);
+    m_keyLabel->setFixedHeight(m_keyLabel->fontMetrics().lineSpacing() * WalletStyle::Wallets::kKeyLines + WalletStyle::Wallets::kKeyTextPadding);
     vb->addWidget(m_keyLabel);
-    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), KeyLook::kKeyCoverHint, m_visible);
+    auto *hide = plainLabel(wt(QStringLiteral("tap_to_hide")), WalletStyle::Wallets::kKeyCoverHint, m_visible);
     hide->setAlignment(Qt::AlignCenter);
     vb->addWidget(hide);
     ib->addStretch(1);
@@ -226,8 +224,8 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     ib->addStretch(1);
     cardBox->addWidget(inner);
     body->addWidget(card);
-    body->addSpacing(KeyLook::kKeyCardGap);
-    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), KeyLook::kCopyKey, frame);
+    body->addSpacing(WalletStyle::Wallets::kKeyCardGap);
+    auto *copy = walletPillButton(wt(QStringLiteral("copy_private_key")), WalletStyle::Wallets::kCopyKey, frame);
     copy->setObjectName(QStringLiteral("export-prikey-copy"));
     connect(copy, &QAbstractButton::clicked, this, &ExportPrikeyPage::copyKey);
     body->addWidget(copy, 0, Qt::AlignHCenter);

@@ -22,8 +22,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace DialogLook = WalletStyle::Wallets;
-
 } // namespace
 
 EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QString &title, QWidget *parent)
@@ -31,19 +29,19 @@ EditNameWalletDialog::EditNameWalletDialog(const QString &currentName, const QSt
 {
     setObjectName(QStringLiteral("edit-wallet-name"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(DialogLook::kRenameMargins);
-    box->setSpacing(DialogLook::kRenameSpacing);
+    box->setContentsMargins(WalletStyle::Wallets::kRenameMargins);
+    box->setSpacing(WalletStyle::Wallets::kRenameSpacing);
     box->addWidget(new TitleWithLeftLine(title, this));
-    m_field = manageTextField(currentName, DialogLook::kRenameFieldHeight, this);
+    m_field = manageTextField(currentName, WalletStyle::Wallets::kRenameFieldHeight, this);
     m_field->setObjectName(QStringLiteral("edit-wallet-name-field"));
     m_field->setMaxLength(kMaxLength);
     box->addWidget(m_field);
     auto *row = new QHBoxLayout;
-    row->setSpacing(DialogLook::kActionsSpacing);
-    auto *cancel = walletPillButton(mt("cancel"), DialogLook::kRenameCancel, this);
+    row->setSpacing(WalletStyle::Wallets::kActionsSpacing);
+    auto *cancel = walletPillButton(mt("cancel"), WalletStyle::Wallets::kRenameCancel, this);
     cancel->setObjectName(QStringLiteral("edit-wallet-name-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
-    m_confirm = walletPillButton(mt("confirm_button"), DialogLook::kRenameConfirm, this);
+    m_confirm = walletPillButton(mt("confirm_button"), WalletStyle::Wallets::kRenameConfirm, this);
     m_confirm->setObjectName(QStringLiteral("edit-wallet-name-confirm"));
     setDisabledLook(m_confirm, &MobileTone::border, &MobileTone::textSecondary);
     connect(m_confirm, &QAbstractButton::clicked, this, &EditNameWalletDialog::confirm);
@@ -89,20 +87,20 @@ WarningDialog::WarningDialog(const QString &content, const QString &title, QWidg
 {
     setObjectName(QStringLiteral("warning-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(DialogLook::kWarningMargins);
-    box->setSpacing(DialogLook::kWarningSpacing);
-    box->addWidget(new AppIconView(QStringLiteral("warning"), DialogLook::kWarningIcon,
+    box->setContentsMargins(WalletStyle::Wallets::kWarningMargins);
+    box->setSpacing(WalletStyle::Wallets::kWarningSpacing);
+    box->addWidget(new AppIconView(QStringLiteral("warning"), WalletStyle::Wallets::kWarningIcon,
                                    MobileTone::color(&MobileTone::warning), this),
                    0, Qt::AlignHCenter);
-    auto *t = plainLabel(title, DialogLook::kWarningTitle, this);
+    auto *t = plainLabel(title, WalletStyle::Wallets::kWarningTitle, this);
     t->setAlignment(Qt::AlignCenter);
     box->addWidget(t);
-    auto *c = plainLabel(content, DialogLook::kWarningText, this);
+    auto *c = plainLabel(content, WalletStyle::Wallets::kWarningText, this);
     c->setAlignment(Qt::AlignCenter);
     box->addWidget(c);
-    box->addSpacing(DialogLook::kWarningActionsGap);
+    box->addSpacing(WalletStyle::Wallets::kWarningActionsGap);
     auto *row = new QHBoxLayout;
-    row->setSpacing(DialogLook::kActionsSpacing);
+    row->setSpacing(WalletStyle::Wallets::kActionsSpacing);
     auto *cancel = walletPillButton(mt("cancel"), WalletStyle::kPromptCancel, this);
     cancel->setObjectName(QStringLiteral("warning-dialog-cancel"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
@@ -126,7 +124,7 @@ void WarningDialog::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(MobileTone::color(&MobileTone::surface));
-    p.drawRoundedRect(QRectF(rect()), DialogLook::kWarningRadius, DialogLook::kWarningRadius);
+    p.drawRoundedRect(QRectF(rect()), WalletStyle::Wallets::kWarningRadius, WalletStyle::Wallets::kWarningRadius);
 }
 
 } // namespace qv::wallet

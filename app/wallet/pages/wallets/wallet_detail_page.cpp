@@ -35,8 +35,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace DetailLook = WalletStyle::Wallets;
-
 QColor kWalletDetailPagePageBackground() { return MobileTone::color(&MobileTone::fill); }
 
 // One 54-high row: title, optional coloured action text, chevron.
@@ -48,24 +46,24 @@ public:
         : AppTapArea(parent), m_onTap(std::move(onTap))
     {
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedHeight(DetailLook::kDetailRowHeight);
+        setFixedHeight(WalletStyle::Wallets::kDetailRowHeight);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_onTap)
                 m_onTap();
         });
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(DetailLook::kDetailRowPadding);
-        row->setSpacing(DetailLook::kDetailRowSpacing);
-        auto *t = plainLabel(title, DetailLook::kDetailRowTitle, 400, titleColor, this, false);
+        row->setContentsMargins(WalletStyle::Wallets::kDetailRowPadding);
+        row->setSpacing(WalletStyle::Wallets::kDetailRowSpacing);
+        auto *t = plainLabel(title, WalletStyle::Wallets::kDetailRowTitle, 400, titleColor, this, false);
         t->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(t, 1);
         if (!action.isEmpty()) {
-            auto *a = plainLabel(action, DetailLook::kDetailRowAction, 500, actionColor, this, false);
+            auto *a = plainLabel(action, WalletStyle::Wallets::kDetailRowAction, 500, actionColor, this, false);
             a->setAttribute(Qt::WA_TransparentForMouseEvents);
             row->addWidget(a);
         }
         if (chevron)
-            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), DetailLook::kDetailRowChevron,
+            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Wallets::kDetailRowChevron,
                                            MobileTone::color(&MobileTone::muted), this));
     }
     bool divider = false;
@@ -76,7 +74,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
         if (divider) {
-            const int left = DetailLook::kDetailRowPadding.left();
+            const int left = WalletStyle::Wallets::kDetailRowPadding.left();
             p.fillRect(QRectF(left, 0, width() - left, 0.5), MobileTone::color(&MobileTone::divider));
         }
     }
@@ -120,9 +118,9 @@ WalletDetailPage::WalletDetailPage(WalletHost *host, AccountAddressData account,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(DetailLook::kDetailMargins);
+    body->setContentsMargins(WalletStyle::Wallets::kDetailMargins);
     body->addWidget(buildIdentity(frame));
-    body->addSpacing(DetailLook::kRowsGap);
+    body->addSpacing(WalletStyle::Wallets::kRowsGap);
     buildRows(*body, frame);
     body->addStretch(1);
 }
@@ -136,9 +134,9 @@ QWidget *WalletDetailPage::buildIdentity(QWidget *frame)
     white.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     identity->setPalette(white);
     auto *ib = new QVBoxLayout(identity);
-    ib->setContentsMargins(DetailLook::kIdentityMargins);
-    ib->setSpacing(DetailLook::kIdentitySpacing);
-    m_name = plainLabel(m_account.name, DetailLook::kIdentityName, identity);
+    ib->setContentsMargins(WalletStyle::Wallets::kIdentityMargins);
+    ib->setSpacing(WalletStyle::Wallets::kIdentitySpacing);
+    m_name = plainLabel(m_account.name, WalletStyle::Wallets::kIdentityName, identity);
     m_name->setObjectName(QStringLiteral("wallet-detail-name"));
     m_name->setAlignment(Qt::AlignCenter);
     ib->addWidget(m_name);
@@ -146,19 +144,19 @@ QWidget *WalletDetailPage::buildIdentity(QWidget *frame)
     addressLine->setObjectName(QStringLiteral("wallet-detail-address"));
     auto *al = new QHBoxLayout(addressLine);
     al->setContentsMargins(0, 0, 0, 0);
-    al->setSpacing(DetailLook::kAddressSpacing);
-    auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, DetailLook::kAddressText, addressLine);
+    al->setSpacing(WalletStyle::Wallets::kAddressSpacing);
+    auto *address = new HighlightedAddress(m_account.address, Qt::AlignCenter, WalletStyle::Wallets::kAddressText, addressLine);
     address->setAttribute(Qt::WA_TransparentForMouseEvents);
     al->addWidget(address, 1);
-    al->addWidget(new AppIconView(QStringLiteral("content_copy"), DetailLook::kAddressCopy,
+    al->addWidget(new AppIconView(QStringLiteral("content_copy"), WalletStyle::Wallets::kAddressCopy,
                                   MobileTone::color(&MobileTone::hint), addressLine),
                   0, Qt::AlignVCenter);
     ib->addWidget(addressLine);
-    auto *balance = plainLabel(m_balance.balance + u' ' + m_balance.symbol, DetailLook::kIdentityBalance, identity);
+    auto *balance = plainLabel(m_balance.balance + u' ' + m_balance.symbol, WalletStyle::Wallets::kIdentityBalance, identity);
     balance->setObjectName(QStringLiteral("wallet-detail-balance"));
     balance->setAlignment(Qt::AlignCenter);
     ib->addWidget(balance);
-    auto *edit = walletPillButton(wt(QStringLiteral("edit_wallet_name")), DetailLook::kEditName, identity);
+    auto *edit = walletPillButton(wt(QStringLiteral("edit_wallet_name")), WalletStyle::Wallets::kEditName, identity);
     edit->setObjectName(QStringLiteral("wallet-detail-edit-name"));
     connect(edit, &QAbstractButton::clicked, this, [this] { rename(); });
     ib->addWidget(edit, 0, Qt::AlignHCenter);
@@ -203,7 +201,7 @@ void WalletDetailPage::buildRows(QVBoxLayout &body, QWidget *frame)
         first = false;
         body.addWidget(w);
     }
-    body.addSpacing(DetailLook::kRowsGap);
+    body.addSpacing(WalletStyle::Wallets::kRowsGap);
     auto *del = new DetailRow(wt(QStringLiteral("delete_wallet")), MobileTone::color(&MobileTone::danger), QString(), QColor(), false,
                               [this] { deleteWallet(); }, frame);
     del->setObjectName(QStringLiteral("wallet-detail-delete"));

@@ -34,8 +34,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace WalletsLook = WalletStyle::Wallets;
-
 // A tap area of the pickers: a rounded box of `fill` with an optional border.
 AppTapArea *pickerTap(ColorRef fill, ColorRef border, qreal radius, QWidget *parent)
 {
@@ -58,7 +56,7 @@ void setPickerBorder(QWidget *tap, ColorRef border, qreal width = 1)
 AppTapArea *iconButton(const QString &icon, int size, QColor color, QWidget *parent)
 {
     auto *b = pickerTap({}, {}, 0, parent);
-    constexpr QMargins room = WalletsLook::kIconRoom;
+    constexpr QMargins room = WalletStyle::Wallets::kIconRoom;
     b->setFixedSize(size + room.left() + room.right(), size + room.top() + room.bottom());
     auto *row = new QHBoxLayout(b);
     row->setContentsMargins(room);
@@ -97,59 +95,59 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     m_header = new QStackedWidget(this);
     auto *titleRow = new QWidget;
     auto *tr = new QHBoxLayout(titleRow);
-    tr->setContentsMargins(WalletsLook::kListTitleMargins);
-    tr->addWidget(plainLabel(wt(u"wallet_list"), WalletsLook::kPickerTitle, titleRow, false));
+    tr->setContentsMargins(WalletStyle::Wallets::kListTitleMargins);
+    tr->addWidget(plainLabel(wt(u"wallet_list"), WalletStyle::Wallets::kPickerTitle, titleRow, false));
     tr->addStretch(1);
-    auto *searchIcon = iconButton(QStringLiteral("search"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
+    auto *searchIcon = iconButton(QStringLiteral("search"), WalletStyle::Wallets::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
     searchIcon->setObjectName(QStringLiteral("wallet-list-search"));
-    auto *close = iconButton(QStringLiteral("close"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
+    auto *close = iconButton(QStringLiteral("close"), WalletStyle::Wallets::kHeaderIcon, MobileTone::color(&MobileTone::text), titleRow);
     close->setObjectName(QStringLiteral("wallet-list-close"));
     tr->addWidget(searchIcon);
     tr->addWidget(close);
     m_header->addWidget(titleRow);
     auto *searchRow = new QWidget;
     auto *sr = new QHBoxLayout(searchRow);
-    sr->setContentsMargins(WalletsLook::kListSearchMargins);
+    sr->setContentsMargins(WalletStyle::Wallets::kListSearchMargins);
     AppSearchLook searchLook;
     searchLook.fill = &MobileTone::fill;
     searchLook.focusBorder = &MobileTone::accent;
     searchLook.icon = &MobileTone::hint;
-    searchLook.iconSize = WalletsLook::kListSearchIcon;
-    searchLook.fontSize = WalletsLook::kListSearchText;
+    searchLook.iconSize = WalletStyle::Wallets::kListSearchIcon;
+    searchLook.fontSize = WalletStyle::Wallets::kListSearchText;
     searchLook.text = &MobileTone::text;
     searchLook.hint = &MobileTone::muted;
     auto *search = new AppSearchField(searchLook, searchRow);
     m_search = search;
     m_search->setObjectName(QStringLiteral("wallet-list-search-field"));
     search->setHint([] { return wt(u"enter_wallet_name"); });
-    m_search->setFixedHeight(WalletsLook::kListSearchHeight);
+    m_search->setFixedHeight(WalletStyle::Wallets::kListSearchHeight);
     sr->addWidget(m_search, 1);
-    auto *cancel = walletPillButton(wt(u"cancel"), WalletsLook::kListSearchCancel, searchRow);
+    auto *cancel = walletPillButton(wt(u"cancel"), WalletStyle::Wallets::kListSearchCancel, searchRow);
     cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     sr->addWidget(cancel);
     m_header->addWidget(searchRow);
-    m_header->setFixedHeight(WalletsLook::kListHeaderHeight);
+    m_header->setFixedHeight(WalletStyle::Wallets::kListHeaderHeight);
     page->addWidget(m_header);
 
     auto *columns = new QHBoxLayout;
     columns->setSpacing(0);
     auto *railHost = new QWidget(this);
-    railHost->setFixedWidth(WalletsLook::kRailWidth);
+    railHost->setFixedWidth(WalletStyle::Wallets::kRailWidth);
     railHost->setAutoFillBackground(true);
     QPalette rp = railHost->palette();
     rp.setColor(QPalette::Window, MobileTone::color(&MobileTone::fill));
     railHost->setPalette(rp);
     m_rail = new QVBoxLayout(railHost);
-    m_rail->setContentsMargins(WalletsLook::kRailMargins);
-    m_rail->setSpacing(WalletsLook::kRailSpacing);
+    m_rail->setContentsMargins(WalletStyle::Wallets::kRailMargins);
+    m_rail->setSpacing(WalletStyle::Wallets::kRailSpacing);
     columns->addWidget(railHost);
     auto *right = new QVBoxLayout;
-    right->setContentsMargins(WalletsLook::kListMargins);
+    right->setContentsMargins(WalletStyle::Wallets::kListMargins);
     auto *nameRow = new QHBoxLayout;
-    m_chainName = plainLabel(QString(), WalletsLook::kChainName, this, false);
+    m_chainName = plainLabel(QString(), WalletStyle::Wallets::kChainName, this, false);
     m_chainName->setObjectName(QStringLiteral("wallet-list-chain-name"));
     nameRow->addWidget(m_chainName, 1);
-    auto *add = iconButton(QStringLiteral("add_circle_outline"), WalletsLook::kListAddIcon, MobileTone::color(&MobileTone::accentText), this);
+    auto *add = iconButton(QStringLiteral("add_circle_outline"), WalletStyle::Wallets::kListAddIcon, MobileTone::color(&MobileTone::accentText), this);
     add->setObjectName(QStringLiteral("wallet-list-add"));
     nameRow->addWidget(add);
     right->addLayout(nameRow);
@@ -159,7 +157,7 @@ ChainWalletSelectionDialog::ChainWalletSelectionDialog(WalletHost *host, QWidget
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(WalletsLook::kListSpacing);
+    m_list->setSpacing(WalletStyle::Wallets::kListSpacing);
     m_list->addStretch(1);
     scroll->setWidget(listHost);
     right->addWidget(scroll, 1);
@@ -334,24 +332,24 @@ void ChainWalletSelectionDialog::rebuildRail()
     clearLayout(m_rail);
     for (const NetworkData &chain : m_chains) {
         const bool selected = m_selected && m_selected->chainid == chain.chainid;
-        auto *tile = pickerTap(selected ? ColorRef(&MobileTone::surface) : ColorRef(), {}, WalletsLook::kChainTileRadius, this);
-        tile->setFixedSize(WalletsLook::kChainTile);
+        auto *tile = pickerTap(selected ? ColorRef(&MobileTone::surface) : ColorRef(), {}, WalletStyle::Wallets::kChainTileRadius, this);
+        tile->setFixedSize(WalletStyle::Wallets::kChainTile);
         tile->setObjectName(QStringLiteral("chain-tile-") + chain.chainid);
         auto *row = new QHBoxLayout(tile);
-        row->setContentsMargins(WalletsLook::kChainTilePadding);
-        auto *icon = new NetworkIconView(chain.chainid, chain.chainType, QString(), chain.name, WalletsLook::kChainIcon, chain.chainLogo, tile);
+        row->setContentsMargins(WalletStyle::Wallets::kChainTilePadding);
+        auto *icon = new NetworkIconView(chain.chainid, chain.chainType, QString(), chain.name, WalletStyle::Wallets::kChainIcon, chain.chainLogo, tile);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(icon);
         const NetworkData copy = chain;
         connect(tile, &QAbstractButton::clicked, this, [this, copy] { selectChain(copy); });
         m_rail->addWidget(tile, 0, Qt::AlignHCenter);
     }
-    auto *add = pickerTap({}, &MobileTone::divider, WalletsLook::kChainTileRadius, this);
+    auto *add = pickerTap({}, &MobileTone::divider, WalletStyle::Wallets::kChainTileRadius, this);
     add->setObjectName(QStringLiteral("chain-tile-add"));
-    add->setFixedSize(WalletsLook::kChainTile);
+    add->setFixedSize(WalletStyle::Wallets::kChainTile);
     auto *row = new QHBoxLayout(add);
-    row->setContentsMargins(WalletsLook::kAddTilePadding);
-    auto *plus = new AppIconView(QStringLiteral("add"), WalletsLook::kAddTileIcon, MobileTone::color(&MobileTone::hint), add);
+    row->setContentsMargins(WalletStyle::Wallets::kAddTilePadding);
+    auto *plus = new AppIconView(QStringLiteral("add"), WalletStyle::Wallets::kAddTileIcon, MobileTone::color(&MobileTone::hint), add);
     plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(plus);
     connect(add, &QAbstractButton::clicked, this, [this] {
@@ -371,7 +369,7 @@ void ChainWalletSelectionDialog::rebuildList()
 {
     clearLayout(m_list);
     if (m_shown.isEmpty()) {
-        auto *empty = plainLabel(wt(u"no_wallets"), WalletsLook::kListEmpty, this);
+        auto *empty = plainLabel(wt(u"no_wallets"), WalletStyle::Wallets::kListEmpty, this);
         empty->setObjectName(QStringLiteral("wallet-list-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_list->addWidget(empty);
@@ -382,18 +380,18 @@ void ChainWalletSelectionDialog::rebuildList()
         const AccountAddressWithBalance &entry = m_shown[i];
         const bool selected = m_preselected && entry.account.address == m_preselected->address && m_current
                               && entry.account.chainid == m_current->chainid;
-        auto *card = pickerTap(&MobileTone::page, {}, WalletsLook::kWalletCardRadius, this);
+        auto *card = pickerTap(&MobileTone::page, {}, WalletStyle::Wallets::kWalletCardRadius, this);
         card->setObjectName(QStringLiteral("wallet-entry-%1").arg(i));
         card->setProperty("drawnSelected", selected);
         if (selected)
             setPickerBorder(card, &MobileTone::accentDeep, 0.5);
         auto *box = new QVBoxLayout(card);
-        box->setContentsMargins(WalletsLook::kWalletCardPadding);
-        box->setSpacing(WalletsLook::kWalletCardSpacing);
+        box->setContentsMargins(WalletStyle::Wallets::kWalletCardPadding);
+        box->setSpacing(WalletStyle::Wallets::kWalletCardSpacing);
         auto *top = new QHBoxLayout;
-        top->addWidget(plainLabel(entry.account.name, WalletsLook::kWalletName, card, false), 1);
+        top->addWidget(plainLabel(entry.account.name, WalletStyle::Wallets::kWalletName, card, false), 1);
         if (!entry.account.isBackup) {
-            auto *badge = walletPillButton(wt(u"backup_now_btn"), WalletsLook::kBackupBadge, card);
+            auto *badge = walletPillButton(wt(u"backup_now_btn"), WalletStyle::Wallets::kBackupBadge, card);
             badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             badge->setObjectName(QStringLiteral("backup-badge"));
             const AccountAddressData account = entry.account;
@@ -405,12 +403,12 @@ void ChainWalletSelectionDialog::rebuildList()
             top->addWidget(badge);
         }
         if (selected)
-            top->addWidget(new AppIconView(QStringLiteral("check_circle"), WalletsLook::kSelectedMark, MobileTone::color(&MobileTone::accentText), card));
+            top->addWidget(new AppIconView(QStringLiteral("check_circle"), WalletStyle::Wallets::kSelectedMark, MobileTone::color(&MobileTone::accentText), card));
         box->addLayout(top);
-        box->addWidget(plainLabel(entry.balanceText, WalletsLook::kWalletBalance, card, false));
+        box->addWidget(plainLabel(entry.balanceText, WalletStyle::Wallets::kWalletBalance, card, false));
         auto *addrRow = new QHBoxLayout;
-        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), WalletsLook::kWalletAddress, card, false), 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), WalletsLook::kWalletCopyIcon, MobileTone::color(&MobileTone::hint), card);
+        addrRow->addWidget(plainLabel(shortAddress(entry.account.address), WalletStyle::Wallets::kWalletAddress, card, false), 1);
+        auto *copy = iconButton(QStringLiteral("content_copy"), WalletStyle::Wallets::kWalletCopyIcon, MobileTone::color(&MobileTone::hint), card);
         const QString address = entry.account.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         addrRow->addWidget(copy);
@@ -453,10 +451,10 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
 {
     setObjectName(QStringLiteral("wallet-selection"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WalletsLook::kSelectionMargins);
+    box->setContentsMargins(WalletStyle::Wallets::kSelectionMargins);
     auto *header = new QHBoxLayout;
-    header->addWidget(plainLabel(wt(u"select_wallet"), WalletsLook::kPickerTitle, this, false), 1);
-    auto *close = iconButton(QStringLiteral("close"), WalletsLook::kHeaderIcon, MobileTone::color(&MobileTone::text), this);
+    header->addWidget(plainLabel(wt(u"select_wallet"), WalletStyle::Wallets::kPickerTitle, this, false), 1);
+    auto *close = iconButton(QStringLiteral("close"), WalletStyle::Wallets::kHeaderIcon, MobileTone::color(&MobileTone::text), this);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     header->addWidget(close);
     box->addLayout(header);
@@ -466,18 +464,18 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     auto *listHost = new QWidget;
     auto *list = new QVBoxLayout(listHost);
     list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(WalletsLook::kSelectionSpacing);
+    list->setSpacing(WalletStyle::Wallets::kSelectionSpacing);
     for (int i = 0; i < m_wallets.size(); ++i) {
         const AccountAddressData &w = m_wallets[i];
-        auto *row = pickerTap(&MobileTone::page, {}, WalletsLook::kWalletCardRadius, listHost);
+        auto *row = pickerTap(&MobileTone::page, {}, WalletStyle::Wallets::kWalletCardRadius, listHost);
         row->setObjectName(QStringLiteral("wallet-row-%1").arg(i));
         auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(WalletsLook::kSelectionRowPadding);
+        line->setContentsMargins(WalletStyle::Wallets::kSelectionRowPadding);
         auto *texts = new QVBoxLayout;
         auto *top = new QHBoxLayout;
-        top->addWidget(plainLabel(w.name, WalletsLook::kWalletName, row, false));
+        top->addWidget(plainLabel(w.name, WalletStyle::Wallets::kWalletName, row, false));
         if (current && current->address == w.address) {
-            auto *chip = walletPillButton(wt(u"current_wallet"), WalletsLook::kCurrentChip, row);
+            auto *chip = walletPillButton(wt(u"current_wallet"), WalletStyle::Wallets::kCurrentChip, row);
             chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
             chip->setAttribute(Qt::WA_TransparentForMouseEvents);
             chip->setObjectName(QStringLiteral("current-chip"));
@@ -485,9 +483,9 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
         }
         top->addStretch(1);
         texts->addLayout(top);
-        texts->addWidget(plainLabel(shortAddress(w.address), WalletsLook::kWalletAddress, row, false));
+        texts->addWidget(plainLabel(shortAddress(w.address), WalletStyle::Wallets::kWalletAddress, row, false));
         line->addLayout(texts, 1);
-        auto *copy = iconButton(QStringLiteral("content_copy"), WalletsLook::kSelectionCopyIcon, MobileTone::color(&MobileTone::hint), row);
+        auto *copy = iconButton(QStringLiteral("content_copy"), WalletStyle::Wallets::kSelectionCopyIcon, MobileTone::color(&MobileTone::hint), row);
         const QString address = w.address;
         connect(copy, &QAbstractButton::clicked, this, [this, address] { copyAddress(this, address); });
         line->addWidget(copy);
@@ -497,7 +495,7 @@ WalletSelectionDialog::WalletSelectionDialog(std::optional<AccountAddressData> c
     list->addStretch(1);
     scroll->setWidget(listHost);
     box->addWidget(scroll, 1);
-    setMinimumHeight(WalletsLook::kSelectionHeight);
+    setMinimumHeight(WalletStyle::Wallets::kSelectionHeight);
 }
 
 QString WalletSelectionDialog::shortAddress(const QString &address)
@@ -511,7 +509,7 @@ WalletSelectionDialog::show(QWidget *context, std::optional<AccountAddressData> 
     const QList<AccountAddressData> copy = wallets;
     WalletSheetOptions options;
     options.background = MobileTone::surface();
-    options.maxHeight = WalletsLook::kSelectionHeight;
+    options.maxHeight = WalletStyle::Wallets::kSelectionHeight;
     const QVariant chosen = co_await showWalletBottomSheet(context, new WalletSelectionDialog(current, wallets), options);
     if (chosen.typeId() != QMetaType::Int || chosen.toInt() < 0 || chosen.toInt() >= copy.size())
         co_return std::nullopt;
@@ -522,26 +520,26 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("add-wallet-dialog"));
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WalletsLook::kAddMargins);
-    box->setSpacing(WalletsLook::kAddSpacing);
-    auto *title = plainLabel(wt(u"select_add_method"), WalletsLook::kPickerTitle, this, false);
+    box->setContentsMargins(WalletStyle::Wallets::kAddMargins);
+    box->setSpacing(WalletStyle::Wallets::kAddSpacing);
+    auto *title = plainLabel(wt(u"select_add_method"), WalletStyle::Wallets::kPickerTitle, this, false);
     title->setAlignment(Qt::AlignCenter);
     box->addWidget(title);
     const std::pair<WalletAddMethod, const char16_t *> options[] = {
         {WalletAddMethod::create, u"create_wallet_option"}, {WalletAddMethod::import, u"import_wallet_option"}};
     for (const auto &[method, key] : options) {
-        auto *card = pickerTap(&MobileTone::surface, &MobileTone::divider, WalletsLook::kWalletCardRadius, this);
+        auto *card = pickerTap(&MobileTone::surface, &MobileTone::divider, WalletStyle::Wallets::kWalletCardRadius, this);
         card->setObjectName(method == WalletAddMethod::create ? QStringLiteral("add-create")
                                                               : QStringLiteral("add-import"));
-        card->setFixedHeight(WalletsLook::kAddCardHeight);
+        card->setFixedHeight(WalletStyle::Wallets::kAddCardHeight);
         auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(WalletsLook::kAddCardPadding);
+        row->setContentsMargins(WalletStyle::Wallets::kAddCardPadding);
         auto *icon = new AppIconView(method == WalletAddMethod::create ? QStringLiteral("add_circle_outline")
                                                                           : QStringLiteral("download"),
-                                        WalletsLook::kAddCardIcon, MobileTone::color(&MobileTone::accentText), card);
+                                        WalletStyle::Wallets::kAddCardIcon, MobileTone::color(&MobileTone::accentText), card);
         row->addWidget(icon);
-        row->addWidget(plainLabel(wt(key), WalletsLook::kAddCardText, card, false), 1);
-        auto *tick = new AppIconView(QStringLiteral("check_circle"), WalletsLook::kAddCardTick, MobileTone::color(&MobileTone::accentText), card);
+        row->addWidget(plainLabel(wt(key), WalletStyle::Wallets::kAddCardText, card, false), 1);
+        auto *tick = new AppIconView(QStringLiteral("check_circle"), WalletStyle::Wallets::kAddCardTick, MobileTone::color(&MobileTone::accentText), card);
         tick->setObjectName(QStringLiteral("tick"));
         row->addWidget(tick);
         for (QWidget *w : card->findChildren<QWidget *>())
@@ -552,9 +550,9 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
         box->addWidget(card);
     }
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(WalletsLook::kAddSpacing);
-    auto *cancel = walletPillButton(wt(u"cancel"), WalletsLook::kAddCancel, this);
-    auto *confirm = walletPillButton(wt(u"confirm_button"), WalletsLook::kAddConfirm, this);
+    buttons->setSpacing(WalletStyle::Wallets::kAddSpacing);
+    auto *cancel = walletPillButton(wt(u"cancel"), WalletStyle::Wallets::kAddCancel, this);
+    auto *confirm = walletPillButton(wt(u"confirm_button"), WalletStyle::Wallets::kAddConfirm, this);
     cancel->setObjectName(QStringLiteral("add-cancel"));
     confirm->setObjectName(QStringLiteral("add-confirm"));
     connect(cancel, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });

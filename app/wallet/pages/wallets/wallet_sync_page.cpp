@@ -32,8 +32,6 @@ namespace qv::wallet {
 
 namespace {
 
-namespace SyncLook = WalletStyle::Wallets;
-
 class Clickable : public AppTapArea
 {
 public:
@@ -95,30 +93,30 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    body->setContentsMargins(SyncLook::kSyncMargins);
+    body->setContentsMargins(WalletStyle::Wallets::kSyncMargins);
 
     m_header = new QWidget(frame);
     auto *hb = new QVBoxLayout(m_header);
-    hb->setContentsMargins(SyncLook::kSyncHeaderMargins);
-    hb->setSpacing(SyncLook::kSyncHeaderSpacing);
-    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), SyncLook::kSyncArtRadius, QColor(), m_header);
-    art->setFixedSize(SyncLook::kSyncArt);
+    hb->setContentsMargins(WalletStyle::Wallets::kSyncHeaderMargins);
+    hb->setSpacing(WalletStyle::Wallets::kSyncHeaderSpacing);
+    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Wallets::kSyncArtRadius, QColor(), m_header);
+    art->setFixedSize(WalletStyle::Wallets::kSyncArt);
     auto *ab = new QHBoxLayout(art);
-    ab->addWidget(new AppIconView(QStringLiteral("sync"), SyncLook::kSyncArtIcon, MobileTone::color(&MobileTone::accentText),
+    ab->addWidget(new AppIconView(QStringLiteral("sync"), WalletStyle::Wallets::kSyncArtIcon, MobileTone::color(&MobileTone::accentText),
                                   art),
                   0, Qt::AlignCenter);
     hb->addWidget(art, 0, Qt::AlignHCenter);
-    hb->addWidget(plainLabel(wt(QStringLiteral("wallet_sync_hint")), SyncLook::kSyncHint, m_header));
+    hb->addWidget(plainLabel(wt(QStringLiteral("wallet_sync_hint")), WalletStyle::Wallets::kSyncHint, m_header));
     body->addWidget(m_header);
     body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), frame));
-    body->addSpacing(SyncLook::kSyncSearchGap);
+    body->addSpacing(WalletStyle::Wallets::kSyncSearchGap);
 
-    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), SyncLook::kSyncSearchRadius, QColor(), frame);
-    search->setFixedHeight(SyncLook::kSyncSearchHeight);
+    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kSyncSearchRadius, QColor(), frame);
+    search->setFixedHeight(WalletStyle::Wallets::kSyncSearchHeight);
     auto *sr = new QHBoxLayout(search);
-    sr->setContentsMargins(SyncLook::kSyncSearchPadding);
-    sr->setSpacing(SyncLook::kSyncSearchSpacing);
-    sr->addWidget(new AppIconView(QStringLiteral("search"), SyncLook::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
+    sr->setContentsMargins(WalletStyle::Wallets::kSyncSearchPadding);
+    sr->setSpacing(WalletStyle::Wallets::kSyncSearchSpacing);
+    sr->addWidget(new AppIconView(QStringLiteral("search"), WalletStyle::Wallets::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
                                   search));
     auto *searchField = new AppTextField(boxlessFieldLook(), search);
     m_search = searchField;
@@ -126,10 +124,10 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     searchField->setHint([] { return wt(QStringLiteral("search_network_hint")); });
     sr->addWidget(m_search, 1);
     auto *clear = new Clickable([this] { m_search->clear(); }, search);
-    clear->setFixedSize(SyncLook::kSyncClear, SyncLook::kSyncClear);
+    clear->setFixedSize(WalletStyle::Wallets::kSyncClear, WalletStyle::Wallets::kSyncClear);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
-    auto *clearIcon = new AppIconView(QStringLiteral("cancel"), SyncLook::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
+    auto *clearIcon = new AppIconView(QStringLiteral("cancel"), WalletStyle::Wallets::kSyncSearchIcon, MobileTone::color(&MobileTone::muted),
                                       clear);
     clearIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
     cl->addWidget(clearIcon);
@@ -137,7 +135,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     m_clear = clear;
     sr->addWidget(clear);
     body->addWidget(search);
-    body->addSpacing(SyncLook::kSyncListGap);
+    body->addSpacing(WalletStyle::Wallets::kSyncListGap);
 
     m_list = new QWidget(frame);
     m_listBox = new QVBoxLayout(m_list);
@@ -216,14 +214,14 @@ void WalletSyncPage::rebuildList()
         auto *row = new Clickable([this, id = n.chainid] { tapNetwork(id); }, m_list);
         row->setObjectName(QStringLiteral("wallet-sync-network-") + n.chainid);
         row->rule = MobileTone::color(&MobileTone::divider);
-        row->setFixedHeight(SyncLook::kSyncRowHeight);
+        row->setFixedHeight(WalletStyle::Wallets::kSyncRowHeight);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
-        r->setSpacing(SyncLook::kSyncRowSpacing);
-        auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, SyncLook::kSyncRowIcon, n.chainLogo, row);
+        r->setSpacing(WalletStyle::Wallets::kSyncRowSpacing);
+        auto *icon = new NetworkIconView(n.chainid, n.chainType, QString(), n.name, WalletStyle::Wallets::kSyncRowIcon, n.chainLogo, row);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(icon);
-        auto *name = plainLabel(n.name, SyncLook::kSyncRowName, row, false);
+        auto *name = plainLabel(n.name, WalletStyle::Wallets::kSyncRowName, row, false);
         name->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(name, 1);
         QString mark = QStringLiteral("radio_button_unchecked");
@@ -235,7 +233,7 @@ void WalletSyncPage::rebuildList()
             mark = QStringLiteral("check_circle");
             color = MobileTone::color(&MobileTone::accentText);
         }
-        auto *m = new AppIconView(mark, SyncLook::kSyncRowMark, color, row);
+        auto *m = new AppIconView(mark, WalletStyle::Wallets::kSyncRowMark, color, row);
         m->setAttribute(Qt::WA_TransparentForMouseEvents);
         r->addWidget(m);
         m_listBox->addWidget(row);

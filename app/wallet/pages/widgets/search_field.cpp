@@ -11,21 +11,20 @@ namespace qv::wallet {
 SearchField::SearchField(const QString &hint, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("wallet-search-field"));
-    namespace Look = WalletStyle::Widgets;
-    setFixedHeight(Look::kSearchMargins.top() + Look::kSearchHeight + Look::kSearchMargins.bottom());
+    setFixedHeight(WalletStyle::Widgets::kSearchMargins.top() + WalletStyle::Widgets::kSearchHeight + WalletStyle::Widgets::kSearchMargins.bottom());
     AppSearchLook look;
-    look.radius = Look::kSearchRadius;
+    look.radius = WalletStyle::Widgets::kSearchRadius;
     look.fill = &MobileTone::page;
-    look.iconSize = Look::kSearchIcon;
-    look.iconLeft = Look::kSearchIconLeft;
+    look.iconSize = WalletStyle::Widgets::kSearchIcon;
+    look.iconLeft = WalletStyle::Widgets::kSearchIconLeft;
     look.icon = &MobileTone::hint;
-    look.textLeft = Look::kSearchIconLeft + Look::kSearchIcon + Look::kSearchIconGap;
-    look.textRight = Look::kSearchTextRight;
-    look.fontSize = Look::kSearchText;
+    look.textLeft = WalletStyle::Widgets::kSearchIconLeft + WalletStyle::Widgets::kSearchIcon + WalletStyle::Widgets::kSearchIconGap;
+    look.textRight = WalletStyle::Widgets::kSearchTextRight;
+    look.fontSize = WalletStyle::Widgets::kSearchText;
     look.text = &MobileTone::text;
     look.hint = &MobileTone::hint;
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Look::kSearchMargins);
+    column->setContentsMargins(WalletStyle::Widgets::kSearchMargins);
     m_field = new AppSearchField(look, this);
     m_field->setPlaceholderText(hint);
     column->addWidget(m_field);

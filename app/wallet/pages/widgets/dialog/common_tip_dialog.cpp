@@ -21,8 +21,7 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
 {
     setObjectName(QStringLiteral("wallet-tip-dialog"));
     auto *box = new QVBoxLayout(this);
-    namespace Look = WalletStyle::Widgets;
-    box->setContentsMargins(Look::kTipMargins);
+    box->setContentsMargins(WalletStyle::Widgets::kTipMargins);
     box->setSpacing(0);
     QString shownTitle = title;
     if (shownTitle.isEmpty()) {
@@ -33,28 +32,28 @@ CommonTipDialog::CommonTipDialog(QString content, QString title, QWidget *footer
     auto *titleLabel = new QLabel(shownTitle, this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("tip-title"));
-    titleLabel->setFont(Look::kTipTitle.font());
+    titleLabel->setFont(WalletStyle::Widgets::kTipTitle.font());
     titleLabel->setStyleSheet(QString());
     QPalette pal = titleLabel->palette();
-    pal.setColor(QPalette::WindowText, Look::kTipTitle.ink());
+    pal.setColor(QPalette::WindowText, WalletStyle::Widgets::kTipTitle.ink());
     titleLabel->setPalette(pal);
     titleLabel->setAlignment(Qt::AlignCenter);
     box->addWidget(titleLabel);
-    box->addSpacing(Look::kTipTitleGap);
+    box->addSpacing(WalletStyle::Widgets::kTipTitleGap);
     auto *text = new QLabel(content, this);
     text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("tip-content"));
     text->setWordWrap(true);
-    text->setFont(Look::kTipText.font());
-    pal.setColor(QPalette::WindowText, Look::kTipText.ink());
+    text->setFont(WalletStyle::Widgets::kTipText.font());
+    pal.setColor(QPalette::WindowText, WalletStyle::Widgets::kTipText.ink());
     text->setPalette(pal);
     box->addWidget(text);
-    box->addSpacing(Look::kTipActionsGap);
+    box->addSpacing(WalletStyle::Widgets::kTipActionsGap);
     if (footer) {
         box->addWidget(footer);
     } else {
         auto *row = new QHBoxLayout;
-        row->setSpacing(Look::kTipActionsSpacing);
+        row->setSpacing(WalletStyle::Widgets::kTipActionsSpacing);
         auto *cancel = walletPillButton(wt(u"cancel"), WalletStyle::kPromptCancel, this);
         cancel->setObjectName(QStringLiteral("tip-cancel"));
         auto *confirm = walletPillButton(wt(u"confirm_button"), WalletStyle::kPromptConfirm, this);

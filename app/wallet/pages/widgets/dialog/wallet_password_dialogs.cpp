@@ -28,12 +28,10 @@ namespace qv::wallet {
 
 namespace {
 
-namespace WidgetsLook = WalletStyle::Widgets;
-
 // The close mark of the sheets.
 AppIconButton *closeIcon(QWidget *parent)
 {
-    auto *button = walletIconButton(QStringLiteral("close"), WidgetsLook::kCloseIcon, &MobileTone::text, parent);
+    auto *button = walletIconButton(QStringLiteral("close"), WalletStyle::Widgets::kCloseIcon, &MobileTone::text, parent);
     button->setObjectName(QStringLiteral("wallet-close"));
     return button;
 }
@@ -53,28 +51,28 @@ SetWalletPasswordDialogPage::SetWalletPasswordDialogPage(QString title, QString 
     page->setSpacing(0);
     auto *bar = new CommonAppBar(QString(), [this] { cancel(); }, MobileTone::color(&MobileTone::surface));
     auto *close = closeIcon(bar);
-    close->move(WidgetsLook::kBarClosePosition);
+    close->move(WalletStyle::Widgets::kBarClosePosition);
     bar->setBackVisible(false);
     connect(close, &QAbstractButton::clicked, this, [this] { cancel(); });
     page->addWidget(bar);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(WidgetsLook::kSetPasswordMargins);
+    body->setContentsMargins(WalletStyle::Widgets::kSetPasswordMargins);
     body->setSpacing(0);
-    body->addWidget(new TitleWithLeftLine(title, WidgetsLook::kSetPasswordTitleBar, WidgetsLook::kSetPasswordTitle.size,
-                                          WidgetsLook::kSetPasswordTitle.weight, this));
-    body->addSpacing(WidgetsLook::kSetPasswordTitleGap);
-    body->addWidget(plainLabel(wt(u"password_instruction"), WidgetsLook::kSetPasswordInstruction, this));
-    body->addSpacing(WidgetsLook::kSetPasswordFieldsGap);
-    body->addWidget(plainLabel(wt(u"password"), WidgetsLook::kFieldLabel, this));
-    body->addSpacing(WidgetsLook::kFieldLabelGap);
+    body->addWidget(new TitleWithLeftLine(title, WalletStyle::Widgets::kSetPasswordTitleBar, WalletStyle::Widgets::kSetPasswordTitle.size,
+                                          WalletStyle::Widgets::kSetPasswordTitle.weight, this));
+    body->addSpacing(WalletStyle::Widgets::kSetPasswordTitleGap);
+    body->addWidget(plainLabel(wt(u"password_instruction"), WalletStyle::Widgets::kSetPasswordInstruction, this));
+    body->addSpacing(WalletStyle::Widgets::kSetPasswordFieldsGap);
+    body->addWidget(plainLabel(wt(u"password"), WalletStyle::Widgets::kFieldLabel, this));
+    body->addSpacing(WalletStyle::Widgets::kFieldLabelGap);
     m_password = new PasswordField(true, this);
     m_password->setObjectName(QStringLiteral("wallet-password"));
     m_password->setPlaceholderText(hint);
     body->addWidget(m_password);
-    body->addSpacing(WidgetsLook::kFieldsSpacing);
-    body->addWidget(plainLabel(wt(u"confirm_password"), WidgetsLook::kFieldLabel, this));
-    body->addSpacing(WidgetsLook::kFieldLabelGap);
+    body->addSpacing(WalletStyle::Widgets::kFieldsSpacing);
+    body->addWidget(plainLabel(wt(u"confirm_password"), WalletStyle::Widgets::kFieldLabel, this));
+    body->addSpacing(WalletStyle::Widgets::kFieldLabelGap);
     m_confirm = new PasswordField(true, this);
     m_confirm->setObjectName(QStringLiteral("wallet-password-confirm"));
     m_confirm->setPlaceholderText(hint);
@@ -143,23 +141,23 @@ InputPasswordDialog::InputPasswordDialog(Verifier verifier, QWidget *parent)
     bg.setColor(QPalette::Window, MobileTone::color(&MobileTone::surface));
     setPalette(bg);
     auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(WidgetsLook::kInputPasswordMargins);
+    box->setContentsMargins(WalletStyle::Widgets::kInputPasswordMargins);
     box->setSpacing(0);
     auto *header = new QHBoxLayout;
-    header->addSpacing(WidgetsLook::kInputPasswordTitleInset);
-    auto *title = plainLabel(wt(u"wallet_password"), WidgetsLook::kInputPasswordTitle, this);
+    header->addSpacing(WalletStyle::Widgets::kInputPasswordTitleInset);
+    auto *title = plainLabel(wt(u"wallet_password"), WalletStyle::Widgets::kInputPasswordTitle, this);
     title->setAlignment(Qt::AlignCenter);
     header->addWidget(title, 1);
     auto *close = closeIcon(this);
     header->addWidget(close);
     connect(close, &QAbstractButton::clicked, this, [this] { closeWalletRoute(this); });
     box->addLayout(header);
-    box->addSpacing(WidgetsLook::kInputPasswordFieldGap);
+    box->addSpacing(WalletStyle::Widgets::kInputPasswordFieldGap);
     m_field = new PasswordField(false, this);
     m_field->setObjectName(QStringLiteral("input-password-field"));
     m_field->setPlaceholderText(wt(u"enter_password_hint"));
     box->addWidget(m_field);
-    box->addSpacing(WidgetsLook::kInputPasswordButtonGap);
+    box->addSpacing(WalletStyle::Widgets::kInputPasswordButtonGap);
     auto *button = walletPillButton(wt(u"confirm_button"), WalletStyle::kSheetConfirm, this);
     // Disabled: the pale fill with a blue label (white on it could not be read).
     setDisabledLook(button, &MobileTone::accentSoft, &MobileTone::accentText);
