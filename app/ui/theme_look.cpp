@@ -19,6 +19,11 @@
 
 QRgb ColorRef::operator()() const
 {
+    return m_shade && m_kind != Kind::None ? m_shade(base()) : base();
+}
+
+QRgb ColorRef::base() const
+{
     switch (m_kind) {
     case Kind::None: return 0;
     case Kind::Role: return m_role();
@@ -29,7 +34,6 @@ QRgb ColorRef::operator()() const
         color.setAlphaF(float(m_alpha));
         return color.rgba();
     }
-    case Kind::Shaded: return m_shade(m_role());
     }
     return 0;
 }

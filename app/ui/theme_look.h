@@ -37,7 +37,7 @@ using ColorRole = QRgb (*)();
 // A colour as the design names it, a literal value that style headers keep as
 // constexpr data: a role (&AppTheme::textPrimary, or a lambda without
 // captures), a role with its alpha replaced (withAlpha(&MobileTone::onAccent,
-// 0.3)), a role through a shade (ColorRef::shaded(role, darken): a pressed or
+// 0.3)), a colour through a shade (ColorRef::shaded(fill, darken): a pressed or
 // faded form of a fill), a fixed value (fixedColor(0xFFFA5151)) or one value
 // per brightness (lightDark(0xFFFFFFFF, 0xFF1C1C1C)). Read when painting;
 // empty: none.
@@ -57,11 +57,12 @@ public:
     static constexpr ColorRef fixed(QRgb rgba) { return ColorRef(Kind::Fixed, nullptr, rgba, rgba, 1); }
     static constexpr ColorRef lightDark(QRgb light, QRgb dark) { return ColorRef(Kind::LightDark, nullptr, light, dark, 1); }
     static constexpr ColorRef withAlpha(ColorRole role, qreal alpha) { return ColorRef(Kind::RoleAlpha, role, 0, 0, alpha); }
-    static constexpr ColorRef shaded(ColorRole role, QRgb (*shade)(QRgb))
+    // `base` passed through `shade` when read (one shade: it replaces one
+    // that `base` had).
+    static constexpr ColorRef shaded(ColorRef base, QRgb (*shade)(QRgb))
     {
-        ColorRef ref(Kind::Shaded, role, 0, 0, 1);
-        ref.m_shade = shade;
-        return ref;
+        base.m_shade = shade;
+        return base;
     }
 
     constexpr explicit operator bool() const { return m_kind != Kind::None; }
@@ -71,7 +72,8 @@ public:
     constexpr ColorRole role() const { return m_role; }
 
 private:
-    enum class Kind : quint8 { None, Role, Fixed, LightDark, RoleAlpha, Shaded };
+    enum class Kind : quint8 { None, Role, Fixed, LightDark, RoleAlpha };
+    QRgb base() const;
     constexpr ColorRef(Kind kind, ColorRole role, QRgb light, QRgb dark, qreal alpha)
         : m_role(role), m_light(light), m_dark(dark), m_alpha(alpha), m_kind(kind)
     {

@@ -11,11 +11,10 @@ AppIconButton *liveIconButton(const QString &iconName, int diameter, ColorRef fi
     button->setColor(std::move(foreground));
     if (fill)
         button->setFill(fill, radius);
-    button->setHoverFill(
-        [fill] {
-            const QColor rest = fill ? ThemeLook::color(fill) : QColor(Qt::transparent);
-            return rest.alpha() ? rest.lighter(115).rgba() : RoomTone::hoverTint();
-        },
-        radius);
+    // Hovered: the fill lightened, or the rooms' hover tint where there is none.
+    const auto lightened = [](QRgb rest) {
+        return qAlpha(rest) ? QColor::fromRgba(rest).lighter(115).rgba() : RoomTone::hoverTint();
+    };
+    button->setHoverFill(fill ? ColorRef::shaded(fill, lightened) : ColorRef(&RoomTone::hoverTint), radius);
     return button;
 }

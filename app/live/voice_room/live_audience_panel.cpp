@@ -53,9 +53,9 @@ QColor liveAudienceAlpha(const ColorRef &color, qreal alpha)
 
 // The text of a tinted chip or tag in its colour: deeper on light sheets,
 // paler on dark ones, so that it stands out from its own tint.
-QRgb liveAudienceInk(const ColorRef &color)
+QRgb liveAudienceInk(QRgb color)
 {
-    const QColor c = ThemeLook::color(color);
+    const QColor c = QColor::fromRgba(color);
     const QColor toward = AppTheme::isDark() ? QColor(Qt::white) : QColor(Qt::black);
     const qreal t = AppTheme::isDark() ? LiveStyle::VoiceRoom::kInkShiftDark : LiveStyle::VoiceRoom::kInkShiftLight;
     return qRgb(int(c.red() + (toward.red() - c.red()) * t), int(c.green() + (toward.green() - c.green()) * t),
@@ -89,7 +89,7 @@ void LiveAudienceTag::paintEvent(QPaintEvent *)
     pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
     p.fillPath(pill, liveAudienceAlpha(m_color, LiveStyle::VoiceRoom::kTagFillAlpha));
     p.setFont(font());
-    p.setPen(QColor::fromRgb(liveAudienceInk(m_color)));
+    p.setPen(QColor::fromRgb(liveAudienceInk(ThemeLook::color(m_color).rgba())));
     p.drawText(contentsRect(), Qt::AlignCenter, text());
 }
 
@@ -120,7 +120,7 @@ LiveCoinChip::LiveCoinChip(qint64 amount, ColorRef color, const QString &iconNam
     row->setContentsMargins(LiveStyle::VoiceRoom::kCoinInset + LiveStyle::VoiceRoom::kCoinIcon + LiveStyle::VoiceRoom::kCoinIconGap, LiveStyle::VoiceRoom::kCoinPaddingY,
                             LiveStyle::VoiceRoom::kCoinInset, LiveStyle::VoiceRoom::kCoinPaddingY);
     TextLook look = LiveStyle::VoiceRoom::kCoinText;
-    look.color = [color = m_color] { return liveAudienceInk(color); };
+    look.color = ColorRef::shaded(m_color, [](QRgb tint) { return liveAudienceInk(tint); });
     m_label = AppLabel::plain(formatLiveRankCoins(amount), look, this);
     row->addWidget(m_label);
 }

@@ -225,7 +225,7 @@ using LiveStyle::VoiceRoom::kBannerRing;
 } // namespace
 
 RoomStatusBanner::RoomStatusBanner(QWidget *parent)
-    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, LiveStyle::VoiceRoom::kBannerRingStroke, [this] { return m_color; }, this))
+    : QWidget(parent), m_spinner(new AppSpinner(kBannerRing, LiveStyle::VoiceRoom::kBannerRingStroke, fixedColor(0), this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFont(LiveStyle::VoiceRoom::kBannerText.font());
@@ -236,6 +236,7 @@ void RoomStatusBanner::set(const QString &text, QRgb color, bool loading)
 {
     m_text = text;
     m_color = color;
+    m_spinner->setColor(fixedColor(color));
     m_loading = loading;
     m_spinner->setVisible(loading);
     updateGeometry();

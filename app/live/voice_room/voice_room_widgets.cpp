@@ -84,7 +84,7 @@ AppTapArea::Style roomSurfaceStyle()
 }
 
 // The pressed shade over a fill.
-ColorRef roomPressed(ColorRole fill)
+ColorRef roomPressed(ColorRef fill)
 {
     return ColorRef::shaded(fill, [](QRgb base) { return over(QColor::fromRgba(base), roomColor(RoomTone::pressShade())).rgba(); });
 }
@@ -197,7 +197,7 @@ void RoomControlButton::set(const QString &icon, const QString &label, Tone tone
         style = roomSurfaceStyle();
         break;
     }
-    style.pressedFill = roomPressed(style.hoverFill.role());
+    style.pressedFill = roomPressed(style.hoverFill);
     setTapStyle(std::move(style));
     updateGeometry();
 }

@@ -58,10 +58,7 @@ AppButton *confirmPayButton(QWidget *parent)
     style.textSize = kPayText;
     style.weight = kPayWeight;
     auto *button = new AppButton(style, [] { return AppStrings::s(QStringLiteral("dapp.confirmPay")); }, parent);
-    QPointer<AppButton> self(button);
-    button->setForeground([self] {
-        return self && !self->isEnabled() && !AppTheme::isDark() ? kPayDisabledInkOnLight : DappTheme::onFill();
-    });
+    button->setDisabledForeground([] { return AppTheme::isDark() ? DappTheme::onFill() : kPayDisabledInkOnLight; });
     button->setObjectName(QStringLiteral("dappConfirmPay"));
     button->setMinimumExtent(QSize(0, kPayHeight));
     button->setFixedHeight(kPayHeight);
