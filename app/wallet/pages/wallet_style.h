@@ -19,7 +19,9 @@ using BottomButton = SizedButton; // the bottom actions of a page, full width un
 // A rounded button of a dialog or card (walletPillButton) in the pages' label size.
 constexpr SizedButton pill(ColorRole fill, ColorRole foreground, qreal radius, int height)
 {
-    return {{.fill = fill, .foreground = foreground, .radius = radius, .textSize = 15, .weight = 600}, height};
+    AppButton::Style look = KitLooks::coloured(KitLooks::kPill, fill, foreground);
+    look.radius = radius;
+    return {look, height};
 }
 
 // The primary action on the accent; without an action it is disabled on the
@@ -50,8 +52,8 @@ inline constexpr int kIconButtonPadding = 16;
 inline constexpr SizedButton kPromptCancel = pill(&MobileTone::divider, &MobileTone::hint, 42, 44);
 inline constexpr SizedButton kPromptConfirm = pill(&MobileTone::accentDeep, &MobileTone::onAccent, 42, 44);
 // The pair of actions under a sheet: cancel on the surface, confirm on the accent.
-inline constexpr SizedButton kSheetCancel = pill(&MobileTone::surface, &MobileTone::text, 12, 48);
-inline constexpr SizedButton kSheetConfirm = pill(&MobileTone::accent, &MobileTone::onAccent, 8, 48);
+inline constexpr SizedButton kSheetCancel{KitLooks::kSheetCancel, 48};
+inline constexpr SizedButton kSheetConfirm{KitLooks::kSheetConfirm, 48};
 // A prompt's single action that is at least this wide.
 inline constexpr int kPromptActionMinWidth = 160;
 
@@ -62,7 +64,7 @@ inline constexpr int kBlockSpacing = 8;   // a heading, its card and its lines
 inline constexpr TextLook kHeading = MobileTypeScale::kTitle;
 inline constexpr TextLook kError{13, 500, &MobileTone::danger};
 // The network the transfer goes over.
-inline constexpr AppCard::Style kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 12, 16, 12}};
+inline constexpr AppCard::Style kNetworkCard = KitLooks::padded(KitLooks::kCard, {16, 12, 16, 12});
 inline constexpr int kNetworkLinesSpacing = 2;
 inline constexpr TextLook kNetworkLabel = MobileTypeScale::kCaption;
 inline constexpr TextLook kNetworkName = MobileTypeScale::kTitle;
@@ -71,7 +73,7 @@ inline constexpr TextLook kNetworkSymbol{14, 500, &MobileTone::textSecondary};
 inline constexpr TextLook kPickWallet{13, 500, &MobileTone::accentText};
 inline constexpr int kPickWalletIcon = 16;
 inline constexpr int kPickWalletSpacing = 4;
-inline constexpr AppCard::Style kFieldCard{&MobileTone::surface, 12, &MobileTone::divider, {10, 6, 8, 6}};
+inline constexpr AppCard::Style kFieldCard = KitLooks::padded(KitLooks::kOutlinedCard, {10, 6, 8, 6});
 inline constexpr qreal kRecipientText = 14;
 inline constexpr int kRecipientLines = 2;
 inline constexpr int kRecipientPadding = 14; // the field's height beyond its two lines

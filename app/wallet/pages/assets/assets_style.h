@@ -15,7 +15,7 @@ inline constexpr TextLook kHeaderTitle = TypeScale::kTitle;
 inline constexpr int kHeaderButton = 32;
 inline constexpr int kHeaderIcon = 20;
 // The node's state: a dot and its label.
-inline constexpr AppTapArea::Style kNode{.hoverFill = &AppTheme::listRowHover, .radius = 12};
+inline constexpr AppTapArea::Style kNode = KitLooks::rounded(KitLooks::kListRow, 12);
 inline constexpr int kNodeHeight = 24;
 inline constexpr int kNodeDot = 8;
 inline constexpr int kNodeInset = 8; // the dot from the left, the label from the right
@@ -132,13 +132,13 @@ inline constexpr TextLook kRowRisk = TypeScale::kSubtitle.sized(11);
 // The receive page: the network's card, the address card with the code,
 // the address and the warning behind "More", the share action.
 inline constexpr QMargins kReceiveMargins{16, 8, 16, 16};
-inline constexpr AppCard::Style kNetworkCard{&MobileTone::surface, 12, nullptr, {16, 16, 16, 16}};
+inline constexpr AppCard::Style kNetworkCard = KitLooks::padded(KitLooks::kCard, {16, 16, 16, 16});
 inline constexpr TextLook kReceiveLabel = MobileTypeScale::kCaption.sized(13);
 inline constexpr int kReceiveLabelGap = 6;
 inline constexpr TextLook kNetworkName = MobileTypeScale::kTitle.sized(16);
 inline constexpr int kNetworkSymbolGap = 4;
 inline constexpr int kCardsGap = 12;
-inline constexpr AppCard::Style kAddressCard{&MobileTone::surface, 12, nullptr, {16, 20, 16, 0}};
+inline constexpr AppCard::Style kAddressCard = KitLooks::padded(KitLooks::kCard, {16, 20, 16, 0});
 inline constexpr int kQr = 200;
 inline constexpr int kQrBadge = 36;
 inline constexpr int kQrBadgeBorder = 2;

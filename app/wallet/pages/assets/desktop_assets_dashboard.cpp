@@ -235,7 +235,7 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     });
     connect(historyChip, &QAbstractButton::clicked, this, [this] { AssetsActions::history(this, std::nullopt); });
 
-    auto *card = new AppCard(ThemeLook::color(AppTheme::cardBg()), WalletStyle::Assets::kCardRadius);
+    auto *card = new AppCard({&AppTheme::cardBg, WalletStyle::Assets::kCardRadius});
     card->setGradientBorder(QColor(WalletStyle::Assets::overviewBorderFrom()), QColor(WalletStyle::Assets::overviewBorderTo()),
                             WalletStyle::Assets::kOverviewBorder);
     card->setContent(content, WalletStyle::Assets::kOverviewPadding);

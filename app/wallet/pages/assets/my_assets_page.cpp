@@ -304,7 +304,7 @@ QWidget *MyAssetsPage::buildHeader()
                               [this] { AssetsActions::history(this, std::nullopt); }));
     box->addLayout(actions);
     box->addSpacing(WalletStyle::Assets::kDividerGap);
-    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0, QColor(), header);
+    auto *divider = new AppCard({&MobileTone::divider, 0}, header);
     divider->setFixedHeight(1);
     box->addWidget(divider);
 

@@ -189,7 +189,7 @@ QWidget *ReceivePage::buildAddressCard()
     addressRow->addWidget(m_cardCopy, 0, Qt::AlignTop);
     addressBox->addLayout(addressRow);
     addressBox->addSpacing(WalletStyle::Assets::kAddressDividerGap);
-    auto *divider = new AppCard(MobileTone::color(&MobileTone::divider), 0);
+    auto *divider = new AppCard({&MobileTone::divider, 0});
     divider->setFixedHeight(1);
     addressBox->addWidget(divider);
 

@@ -145,7 +145,7 @@ CreateWalletGuidePage::CreateWalletGuidePage(WalletHost *host, NetworkData netwo
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(WalletStyle::Create::kPoint.padding);
         line->setSpacing(WalletStyle::Create::kPointSpacing);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Create::kPointIconRadius);
+        auto *square = new AppCard({&MobileTone::accentSoft, WalletStyle::Create::kPointIconRadius});
         square->setFixedSize(WalletStyle::Create::kPointIconBox, WalletStyle::Create::kPointIconBox);
         auto *sq = new QHBoxLayout(square);
         const int inset = (WalletStyle::Create::kPointIconBox - WalletStyle::Create::kPointIcon) / 2;
@@ -330,7 +330,7 @@ BackupMnemonicPage::BackupMnemonicPage(QStringList words, BackupFlow flow, QWidg
     auto *frame = new WalletPageFrame(wt(u"backup_mnemonic"), MobileTone::color(&MobileTone::surface), this);
     layout->addWidget(frame);
     QVBoxLayout *body = frame->body();
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), WalletStyle::Create::kWarningRadius);
+    auto *warning = new AppCard({&MobileTone::warnSoft, WalletStyle::Create::kWarningRadius});
     auto *warnBox = new QVBoxLayout(warning);
     warnBox->setContentsMargins(WalletStyle::Create::kWarningPadding);
     auto *hint = plainLabel(QString(), WalletStyle::Create::kWarningText, warning);

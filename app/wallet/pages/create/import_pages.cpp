@@ -48,7 +48,7 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(WalletStyle::Create::kMethodPadding);
         row->setSpacing(WalletStyle::Create::kMethodSpacing);
-        auto *square = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Create::kMethodIconRadius, QColor(), this);
+        auto *square = new AppCard({&MobileTone::accentSoft, WalletStyle::Create::kMethodIconRadius}, this);
         square->setFixedSize(WalletStyle::Create::kMethodIconBox, WalletStyle::Create::kMethodIconBox);
         auto *sq = new QHBoxLayout(square);
         const int inset = (WalletStyle::Create::kMethodIconBox - WalletStyle::Create::kMethodIcon) / 2;

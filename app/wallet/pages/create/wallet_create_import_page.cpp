@@ -76,7 +76,7 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     auto *box = new QVBoxLayout(content);
     box->setContentsMargins(WalletStyle::Create::kWelcomeMargins);
     box->setSpacing(WalletStyle::Create::kWelcomeSpacing);
-    auto *banner = new AppCard(MobileTone::color(&MobileTone::accent), WalletStyle::Create::kBannerRadius);
+    auto *banner = new AppCard({&MobileTone::accent, WalletStyle::Create::kBannerRadius});
     banner->setFixedHeight(WalletStyle::Create::kBannerHeight);
     auto *bannerRow = new QHBoxLayout(banner);
     bannerRow->addStretch(1);
@@ -105,7 +105,7 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
     line->setStyleSheet(QString());
     box->addWidget(line);
     box->addLayout(buildTerms(content));
-    auto *tips = new AppCard(MobileTone::color(&MobileTone::page), WalletStyle::Create::kNotesRadius);
+    auto *tips = new AppCard({&MobileTone::page, WalletStyle::Create::kNotesRadius});
     auto *tipsBox = new QVBoxLayout(tips);
     tipsBox->setContentsMargins(WalletStyle::Create::kNotesPadding);
     for (const char16_t *key : {u"security_notice_1", u"security_notice_2", u"security_notice_3"})

@@ -46,7 +46,7 @@ inline constexpr TextLook kLegendLabel = MobileTypeScale::kCaption.in(&MobileTon
 inline constexpr int kTipGap = 6;
 inline constexpr TextLook kTip = MobileTypeScale::kCaption;
 inline constexpr int kCardGap = 12;
-inline constexpr AppCard::Style kNodesCard{&MobileTone::surface, 12, nullptr, {0, 4, 0, 4}};
+inline constexpr AppCard::Style kNodesCard = KitLooks::padded(KitLooks::kCard, {0, 4, 0, 4});
 inline constexpr TextLook kCustomTitle = MobileTypeScale::kTitle.sized(14);
 inline constexpr int kCustomTitleGap = 8;
 // A node's row: the title (and the address of a named custom node), speed
@@ -64,7 +64,7 @@ inline constexpr int kNodeDeleteWidth = 80;
 inline constexpr int kNodeSwipe = 40; // a drag this far reveals or hides "Delete"
 
 // The networks to pick a node list of.
-inline constexpr AppCard::Style kNetworksCard{&MobileTone::surface, 12};
+inline constexpr AppCard::Style kNetworksCard = KitLooks::kCard;
 inline constexpr SizedButton kNetworkRow = pill(nullptr, &MobileTone::text, 0, 56);
 inline constexpr QMargins kNetworkRowPadding{16, 0, 12, 0};
 inline constexpr TextLook kNetworkName = MobileTypeScale::kSubtitle;

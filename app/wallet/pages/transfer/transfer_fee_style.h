@@ -29,7 +29,7 @@ inline constexpr int kHeaderSpacing = 4;
 inline constexpr TextLook kHeading = MobileTypeScale::kTitle;
 inline constexpr int kInfoIcon = 16;
 inline constexpr TextLook kCountdown = MobileTypeScale::kCaption;
-inline constexpr AppCard::Style kCalculating{&MobileTone::surface, 12, &MobileTone::divider, {14, 0, 14, 0}};
+inline constexpr AppCard::Style kCalculating = KitLooks::padded(KitLooks::kOutlinedCard, {14, 0, 14, 0});
 inline constexpr int kCalculatingHeight = 60;
 inline constexpr TextLook kCalculatingText = MobileTypeScale::kCaption.sized(14);
 inline constexpr AppCard::Style kExplanation{&MobileTone::accentSoft, 12, nullptr, {12, 10, 10, 10}};

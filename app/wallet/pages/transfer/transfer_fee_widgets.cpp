@@ -247,7 +247,7 @@ NetworkFeeDialog::NetworkFeeDialog(std::optional<NetworkFeeOptionSpeed> selected
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(WalletStyle::TransferFee::kSheetMargins);
     column->setSpacing(WalletStyle::TransferFee::kSheetSpacing);
-    auto *handle = new AppCard(MobileTone::color(&MobileTone::border), WalletStyle::TransferFee::kHandleRadius, QColor(), this);
+    auto *handle = new AppCard({&MobileTone::border, WalletStyle::TransferFee::kHandleRadius}, this);
     handle->setFixedSize(WalletStyle::TransferFee::kHandle);
     column->addWidget(handle, 0, Qt::AlignHCenter);
     auto *title = plainLabel(wt(u"network_fee_options"), WalletStyle::TransferFee::kSheetTitle, this, false);

@@ -172,7 +172,7 @@ void CreateWalletxChildPage::rebuild()
     }
     QPointer<WalletHost> host = m_host;
     for (const WalletDataInfo &info : m_controller->list()) {
-        auto *card = new AppCard(MobileTone::color(&MobileTone::surface), WalletStyle::Wallets::kChildCardRadius, QColor(), m_listWidget);
+        auto *card = new AppCard({&MobileTone::surface, WalletStyle::Wallets::kChildCardRadius}, m_listWidget);
         card->setObjectName(QStringLiteral("sub-wallet-row"));
         auto *cb = new QVBoxLayout(card);
         cb->setContentsMargins(WalletStyle::Wallets::kChildCardPadding);
@@ -346,7 +346,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     box->addWidget(m_name);
     box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
     box->addWidget(plainLabel(wt(QStringLiteral("wallet_path")), WalletStyle::Wallets::kChildLabel, this));
-    auto *pathRow = new AppCard(MobileTone::color(&MobileTone::fill), WalletStyle::Wallets::kPathCardRadius, QColor(), this);
+    auto *pathRow = new AppCard({&MobileTone::fill, WalletStyle::Wallets::kPathCardRadius}, this);
     auto *pr = new QHBoxLayout(pathRow);
     pr->setContentsMargins(WalletStyle::Wallets::kPathPadding);
     pr->setSpacing(0);
@@ -365,7 +365,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     pr->addWidget(m_index, 1);
     box->addWidget(pathRow);
     box->addSpacing(WalletStyle::Wallets::kChildLabelGap);
-    auto *addressBox = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kPreviewRadius, QColor(), this);
+    auto *addressBox = new AppCard({&MobileTone::fillMuted, WalletStyle::Wallets::kPreviewRadius}, this);
     addressBox->setMinimumHeight(WalletStyle::Wallets::kPreviewMinHeight);
     auto *ar = new QHBoxLayout(addressBox);
     ar->setContentsMargins(WalletStyle::Wallets::kPreviewPadding);

@@ -143,7 +143,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     QVBoxLayout *body = frame->body();
     body->setContentsMargins(WalletStyle::Wallets::kKeyMargins);
 
-    auto *warning = new AppCard(MobileTone::color(&MobileTone::warnSoft), WalletStyle::Wallets::kKeyWarningRadius, QColor(), frame);
+    auto *warning = new AppCard({&MobileTone::warnSoft, WalletStyle::Wallets::kKeyWarningRadius}, frame);
     auto *wr = new QHBoxLayout(warning);
     wr->setContentsMargins(WalletStyle::Wallets::kKeyWarningPadding);
     wr->setSpacing(WalletStyle::Wallets::kKeyWarningSpacing);
@@ -175,7 +175,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
     cardBox->setContentsMargins(0, 0, 0, 0);
-    auto *inner = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kKeyCardRadius, QColor(), card);
+    auto *inner = new AppCard({&MobileTone::fillMuted, WalletStyle::Wallets::kKeyCardRadius}, card);
     inner->setAttribute(Qt::WA_TransparentForMouseEvents);
     inner->setMinimumHeight(WalletStyle::Wallets::kKeyCardHeight);
     auto *ib = new QVBoxLayout(inner);

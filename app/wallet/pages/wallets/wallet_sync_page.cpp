@@ -99,7 +99,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     auto *hb = new QVBoxLayout(m_header);
     hb->setContentsMargins(WalletStyle::Wallets::kSyncHeaderMargins);
     hb->setSpacing(WalletStyle::Wallets::kSyncHeaderSpacing);
-    auto *art = new AppCard(MobileTone::color(&MobileTone::accentSoft), WalletStyle::Wallets::kSyncArtRadius, QColor(), m_header);
+    auto *art = new AppCard({&MobileTone::accentSoft, WalletStyle::Wallets::kSyncArtRadius}, m_header);
     art->setFixedSize(WalletStyle::Wallets::kSyncArt);
     auto *ab = new QHBoxLayout(art);
     ab->addWidget(new AppIconView(QStringLiteral("sync"), WalletStyle::Wallets::kSyncArtIcon, MobileTone::color(&MobileTone::accentText),
@@ -111,7 +111,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     body->addWidget(new TitleWithLeftLine(wt(QStringLiteral("please_select_network")), frame));
     body->addSpacing(WalletStyle::Wallets::kSyncSearchGap);
 
-    auto *search = new AppCard(MobileTone::color(&MobileTone::fillMuted), WalletStyle::Wallets::kSyncSearchRadius, QColor(), frame);
+    auto *search = new AppCard({&MobileTone::fillMuted, WalletStyle::Wallets::kSyncSearchRadius}, frame);
     search->setFixedHeight(WalletStyle::Wallets::kSyncSearchHeight);
     auto *sr = new QHBoxLayout(search);
     sr->setContentsMargins(WalletStyle::Wallets::kSyncSearchPadding);
