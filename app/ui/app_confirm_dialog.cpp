@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/app_overlay.h"
 
 #include <QCoroSignal>
@@ -40,7 +41,7 @@ AppConfirmDialog::AppConfirmDialog(QString title, QString message, AppConfirmOpt
     iconBox->addWidget(icon);
     iconBox->addStretch(1);
     head->addLayout(iconBox);
-    auto *titleLabel = AppLabel::plain(title, TextLook{16, 600, &AppTheme::textPrimary}, this);
+    auto *titleLabel = AppLabel::plain(title, TypeScale::kTitle, this);
     titleLabel->setObjectName(QStringLiteral("app-confirm-title"));
     titleLabel->setWordWrap(true);
     head->addWidget(titleLabel, 1, Qt::AlignTop);

@@ -28,7 +28,7 @@ EmptyState::EmptyState(uint iconCodePoint, AppLabel::TextSource title, Options o
 
     if (options.hint && !options.hint().isEmpty()) {
         outer->addSpacing(8);
-        m_hint = new AppLabel(TextLook{13, 400, &AppTheme::textPreview}, std::move(options.hint), this);
+        m_hint = new AppLabel(TypeScale::kPreview, std::move(options.hint), this);
         m_hint->setAlignment(Qt::AlignHCenter);
         m_hint->setWordWrap(true);
         outer->addWidget(m_hint);

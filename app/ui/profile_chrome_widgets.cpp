@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/keyboard_focus.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
@@ -227,7 +228,7 @@ ProfileChromeTitleBar::ProfileChromeTitleBar(QString title, std::function<void()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 0, 8, 0);
     row->setSpacing(0);
-    m_title = new ChromeText(title, TextLook{16, 600, &AppTheme::textPrimary});
+    m_title = new ChromeText(title, TypeScale::kTitle);
     m_title->setObjectName(QStringLiteral("profile-chrome-title"));
     m_title->setVisible(!title.isEmpty());
     row->addWidget(m_title, 1);
@@ -346,7 +347,7 @@ ProfileChromeRow::ProfileChromeRow(QString label, QString value, std::function<v
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(0);
-    m_label = new ChromeText(label, TextLook{14, 400, &AppTheme::textPrimary});
+    m_label = new ChromeText(label, TypeScale::kBody.sized(14));
     m_label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(m_label);
     row->addSpacing(12);
@@ -354,7 +355,7 @@ ProfileChromeRow::ProfileChromeRow(QString label, QString value, std::function<v
         row->addStretch(1);
         row->addWidget(valueWidget, 0, Qt::AlignRight | Qt::AlignVCenter);
     } else {
-        m_value = new ChromeText(value, TextLook{13, 400, &AppTheme::textSecondary},
+        m_value = new ChromeText(value, TypeScale::kCaption.sized(13),
                                  Qt::AlignRight | Qt::AlignVCenter);
         m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(m_value, 1);
