@@ -12,6 +12,7 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_tap_box.h"
 #include "app/wallet/pages/wallets/wallets_style.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/text_utils.h"
@@ -28,35 +29,6 @@
 namespace qv::wallet {
 
 namespace {
-
-class Tap : public AppTapArea
-{
-public:
-    Tap(std::function<void()> onTap, QWidget *parent) : AppTapArea(parent), m_onTap(std::move(onTap))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_onTap)
-                m_onTap();
-        });
-    }
-    QColor fill;
-    QColor border;
-    qreal radius = 12;
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        if (!fill.isValid())
-            return;
-        p.setPen(border.isValid() ? QPen(border, 1.5) : Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QHBoxLayout *sheetButtons(QWidget *owner, AppButton **confirm, std::function<void()> onConfirm)
 {
@@ -182,7 +154,7 @@ void CreateWalletxChildPage::rebuild()
         line->setSpacing(WalletStyle::Wallets::kChildAddressSpacing);
         const QString address = info.address.value_or(QString());
         line->addWidget(plainLabel(middleEllipsis(address, 20, 8), WalletStyle::Wallets::kChildAddress, card, false));
-        auto *copy = new Tap(
+        auto *copy = new WalletTapBox(
             [host, address] {
                 if (host && host->kit())
                     host->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
@@ -275,7 +247,7 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
     } options[] = {{WalletAddChildMethod::one, u"add_single_wallet", "person_add", "add-child-one"},
                    {WalletAddChildMethod::batch, u"add_batch_wallet", "group_add", "add-child-batch"}};
     for (const auto &o : options) {
-        auto *card = new Tap([this, m = o.method] { select(m); }, this);
+        auto *card = new WalletTapBox([this, m = o.method] { select(m); }, this);
         card->setObjectName(QString::fromLatin1(o.name));
         card->setFixedHeight(WalletStyle::Wallets::kMethodCardHeight);
         auto *r = new QHBoxLayout(card);
@@ -299,11 +271,13 @@ void AddChildWalletDialog::select(WalletAddChildMethod method)
 {
     m_method = method;
     for (int i = 0; i < m_cards.size(); ++i) {
-        auto *card = static_cast<Tap *>(m_cards.at(i));
+        auto *card = static_cast<WalletTapBox *>(m_cards.at(i));
         const bool on = i == int(method);
-        card->fill = on ? MobileTone::color(&MobileTone::accentSoft) : MobileTone::color(&MobileTone::page);
-        card->border = on ? MobileTone::color(&MobileTone::accent) : QColor();
-        card->update();
+        // The chosen card on the soft accent inside an accent outline.
+        card->setLook({.fill = on ? ColorRef(&MobileTone::accentSoft) : ColorRef(&MobileTone::page),
+                       .border = on ? ColorRef(&MobileTone::accent) : ColorRef(),
+                       .radius = 12,
+                       .inset = 1});
     }
 }
 
@@ -372,7 +346,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     m_address = plainLabel(QStringLiteral("-"), WalletStyle::Wallets::kPreviewAddress, addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
-    auto *copy = new Tap(
+    auto *copy = new WalletTapBox(
         [this] {
             if (!m_preview)
                 return;

@@ -13,6 +13,7 @@
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_tap_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,34 +27,6 @@ namespace qv::wallet {
 namespace {
 
 QColor kPageBackground() { return MobileTone::color(&MobileTone::fill); }
-
-class ExportPrikeyPagesTappable : public AppTapArea
-{
-public:
-    ExportPrikeyPagesTappable(std::function<void()> action, QWidget *parent) : AppTapArea(parent), m_action(std::move(action))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_action)
-                m_action();
-        });
-    }
-    QColor fill;
-    QColor rule;
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        if (fill.isValid())
-            p.fillRect(rect(), fill);
-        if (rule.isValid())
-            p.fillRect(QRectF(WalletStyle::Wallets::kRuleInset, 0, width() - WalletStyle::Wallets::kRuleInset, 0.5), rule);
-    }
-
-private:
-    std::function<void()> m_action;
-};
 
 } // namespace
 
@@ -79,11 +52,14 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
                                u"export_private_key_security_check_3"};
     for (int i = 0; i < 3; ++i) {
-        auto *row = new ExportPrikeyPagesTappable([this, i] { toggle(i); }, frame);
+        // On the surface, a rule above all but the first.
+        auto *row = new WalletTapBox([this, i] { toggle(i); }, frame,
+                                     {.fill = &MobileTone::surface,
+                                      .rule = i > 0 ? ColorRef(&MobileTone::divider) : ColorRef(),
+                                      .ruleAtTop = true,
+                                      .ruleInset = WalletStyle::Wallets::kRuleInset,
+                                      .crisp = true});
         row->setObjectName(QStringLiteral("export-prikey-check-%1").arg(i + 1));
-        row->fill = MobileTone::color(&MobileTone::surface);
-        if (i > 0)
-            row->rule = MobileTone::color(&MobileTone::divider);
         row->setMinimumHeight(WalletStyle::Wallets::kGuideCheckHeight);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(WalletStyle::Wallets::kGuideCheckPadding);
@@ -170,7 +146,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     body->addWidget(warning);
     body->addSpacing(WalletStyle::Wallets::kKeyCardGap);
 
-    auto *card = new ExportPrikeyPagesTappable([this] { toggleShown(); }, frame);
+    auto *card = new WalletTapBox([this] { toggleShown(); }, frame);
     card->setObjectName(QStringLiteral("export-prikey-card"));
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
@@ -258,9 +234,9 @@ void ExportPrikeyPage::sync()
     m_visible->setVisible(m_shown);
     m_keyLabel->setPlainText(m_shown ? m_key : QString());
     m_keyLabel->setAlignment(Qt::AlignCenter);
-    auto *card = static_cast<ExportPrikeyPagesTappable *>(m_card);
-    card->fill = m_shown ? MobileTone::color(&MobileTone::page) : QColor();
-    card->update();
+    // Shown, the key sits on the page's colour.
+    auto *card = static_cast<WalletTapBox *>(m_card);
+    card->setLook({.fill = m_shown ? ColorRef(&MobileTone::page) : ColorRef(), .crisp = true});
 }
 
 } // namespace qv::wallet

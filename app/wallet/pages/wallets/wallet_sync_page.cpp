@@ -15,6 +15,7 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/widgets/wallet_tap_box.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/data/wallet_manager.h"
@@ -29,41 +30,6 @@
 #include <QVBoxLayout>
 
 namespace qv::wallet {
-
-namespace {
-
-class Clickable : public AppTapArea
-{
-public:
-    Clickable(std::function<void()> onTap, QWidget *parent) : AppTapArea(parent), m_onTap(std::move(onTap))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_onTap)
-                m_onTap();
-        });
-    }
-    QColor fill;
-    QColor rule;
-    qreal radius = 0;
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        if (fill.isValid()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(fill);
-            p.drawRoundedRect(QRectF(rect()), radius, radius);
-        }
-        if (rule.isValid())
-            p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), rule);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-} // namespace
 
 void WalletSyncPage::show(QWidget *context, WalletHost *host, const AccountAddressData &account)
 {
@@ -123,7 +89,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
     searchField->setHint([] { return wt(QStringLiteral("search_network_hint")); });
     sr->addWidget(m_search, 1);
-    auto *clear = new Clickable([this] { m_search->clear(); }, search);
+    auto *clear = new WalletTapBox([this] { m_search->clear(); }, search);
     clear->setFixedSize(WalletStyle::Wallets::kSyncClear, WalletStyle::Wallets::kSyncClear);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
@@ -211,9 +177,9 @@ void WalletSyncPage::rebuildList()
         delete item;
     }
     for (const NetworkData &n : shownNetworks()) {
-        auto *row = new Clickable([this, id = n.chainid] { tapNetwork(id); }, m_list);
+        auto *row = new WalletTapBox([this, id = n.chainid] { tapNetwork(id); }, m_list,
+                                     {.rule = &MobileTone::divider}); // a rule under each row
         row->setObjectName(QStringLiteral("wallet-sync-network-") + n.chainid);
-        row->rule = MobileTone::color(&MobileTone::divider);
         row->setFixedHeight(WalletStyle::Wallets::kSyncRowHeight);
         auto *r = new QHBoxLayout(row);
         r->setContentsMargins(0, 0, 0, 0);
