@@ -163,8 +163,8 @@ private slots:
         ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en")); // a white page
         std::unique_ptr<QWidget> page(pageOf(0xFFFFFFFF));
         AppButton::Style style;
-        style.fill = [fill] { return fill; };
-        style.foreground = [label] { return label; };
+        style.fill = fixedColor(fill);
+        style.foreground = fixedColor(label);
         if (paleFill)
             style.disabledFill = [] { return QRgb(0xFFEAF3FF); };
         auto *button = new AppButton(style, [] { return QStringLiteral("Confirm"); }, page.get());

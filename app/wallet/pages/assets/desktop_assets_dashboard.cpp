@@ -158,11 +158,11 @@ QWidget *DesktopAssetsDashboard::buildOverview()
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(m_name, 1);
     m_eye = assetIconButton(QStringLiteral("visibility"), WalletStyle::Assets::kAccountButton, WalletStyle::Assets::kAccountIcon,
-                                [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
+                                &AppTheme::textSecondary, content);
     m_eye->setObjectName(QStringLiteral("dashboard-eye"));
     nameRow->addWidget(m_eye);
     auto *detail = assetIconButton(QStringLiteral("more_horiz"), WalletStyle::Assets::kAccountButton, WalletStyle::Assets::kAccountIcon,
-                                       [] { return ThemeLook::color(AppTheme::textSecondary()); }, content);
+                                       &AppTheme::textSecondary, content);
     detail->setObjectName(QStringLiteral("dashboard-wallet-detail"));
     detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail")));
     ThemeLook::follow(detail, [detail] { detail->setToolTip(AppStrings::s(QStringLiteral("assets.walletDetail"))); });

@@ -111,9 +111,9 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     m_addressError->hide();
     body->addWidget(m_addressError);
     // The clear and scan buttons sit at the field's right end.
-    auto *clear = assetIconButton(QStringLiteral("cancel"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kClearIcon, [] { return MobileTone::color(&MobileTone::icon); }, m_address);
+    auto *clear = assetIconButton(QStringLiteral("cancel"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kClearIcon, &MobileTone::icon, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
-    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kScanIcon, [] { return MobileTone::color(&MobileTone::text); },
+    auto *scanButton = assetIconButton(QStringLiteral("qr_code_scanner"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kScanIcon, &MobileTone::text,
                                            m_address);
     scanButton->setObjectName(QStringLiteral("custom-token-scan"));
     m_clear = clear;

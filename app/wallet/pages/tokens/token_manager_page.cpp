@@ -233,7 +233,7 @@ void TokenManagerPage::rebuild()
             const bool on = row.hasBalance == 1;
             auto *toggle = assetIconButton(on ? QStringLiteral("remove_circle_outline")
                                                   : QStringLiteral("add_circle_outline"),
-                                           WalletStyle::Tokens::kToggleBox, WalletStyle::Tokens::kToggleIcon, [on] { return MobileTone::color(on ? &MobileTone::danger : &MobileTone::accentText); });
+                                           WalletStyle::Tokens::kToggleBox, WalletStyle::Tokens::kToggleIcon, on ? &MobileTone::danger : &MobileTone::accentText);
             toggle->setObjectName(on ? QStringLiteral("token-remove") : QStringLiteral("token-add"));
             connect(toggle, &QAbstractButton::clicked, this, [this, row] {
                 [](QPointer<TokenManagerPage> self, FindTokenByChainAndBalanceResult r) -> QCoro::Task<void> {
