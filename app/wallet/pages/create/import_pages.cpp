@@ -216,7 +216,7 @@ ImportFieldCard::ImportFieldCard(const QString &label, QWidget *child, QWidget *
     top->addWidget(m_trailing);
     box->addLayout(top);
     box->addWidget(child);
-    m_error = plainLabel(QString(), ImportLook::kFieldCardError, this, true);
+    m_error = plainLabel(QString(), WalletStyle::Create::kFieldCardError, this, true);
     m_error->setObjectName(QStringLiteral("import-error"));
     // A long message wraps in the card's width instead of widening it.
     m_error->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

@@ -104,9 +104,9 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     m_address->setObjectName(QStringLiteral("custom-token-address"));
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
-    m_addressError = plainLabel(QString(), TokensLook::kFieldError, frame->bodyWidget());
+    m_addressError = plainLabel(QString(), WalletStyle::Tokens::kFieldError, frame->bodyWidget());
     m_addressError->setObjectName(QStringLiteral("custom-token-address-error"));
-    m_addressError->setContentsMargins(TokensLook::kFieldErrorPadding);
+    m_addressError->setContentsMargins(WalletStyle::Tokens::kFieldErrorPadding);
     m_addressError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_addressError->hide();
     body->addWidget(m_addressError);
