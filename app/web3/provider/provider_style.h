@@ -66,7 +66,7 @@ inline constexpr QMargins kPreparingPadding{14, 6, 6, 6};
 inline constexpr int kPreparingSpacing = 8;
 inline constexpr int kPreparingBottomGap = 64; // above a bottom toolbar
 inline constexpr int kPreparingSideGap = 12;
-inline constexpr TextEntry kPreparingText{13, 400, &MobileTone::text};
+inline constexpr TextLook kPreparingText = MobileTypeScale::kBody.sized(13);
 inline constexpr QSize kPreparingCancelMin{56, 32};
 
 // The fee tiers: outlined, the chosen one in the accent.

@@ -14,28 +14,26 @@
 
 namespace qv::web3 {
 
-namespace Look = Web3Style::Sheets;
-
 SignPreparingPill::SignPreparingPill(QWidget *area) : QWidget(area)
 {
     setObjectName(QStringLiteral("web3SignPreparing"));
     auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(Look::kPreparingPadding);
-    h->setSpacing(Look::kPreparingSpacing);
-    m_ring = new AppSpinner(Look::kProgressRing, Look::kProgressRingWidth, &MobileTone::accent, this);
+    h->setContentsMargins(Web3Style::Sheets::kPreparingPadding);
+    h->setSpacing(Web3Style::Sheets::kPreparingSpacing);
+    m_ring = new AppSpinner(Web3Style::Sheets::kProgressRing, Web3Style::Sheets::kProgressRingWidth, &MobileTone::accent, this);
     m_ring->setProgress(0.0);
     h->addWidget(m_ring);
-    m_text = new AppLabel(Look::kPreparingText.look(), [this] {
+    m_text = new AppLabel(Web3Style::Sheets::kPreparingText, [this] {
         return AppStrings::s(QStringLiteral("web3.signPreparing")).arg(m_percent);
     }, this);
     m_text->setObjectName(QStringLiteral("web3SignPreparingText"));
     h->addWidget(m_text, 1);
     AppButton::Style cancelLook;
     cancelLook.foreground = &MobileTone::accentText;
-    cancelLook.textSize = Look::kPreparingText.size;
+    cancelLook.textSize = Web3Style::Sheets::kPreparingText.size;
     m_cancel = new AppButton(cancelLook, [] { return AppStrings::s(QStringLiteral("web3.sheetCancel")); }, this);
     m_cancel->setObjectName(QStringLiteral("web3SignPreparingCancel"));
-    m_cancel->setMinimumExtent(Look::kPreparingCancelMin);
+    m_cancel->setMinimumExtent(Web3Style::Sheets::kPreparingCancelMin);
     h->addWidget(m_cancel);
     connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         hide();
@@ -62,7 +60,7 @@ void SignPreparingPill::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = std::min(Look::kPreparingRadius, box.height() / 2);
+    const qreal radius = std::min(Web3Style::Sheets::kPreparingRadius, box.height() / 2);
     p.setPen(QPen(MobileTone::color(&MobileTone::divider), 1));
     p.setBrush(MobileTone::color(&MobileTone::surface));
     p.drawRoundedRect(box, radius, radius);
@@ -88,10 +86,10 @@ void SignPreparingPill::place()
     QWidget *area = parentWidget();
     if (!area)
         return;
-    const int maxWidth = std::max(1, area->width() - 2 * Look::kPreparingSideGap);
+    const int maxWidth = std::max(1, area->width() - 2 * Web3Style::Sheets::kPreparingSideGap);
     const int w = std::min(sizeHint().width(), maxWidth);
     const int h = heightForWidth(w) > 0 ? heightForWidth(w) : sizeHint().height();
-    setGeometry((area->width() - w) / 2, area->height() - h - Look::kPreparingBottomGap, w, h);
+    setGeometry((area->width() - w) / 2, area->height() - h - Web3Style::Sheets::kPreparingBottomGap, w, h);
 }
 
 } // namespace qv::web3
