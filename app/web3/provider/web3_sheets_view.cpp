@@ -742,7 +742,7 @@ public:
     PreparingPillNotice(QWidget *area, std::function<void()> cancel) : m_pill(new SignPreparingPill(area))
     {
         QObject::connect(m_pill, &SignPreparingPill::cancelled, m_pill, std::move(cancel));
-        QTimer::singleShot(SheetsLook::kPreparingAfterMs, m_pill, [pill = m_pill] { pill->show(); });
+        QTimer::singleShot(Web3Style::Sheets::kPreparingAfterMs, m_pill, [pill = m_pill] { pill->show(); });
     }
     ~PreparingPillNotice() override
     {
