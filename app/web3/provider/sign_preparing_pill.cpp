@@ -14,6 +14,10 @@
 
 namespace qv::web3 {
 
+namespace {
+constexpr int kAllDone = 100; // percent
+} // namespace
+
 SignPreparingPill::SignPreparingPill(QWidget *area) : QWidget(area)
 {
     setObjectName(QStringLiteral("web3SignPreparing"));
@@ -45,11 +49,11 @@ SignPreparingPill::SignPreparingPill(QWidget *area) : QWidget(area)
 
 void SignPreparingPill::setProgress(int percent)
 {
-    percent = std::clamp(percent, 0, 100);
+    percent = std::clamp(percent, 0, kAllDone);
     if (percent <= m_percent)
         return;
     m_percent = percent;
-    m_ring->setProgress(percent / 100.0);
+    m_ring->setProgress(double(percent) / kAllDone);
     m_text->refresh();
     if (isVisible())
         place();
