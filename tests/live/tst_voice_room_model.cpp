@@ -16,6 +16,16 @@ namespace {
 
 const QString kRoom = QStringLiteral("10000001"); // the seeded voice room
 
+// A snapshot answer in which a seat whose user switched the microphone off
+// reads muted, as some services show it.
+void showSelfMuteAsMuted(FakeMeetingServer::Reply &reply)
+{
+    Json body = qv::json::parse(reply.body).value_or(Json::object());
+    for (Json &seat : body["data"]["seats"])
+        seat["is_muted"] = seat.value("is_muted", false) || seat.value("self_muted", false);
+    reply.body = QByteArray::fromStdString(qv::json::dump(body));
+}
+
 } // namespace
 
 // The voice room's lifecycle and actions against the development meeting
@@ -143,10 +153,7 @@ private slots:
                 FakeMeetingServer::Reply reply = inner(r);
                 if (!r.rawPath.endsWith(QLatin1String("/snapshot")))
                     return reply;
-                Json body = qv::json::parse(reply.body).value_or(Json::object());
-                for (Json &seat : body["data"]["seats"])
-                    seat["is_muted"] = seat.value("is_muted", false) || seat.value("self_muted", false);
-                reply.body = QByteArray::fromStdString(qv::json::dump(body));
+                showSelfMuteAsMuted(reply);
                 return reply;
             };
         }
@@ -183,10 +190,7 @@ private slots:
             FakeMeetingServer::Reply reply = inner(r);
             if (!r.rawPath.endsWith(QLatin1String("/snapshot")))
                 return reply;
-            Json body = qv::json::parse(reply.body).value_or(Json::object());
-            for (Json &seat : body["data"]["seats"])
-                seat["is_muted"] = seat.value("is_muted", false) || seat.value("self_muted", false);
-            reply.body = QByteArray::fromStdString(qv::json::dump(body));
+            showSelfMuteAsMuted(reply);
             if (std::exchange(holdNext, false))
                 reply.delayMs = 2000; // answers as of now, after the unmute below
             return reply;
