@@ -511,10 +511,10 @@ void Web3DialogWidget::rebuild()
             v->addWidget(row);
         }
     }
-    // Nothing to confirm once the estimate said it cannot go through: only
-    // Cancel is offered.
+    // Nothing to confirm while the fee is being estimated, nor once the
+    // estimate said it cannot go through: only Cancel is offered then.
     if (auto *confirm = findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm")))
-        confirm->setEnabled(!d.cannotSend);
+        confirm->setEnabled(!d.cannotSend && !d.isLoadingFee);
     if (d.rawData) {
         AppButton::Style link;
         link.foreground = &MobileTone::accentText;
