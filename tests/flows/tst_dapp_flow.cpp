@@ -255,8 +255,8 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
         {}, 30000);
     QV_FLOW(deploy);
     QCOMPARE(deploy.result.value(QStringLiteral("value")).toString(),
-             QStringLiteral("refused -32602 Invalid destination address"));
-    QV_FLOW(ann.waitForVisible(Target::byText(walletUi("dest_address_error"), QStringLiteral("app-toast"))));
+             QStringLiteral("refused -32602 Creating contracts is not supported"));
+    QV_FLOW(ann.waitForVisible(Target::byText(walletUi("contract_creation_unsupported"), QStringLiteral("app-toast"))));
     QVERIFY(!ann.sees(Target::byName(QStringLiteral("web3Dialog"))));
 }
 
