@@ -241,6 +241,9 @@ private slots:
             QCOMPARE(panel->isVisible(), !collapsed);
         }
         QTRY_COMPARE(strip->width(), 56); // the width settles on the collapsed column
+        // A click on the strip opens the chat again.
+        QTest::mouseClick(strip, Qt::LeftButton);
+        QVERIFY(panel->isVisible() && !strip->isVisible());
     }
 
     // Against the development meeting service: a gift sent from the audience's

@@ -423,7 +423,7 @@ QWidget *VideoLiveRoomPage::buildVideoBody()
     m_chat->onSend = [this]() { sendChat(); };
     m_chat->onCollapse = [this]() { setChatCollapsed(true); };
     m_strip = new RoomChatStrip(Qt::Vertical, m_body);
-    m_strip->onExpand = [this]() { setChatCollapsed(false); };
+    connect(m_strip, &QAbstractButton::clicked, this, [this]() { setChatCollapsed(false); });
     m_overlay = new LiveGiftEffectOverlay(m_gifts, {}, m_body);
     m_pill = label(QString(), LiveStyle::VideoRoom::kReconnectText, m_body);
     m_pill->setObjectName(QStringLiteral("video-live-reconnect"));

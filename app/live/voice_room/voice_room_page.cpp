@@ -294,7 +294,8 @@ QWidget *VoiceRoomPage::buildRoom()
     m_chat->onCollapse = [this]() { setChatCollapsed(true); };
     m_stripH = new RoomChatStrip(Qt::Horizontal, m_main);
     m_stripV = new RoomChatStrip(Qt::Vertical, m_main);
-    m_stripH->onExpand = m_stripV->onExpand = [this]() { setChatCollapsed(false); };
+    for (RoomChatStrip *strip : {m_stripH, m_stripV})
+        connect(strip, &QAbstractButton::clicked, this, [this]() { setChatCollapsed(false); });
     m_overlay = new LiveGiftEffectOverlay(m_gifts, [this](const QString &id) { return m_model->session().resolveCatalogGift(id); },
                                           m_main);
     m_banner = new RoomStatusBanner(m_main);

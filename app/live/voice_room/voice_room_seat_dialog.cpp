@@ -4,52 +4,41 @@
 #include "app/live/voice_room/voice_room_controls.h"
 #include "app/live/voice_room/voice_room_style.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/kit_looks.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QAbstractButton>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 
-// One entry: an icon and its text, the row lit under the pointer.
-class SeatDialogEntry : public AppTapArea
+// One entry: an icon and its text in `color`, the row lit under the pointer
+// (the list row's hover, rounded, fading as the room's buttons do).
+AppTapArea *seatDialogEntry(const QString &icon, const QString &key, ColorRef color, QWidget *parent)
 {
-public:
-    SeatDialogEntry(QString icon, const QString &key, ColorRef color, QWidget *parent)
-        : AppTapArea(parent), m_icon(std::move(icon)), m_color(std::move(color))
-    {
-        Style style;
-        style.hoverFill = &AppTheme::listRowHover;
-        style.radius = LiveStyle::VoiceRoom::kSeatEntryRadius;
-        style.fadeMs = kRoomHoverFadeMs;
-        setTapStyle(std::move(style));
-        setText(AppStrings::s(key));
-        setFixedHeight(LiveStyle::VoiceRoom::kSeatEntryHeight);
-        setFocusPolicy(Qt::NoFocus);
-        ThemeLook::follow(this, [this, key]() { setText(AppStrings::s(key)); });
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        const QColor fg = ThemeLook::color(m_color);
-        const qreal icon = LiveStyle::VoiceRoom::kSeatEntryIcon;
+    AppTapArea::Style style = KitLooks::rounded(KitLooks::kListRow, LiveStyle::VoiceRoom::kSeatEntryRadius);
+    style.fadeMs = kRoomHoverFadeMs;
+    auto *entry = new AppTapArea(style, parent);
+    entry->setText(AppStrings::s(key));
+    entry->setFixedHeight(LiveStyle::VoiceRoom::kSeatEntryHeight);
+    entry->setFocusPolicy(Qt::NoFocus);
+    ThemeLook::follow(entry, [entry, key]() { entry->setText(AppStrings::s(key)); });
+    entry->setContent([entry, icon, color](QPainter &p) {
+        const QColor fg = ThemeLook::color(color);
+        const qreal side = LiveStyle::VoiceRoom::kSeatEntryIcon;
         const qreal inset = LiveStyle::VoiceRoom::kSeatEntryInset;
-        AppIcons::paintNamed(p, QRectF(inset, (height() - icon) / 2.0, icon, icon), m_icon, fg);
+        AppIcons::paintNamed(p, QRectF(inset, (entry->height() - side) / 2.0, side, side), icon, fg);
         p.setFont(LiveStyle::VoiceRoom::kSeatEntryText.font());
         p.setPen(fg);
-        const qreal left = inset + icon + LiveStyle::VoiceRoom::kSeatEntryIconGap;
-        p.drawText(QRectF(left, 0, width() - left - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    }
-
-private:
-    QString m_icon;
-    ColorRef m_color;
-};
+        const qreal left = inset + side + LiveStyle::VoiceRoom::kSeatEntryIconGap;
+        p.drawText(QRectF(left, 0, entry->width() - left - 12, entry->height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   entry->text());
+    });
+    return entry;
+}
 
 } // namespace
 
@@ -60,11 +49,11 @@ ProfileChromeDialogFrame *openSeatManageDialog(QWidget *page, const VoiceRoomSea
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(LiveStyle::VoiceRoom::kSeatDialogPadding);
     column->setSpacing(LiveStyle::VoiceRoom::kSeatDialogSpacing);
-    auto *mute = new SeatDialogEntry(seat.isMuted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
-                                     seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
-                                     &AppTheme::textPrimary, body);
+    auto *mute = seatDialogEntry(seat.isMuted ? QStringLiteral("mic") : QStringLiteral("mic_off"),
+                                seat.isMuted ? QStringLiteral("live.unmute") : QStringLiteral("live.mute"),
+                                &AppTheme::textPrimary, body);
     mute->setObjectName(QStringLiteral("seat-manage-mute"));
-    auto *kick = new SeatDialogEntry(QStringLiteral("logout"), QStringLiteral("live.kick"), &RoomSheetTone::danger, body);
+    auto *kick = seatDialogEntry(QStringLiteral("logout"), QStringLiteral("live.kick"), &RoomSheetTone::danger, body);
     kick->setObjectName(QStringLiteral("seat-manage-kick"));
     column->addWidget(mute);
     column->addWidget(kick);

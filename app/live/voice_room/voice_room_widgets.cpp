@@ -622,10 +622,6 @@ RoomChatStrip::RoomChatStrip(Qt::Orientation orientation, QWidget *parent) : App
 {
     setObjectName(QStringLiteral("voice-room-chat-strip"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onExpand)
-            onExpand();
-    });
 }
 
 void RoomChatStrip::paintContent(QPainter &p)

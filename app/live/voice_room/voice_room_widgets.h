@@ -163,14 +163,14 @@ private:
     bool m_sending = false;
 };
 
-// The collapsed chat: a small strip (horizontal with the count, or vertical).
+// The collapsed chat: a small strip (horizontal with the count, or vertical);
+// a click asks to expand it.
 class RoomChatStrip : public AppTapArea
 {
     Q_OBJECT
 public:
     RoomChatStrip(Qt::Orientation orientation, QWidget *parent = nullptr);
     void setCount(int count) { m_count = count; update(); }
-    std::function<void()> onExpand;
 
 protected:
     void paintContent(QPainter &p) override;
