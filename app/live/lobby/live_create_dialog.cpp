@@ -117,31 +117,28 @@ private:
     const char *m_badge;
 };
 
-// The clickable start line: a calendar icon, the start and a chevron, on the
-// field's fill and border (faded while disabled).
-class StartRow : public AppTapArea
+// The clickable start line: a calendar icon, the start (the area's text) and
+// a chevron, on the field's fill and border (faded while disabled).
+AppTapArea *startRow(std::function<void()> onTap, QWidget *parent)
 {
-public:
-    explicit StartRow(QWidget *parent) : AppTapArea(LiveStyle::kStartRow, parent)
-    {
-        setFixedHeight(LiveStyle::kStartRowHeight);
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
+    auto *row = AppTapArea::holder(std::move(onTap), parent, LiveStyle::kStartRow);
+    row->setFixedHeight(LiveStyle::kStartRowHeight);
+    row->setContent([row](QPainter &p) {
         using namespace LiveStyle;
         const qreal icon = kStartRowIcon;
-        const qreal top = height() / 2.0 - icon / 2;
+        const int width = row->width();
+        const int height = row->height();
+        const qreal top = height / 2.0 - icon / 2;
         AppIcons::paintNamed(p, QRectF(12, top, icon, icon), QStringLiteral("calendar_today"),
                              ThemeLook::color(&AppTheme::accentBright));
         p.setFont(kStartRowText.font());
         p.setPen(kStartRowText.ink());
-        p.drawText(QRectF(40, 0, width() - 72, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        AppIcons::paintNamed(p, QRectF(width() - 30, top, icon, icon), QStringLiteral("chevron_right"),
+        p.drawText(QRectF(40, 0, width - 72, height), Qt::AlignLeft | Qt::AlignVCenter, row->text());
+        AppIcons::paintNamed(p, QRectF(width - 30, top, icon, icon), QStringLiteral("chevron_right"),
                              ThemeLook::color(&AppTheme::textSecondary));
-    }
-};
+    });
+    return row;
+}
 
 // An invited friend: the name and a remove icon on an accent-tinted pill; a click removes.
 class InviteeChip : public AppTapArea
@@ -330,10 +327,9 @@ void LiveCreateDialog::buildBasics(QVBoxLayout &column, QWidget *content, const 
 void LiveCreateDialog::buildTiming(QVBoxLayout &column, QWidget *content)
 {
     addSection(column, content, "live.timeDuration");
-    m_startRow = new StartRow(content);
+    m_startRow = startRow([this]() { pickStart(); }, content);
     m_startRow->setObjectName(QStringLiteral("live-create-start"));
     m_startRow->setText(startText(m_start));
-    connect(m_startRow, &QAbstractButton::clicked, this, &LiveCreateDialog::pickStart);
     column.addWidget(m_startRow);
     auto *durationRow = new QHBoxLayout;
     durationRow->addWidget(text(s("live.duration"), LiveStyle::kFieldLabel, content));
