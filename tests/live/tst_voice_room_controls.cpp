@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <memory>
 
 namespace tst_voice_room_controls {
 
@@ -81,15 +82,15 @@ private slots:
     // The hover fade runs 120 ms (at once with animations off).
     void hoverFade()
     {
-        RoomHeaderGhostButton close(QStringLiteral("close"), QStringLiteral("live.leaveTitle"));
+        const std::unique_ptr<AppTapArea> close(roomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle")));
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
-        QApplication::sendEvent(&close, &enter);
-        QVERIFY(close.hoverLevel() < 1);
-        QTRY_COMPARE(close.hoverLevel(), 1.0);
+        QApplication::sendEvent(close.get(), &enter);
+        QVERIFY(close->hoverLevel() < 1);
+        QTRY_COMPARE(close->hoverLevel(), 1.0);
         ThemeLook::setAnimationsEnabled(false);
         QEvent leave(QEvent::Leave);
-        QApplication::sendEvent(&close, &leave);
-        QCOMPARE(close.hoverLevel(), 0.0);
+        QApplication::sendEvent(close.get(), &leave);
+        QCOMPARE(close->hoverLevel(), 0.0);
         ThemeLook::setAnimationsEnabled(true);
     }
 

@@ -32,27 +32,25 @@ QColor roomLaidOver(const QColor &base, const QColor &top)
 
 // --- header ghost button ---------------------------------------------------------------------
 
-RoomHeaderGhostButton::RoomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size, int iconSize,
-                                             QWidget *parent)
-    : AppTapArea(parent), m_icon(icon), m_size(size), m_iconSize(iconSize)
+AppTapArea *roomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size, int iconSize, QWidget *parent)
 {
     AppTapArea::Style style;
     style.hoverFill = &RoomTone::surface;
     style.hoverBorder = &RoomTone::hairline;
     style.radius = -1;
     style.fadeMs = kRoomHoverFadeMs;
-    setTapStyle(std::move(style));
-    setFixedSize(size, size);
-    setFocusPolicy(Qt::NoFocus);
-    setToolTip(AppStrings::s(tooltipKey));
-    ThemeLook::follow(this, [this, tooltipKey]() { setToolTip(AppStrings::s(tooltipKey)); });
-}
-
-void RoomHeaderGhostButton::paintContent(QPainter &p)
-{
-    const QColor fg = roomColor(isEnabled() ? RoomTone::text() : RoomTone::muted());
-    AppIcons::paintNamed(p, QRectF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0, m_iconSize, m_iconSize),
-                         m_icon, fg);
+    auto *button = new AppTapArea(std::move(style), parent);
+    button->setFixedSize(size, size);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(AppStrings::s(tooltipKey));
+    ThemeLook::follow(button, [button, tooltipKey]() { button->setToolTip(AppStrings::s(tooltipKey)); });
+    button->setContent([button, icon, iconSize](QPainter &p) {
+        const QColor fg = roomColor(button->isEnabled() ? RoomTone::text() : RoomTone::muted());
+        AppIcons::paintNamed(p,
+                             QRectF((button->width() - iconSize) / 2.0, (button->height() - iconSize) / 2.0, iconSize, iconSize),
+                             icon, fg);
+    });
+    return button;
 }
 
 // --- chat send button -------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 // Small controls of the voice room screen, in its fixed dark palette:
 // - kRoomHoverFadeMs: the hover fade the room's buttons share;
-// - RoomHeaderGhostButton: a round icon button that shows its surface and
+// - roomHeaderGhostButton: a round icon button that shows its surface and
 //   hairline only under the pointer;
 // - RoomChatSendButton: the chat's round send button, a spinner while sending;
 // - RoomHostBadge: the gold "host" label (compact on seat tiles);
@@ -30,24 +30,11 @@ QColor roomColor(QRgb rgba, qreal alpha = -1);
 // `top` laid over `base` at its own alpha (the hovered fills).
 QColor roomLaidOver(const QColor &base, const QColor &top);
 
-// A round icon button of the room's header: the icon alone, a surface circle
-// with a hairline fading in under the pointer.
-class RoomHeaderGhostButton : public AppTapArea
-{
-    Q_OBJECT
-public:
-    RoomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size = 32, int iconSize = 18,
-                          QWidget *parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintContent(QPainter &painter) override;
-
-private:
-    QString m_icon;
-    int m_size;
-    int m_iconSize;
-};
+// A round icon button of the room's header, `size` square: the icon alone, a
+// surface circle with a hairline fading in under the pointer; its tooltip is
+// the text of `tooltipKey`.
+AppTapArea *roomHeaderGhostButton(const QString &icon, const QString &tooltipKey, int size = 32, int iconSize = 18,
+                                  QWidget *parent = nullptr);
 
 // The chat's round send button; a ring turns in the icon's place while sending.
 class RoomChatSendButton : public AppTapArea

@@ -223,12 +223,12 @@ QWidget *VoiceRoomPage::buildHeader()
     // kept for them beside the close button.
     row->setContentsMargins(LiveStyle::VoiceRoom::kHeaderPadding);
     row->setSpacing(LiveStyle::VoiceRoom::kHeaderSpacing);
-    auto *close = new RoomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), LiveStyle::VoiceRoom::kHeaderButton,
-                                            LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
+    auto *close = roomHeaderGhostButton(QStringLiteral("close"), QStringLiteral("live.leaveTitle"), LiveStyle::VoiceRoom::kHeaderButton,
+                                        LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
     close->setObjectName(QStringLiteral("voice-room-leave"));
     connect(close, &QAbstractButton::clicked, this, [this]() { confirmExit(); });
-    auto *minimize = new RoomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"),
-                                               LiveStyle::VoiceRoom::kHeaderButton, LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
+    auto *minimize = roomHeaderGhostButton(QStringLiteral("remove"), QStringLiteral("live.minimize"),
+                                           LiveStyle::VoiceRoom::kHeaderButton, LiveStyle::VoiceRoom::kHeaderButtonIcon, header);
     minimize->setObjectName(QStringLiteral("voice-room-minimize"));
     connect(minimize, &QAbstractButton::clicked, this, [this]() {
         if (m_host)

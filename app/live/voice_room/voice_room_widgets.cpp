@@ -477,8 +477,8 @@ RoomChatPanel::RoomChatPanel(QWidget *parent) : QWidget(parent)
     voiceRoomWidgetsSetTextColor(title, LiveStyle::VoiceRoom::kChatTitle.ink().rgba());
     m_count = new QLabel(QStringLiteral("0"), this);
     voiceRoomWidgetsSetTextColor(m_count, RoomTone::muted());
-    auto *collapse = new RoomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"),
-                                               LiveStyle::VoiceRoom::kChatCollapse, LiveStyle::VoiceRoom::kChatCollapseIcon, this);
+    auto *collapse = roomHeaderGhostButton(QStringLiteral("unfold_less"), QStringLiteral("live.collapseChat"),
+                                           LiveStyle::VoiceRoom::kChatCollapse, LiveStyle::VoiceRoom::kChatCollapseIcon, this);
     collapse->setObjectName(QStringLiteral("voice-room-chat-collapse"));
     connect(collapse, &QAbstractButton::clicked, this, [this]() {
         if (onCollapse)
