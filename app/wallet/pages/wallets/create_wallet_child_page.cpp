@@ -12,7 +12,6 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
-#include "app/wallet/pages/widgets/wallet_tap_box.h"
 #include "app/wallet/pages/wallets/wallets_style.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/utils/text_utils.h"
@@ -154,7 +153,7 @@ void CreateWalletxChildPage::rebuild()
         line->setSpacing(WalletStyle::Wallets::kChildAddressSpacing);
         const QString address = info.address.value_or(QString());
         line->addWidget(plainLabel(middleEllipsis(address, 20, 8), WalletStyle::Wallets::kChildAddress, card, false));
-        auto *copy = new WalletTapBox(
+        AppTapArea *copy = AppTapArea::holder(
             [host, address] {
                 if (host && host->kit())
                     host->copyHandler().copy(address, wt(QStringLiteral("address_copied")));
@@ -247,8 +246,20 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
     } options[] = {{WalletAddChildMethod::one, u"add_single_wallet", "person_add", "add-child-one"},
                    {WalletAddChildMethod::batch, u"add_batch_wallet", "group_add", "add-child-batch"}};
     for (const auto &o : options) {
-        auto *card = new WalletTapBox([this, m = o.method] { select(m); }, this);
+        AppTapArea *card = AppTapArea::holder([this, m = o.method] { select(m); }, this, WalletStyle::Wallets::kMethodChoice);
         card->setObjectName(QString::fromLatin1(o.name));
+        // The chosen card on the soft accent inside an accent outline (the
+        // outline on the box's edge, half of it over the margin).
+        card->setCheckable(true);
+        card->setCheckedTapStyle(WalletStyle::Wallets::kMethodChosen);
+        card->setContent([card](QPainter &p) {
+            if (!card->isChecked())
+                return;
+            constexpr qreal radius = WalletStyle::Wallets::kMethodChosen.radius;
+            p.setPen(QPen(MobileTone::color(&MobileTone::accent), WalletStyle::Wallets::kMethodOutline));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(card->boxRect(), radius, radius);
+        });
         card->setFixedHeight(WalletStyle::Wallets::kMethodCardHeight);
         auto *r = new QHBoxLayout(card);
         r->setContentsMargins(WalletStyle::Wallets::kMethodCardPadding);
@@ -270,15 +281,9 @@ AddChildWalletDialog::AddChildWalletDialog(QWidget *parent) : QWidget(parent)
 void AddChildWalletDialog::select(WalletAddChildMethod method)
 {
     m_method = method;
-    for (int i = 0; i < m_cards.size(); ++i) {
-        auto *card = static_cast<WalletTapBox *>(m_cards.at(i));
-        const bool on = i == int(method);
-        // The chosen card on the soft accent inside an accent outline.
-        card->setLook({.fill = on ? ColorRef(&MobileTone::accentSoft) : ColorRef(&MobileTone::page),
-                       .border = on ? ColorRef(&MobileTone::accent) : ColorRef(),
-                       .radius = 12,
-                       .inset = 1});
-    }
+    // A click toggles the card it lands on; the choice says which is checked.
+    for (int i = 0; i < m_cards.size(); ++i)
+        static_cast<AppTapArea *>(m_cards.at(i))->setChecked(i == int(method));
 }
 
 void AddChildWalletDialog::confirm()
@@ -346,7 +351,7 @@ AddOneChildWalletDialog::AddOneChildWalletDialog(WalletChildController *controll
     m_address = plainLabel(QStringLiteral("-"), WalletStyle::Wallets::kPreviewAddress, addressBox);
     m_address->setObjectName(QStringLiteral("add-one-child-address"));
     ar->addWidget(m_address, 1);
-    auto *copy = new WalletTapBox(
+    AppTapArea *copy = AppTapArea::holder(
         [this] {
             if (!m_preview)
                 return;

@@ -11,9 +11,9 @@
 #include "app/wallet/pages/widgets/common_app_bar.h"
 #include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
+#include "app/wallet/pages/widgets/wallet_list_row.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
-#include "app/wallet/pages/widgets/wallet_tap_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,13 +52,7 @@ ExportPrikeyGuidePage::ExportPrikeyGuidePage(OnConfirm onConfirm, QWidget *paren
     const char16_t *keys[3] = {u"export_private_key_security_check_1", u"export_private_key_security_check_2",
                                u"export_private_key_security_check_3"};
     for (int i = 0; i < 3; ++i) {
-        // On the surface, a rule above all but the first.
-        auto *row = new WalletTapBox([this, i] { toggle(i); }, frame,
-                                     {.fill = &MobileTone::surface,
-                                      .rule = i > 0 ? ColorRef(&MobileTone::divider) : ColorRef(),
-                                      .ruleAtTop = true,
-                                      .ruleInset = WalletStyle::Wallets::kRuleInset,
-                                      .crisp = true});
+        AppTapArea *row = walletListRow([this, i] { toggle(i); }, frame, i > 0, WalletStyle::Wallets::kRuleInset);
         row->setObjectName(QStringLiteral("export-prikey-check-%1").arg(i + 1));
         row->setMinimumHeight(WalletStyle::Wallets::kGuideCheckHeight);
         auto *r = new QHBoxLayout(row);
@@ -146,7 +140,7 @@ ExportPrikeyPage::ExportPrikeyPage(QString privateKey, QWidget *parent) : QWidge
     body->addWidget(warning);
     body->addSpacing(WalletStyle::Wallets::kKeyCardGap);
 
-    auto *card = new WalletTapBox([this] { toggleShown(); }, frame);
+    AppTapArea *card = AppTapArea::holder([this] { toggleShown(); }, frame);
     card->setObjectName(QStringLiteral("export-prikey-card"));
     m_card = card;
     auto *cardBox = new QVBoxLayout(card);
@@ -234,9 +228,7 @@ void ExportPrikeyPage::sync()
     m_visible->setVisible(m_shown);
     m_keyLabel->setPlainText(m_shown ? m_key : QString());
     m_keyLabel->setAlignment(Qt::AlignCenter);
-    // Shown, the key sits on the page's colour.
-    auto *card = static_cast<WalletTapBox *>(m_card);
-    card->setLook({.fill = m_shown ? ColorRef(&MobileTone::page) : ColorRef(), .crisp = true});
+    static_cast<AppTapArea *>(m_card)->setTapStyle(m_shown ? WalletStyle::Wallets::kKeyCardShown : AppTapArea::Style{});
 }
 
 } // namespace qv::wallet

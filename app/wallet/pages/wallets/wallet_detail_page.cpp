@@ -17,6 +17,7 @@
 #include "app/wallet/pages/widgets/manage_util.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_labels.h"
+#include "app/wallet/pages/widgets/wallet_list_row.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/data/data_service.h"
@@ -28,7 +29,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -37,51 +37,29 @@ namespace {
 
 QColor kWalletDetailPagePageBackground() { return MobileTone::color(&MobileTone::fill); }
 
-// One 54-high row: title, optional coloured action text, chevron.
-class DetailRow : public AppTapArea
+// One 54-high row: title, optional coloured action text, chevron; the rule
+// above it unless it is the first.
+AppTapArea *detailRow(const QString &title, QColor titleColor, const QString &action, QColor actionColor, bool chevron,
+                      bool ruleAbove, std::function<void()> onTap, QWidget *parent)
 {
-public:
-    DetailRow(const QString &title, QColor titleColor, const QString &action, QColor actionColor, bool chevron,
-              std::function<void()> onTap, QWidget *parent)
-        : AppTapArea(parent), m_onTap(std::move(onTap))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setFixedHeight(WalletStyle::Wallets::kDetailRowHeight);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_onTap)
-                m_onTap();
-        });
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(WalletStyle::Wallets::kDetailRowPadding);
-        row->setSpacing(WalletStyle::Wallets::kDetailRowSpacing);
-        auto *t = plainLabel(title, WalletStyle::Wallets::kDetailRowTitle, 400, titleColor, this, false);
-        t->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(t, 1);
-        if (!action.isEmpty()) {
-            auto *a = plainLabel(action, WalletStyle::Wallets::kDetailRowAction, 500, actionColor, this, false);
-            a->setAttribute(Qt::WA_TransparentForMouseEvents);
-            row->addWidget(a);
-        }
-        if (chevron)
-            row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Wallets::kDetailRowChevron,
-                                           MobileTone::color(&MobileTone::muted), this));
+    AppTapArea *area = walletListRow(std::move(onTap), parent, ruleAbove, WalletStyle::Wallets::kDetailRowPadding.left());
+    area->setFixedHeight(WalletStyle::Wallets::kDetailRowHeight);
+    auto *row = new QHBoxLayout(area);
+    row->setContentsMargins(WalletStyle::Wallets::kDetailRowPadding);
+    row->setSpacing(WalletStyle::Wallets::kDetailRowSpacing);
+    auto *t = plainLabel(title, WalletStyle::Wallets::kDetailRowTitle, 400, titleColor, area, false);
+    t->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(t, 1);
+    if (!action.isEmpty()) {
+        auto *a = plainLabel(action, WalletStyle::Wallets::kDetailRowAction, 500, actionColor, area, false);
+        a->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(a);
     }
-    bool divider = false;
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(rect(), MobileTone::color(&MobileTone::surface));
-        if (divider) {
-            const int left = WalletStyle::Wallets::kDetailRowPadding.left();
-            p.fillRect(QRectF(left, 0, width() - left, 0.5), MobileTone::color(&MobileTone::divider));
-        }
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+    if (chevron)
+        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Wallets::kDetailRowChevron,
+                                       MobileTone::color(&MobileTone::muted), area));
+    return area;
+}
 
 } // namespace
 
@@ -194,16 +172,15 @@ void WalletDetailPage::buildRows(QVBoxLayout &body, QWidget *frame)
             name = QStringLiteral("sync");
             break;
         }
-        auto *w = new DetailRow(title, MobileTone::color(&MobileTone::text), action, MobileTone::color(&MobileTone::warning), true, [this, row] { openRow(row); },
-                                frame);
+        AppTapArea *w = detailRow(title, MobileTone::color(&MobileTone::text), action, MobileTone::color(&MobileTone::warning), true,
+                                  !first, [this, row] { openRow(row); }, frame);
         w->setObjectName(QStringLiteral("wallet-detail-row-") + name);
-        w->divider = !first;
         first = false;
         body.addWidget(w);
     }
     body.addSpacing(WalletStyle::Wallets::kRowsGap);
-    auto *del = new DetailRow(wt(QStringLiteral("delete_wallet")), MobileTone::color(&MobileTone::danger), QString(), QColor(), false,
-                              [this] { deleteWallet(); }, frame);
+    AppTapArea *del = detailRow(wt(QStringLiteral("delete_wallet")), MobileTone::color(&MobileTone::danger), QString(), QColor(), false,
+                                false, [this] { deleteWallet(); }, frame);
     del->setObjectName(QStringLiteral("wallet-detail-delete"));
     body.addWidget(del);
 }

@@ -15,7 +15,6 @@
 #include "app/wallet/pages/widgets/wallet_labels.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
-#include "app/wallet/pages/widgets/wallet_tap_box.h"
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/data/wallet_manager.h"
@@ -89,7 +88,7 @@ WalletSyncPage::WalletSyncPage(WalletHost *host, AccountAddressData account, QWi
     m_search->setObjectName(QStringLiteral("wallet-sync-search"));
     searchField->setHint([] { return wt(QStringLiteral("search_network_hint")); });
     sr->addWidget(m_search, 1);
-    auto *clear = new WalletTapBox([this] { m_search->clear(); }, search);
+    AppTapArea *clear = AppTapArea::holder([this] { m_search->clear(); }, search);
     clear->setFixedSize(WalletStyle::Wallets::kSyncClear, WalletStyle::Wallets::kSyncClear);
     auto *cl = new QHBoxLayout(clear);
     cl->setContentsMargins(0, 0, 0, 0);
@@ -177,8 +176,12 @@ void WalletSyncPage::rebuildList()
         delete item;
     }
     for (const NetworkData &n : shownNetworks()) {
-        auto *row = new WalletTapBox([this, id = n.chainid] { tapNetwork(id); }, m_list,
-                                     {.rule = &MobileTone::divider}); // a rule under each row
+        AppTapArea *row = AppTapArea::holder([this, id = n.chainid] { tapNetwork(id); }, m_list, WalletStyle::Wallets::kSyncRow);
+        // A soft rule under each row: half a pixel, antialiased.
+        row->setContent([row](QPainter &p) {
+            p.fillRect(QRectF(0, row->height() - WalletStyle::Wallets::kSyncRowRule, row->width(), WalletStyle::Wallets::kSyncRowRule),
+                       MobileTone::color(&MobileTone::divider));
+        });
         row->setObjectName(QStringLiteral("wallet-sync-network-") + n.chainid);
         row->setFixedHeight(WalletStyle::Wallets::kSyncRowHeight);
         auto *r = new QHBoxLayout(row);

@@ -51,6 +51,8 @@ inline constexpr TextLook kKeyWarningText = TypeScale::kBody;
 inline constexpr int kKeyCardGap = 16;
 inline constexpr qreal kKeyCardRadius = 12;
 inline constexpr int kKeyCardHeight = 168;
+// Shown, the key sits on the page's colour (hidden, on none).
+inline constexpr AppTapArea::Style kKeyCardShown{.fill = &MobileTone::page};
 inline constexpr QMargins kKeyCardPadding{20, 28, 20, 28};
 inline constexpr int kKeyCoverIcon = 28;
 inline constexpr int kKeyCoverTitleGap = 10;
@@ -96,6 +98,10 @@ inline constexpr int kSyncSearchSpacing = 6;
 inline constexpr int kSyncSearchIcon = 16;
 inline constexpr int kSyncClear = 18;
 inline constexpr int kSyncListGap = 8;
+// A network's row: the fill of a pressed row under the pointer and while
+// pressed, a rule of half a pixel under it.
+inline constexpr AppTapArea::Style kSyncRow{.hoverFill = &MobileTone::fill};
+inline constexpr qreal kSyncRowRule = 0.5;
 inline constexpr int kSyncRowHeight = 60;
 inline constexpr int kSyncRowSpacing = 10;
 inline constexpr int kSyncRowIcon = 36;
@@ -175,6 +181,11 @@ inline constexpr TextLook kChildPath = MobileTypeScale::kCaption;
 inline constexpr QMargins kMethodMargins{20, 20, 20, 20};
 inline constexpr int kMethodSpacing = 14;
 inline constexpr int kMethodCardHeight = 64;
+// A way to add: a card on the page colour, inset a pixel; the chosen one on
+// the soft accent inside a 1.5 px accent outline on the card's edge.
+inline constexpr AppTapArea::Style kMethodChoice{.fill = &MobileTone::page, .radius = 12, .margins = {1, 1, 1, 1}};
+inline constexpr AppTapArea::Style kMethodChosen{.fill = &MobileTone::accentSoft, .radius = 12, .margins = {1, 1, 1, 1}};
+inline constexpr qreal kMethodOutline = 1.5;
 inline constexpr QMargins kMethodCardPadding{16, 0, 16, 0};
 inline constexpr int kMethodCardSpacing = 12;
 inline constexpr int kMethodIcon = 24;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The looks of the wallet pages' own widgets as data: the page frame and its
-// bar, the search field, letter marks, the tip and password dialogs (see
-// wallet_style.h).
+// bar, a list's rows, the search field, letter marks, the tip and password
+// dialogs (see wallet_style.h).
 
 #include "app/wallet/pages/wallet_style.h"
 
@@ -16,6 +16,12 @@ inline constexpr QMargins kBarMargins{0, 0, 8, 0};
 inline constexpr TextLook kBarTitle = MobileTypeScale::kTitle.sized(17);
 inline constexpr int kBarTitleInset = 60; // each side, clear of the back button and the actions
 inline constexpr QMargins kBodyPadding{16, 12, 16, 24};
+
+// A row of a page's list (walletListRow): on the surface, the fill of a
+// pressed row under the pointer and while pressed; the rule between rows half
+// a pixel high, painted as a whole one.
+inline constexpr AppTapArea::Style kListRow{.fill = &MobileTone::surface, .hoverFill = &MobileTone::fill};
+inline constexpr qreal kListRule = 0.5;
 
 // The search field across a page, on the page colour with a leading icon.
 inline constexpr QMargins kSearchMargins{20, 8, 20, 12};
