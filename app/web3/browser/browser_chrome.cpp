@@ -173,50 +173,33 @@ struct MenuItem
     std::function<void()> action;
 };
 
-class MenuTile : public AppTapArea
+// A tile of the sheet: the icon on a rounded box, the label under it.
+AppTapArea *menuTile(const QString &label, const QString &icon, std::function<void()> action, QWidget *parent)
 {
-public:
-    MenuTile(const QString &label, const QString &icon, std::function<void()> action, QWidget *parent)
-        : AppTapArea(parent), m_label(label), m_icon(icon), m_action(std::move(action))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_action)
-                m_action();
-        });
-        // Room for a label of two lines under the box ("Open in browser" wraps
-        // in English; a fixed height cut its second line).
-        using namespace Web3Style::Browser;
-        const int twoLines = QFontMetrics(kTileLabel.font())
-                                 .boundingRect(QRect(0, 0, kTileWidth, 1000), Qt::AlignHCenter, QStringLiteral("A\nA"))
-                                 .height();
-        setFixedSize(kTileWidth, kTileLabelTop + twoLines);
-        // Painted: the label is what assistive tools read.
-        setAccessibleName(m_label);
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        using namespace Web3Style::Browser;
-        const QRectF box((width() - kTileBox) / 2.0, 0, kTileBox, kTileBox);
+    using namespace Web3Style::Browser;
+    AppTapArea *tile = AppTapArea::holder(std::move(action), parent);
+    // Room for a label of two lines under the box ("Open in browser" wraps
+    // in English; a fixed height cut its second line).
+    const int twoLines = QFontMetrics(kTileLabel.font())
+                             .boundingRect(QRect(0, 0, kTileWidth, 1000), Qt::AlignHCenter, QStringLiteral("A\nA"))
+                             .height();
+    tile->setFixedSize(kTileWidth, kTileLabelTop + twoLines);
+    // Painted: the label is what assistive tools read.
+    tile->setAccessibleName(label);
+    tile->setContent([tile, label, icon](QPainter &p) {
+        const QRectF box((tile->width() - kTileBox) / 2.0, 0, kTileBox, kTileBox);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor::fromRgba(BrowserTone::tileFill()));
         p.drawRoundedRect(box, kTileBoxRadius, kTileBoxRadius);
         const qreal inset = kTileIconInset;
-        AppIcons::paintNamed(p, box.adjusted(inset, inset, -inset, -inset), m_icon,
-                             QColor::fromRgba(BrowserTone::tileIcon()));
+        AppIcons::paintNamed(p, box.adjusted(inset, inset, -inset, -inset), icon, QColor::fromRgba(BrowserTone::tileIcon()));
         p.setPen(kTileLabel.ink());
         p.setFont(kTileLabel.font());
-        p.drawText(QRectF(0, kTileLabelTop, width(), height() - kTileLabelTop),
-                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_label);
-    }
-
-private:
-    QString m_label;
-    QString m_icon;
-    std::function<void()> m_action;
-};
+        p.drawText(QRectF(0, kTileLabelTop, tile->width(), tile->height() - kTileLabelTop),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, label);
+    });
+    return tile;
+}
 
 class MenuSheet : public QWidget
 {
@@ -350,7 +333,7 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
     grid->setVerticalSpacing(Web3Style::Browser::kTileSpacing);
     for (int i = 0; i < items.size(); ++i) {
         const MenuItem item = items[i];
-        auto *tile = new MenuTile(
+        AppTapArea *tile = menuTile(
             item.label, item.icon,
             [guard, action = item.action] {
                 if (guard)

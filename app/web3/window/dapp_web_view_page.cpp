@@ -56,33 +56,19 @@ QWidget *dappIcon(const DappInfo &dapp, int size, QWidget *parent)
 }
 
 // A glyph button of the title bar: a Material icon by name, a hover circle.
-class GlyphButton : public AppTapArea
+AppTapArea *glyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
+                        std::function<void()> action, QWidget *parent)
 {
-public:
-    GlyphButton(const QString &name, const QString &glyph, int glyphSize, const QString &tooltipKey,
-                std::function<void()> action, QWidget *parent)
-        : AppTapArea(Web3Style::DappWindow::kGlyphTap, parent), m_glyph(glyph), m_size(glyphSize)
-    {
-        setObjectName(name);
-        setFixedSize(Web3Style::DappWindow::kGlyphButton, Web3Style::DappWindow::kGlyphButton);
-        setToolTip(AppStrings::s(tooltipKey));
-        connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
-            if (action)
-                action();
-        });
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        const QRectF box((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
-        AppIcons::paintNamed(p, box, m_glyph, DappTheme::color(DappTheme::textPrimary()));
-    }
-
-private:
-    QString m_glyph;
-    int m_size;
-};
+    AppTapArea *button = AppTapArea::holder(std::move(action), parent, Web3Style::DappWindow::kGlyphTap);
+    button->setObjectName(name);
+    button->setFixedSize(Web3Style::DappWindow::kGlyphButton, Web3Style::DappWindow::kGlyphButton);
+    button->setToolTip(AppStrings::s(tooltipKey));
+    button->setContent([button, glyph, glyphSize](QPainter &p) {
+        const QRectF box((button->width() - glyphSize) / 2.0, (button->height() - glyphSize) / 2.0, glyphSize, glyphSize);
+        AppIcons::paintNamed(p, box, glyph, DappTheme::color(DappTheme::textPrimary()));
+    });
+    return button;
+}
 
 // The title and the subtitle (with its globe glyph when there is a host).
 class TitleColumn : public QWidget
@@ -349,8 +335,8 @@ QWidget *DappWebViewPage::buildTitleBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(kBarPadding);
     row->setSpacing(0);
-    row->addWidget(new GlyphButton(QStringLiteral("dappBack"), QStringLiteral("arrow_back"), kBackGlyph,
-                                   QStringLiteral("common.back"), [this] { back(); }, bar));
+    row->addWidget(glyphButton(QStringLiteral("dappBack"), QStringLiteral("arrow_back"), kBackGlyph,
+                               QStringLiteral("common.back"), [this] { back(); }, bar));
     row->addSpacing(kBarIconGap);
     row->addWidget(dappIcon(m_dapp, kBarIcon, bar));
     row->addSpacing(kBarTitleGap);
@@ -358,14 +344,14 @@ QWidget *DappWebViewPage::buildTitleBar()
     m_titleColumn->setParent(bar);
     row->addWidget(m_titleColumn, 1);
     row->addSpacing(kBarTitleGap);
-    row->addWidget(new GlyphButton(QStringLiteral("dappReload"), QStringLiteral("refresh"), kBarGlyph,
-                                   QStringLiteral("dapp.reload"), [this] { reloadPage(); }, bar));
+    row->addWidget(glyphButton(QStringLiteral("dappReload"), QStringLiteral("refresh"), kBarGlyph,
+                               QStringLiteral("dapp.reload"), [this] { reloadPage(); }, bar));
     row->addSpacing(kBarIconGap);
-    row->addWidget(new GlyphButton(QStringLiteral("dappMore"), QStringLiteral("more_horiz"), kBarGlyph,
-                                   QStringLiteral("common.more"), [this] { showMenu(); }, bar));
+    row->addWidget(glyphButton(QStringLiteral("dappMore"), QStringLiteral("more_horiz"), kBarGlyph,
+                               QStringLiteral("common.more"), [this] { showMenu(); }, bar));
     row->addSpacing(kBarIconGap);
-    row->addWidget(new GlyphButton(QStringLiteral("dappClose"), QStringLiteral("close"), kBarGlyph,
-                                   QStringLiteral("common.close"), [this] { closeSelf(); }, bar));
+    row->addWidget(glyphButton(QStringLiteral("dappClose"), QStringLiteral("close"), kBarGlyph,
+                               QStringLiteral("common.close"), [this] { closeSelf(); }, bar));
     return bar;
 }
 
