@@ -5,14 +5,16 @@
 // a feature writes a look out only where its design really differs. Changing
 // a base here changes every page that names it.
 //
-// Two type scales: the desktop pages' (the palette, AppTheme) and the
-// mobile-style pages' (the mobile tones), the same steps in each. Then the
-// base looks of a list row, a card, a pill and a sheet's actions.
+// Type scales: the desktop pages' (the palette, AppTheme) and the
+// mobile-style pages' (the mobile tones), the same steps in each, and the
+// rooms' caption and title. Then the base looks of a list row, a card, a pill
+// and a sheet's actions.
 
 #include "app/ui/app_button.h"
 #include "app/ui/app_card.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
+#include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
 
 #include <QMargins>
@@ -35,8 +37,19 @@ inline constexpr TextLook kCaption{12, 400, &MobileTone::hint};
 inline constexpr TextLook kBody{14, 400, &MobileTone::text};
 inline constexpr TextLook kSubtitle{15, 500, &MobileTone::text};
 inline constexpr TextLook kTitle{15, 600, &MobileTone::text};
+// A secondary line under or beside the main text: an address, a hint under a
+// field, a statement to read before going on.
+inline constexpr TextLook kSecondary{13, 400, &MobileTone::textSecondary};
 
 } // namespace MobileTypeScale
+
+// The voice and video rooms' scale, in the rooms' own tones.
+namespace RoomTypeScale {
+
+inline constexpr TextLook kCaption{11, 400, &RoomTone::muted};
+inline constexpr TextLook kTitle{15, 600, &RoomTone::text};
+
+} // namespace RoomTypeScale
 
 namespace KitLooks {
 

@@ -18,13 +18,13 @@ inline constexpr int kHeaderButton = 38;
 inline constexpr int kHeaderButtonRadius = 10;
 inline constexpr int kHeaderButtonIcon = 18;
 inline constexpr int kTitleSpacing = 6; // the title and the live badge
-inline constexpr TextLook kTitle{15, 600, &RoomTone::text};
+inline constexpr TextLook kTitle = RoomTypeScale::kTitle;
 inline constexpr TextLook kLiveBadge{10, 700, &RoomTone::red};
 inline constexpr int kLiveBadgePadX = 6;
 inline constexpr int kLiveBadgePadY = 1;
 inline constexpr int kLiveBadgeRadius = 6;
 inline constexpr int kSubtitleSpacing = 10;
-inline constexpr TextLook kSubtitle{11, 400, &RoomTone::muted};
+inline constexpr TextLook kSubtitle = RoomTypeScale::kCaption;
 
 // Connecting, failed, and the veil past the end.
 inline constexpr int kStatesFadeMs = 200;
@@ -44,7 +44,7 @@ inline constexpr int kChatStripWidth = 56;
 inline constexpr qreal kStageRadius = 16;
 inline constexpr int kStageInset = 2;     // the frame around the video
 inline constexpr TextLook kNoVideoText{14, 500, &RoomTone::muted};
-inline constexpr TextLook kPlaceholderText{15, 600, &RoomTone::text};
+inline constexpr TextLook kPlaceholderText = RoomTypeScale::kTitle;
 inline constexpr int kPlaceholderHintGap = 6;
 inline constexpr TextLook kPlaceholderHint = TypeScale::kCaption.in(&RoomTone::muted);
 // The buffering veil: the picture under it blurred, a ring, the text.
@@ -64,7 +64,7 @@ inline constexpr int kHostBarInset = 12;
 inline constexpr int kHostAvatar = 26;
 inline constexpr qreal kHostBarMaxRadius = 22;
 inline constexpr TextLook kHostName{12, 600, &RoomTone::text};
-inline constexpr TextLook kWatching{11, 400, &RoomTone::muted};
+inline constexpr TextLook kWatching = RoomTypeScale::kCaption;
 // The reconnection pill over the body.
 inline constexpr TextLook kReconnectText{12, 500, &RoomTone::text};
 inline constexpr int kReconnectTop = 12;

@@ -18,7 +18,7 @@ inline constexpr QMargins kHeaderPadding{12, 36, 12, 8};
 inline constexpr int kHeaderSpacing = 8;
 inline constexpr int kHeaderButton = 32;
 inline constexpr int kHeaderButtonIcon = 18;
-inline constexpr TextLook kTitle{15, 600, &RoomTone::text};
+inline constexpr TextLook kTitle = RoomTypeScale::kTitle;
 inline constexpr TextLook kSubtitle{11, 400, &RoomTone::subtitle};
 
 // Entering: the sliding bar over its text.
@@ -42,7 +42,7 @@ inline constexpr int kRoomSpacing = 8;
 inline constexpr QMargins kChipsPadding{20, 8, 20, 0};
 inline constexpr int kChipsSpacing = 8;
 inline constexpr int kConnectedGap = 8; // before the connection's text
-inline constexpr TextLook kConnectedText{11, 400, &RoomTone::muted};
+inline constexpr TextLook kConnectedText = RoomTypeScale::kCaption;
 // The request strip: per request the avatar, the name, accept and reject.
 inline constexpr qreal kRequestsRadius = 12;
 inline constexpr int kRequestsHeight = 64;
@@ -85,7 +85,7 @@ inline constexpr PillEntry kPill{{13, 600}, 16, 6, 16, 8};
 inline constexpr PillEntry kPillCompact{{12, 600}, 15, 6, 12, 6};
 
 // A bottom-bar control: a round box (wider for hang up), its label under it.
-inline constexpr TextLook kControlLabel{11, 400, &RoomTone::muted};
+inline constexpr TextLook kControlLabel = RoomTypeScale::kCaption;
 inline constexpr int kControlBox = 44;
 inline constexpr int kHangupBoxWidth = 68;
 inline constexpr int kControlIcon = 20;
@@ -114,7 +114,7 @@ inline constexpr qreal kSeatAspect = 1.18;
 inline constexpr qreal kSeatRadius = 14;
 inline constexpr qreal kSeatEmptyIconRatio = 0.24;
 inline constexpr qreal kSeatEmptyIconRise = 8;
-inline constexpr TextLook kSeatEmptyText{11, 400, &RoomTone::muted};
+inline constexpr TextLook kSeatEmptyText = RoomTypeScale::kCaption;
 inline constexpr qreal kSeatEmptyTextRise = 4; // into the icon's lower edge
 inline constexpr qreal kSeatEmptyTextHeight = 18;
 inline constexpr qreal kSeatAvatarRatio = 0.42;

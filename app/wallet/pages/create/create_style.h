@@ -81,7 +81,7 @@ inline constexpr int kChecksSpacing = 10;
 // the points to remember.
 inline constexpr qreal kWarningRadius = 10;
 inline constexpr QMargins kWarningPadding{12, 10, 12, 10};
-inline constexpr TextLook kWarningText{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kWarningText = MobileTypeScale::kSecondary;
 inline constexpr int kGridGap = 16;
 inline constexpr int kGridColumns = 3;
 inline constexpr int kCellHeight = 44;
@@ -101,7 +101,7 @@ inline constexpr int kCopyGap = 8;
 inline constexpr SizedButton kCopyPhrase = pill(nullptr, &MobileTone::accentText, 8, 40);
 inline constexpr TextLook kRememberTitle = MobileTypeScale::kTitle;
 inline constexpr int kRememberSpacing = 6;
-inline constexpr TextLook kRememberLine{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kRememberLine = MobileTypeScale::kSecondary;
 
 // The tip and success cards over the page.
 inline constexpr QMargins kTipCardMargins{20, 24, 20, 16};
@@ -145,7 +145,7 @@ inline constexpr TextLook kVersion = MobileTypeScale::kCaption;
 inline constexpr QMargins kVersionPadding{0, 8, 0, 12};
 inline constexpr QMargins kStatementMargins{20, 20, 20, 16};
 inline constexpr TextLook kStatementTitle{17, 700, &MobileTone::text};
-inline constexpr TextLook kStatementText{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kStatementText = MobileTypeScale::kSecondary;
 inline constexpr SizedButton kStatementAction = kTipCardAction;
 
 // The import pages: the methods as cards, the form of the secret and the

@@ -29,7 +29,7 @@ inline constexpr TextLook kPageProvider = MobileTypeScale::kCaption.in(&MobileTo
 inline constexpr QMargins kSwitchPadding{0, 4, 0, 4};
 inline constexpr int kSwitchSpacing = 8;
 inline constexpr int kSwitchIcon = 16;
-inline constexpr TextLook kSwitchHint{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kSwitchHint = MobileTypeScale::kSecondary;
 inline constexpr int kActionsSpacing = 12;
 
 // The node list: the speed legend, the built-in nodes' card and the custom ones'.

@@ -89,7 +89,7 @@ inline constexpr int kSyncHeaderSpacing = 10;
 inline constexpr qreal kSyncArtRadius = 16;
 inline constexpr QSize kSyncArt{270, 112};
 inline constexpr int kSyncArtIcon = 56;
-inline constexpr TextLook kSyncHint{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kSyncHint = MobileTypeScale::kSecondary;
 inline constexpr int kSyncSearchGap = 20;
 inline constexpr qreal kSyncSearchRadius = 18;
 inline constexpr int kSyncSearchHeight = 36;
@@ -174,7 +174,7 @@ inline constexpr QMargins kChildCardPadding{16, 14, 16, 14};
 inline constexpr int kChildCardSpacing = 6;
 inline constexpr TextLook kChildName = MobileTypeScale::kTitle.sized(14);
 inline constexpr int kChildAddressSpacing = 6;
-inline constexpr TextLook kChildAddress{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kChildAddress = MobileTypeScale::kSecondary;
 inline constexpr QSize kCopyTap{20, 20};
 inline constexpr int kCopyTapIcon = 14;
 inline constexpr TextLook kChildPath = MobileTypeScale::kCaption;
@@ -201,7 +201,7 @@ inline constexpr TextLook kPathText{15, 400, &MobileTone::textSecondary};
 inline constexpr qreal kPreviewRadius = 8;
 inline constexpr int kPreviewMinHeight = 48;
 inline constexpr QMargins kPreviewPadding{12, 8, 12, 8};
-inline constexpr TextLook kPreviewAddress{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kPreviewAddress = MobileTypeScale::kSecondary;
 inline constexpr int kBatchActionsGap = 10;
 
 } // namespace qv::wallet::WalletStyle::Wallets

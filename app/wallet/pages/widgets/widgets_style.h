@@ -64,7 +64,7 @@ inline constexpr QMargins kSetPasswordMargins{20, 8, 20, 0};
 inline constexpr int kSetPasswordTitleBar = 18;
 inline constexpr TextLook kSetPasswordTitle = MobileTypeScale::kTitle.sized(20);
 inline constexpr int kSetPasswordTitleGap = 10;
-inline constexpr TextLook kSetPasswordInstruction{13, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kSetPasswordInstruction = MobileTypeScale::kSecondary;
 inline constexpr int kSetPasswordFieldsGap = 24;
 inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kFieldLabelGap = 8;
