@@ -39,32 +39,28 @@ namespace {
 
 // An import method: its icon on a soft square, title and hint, on a card
 // that darkens to the page colour while pressed.
-class EntryCard : public AppTapArea
+AppTapArea *entryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
 {
-public:
-    EntryCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(WalletStyle::Create::kMethodCard, parent)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(WalletStyle::Create::kMethodPadding);
-        row->setSpacing(WalletStyle::Create::kMethodSpacing);
-        auto *square = new AppCard({&MobileTone::accentSoft, WalletStyle::Create::kMethodIconRadius}, this);
-        square->setFixedSize(WalletStyle::Create::kMethodIconBox, WalletStyle::Create::kMethodIconBox);
-        auto *sq = new QHBoxLayout(square);
-        const int inset = (WalletStyle::Create::kMethodIconBox - WalletStyle::Create::kMethodIcon) / 2;
-        sq->setContentsMargins(inset, inset, inset, inset);
-        sq->addWidget(new AppIconView(icon, WalletStyle::Create::kMethodIcon, MobileTone::color(&MobileTone::accent), square));
-        row->addWidget(square);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(WalletStyle::Create::kMethodTextsSpacing);
-        texts->addWidget(plainLabel(title, WalletStyle::Create::kMethodTitle, this));
-        texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kMethodHint, this));
-        row->addLayout(texts, 1);
-        for (QWidget *w : findChildren<QWidget *>())
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-};
+    AppTapArea *card = AppTapArea::holder({}, parent, WalletStyle::Create::kMethodCard);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(WalletStyle::Create::kMethodPadding);
+    row->setSpacing(WalletStyle::Create::kMethodSpacing);
+    auto *square = new AppCard({&MobileTone::accentSoft, WalletStyle::Create::kMethodIconRadius}, card);
+    square->setFixedSize(WalletStyle::Create::kMethodIconBox, WalletStyle::Create::kMethodIconBox);
+    auto *sq = new QHBoxLayout(square);
+    const int inset = (WalletStyle::Create::kMethodIconBox - WalletStyle::Create::kMethodIcon) / 2;
+    sq->setContentsMargins(inset, inset, inset, inset);
+    sq->addWidget(new AppIconView(icon, WalletStyle::Create::kMethodIcon, MobileTone::color(&MobileTone::accent), square));
+    row->addWidget(square);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(WalletStyle::Create::kMethodTextsSpacing);
+    texts->addWidget(plainLabel(title, WalletStyle::Create::kMethodTitle, card));
+    texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kMethodHint, card));
+    row->addLayout(texts, 1);
+    for (QWidget *w : card->findChildren<QWidget *>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return card;
+}
 
 // The fields sit in an ImportFieldCard, which draws their box.
 AppTextFieldLook importFieldLook()
@@ -165,11 +161,11 @@ ImportMethodPage::ImportMethodPage(WalletHost *host, NetworkData network, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     auto *frame = new WalletPageFrame(wt(u"import_method"), MobileTone::color(&MobileTone::fill), this);
     layout->addWidget(frame);
-    auto *mnemonic = new EntryCard(QStringLiteral("notes"), wt(u"mnemonic"), wt(u"mnemonic_import_hint"),
-                                   frame->bodyWidget());
+    AppTapArea *mnemonic = entryCard(QStringLiteral("notes"), wt(u"mnemonic"), wt(u"mnemonic_import_hint"),
+                                     frame->bodyWidget());
     mnemonic->setObjectName(QStringLiteral("import-mnemonic-entry"));
-    auto *key = new EntryCard(QStringLiteral("key"), wt(u"private_key"), wt(u"private_key_import_hint"),
-                              frame->bodyWidget());
+    AppTapArea *key = entryCard(QStringLiteral("key"), wt(u"private_key"), wt(u"private_key_import_hint"),
+                                frame->bodyWidget());
     key->setObjectName(QStringLiteral("import-key-entry"));
     frame->body()->addWidget(mnemonic);
     frame->body()->addSpacing(WalletStyle::Create::kMethodsSpacing);

@@ -42,39 +42,35 @@ QLabel *label(const QString &text, const TextLook &look, QWidget *parent = nullp
     return l;
 }
 
-// One network: icon, name (black bold) over symbol (grey), an arrow.
-class NetworkRow : public AppTapArea
+// One network: icon, name (black bold) over symbol (grey), an arrow; a rule
+// under it from the text's edge.
+AppTapArea *networkRow(const NetworkData &network, std::function<void()> onTap, QWidget *parent)
 {
-public:
-    NetworkRow(const NetworkData &network, QWidget *parent) : AppTapArea(WalletStyle::Create::kNetworkRow, parent)
-    {
-        setFixedHeight(WalletStyle::Create::kNetworkRowHeight);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(WalletStyle::Create::kNetworkRowPadding);
-        row->setSpacing(WalletStyle::Create::kNetworkRowSpacing);
-        auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name,
-                                         WalletStyle::Create::kNetworkIcon, network.chainLogo, this);
-        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(icon);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(WalletStyle::Create::kNetworkTextsSpacing);
-        texts->addWidget(label(network.name, WalletStyle::Create::kNetworkName));
-        texts->addWidget(label(network.symbol, WalletStyle::Create::kNetworkSymbol));
-        row->addLayout(texts, 1);
-        auto *arrow = new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kNetworkChevron,
-                                      MobileTone::color(&MobileTone::icon), this);
-        row->addWidget(arrow);
-        for (QLabel *l : findChildren<QLabel *>())
-            l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
+    AppTapArea *area = AppTapArea::holder(std::move(onTap), parent, WalletStyle::Create::kNetworkRow);
+    area->setFixedHeight(WalletStyle::Create::kNetworkRowHeight);
+    auto *row = new QHBoxLayout(area);
+    row->setContentsMargins(WalletStyle::Create::kNetworkRowPadding);
+    row->setSpacing(WalletStyle::Create::kNetworkRowSpacing);
+    auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name,
+                                     WalletStyle::Create::kNetworkIcon, network.chainLogo, area);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(WalletStyle::Create::kNetworkTextsSpacing);
+    texts->addWidget(label(network.name, WalletStyle::Create::kNetworkName));
+    texts->addWidget(label(network.symbol, WalletStyle::Create::kNetworkSymbol));
+    row->addLayout(texts, 1);
+    auto *arrow = new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kNetworkChevron,
+                                  MobileTone::color(&MobileTone::icon), area);
+    row->addWidget(arrow);
+    for (QLabel *l : area->findChildren<QLabel *>())
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    area->setContent([area](QPainter &p) {
         const int left = WalletStyle::Create::kNetworkRowPadding.left();
-        p.fillRect(QRect(left, height() - 1, width() - left, 1), MobileTone::color(&MobileTone::divider));
-    }
-};
+        p.fillRect(QRect(left, area->height() - 1, area->width() - left, 1), MobileTone::color(&MobileTone::divider));
+    });
+    return area;
+}
 
 } // namespace
 
@@ -210,9 +206,8 @@ void SelectWalletNetworkDialog::rebuildList()
         delete item;
     }
     for (int i = 0; i < m_shown.size(); ++i) {
-        auto *row = new NetworkRow(m_shown[i], m_list->parentWidget());
+        AppTapArea *row = networkRow(m_shown[i], [this, i] { selectNetwork(i); }, m_list->parentWidget());
         row->setObjectName(QStringLiteral("network-row-") + m_shown[i].chainid);
-        connect(row, &QAbstractButton::clicked, this, [this, i] { selectNetwork(i); });
         m_list->insertWidget(i, row);
     }
 }

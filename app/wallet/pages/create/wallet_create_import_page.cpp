@@ -29,32 +29,29 @@ namespace qv::wallet {
 
 namespace {
 
-// A way to start: icon, title over a wrapping hint, chevron, on the page colour.
-class Card : public AppTapArea
+// A way to start: icon, title over a wrapping hint, chevron, on the page
+// colour; the card grows with the hint's lines (its layout's height for a width).
+AppTapArea *wayCard(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
 {
-public:
-    Card(const QString &icon, const QString &title, const QString &subtitle, QWidget *parent)
-        : AppTapArea(WalletStyle::Create::kWay, parent)
-    {
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(WalletStyle::Create::kWayPadding);
-        row->setSpacing(WalletStyle::Create::kWaySpacing);
-        row->addWidget(new AppIconView(icon, WalletStyle::Create::kWayIcon, MobileTone::color(&MobileTone::accentText), this));
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(WalletStyle::Create::kWayTextsSpacing);
-        texts->addWidget(plainLabel(title, WalletStyle::Create::kWayTitle, this));
-        texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kWayHint, this));
-        row->addLayout(texts, 1);
-        row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kWayChevron,
-                                       MobileTone::color(&MobileTone::icon), this));
-        for (QWidget *w : findChildren<QWidget *>())
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    // The subtitle wraps: the card grows with its lines.
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
-};
+    AppTapArea *card = AppTapArea::holder({}, parent, WalletStyle::Create::kWay);
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(WalletStyle::Create::kWayPadding);
+    row->setSpacing(WalletStyle::Create::kWaySpacing);
+    row->addWidget(new AppIconView(icon, WalletStyle::Create::kWayIcon, MobileTone::color(&MobileTone::accentText), card));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(WalletStyle::Create::kWayTextsSpacing);
+    texts->addWidget(plainLabel(title, WalletStyle::Create::kWayTitle, card));
+    texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kWayHint, card));
+    row->addLayout(texts, 1);
+    row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kWayChevron,
+                                   MobileTone::color(&MobileTone::icon), card));
+    for (QWidget *w : card->findChildren<QWidget *>())
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    card->setSizePolicy(policy);
+    return card;
+}
 
 } // namespace
 
@@ -84,20 +81,13 @@ WalletCreateImportPage::WalletCreateImportPage(WalletHost *host, QWidget *parent
                                          MobileTone::color(&MobileTone::onAccent), banner));
     bannerRow->addStretch(1);
     box->addWidget(banner);
-    auto *import = new Card(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
+    AppTapArea *import = wayCard(QStringLiteral("download"), wt(u"import_wallet"), wt(u"import_wallet_subtitle"), content);
     import->setObjectName(QStringLiteral("welcome-import"));
-    auto *create = new Card(QStringLiteral("add_circle_outline"), wt(u"create_wallet"), wt(u"create_wallet_subtitle"),
-                            content);
+    AppTapArea *create = wayCard(QStringLiteral("add_circle_outline"), wt(u"create_wallet"), wt(u"create_wallet_subtitle"),
+                                 content);
     create->setObjectName(QStringLiteral("welcome-create"));
     m_import = import;
     m_create = create;
-    // A button's height is fixed by default; the cards take the height their
-    // wrapped subtitles need.
-    for (QWidget *card : {static_cast<QWidget *>(import), static_cast<QWidget *>(create)}) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        card->setSizePolicy(policy);
-    }
     box->addWidget(import);
     box->addWidget(create);
     auto *line = new QFrame(content);
