@@ -2,6 +2,7 @@
 
 #include "app/ui/keyboard_focus.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -59,6 +60,21 @@ AppTapArea *AppTapArea::holder(std::function<void()> onTap, QWidget *parent, Sty
     if (onTap)
         connect(area, &QAbstractButton::clicked, area, [onTap = std::move(onTap)] { onTap(); });
     return area;
+}
+
+void AppTapArea::letChildrenClickThrough()
+{
+    m_childrenClickThrough = true;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void AppTapArea::childEvent(QChildEvent *event)
+{
+    if (m_childrenClickThrough && event->added())
+        if (auto *child = qobject_cast<QWidget *>(event->child()))
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QAbstractButton::childEvent(event);
 }
 
 void AppTapArea::setTapStyle(Style style)

@@ -25,7 +25,9 @@
 //
 // A holder (`AppTapArea::holder`) is an area over child widgets laid out in
 // it (a row of labels and icons, a chip, a card): it lays out as a plain
-// widget does and runs its action when clicked.
+// widget does and runs its action when clicked. Where what it holds would
+// take the mouse (a label keeps the release of a click that lands on it),
+// the area lets its children click through.
 //
 // Main thread.
 
@@ -66,6 +68,9 @@ public:
     // on each click.
     static AppTapArea *holder(std::function<void()> onTap, QWidget *parent);
     static AppTapArea *holder(std::function<void()> onTap, QWidget *parent, Style style);
+    // From now on the widgets the area holds (those there and those added
+    // later) let the mouse through, so a click anywhere on it is its own.
+    void letChildrenClickThrough();
 
     const Style &tapStyle() const { return m_style; }
     // What the area shows over its box, painted by its owner (the painter is
@@ -103,6 +108,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void childEvent(QChildEvent *event) override;
 
 private:
     void setHovered(bool hovered);
@@ -112,6 +118,7 @@ private:
     std::function<void(QPainter &)> m_content;
     bool m_hovered = false;
     bool m_keyboardFocus = false;
+    bool m_childrenClickThrough = false;
     qreal m_level = 0;
     QVariantAnimation *m_fade = nullptr;
 };

@@ -2,7 +2,8 @@
 // the icon button's fills and icon colours, a styled button's box, fills,
 // states, cut label and link underline, a tab's indicator, the tap area's box,
 // its fills by state, its content hook and checked look, its keyboard focus
-// and keys, the focus rings shown only from the keyboard, Tab kept inside an
+// and keys, a holder's children clicking through, the focus rings shown
+// only from the keyboard, Tab kept inside an
 // open sheet, the spinner's
 // part-done arc, the toast over an area, and the check boxes' marks in both
 // themes.
@@ -370,6 +371,49 @@ private slots:
         holder->setFocus(Qt::MouseFocusReason);
         QVERIFY(!holder->hasKeyboardFocus());
         QVERIFY(holderShot().pixel(holder->width() / 2, 1) != accent);
+    }
+
+    // A holder whose children click through takes a click that lands on
+    // what it holds, on a child there before it said so and on one added
+    // after; a label that takes the mouse (selectable text) keeps it where
+    // the holder does not say so.
+    void holderChildrenClickThrough()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        QStringList clicks;
+        const auto selectable = [](const QString &text) {
+            auto *label = new QLabel(text);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            return label;
+        };
+        auto *plain = AppTapArea::holder([&clicks] { clicks << QStringLiteral("plain"); }, &window);
+        auto *through = AppTapArea::holder([&clicks] { clicks << QStringLiteral("through"); }, &window);
+        QLabel *kept = selectable(QStringLiteral("kept"));
+        (new QVBoxLayout(plain))->addWidget(kept);
+        auto *rows = new QVBoxLayout(through);
+        QLabel *before = selectable(QStringLiteral("before"));
+        rows->addWidget(before);
+        through->letChildrenClickThrough();
+        QLabel *after = selectable(QStringLiteral("after"));
+        rows->addWidget(after);
+        column->addWidget(plain);
+        column->addWidget(through);
+        window.resize(160, 160);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const struct
+        {
+            QLabel *label;
+            QStringList clicks;
+        } steps[] = {{kept, {}}, {before, {QStringLiteral("through")}}, {after, {QStringLiteral("through")}}};
+        for (const auto &step : steps) {
+            clicks.clear();
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                              step.label->mapTo(&window, step.label->rect().center()));
+            QCOMPARE(clicks, step.clicks);
+        }
     }
 
     // A button reached with Tab shows a ring (the label's colour inside a

@@ -56,7 +56,7 @@ protected:
 // A label column and the value beside it.
 QWidget *fieldRow(const QString &label, const QString &value, const QString &name, std::function<void()> onClick)
 {
-    QWidget *row = onClick ? static_cast<QWidget *>(new ClickArea(std::move(onClick))) : new QWidget;
+    QWidget *row = onClick ? friendClickArea(std::move(onClick)) : new QWidget;
     row->setObjectName(name);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(ProfileStyle::Detail::kFieldPadding);
@@ -247,7 +247,7 @@ void FriendProfileDetail::buildMoments()
     FriendProfileActions *a = m_actions;
     sectionTitle(QStringLiteral("moments.title"), ProfileStyle::Detail::kSectionGap);
     m_column->addSpacing(ProfileStyle::Detail::kMomentsGap);
-    auto *strip = new ClickArea([a] { a->openMoments(); });
+    AppTapArea *strip = friendClickArea([a] { a->openMoments(); });
     strip->setObjectName(QStringLiteral("friend-detail-moments"));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(0, 0, 0, 0);

@@ -174,7 +174,7 @@ void FriendProfilePanel::buildIdentity(const FriendEntity &f)
     name->setObjectName(QStringLiteral("friend-profile-name"));
     id->addWidget(name);
     id->addSpacing(ProfileStyle::Card::kLineGap);
-    auto *uidRow = new ClickArea([a] { a->copyUid(); });
+    AppTapArea *uidRow = friendClickArea([a] { a->copyUid(); });
     uidRow->setToolTip(friendProfilePanelText("profile.copyNumber"));
     auto *uidLine = new QHBoxLayout(uidRow);
     uidLine->setContentsMargins(0, 0, 0, 0);

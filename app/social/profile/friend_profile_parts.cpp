@@ -28,23 +28,11 @@ void ProfileIcon::paintContent(QPainter &p)
     AppIcons::paintNamed(p, QRectF(rect()), m_name, ThemeLook::color(&AppTheme::textSecondary));
 }
 
-ClickArea::ClickArea(std::function<void()> onClick, QWidget *parent) : AppTapArea(parent)
+AppTapArea *friendClickArea(std::function<void()> onClick)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    connect(this, &QAbstractButton::clicked, this, [onClick = std::move(onClick)] {
-        if (onClick)
-            onClick();
-    });
-}
-
-// What the area holds (labels, thumbnails) lets the mouse through: a label
-// keeps the release of a click that lands on it, and the click did nothing.
-void ClickArea::childEvent(QChildEvent *event)
-{
-    if (event->added())
-        if (auto *child = qobject_cast<QWidget *>(event->child()))
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    AppTapArea::childEvent(event);
+    AppTapArea *area = AppTapArea::holder(std::move(onClick), nullptr);
+    area->letChildrenClickThrough();
+    return area;
 }
 
 namespace {
@@ -75,7 +63,7 @@ protected:
 QWidget *friendAvatar(const QString &uid, const QString &name, const std::optional<QString> &avatarFileName,
                       const QString &token, int size, bool live, std::function<void()> onClick)
 {
-    auto *box = new ClickArea(std::move(onClick));
+    AppTapArea *box = friendClickArea(std::move(onClick));
     box->setObjectName(QStringLiteral("friend-profile-avatar"));
     box->setFixedSize(size, size);
     UserAvatarInfo info;

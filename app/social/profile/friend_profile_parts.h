@@ -30,16 +30,9 @@ private:
     qreal m_idle;
 };
 
-// An area over the widgets it holds that calls `onClick` when clicked.
-class ClickArea : public AppTapArea
-{
-    Q_OBJECT
-public:
-    explicit ClickArea(std::function<void()> onClick, QWidget *parent = nullptr);
-
-protected:
-    void childEvent(QChildEvent *event) override;
-};
+// An area over the widgets it holds (labels, thumbnails: they let the mouse
+// through) that calls `onClick` when clicked.
+AppTapArea *friendClickArea(std::function<void()> onClick);
 
 // The round avatar of `size` with the green live dot when `live`; a click calls onClick.
 QWidget *friendAvatar(const QString &uid, const QString &name, const std::optional<QString> &avatarFileName,
