@@ -8,6 +8,7 @@
 #include "app/social/groups/group_shared_media_page.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_image_cache.h"
+#include "app/ui/app_popup.h"
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
@@ -15,6 +16,8 @@
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QSignalSpy>
@@ -57,7 +60,8 @@ struct Opened
 
 // The shared materials: the item records, the rules (sizes, names, the
 // announcement's length in code points), paging with its failures, the item
-// menu, removal and the open rules through a fake opener.
+// menu (opened from the menu key on an item), removal and the open rules
+// through a fake opener.
 class TstGroupShare : public QObject
 {
     Q_OBJECT
@@ -416,6 +420,17 @@ void TstGroupShare::menuAndRemoval()
     QCOMPARE(closing.size(), 1);
     m_page->gotoMessage(GroupShareItem{});
     QTRY_COMPARE(snack(), QStringLiteral("Could not find that message"));
+    // The menu key on an item opens its menu, whose choice acts on that item.
+    QWidget *row = m_page->part(QStringLiteral("share-item-2-0"));
+    QVERIFY(row);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, row->rect().center());
+    QApplication::sendEvent(row, &menuKey);
+    AppPopupMenu *menu = nullptr;
+    QTRY_VERIFY((menu = m_window->findChild<AppPopupMenu *>()) != nullptr);
+    QCOMPARE(menu->items().size(), 2);
+    m_located.clear();
+    menu->choose(0);
+    QTRY_COMPARE(m_located, QStringList{QStringLiteral("fp8")});
     cleanup();
     init();
     openPage(false);

@@ -9,7 +9,6 @@
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -54,39 +53,31 @@ QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
     return lines;
 }
 
-// A shared item: a click opens it, the context menu (right click or the menu
-// key) offers what can be done with it.
-class ClickArea : public AppTapArea
+// The context menu of a shared item (right click or the menu key) offers
+// what can be done with it.
+void offerItemMenu(AppTapArea *item, std::function<void(QPoint)> menu)
 {
-public:
-    ClickArea(std::function<void()> open, std::function<void(QPoint)> menu, QWidget *parent = nullptr)
-        : AppTapArea(parent), m_open(std::move(open)), m_menu(std::move(menu))
-    {
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            if (m_open)
-                m_open();
-        });
-    }
+    item->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(item, &QWidget::customContextMenuRequested, item, [item, menu = std::move(menu)](QPoint at) {
+        if (menu)
+            menu(item->mapToGlobal(at));
+    });
+}
 
-protected:
-    void contextMenuEvent(QContextMenuEvent *event) override
-    {
-        if (m_menu)
-            m_menu(event->globalPos());
-    }
-
-    std::function<void()> m_open;
-    std::function<void(QPoint)> m_menu;
-};
-
-class MediaTile : public ClickArea
+// A picture or video of the grid: a click opens it.
+class MediaTile : public AppTapArea
 {
 public:
     MediaTile(const QString &url, bool video, const QString &token, std::function<void()> open,
               std::function<void(QPoint)> menu, QWidget *parent)
-        : ClickArea(std::move(open), std::move(menu), parent), m_video(video)
+        : AppTapArea(parent), m_video(video)
     {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
+            if (open)
+                open();
+        });
+        offerItemMenu(this, std::move(menu));
         if (!url.isEmpty()) {
             m_image = new CachedNetImage(url, GroupsStyle::Share::kTileImage, GroupsStyle::Share::kTileImage, ImageFit::Cover,
                                        imHostHeaders(url, token), GroupsStyle::Share::kTileRadius, this);
@@ -132,32 +123,13 @@ protected:
             AppIcons::paintNamed(p, mark, QStringLiteral("play_arrow"), Qt::white);
             return true;
         }
-        return ClickArea::eventFilter(watched, event);
+        return AppTapArea::eventFilter(watched, event);
     }
 
 private:
     bool m_video;
     CachedNetImage *m_image = nullptr;
     QWidget *m_play = nullptr;
-};
-
-class RowArea : public ClickArea
-{
-public:
-    RowArea(std::function<void()> open, std::function<void(QPoint)> menu, QWidget *parent = nullptr)
-        : ClickArea(std::move(open), std::move(menu), parent)
-    {
-        Style style;
-        style.hoverFill = &AppTheme::listRowHover;
-        setTapStyle(style);
-    }
-
-protected:
-    void paintContent(QPainter &p) override
-    {
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(QRectF(72, height() - 0.5, width() - 72, 0.5), ThemeLook::color(&AppTheme::listSep));
-    }
 };
 
 class FileIcon : public QWidget
@@ -278,8 +250,14 @@ void MediaGrid::resizeEvent(QResizeEvent *event)
 QWidget *listRow(const QString &name, const QString &title, const QString &subtitle, bool dapp, const QString &iconUrl,
                  const QString &token, std::function<void()> open, std::function<void(QPoint)> menu)
 {
-    auto *row = new RowArea(std::move(open), std::move(menu));
+    AppTapArea *row = AppTapArea::holder(std::move(open), nullptr, GroupsStyle::Share::kRow);
+    offerItemMenu(row, std::move(menu));
     row->setObjectName(name);
+    row->setContent([row](QPainter &p) {
+        const qreal left = GroupsStyle::Share::kRowSeparatorLeft;
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(QRectF(left, row->height() - 0.5, row->width() - left, 0.5), ThemeLook::color(&AppTheme::listSep));
+    });
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(GroupsStyle::Share::kRowPadding);
     line->setSpacing(GroupsStyle::Share::kRowSpacing);

@@ -91,6 +91,10 @@ inline constexpr int kRowIcon = 40;
 inline constexpr qreal kRowIconRadius = 8;
 inline constexpr int kRowGlyph = 20;
 inline constexpr int kRowTextSpacing = 2;
+// A file or DApp row: the list's hover fill, a hairline under it from the
+// texts on.
+inline constexpr AppTapArea::Style kRow = KitLooks::kListRow;
+inline constexpr int kRowSeparatorLeft = kRowPadding.left() + kRowIcon + kRowSpacing;
 inline constexpr TextLook kRowTitle = TypeScale::kBody.sized(14);
 inline constexpr TextLook kRowSubtitle = TypeScale::kCaption;
 inline constexpr int kLoading = 120;
