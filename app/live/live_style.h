@@ -103,7 +103,7 @@ namespace LiveStyle::Lobby {
 // The pane's header: the titles, then quick start, join, create and refresh.
 inline constexpr QMargins kHeaderPadding{24, 20, 20, 12};
 inline constexpr TextLook kTitle{20, 700};
-inline constexpr TextLook kSubtitle{12};
+inline constexpr TextLook kSubtitle = TypeScale::kBody.sized(12);
 inline constexpr QSize kRefreshButton{36, 36};
 // The list: the filter tabs over a grid of cards.
 inline constexpr QMargins kListPadding{20, 12, 20, 0};

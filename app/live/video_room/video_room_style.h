@@ -63,7 +63,7 @@ inline constexpr int kHostBarSpacing = 8;
 inline constexpr int kHostBarInset = 12;
 inline constexpr int kHostAvatar = 26;
 inline constexpr qreal kHostBarMaxRadius = 22;
-inline constexpr TextLook kHostName{12, 600, &RoomTone::text};
+inline constexpr TextLook kHostName = RoomTypeScale::kTitle.sized(12);
 inline constexpr TextLook kWatching = RoomTypeScale::kCaption;
 // The reconnection pill over the body.
 inline constexpr TextLook kReconnectText{12, 500, &RoomTone::text};

@@ -19,7 +19,7 @@ inline constexpr int kHeaderSpacing = 8;
 inline constexpr int kHeaderButton = 32;
 inline constexpr int kHeaderButtonIcon = 18;
 inline constexpr TextLook kTitle = RoomTypeScale::kTitle;
-inline constexpr TextLook kSubtitle{11, 400, &RoomTone::subtitle};
+inline constexpr TextLook kSubtitle = RoomTypeScale::kCaption.in(&RoomTone::subtitle);
 
 // Entering: the sliding bar over its text.
 inline constexpr QSize kEnteringBar{132, 2};
@@ -132,7 +132,7 @@ inline constexpr qreal kSeatBadgeInset = 6;
 inline constexpr qreal kChatRadius = 16;
 inline constexpr qreal kChatFillAlpha = 0.88;
 inline constexpr QMargins kChatHeaderPadding{14, 12, 14, 8};
-inline constexpr TextLook kChatTitle{13, 600, &RoomTone::text};
+inline constexpr TextLook kChatTitle = RoomTypeScale::kTitle.sized(13);
 inline constexpr int kChatCountGap = 6;
 inline constexpr int kChatCollapse = 28;
 inline constexpr int kChatCollapseIcon = 16;
@@ -150,7 +150,7 @@ inline constexpr qreal kStripMarkTop = 40;    // upright
 inline constexpr qreal kStripTextLeft = 40;   // lying
 inline constexpr qreal kStripTextWidth = 200;
 inline constexpr qreal kStripMarkRight = 32;  // lying: from the right edge
-inline constexpr TextLook kStripText{12, 600, &RoomTone::text};
+inline constexpr TextLook kStripText = RoomTypeScale::kTitle.sized(12);
 
 // The host badge: gold text on its tint (compact on seat tiles).
 inline constexpr TextLook kHostBadge{11, 600, &RoomTone::gold};

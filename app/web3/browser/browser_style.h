@@ -35,7 +35,7 @@ inline constexpr int kDisabledIconAlpha = 70;
 inline constexpr QSize kTabCountButton{33, 33};
 inline constexpr qreal kTabCountBox = 25;
 inline constexpr qreal kTabCountRadius = 8;
-inline constexpr TextLook kTabCount{14, 400, &BrowserTone::tabCount};
+inline constexpr TextLook kTabCount = MobileTypeScale::kBody.in(&BrowserTone::tabCount);
 
 // The menu sheet: the page's icon, title and provider, then a grid of tiles.
 inline constexpr qreal kSheetRadius = 16;

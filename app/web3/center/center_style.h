@@ -125,7 +125,7 @@ inline constexpr qreal kSearchGlyphLeft = 12;
 inline constexpr qreal kSearchGlyph = 20;
 inline constexpr qreal kSearchTextLeft = 40;
 inline constexpr qreal kSearchTextRoom = 76; // the text's left and the chevron's room together
-inline constexpr TextLook kSearchHint{14, 400, &DappTheme::textMuted};
+inline constexpr TextLook kSearchHint = MobileTypeScale::kBody.in(&DappTheme::textMuted);
 inline constexpr qreal kChevron = 18;
 inline constexpr qreal kChevronRight = 30; // the chevron's left, from the right edge
 // The authorizations tile: a shield over its label, a count badge.
@@ -227,14 +227,14 @@ inline constexpr qreal kCardRadius = 14;
 inline constexpr QMargins kCardPadding{20, 14, 20, 22};
 inline constexpr int kSummarySpacing = 12;
 inline constexpr int kSummaryGlyph = 42;
-inline constexpr TextLook kSummaryTitle{15, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kSummaryTitle = MobileTypeScale::kTitle.in(&DappTheme::textPrimary);
 inline constexpr TextLook kSummaryHint = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kCardSpacing = 10;
 inline constexpr int kHeadSpacing = 12;
 inline constexpr int kIcon = 50;
 inline constexpr int kTextsSpacing = 4;
 inline constexpr int kNameRowSpacing = 8;
-inline constexpr TextLook kName{15, 600, &DappTheme::textPrimary};
+inline constexpr TextLook kName = MobileTypeScale::kTitle.in(&DappTheme::textPrimary);
 inline constexpr TextLook kTimes = TypeScale::kCaption.in(&DappTheme::textMuted);
 inline constexpr int kScopeSpacing = 6;
 inline constexpr int kDetailSpacing = 12;

@@ -35,7 +35,7 @@ inline constexpr int kProgressFrameMs = 16;
 inline constexpr double kProgressStep = 0.012;  // of the run, per frame
 inline constexpr double kProgressSegment = 0.4; // of the width
 
-inline constexpr TextLook kNoHome{14, 400, &DappTheme::textSecondary};
+inline constexpr TextLook kNoHome = MobileTypeScale::kBody.in(&DappTheme::textSecondary);
 
 // The menu under "more", its right edge near the button's.
 inline constexpr int kMenuWidth = 180;

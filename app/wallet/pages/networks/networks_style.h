@@ -9,7 +9,7 @@ namespace qv::wallet::WalletStyle::Networks {
 
 // The custom network form: a warning over labelled fields.
 inline constexpr int kFormSpacing = 8;
-inline constexpr TextLook kFormWarning{13, 400, &MobileTone::warning};
+inline constexpr TextLook kFormWarning = MobileTypeScale::kSecondary.in(&MobileTone::warning);
 inline constexpr int kFieldGap = 6; // above each label
 inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kFieldHeight = 44;

@@ -197,7 +197,7 @@ inline constexpr TextLook kChildLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr int kChildFieldHeight = 44;
 inline constexpr qreal kPathCardRadius = 8;
 inline constexpr QMargins kPathPadding{12, 0, 0, 0};
-inline constexpr TextLook kPathText{15, 400, &MobileTone::textSecondary};
+inline constexpr TextLook kPathText = MobileTypeScale::kSecondary.sized(15);
 inline constexpr qreal kPreviewRadius = 8;
 inline constexpr int kPreviewMinHeight = 48;
 inline constexpr QMargins kPreviewPadding{12, 8, 12, 8};
