@@ -186,6 +186,25 @@ private slots:
         }
     }
 
+    // The date picker's month and weekday names are in the interface's
+    // language, whatever the system's is.
+    void datePickerInTheInterfaceLanguage()
+    {
+        QWidget window;
+        window.resize(1000, 700);
+        window.show();
+        LiveCreateDialog *dialog = LiveCreateDialog::open(&window, {"me", "Me", {}, {}}, nullptr, QStringLiteral("x"));
+        for (const auto &[code, language] : {std::pair{"en", QLocale::English}, {"zh", QLocale::Chinese}}) {
+            AppStrings::setLanguage(QString::fromLatin1(code));
+            dialog->findChild<QAbstractButton *>(QStringLiteral("live-create-start"))->click();
+            auto *calendar = window.findChild<QCalendarWidget *>(QStringLiteral("live-create-date-picker"));
+            QVERIFY(calendar);
+            QCOMPARE(calendar->locale().language(), language);
+            calendar->parent()->parent()->findChildren<AppButton *>().first()->click(); // cancel
+            QTRY_VERIFY(!window.findChild<QCalendarWidget *>(QStringLiteral("live-create-date-picker")));
+        }
+    }
+
     // The picker's search (display name containing the trimmed text, any case);
     // a chip removes its friend.
     void inviteePicker()

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QLocale>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -486,6 +487,9 @@ void LiveCreateDialog::pickStart()
     calendar->setMaximumDate(QDate::currentDate().addDays(365));
     calendar->setSelectedDate(m_start.date());
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Month and weekday names in the interface's language, not the system's.
+    calendar->setLocale(AppStrings::language() == u"en" ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                        : QLocale(QLocale::Chinese, QLocale::China));
     auto *cancel = new AppButton(AppButton::Kind::Text, keyText("common.cancel"));
     cancel->setForeground(&AppTheme::textPrimary);
     auto *ok = new AppButton(AppButton::Kind::Filled, keyText("common.confirm"));
