@@ -9,6 +9,7 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 
 namespace tst_live_pane {
@@ -164,6 +165,11 @@ private slots:
             QVERIFY(calendar);
             QCOMPARE(calendar->minimumDate(), QDate::currentDate());
             QCOMPARE(calendar->maximumDate(), QDate::currentDate().addDays(365));
+            // Days out of that range read as unavailable; today does not.
+            const QColor unavailable = calendar->palette().color(QPalette::Disabled, QPalette::Text);
+            for (const QDate &day : {QDate::currentDate().addDays(-1), QDate::currentDate().addDays(366)})
+                QCOMPARE(calendar->dateTextFormat(day).foreground().color(), unavailable);
+            QVERIFY(!calendar->dateTextFormat(QDate::currentDate()).hasProperty(QTextFormat::ForegroundBrush));
             calendar->setSelectedDate(target);
             const auto buttons = [](QObject *near) { // the actions of the frame holding `near`
                 QList<AppButton *> out;

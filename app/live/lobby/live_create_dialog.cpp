@@ -17,6 +17,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QLocale>
+#include <QTextCharFormat>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,6 +30,8 @@ namespace {
 
 // The duration with the longest text (hours and minutes of two digits).
 constexpr int kLongestDuration = 475;
+// The days a month page of the calendar shows (six weeks).
+constexpr int kCalendarCells = 42;
 
 QString s(const char *key)
 {
@@ -486,6 +489,15 @@ void LiveCreateDialog::pickStart()
     calendar->setMinimumDate(QDate::currentDate());
     calendar->setMaximumDate(QDate::currentDate().addDays(365));
     calendar->setSelectedDate(m_start.date());
+    // Days that cannot be chosen (before today, after the last day offered)
+    // read as unavailable, as the days of the next and last month do; else
+    // they look like any other day and a click on them does nothing.
+    QTextCharFormat unavailable;
+    unavailable.setForeground(calendar->palette().color(QPalette::Disabled, QPalette::Text));
+    for (int day = 1; day <= kCalendarCells; ++day) {
+        calendar->setDateTextFormat(calendar->minimumDate().addDays(-day), unavailable);
+        calendar->setDateTextFormat(calendar->maximumDate().addDays(day), unavailable);
+    }
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // Month and weekday names in the interface's language, not the system's.
     calendar->setLocale(AppStrings::language() == u"en" ? QLocale(QLocale::English, QLocale::UnitedStates)
