@@ -30,6 +30,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -146,6 +147,40 @@ private slots:
         }
         look.apply(look.mode(), look.fontScale(), language);
     }
+    // Not yet agreed, a choice asks first, with the terms row's whole
+    // sentence; only a confirmation ticks the box and goes on.
+    void termsAskedBeforeAChoice()
+    {
+        ThemeLook &look = ThemeLook::instance();
+        const QString before = look.language();
+        for (const QString language : {QStringLiteral("en"), QStringLiteral("zh")}) {
+            look.apply(look.mode(), look.fontScale(), language);
+            Onboarding o;
+            auto *onboarding = new DesktopWalletOnboarding(o.host.get());
+            o.nav()->pushRoute(onboarding, AppNavigator::RouteKind::Page, {});
+            const auto termsDialog = [&o] {
+                return o.app->findChild<QWidget *>(QStringLiteral("onboarding-terms-dialog"));
+            };
+            for (const bool confirm : {false, true}) {
+                [](DesktopWalletOnboarding *p) -> QCoro::Task<void> { co_await p->go(QStringLiteral("create")); }(
+                    onboarding);
+                QWidget *dialog = nullptr;
+                QTRY_VERIFY((dialog = termsDialog()));
+                const QString message = dialog->findChild<QLabel *>(QStringLiteral("app-confirm-message"))->text();
+                QVERIFY2(message.contains(language == u"en" ? QStringLiteral("By continuing you agree to the Terms of Service<")
+                                                            : QStringLiteral("继续即表示你同意服务条款<")),
+                         qPrintable(message));
+                dialog->findChild<QAbstractButton *>(confirm ? QStringLiteral("app-confirm-confirm")
+                                                             : QStringLiteral("app-confirm-cancel"))
+                    ->click();
+                QTRY_VERIFY(!termsDialog());
+                QCOMPARE(onboarding->findChild<QCheckBox *>(QStringLiteral("onboarding-terms-box"))->isChecked(), confirm);
+            }
+            QTRY_VERIFY(o.top<SelectWalletNetworkDialog>());
+        }
+        look.apply(look.mode(), look.fontScale(), before);
+    }
+
     void createWithQuiz()
     {
         Onboarding o;

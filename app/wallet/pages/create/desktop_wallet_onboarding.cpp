@@ -192,9 +192,11 @@ QCoro::Task<void> DesktopWalletOnboarding::go(QString type)
         options.cancelLabel = AppStrings::s(QStringLiteral("common.cancel"));
         options.confirmLabel = AppStrings::s(QStringLiteral("common.confirm"));
         options.dialogKey = QStringLiteral("onboarding-terms-dialog");
-        const std::optional<bool> answer =
-            co_await showAppConfirmDialog(this, AppStrings::s(QStringLiteral("assets.agreeTermsPrompt")),
-                                          AppStrings::s(QStringLiteral("assets.agreePrefix")), options);
+        // The row's sentence whole: its beginning alone would end on "to the".
+        const QString gap = AppStrings::language() == u"en" ? QStringLiteral(" ") : QString();
+        const QString sentence = AppStrings::s(QStringLiteral("assets.agreePrefix")) + gap + wt(u"terms_of_service");
+        const std::optional<bool> answer = co_await showAppConfirmDialog(
+            this, AppStrings::s(QStringLiteral("assets.agreeTermsPrompt")), sentence, options);
         if (!self || !answer || !*answer)
             co_return;
         setAgreed(true);
