@@ -176,6 +176,7 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
         if (!only.isEmpty() && !only.contains(entry.name))
             continue;
         ctx.mustShow.clear();
+        ctx.ready = nullptr;
         QWidget *widget = entry.build(ctx);
         if (!widget) {
             std::fprintf(stderr, "uishots: %s built nothing\n", qPrintable(entry.name));
@@ -194,6 +195,18 @@ int render(const QString &outDir, const QString &theme, const QString &lang, dou
                 ++unshown;
             }
             settle(100); // the sheet's own layout and paint
+        }
+        if (ctx.ready) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!ctx.ready() && clock.elapsed() < 8000)
+                settle(50);
+            if (!ctx.ready()) {
+                std::fprintf(stderr, "uishots: %s %s never came to show what it waits for\n", qPrintable(entry.name),
+                             qPrintable(look));
+                ++unshown;
+            }
+            settle(50);
         }
         const QString file = QDir(outDir).filePath(entry.name + QStringLiteral(".png"));
         const QImage image = widget->grab().toImage();

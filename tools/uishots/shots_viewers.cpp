@@ -13,6 +13,7 @@
 #include "app/chat/pages/image_viewer_page.h"
 
 #include <QBuffer>
+#include <QPointer>
 #include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
@@ -137,6 +138,7 @@ QV_UISHOT(image_viewer_page, 1180, 760)
     auto *page = new ImageViewerPage({imageMessage(path, 1), imageMessage(path, 2), imageMessage(path, 3)}, 1,
                                      QStringLiteral("u1"), QString(), files);
     page->openOver(host);
+    ctx.ready = [page = QPointer(page)] { return page && !page->isLoading(); };
     return host;
 }
 
@@ -146,6 +148,7 @@ QV_UISHOT(image_viewer_failed, 900, 600)
     auto &files = (new ViewerFixture(host, ctx.fixturesDir, QDir(ctx.fixturesDir).filePath("missing.png")))->files;
     auto *page = new ImageViewerPage({imageMessage(QString(), 1)}, 0, QStringLiteral("u1"), QString(), files);
     page->openOver(host);
+    ctx.ready = [page = QPointer(page)] { return page && !page->isLoading(); };
     return host;
 }
 

@@ -15,7 +15,8 @@
 // scale) is already applied when the function runs. A shot of a dialog or
 // popup returns a window-sized widget and opens the dialog over it, and names
 // what must be on screen in `ctx.mustShow` (object names): uishots waits for
-// them before it takes the picture and fails the shot when one never shows.
+// them before it takes the picture and fails the shot when one never shows
+// (or sets `ctx.ready` where nothing named shows what it waits for).
 
 #include <QCoreApplication>
 #include <QSize>
@@ -42,6 +43,10 @@ public:
     // Object names of widgets the picture must show (the sheet or dialog a shot
     // opens over its page, a row its page loads). Filled by the shot's function.
     QStringList mustShow;
+    // What must hold before the picture is taken where no widget shows it (a
+    // picture decoded off the UI thread); uishots waits for it as for
+    // `mustShow` and fails the shot when it never holds.
+    std::function<bool()> ready;
 
     WindowContext *m_window = nullptr;
 };
