@@ -224,8 +224,13 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(passwordSheet(), kHashingMs);
             QVERIFY(!shownSheet());
             QCOMPARE(outcome, std::optional<QString>(QStringLiteral("digest")));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            // The password goes to the field once it has the focus: typed at
+            // whatever had it a moment before, it was lost and the signing
+            // waited for it for ever.
+            auto *field = passwordSheet()->field();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
+            QTest::keyClicks(field, QStringLiteral("secret"));
+            QTest::keyClick(field, Qt::Key_Return);
             QCOMPARE(qv::test::await(std::move(task)), std::optional<QString>(kSignature));
         }
         QTRY_COMPARE(sheetsLeft(), 0);
