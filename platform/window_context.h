@@ -23,7 +23,7 @@ enum class WindowKind {
 
 // Everything one window owns: its top-level widget, its engine, the argument
 // list it was started with, and the objects the application keeps per window
-// (session controller, theme controller, wallet services, notification
+// (session services, theme controller, wallet services, notification
 // service...). Nothing per window is a process static: code that needs "the"
 // instance of such an object asks the window's context.
 //

@@ -82,7 +82,7 @@ struct ChatMessage
     // All seventeen columns in table order; absent values as null.
     Json toMap() const;
 
-    // The one-line preview of a message; `selfUid` only matters for revoke notices.
+    // The one-line preview of a message; `selfUid` matters for revoke notices and call records.
     static QString previewFor(const ChatMessage &message, const std::optional<QString> &selfUid);
 
     bool hasQuote() const;
