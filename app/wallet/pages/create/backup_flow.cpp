@@ -58,12 +58,6 @@ AppTapArea *tapCard(QWidget *parent)
     return new AppTapArea(WalletStyle::Create::kCheckCard, parent);
 }
 
-void passClicksThrough(QWidget *w)
-{
-    for (QWidget *child : w->findChildren<QWidget *>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
 } // namespace
 
 BackupFlow BackupFlow::create(WalletHost *host, const NetworkData &network)
@@ -197,7 +191,7 @@ BackupMnemonicGuidePage::BackupMnemonicGuidePage(BackupFlow flow, QWidget *paren
         tick->setObjectName(QStringLiteral("tick"));
         line->addWidget(tick);
         line->addWidget(plainLabel(wt(checks[i]), WalletStyle::Create::kCheckText, row), 1);
-        passClicksThrough(row);
+        row->letChildrenClickThrough();
         connect(row, &QAbstractButton::clicked, this, [this, i] { toggle(i); });
         m_rows[i] = row;
         body->addWidget(row);

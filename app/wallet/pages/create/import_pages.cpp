@@ -57,8 +57,7 @@ AppTapArea *entryCard(const QString &icon, const QString &title, const QString &
     texts->addWidget(plainLabel(title, WalletStyle::Create::kMethodTitle, card));
     texts->addWidget(plainLabel(subtitle, WalletStyle::Create::kMethodHint, card));
     row->addLayout(texts, 1);
-    for (QWidget *w : card->findChildren<QWidget *>())
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    card->letChildrenClickThrough();
     return card;
 }
 

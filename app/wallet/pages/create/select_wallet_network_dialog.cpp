@@ -53,7 +53,6 @@ AppTapArea *networkRow(const NetworkData &network, std::function<void()> onTap, 
     row->setSpacing(WalletStyle::Create::kNetworkRowSpacing);
     auto *icon = new NetworkIconView(network.chainid, network.chainType, QString(), network.name,
                                      WalletStyle::Create::kNetworkIcon, network.chainLogo, area);
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(WalletStyle::Create::kNetworkTextsSpacing);
@@ -63,8 +62,7 @@ AppTapArea *networkRow(const NetworkData &network, std::function<void()> onTap, 
     auto *arrow = new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kNetworkChevron,
                                   MobileTone::color(&MobileTone::icon), area);
     row->addWidget(arrow);
-    for (QLabel *l : area->findChildren<QLabel *>())
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    area->letChildrenClickThrough();
     area->setContent([area](QPainter &p) {
         const int left = WalletStyle::Create::kNetworkRowPadding.left();
         p.fillRect(QRect(left, area->height() - 1, area->width() - left, 1), MobileTone::color(&MobileTone::divider));

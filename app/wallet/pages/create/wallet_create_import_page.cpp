@@ -45,8 +45,7 @@ AppTapArea *wayCard(const QString &icon, const QString &title, const QString &su
     row->addLayout(texts, 1);
     row->addWidget(new AppIconView(QStringLiteral("chevron_right"), WalletStyle::Create::kWayChevron,
                                    MobileTone::color(&MobileTone::icon), card));
-    for (QWidget *w : card->findChildren<QWidget *>())
-        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    card->letChildrenClickThrough();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     card->setSizePolicy(policy);

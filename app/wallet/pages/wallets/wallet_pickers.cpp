@@ -542,8 +542,7 @@ AddWalletDialog::AddWalletDialog(QWidget *parent) : QWidget(parent)
         auto *tick = new AppIconView(QStringLiteral("check_circle"), WalletStyle::Wallets::kAddCardTick, MobileTone::color(&MobileTone::accentText), card);
         tick->setObjectName(QStringLiteral("tick"));
         row->addWidget(tick);
-        for (QWidget *w : card->findChildren<QWidget *>())
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        card->letChildrenClickThrough();
         const WalletAddMethod m = method;
         connect(card, &QAbstractButton::clicked, this, [this, m] { select(m); });
         m_cards.append(card);
