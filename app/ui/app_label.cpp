@@ -58,3 +58,14 @@ void AppLabel::refresh()
         setText(m_plain);
     }
 }
+
+QString AppLabel::breakAnywhere(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        out += c;
+        out += QChar(0x200B);
+    }
+    return out;
+}

@@ -22,6 +22,10 @@ public:
     static AppLabel *key(const QString &key, TextLook look, QWidget *parent = nullptr);
     // A fixed text (names, numbers).
     static AppLabel *plain(const QString &text, TextLook look, QWidget *parent = nullptr);
+    // `text` with a zero-width space after each character, so that a label
+    // that wraps breaks long hex, addresses and hashes anywhere instead of
+    // asking for more width than it has.
+    static QString breakAnywhere(const QString &text);
 
     void setTextLook(TextLook look);
     const TextLook &textLook() const { return m_look; }

@@ -4,21 +4,22 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_label.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/page_tones.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/data/chain_data_service.h"
+#include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+#include "app/wallet/services/wallet_container.h"
+#include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/provider_style.h"
 #include "app/web3/provider/sign_preparing_pill.h"
-#include "app/wallet/services/blockchain/evm_service.h"
-#include "app/wallet/services/data/chain_data_service.h"
-#include "app/wallet/services/data/data_service.h"
-#include "app/wallet/services/wallet_container.h"
-#include "app/wallet/storage/vault/secure_storage_impl.h"
 
 #include <QCoroSignal>
 #include <QEvent>
@@ -534,13 +535,7 @@ void Web3DialogWidget::rebuild()
             // any character: a word break after each one, so the box never
             // asks the sheet for more width than it has. Not selectable, so
             // no copy carries the breaks.
-            QString breakable;
-            breakable.reserve(hex.size() * 2);
-            for (const QChar c : std::as_const(hex)) {
-                breakable += c;
-                breakable += QChar(0x200B);
-            }
-            auto *box = label(breakable, Web3Style::Sheets::kHex, m_body);
+            auto *box = label(AppLabel::breakAnywhere(hex), Web3Style::Sheets::kHex, m_body);
             box->setTextInteractionFlags(Qt::NoTextInteraction);
 
             box->setObjectName(QStringLiteral("web3HexDisplay"));

@@ -4,17 +4,18 @@
 
 #include "app/ui/app_card.h"
 #include "app/ui/app_icons.h"
+#include "app/ui/app_label.h"
 #include "app/ui/app_tap_area.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
+#include "app/wallet/pages/base/copy_handler.h"
+#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/pages/history/transaction_info.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_page_frame.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/risk/risk_tips.h"
-#include "app/wallet/pages/base/copy_handler.h"
-#include "app/wallet/pages/base/do_toast.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 
 #include <QHBoxLayout>
@@ -39,18 +40,10 @@ AppTapArea *copyIcon(std::function<void()> onTap, QWidget *parent)
     return area;
 }
 
-// Long addresses and hashes wrap anywhere (zero-width spaces between characters).
+// Long addresses and hashes wrap anywhere; texts of words wrap between them.
 QString breakable(const QString &text)
 {
-    if (text.contains(u' '))
-        return text;
-    QString out;
-    out.reserve(text.size() * 2);
-    for (QChar c : text) {
-        out.append(c);
-        out.append(QChar(0x200B));
-    }
-    return out;
+    return text.contains(u' ') ? text : AppLabel::breakAnywhere(text);
 }
 
 } // namespace
