@@ -88,6 +88,9 @@ QStringView markOf(Level level)
 
 void write(const QLoggingCategory &category, Level level, QStringView tag, const QString &text)
 {
+    // The wallet's area is silent in release builds, whatever the call.
+    if (!kDebugBuild && &category == &wallet())
+        return;
     if (!enabled(category, level))
         return;
     QString out;

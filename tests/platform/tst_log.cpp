@@ -60,12 +60,24 @@ private slots:
     {
         QStringList lines;
         qv::log::setSink([&](const QString &line) { lines << line; });
-        QLoggingCategory::setFilterRules(QStringLiteral("qv.wallet.info=false\nqv.call.debug=false"));
-        qv::log::line(qv::log::wallet(), u"[Wallet] ", QStringLiteral("off"));
-        qv::log::warning(qv::log::wallet(), u"[Wallet] ", QStringLiteral("warned"));
+        QLoggingCategory::setFilterRules(QStringLiteral("qv.web3.info=false\nqv.call.debug=false"));
+        qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("off"));
+        qv::log::warning(qv::log::web3(), u"[Web3] ", QStringLiteral("warned"));
         qv::log::write(qv::log::call(), qv::log::Level::Debug, u"[Call] ", QStringLiteral("off"));
         qv::log::line(qv::log::call(), u"[Call] ", QStringLiteral("on"));
-        QCOMPARE(lines, (QStringList{QStringLiteral("[Wallet] warned"), QStringLiteral("[Call] on")}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("[Web3] warned"), QStringLiteral("[Call] on")}));
+    }
+
+    // The wallet's area writes nothing in a release build, whichever call a
+    // line takes.
+    void walletSilentInReleaseBuilds()
+    {
+        QStringList lines;
+        qv::log::setSink([&](const QString &line) { lines << line; });
+        qv::log::line(qv::log::wallet(), u"[Wallet] ", QStringLiteral("line"));
+        qv::log::warning(qv::log::wallet(), u"[Wallet] ", QStringLiteral("warning"));
+        qv::log::write(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("error"));
+        QCOMPARE(lines.size(), qv::log::debugBuild() ? 3 : 0);
     }
 
     // Entries carry their level's mark and the error on its own line; they

@@ -43,7 +43,7 @@ void openTerms(QWidget *context)
                     QStringLiteral("com.zorv.chat/finance"), QStringLiteral("openLegalUrl"), args);
                 shown = result.isSuccess() && result.value().toBool();
                 if (!result.isSuccess())
-                    qv::log::write(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ",
+                    qv::log::debugLine(qv::log::wallet(), u"[Wallet] ",
                                    QStringLiteral("openLegalUrl not handled: ") + result.errorMessage());
             }
         }

@@ -27,7 +27,7 @@ namespace {
 
 void gateLog(const QString &text)
 {
-    qv::log::line(qv::log::wallet(), u"[DappWeb3] ", text);
+    qv::log::debugLine(qv::log::wallet(), u"[DappWeb3] ", text);
 }
 
 // A ring turning while the gate waits.

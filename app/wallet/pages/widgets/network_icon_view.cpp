@@ -96,7 +96,7 @@ void NetworkIconView::load()
             if (!self)
                 return;
             if (image.isNull())
-                qv::log::write(qv::log::wallet(), qv::log::Level::Debug, u"[NetworkIconView] ", QStringLiteral("icon store failed: ") + url);
+                qv::log::debugLine(qv::log::wallet(), u"[NetworkIconView] ", QStringLiteral("icon store failed: ") + url);
             self->m_storeImage = image;
             self->update();
         });

@@ -35,7 +35,7 @@ void Box::load()
         return;
     const QByteArray bytes = file.readAll();
     if (bytes.size() < 5 || !bytes.startsWith(kMagic) || bytes.at(4) != kFormat) {
-        qv::log::line(qv::log::wallet(), u"[Box] ", QStringLiteral("%1: not a box file, starting empty").arg(m_name));
+        qv::log::debugLine(qv::log::wallet(), u"[Box] ", QStringLiteral("%1: not a box file, starting empty").arg(m_name));
         return;
     }
     qsizetype pos = 5;
@@ -61,7 +61,7 @@ void Box::load()
         m_values.insert(key, value);
     }
     if (pos < bytes.size())
-        qv::log::line(qv::log::wallet(), u"[Box] ", QStringLiteral("%1: damaged tail dropped").arg(m_name));
+        qv::log::debugLine(qv::log::wallet(), u"[Box] ", QStringLiteral("%1: damaged tail dropped").arg(m_name));
 }
 
 std::optional<BoxValue> Box::get(const QString &key) const

@@ -92,7 +92,7 @@ public:
         const QByteArray bytes = QByteArray::fromStdString(m_data.dump());
         // Main file first, then the backup: one of the two always holds a whole state.
         if (!qv::writePrivateFile(m_path, bytes) || !qv::writePrivateFile(backupPath(), bytes)) {
-            qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("write failed: %1").arg(m_path));
+            qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", QStringLiteral("write failed: %1").arg(m_path));
             return false;
         }
         m_unsaved.clear();
@@ -115,7 +115,7 @@ private:
             return true;
         }
         if (std::optional<Json> backup = readObject(backupPath())) {
-            qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("main file unreadable, using the backup"));
+            qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", QStringLiteral("main file unreadable, using the backup"));
             m_data = std::move(*backup);
             m_rewrite = true; // the main file is written again from the backup
             m_timer.start();

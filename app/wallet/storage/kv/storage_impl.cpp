@@ -28,7 +28,7 @@ Result<std::unique_ptr<StorageImpl>> StorageImpl::init(const WalletFolders &fold
     WalletFolders::adoptSharedFiles(docs, folders.sharedDocumentsDir(), folders.appSupportDir(), kFileName.toString());
     auto store = std::make_unique<KvFileStore>(QDir(docs).filePath(kFileName.toString()));
     if (!store->load())
-        qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("unreadable store, starting empty"));
+        qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", QStringLiteral("unreadable store, starting empty"));
     return std::unique_ptr<StorageImpl>(new StorageImpl(std::move(store), secrets));
 }
 
@@ -42,7 +42,7 @@ StorageImpl::StorageImpl(std::unique_ptr<KvFileStore> store, KvSecretStore *secr
             m_token = plain;
             m_store->remove(kToken);
             if (const Status written = m_store->flush(); !written)
-                qv::log::line(qv::log::wallet(), u"[KvStore] ", written.error());
+                qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", written.error());
         }
     }
 }
@@ -86,7 +86,7 @@ QString StorageImpl::readDbUuid()
     const QString id = wallet::uuid();
     m_store->set(kDbUuid, qv::json::utf8(id));
     if (!m_store->flush())
-        qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("db_uuid not written yet; kept for this process"));
+        qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", QStringLiteral("db_uuid not written yet; kept for this process"));
     return id;
 }
 
@@ -131,7 +131,7 @@ Status StorageImpl::saveToken(const QString &text)
     if (m_store->contains(kToken)) {
         m_store->remove(kToken);
         if (const Status written = m_store->flush(); !written)
-            qv::log::line(qv::log::wallet(), u"[KvStore] ", written.error());
+            qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", written.error());
     }
     if (m_secrets && !m_secrets->write(kTokenSecretKey.toString(), text))
         return fail(QStringLiteral("the secret store did not take the token"));

@@ -69,7 +69,7 @@ void WalletFolders::adoptSharedFiles(const QString &documents, const QString &sh
         if (!QFileInfo::exists(target) && QFile::copy(QDir(shared).filePath(box), target))
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
-    qv::log::line(qv::log::wallet(), u"[KvStore] ", QStringLiteral("profile %1 took its wallet's store from the shared documents folder").arg(qv::profileName()));
+    qv::log::debugLine(qv::log::wallet(), u"[KvStore] ", QStringLiteral("profile %1 took its wallet's store from the shared documents folder").arg(qv::profileName()));
 }
 
 bool WalletFolders::isSafeName(const QString &name)
