@@ -2,13 +2,15 @@
 // every call of the DApp client: the open platform's catalogue, categories,
 // detail, authorizations, revocation and grant, the IM server's payment and
 // a DApp's own subscription endpoints, read as the client reads them, from a
-// loopback server.
+// loopback server; and the same bytes as the raw answer the payment's own
+// HTTP reader takes off its connection (still open, and closed).
 
 #include "fuzz_app.h"
 #include "fuzz_http.h"
 #include "fuzz_target.h"
 
 #include "app/web3/dapp/dapp_api.h"
+#include "app/web3/dapp/dapp_http_once.h"
 #include "platform/app_config.h"
 
 QV_FUZZ_TARGET(dapp_api_replies)
@@ -25,6 +27,9 @@ QV_FUZZ_TARGET(dapp_api_replies)
         made->requestTimeoutMs = made->originTimeoutMs = made->paymentTimeoutMs = 5000;
         return made;
     }();
+    const QByteArray raw(reinterpret_cast<const char *>(data), qsizetype(size));
+    (void)DappHttp::readAnswer(raw, false);
+    (void)DappHttp::readAnswer(raw, true);
     server.take(data, size);
     const QString home = server.base() + QStringLiteral("/app");
     qv::fuzz::finish(api->listDapps(0, QStringLiteral("swap"), 1));

@@ -363,6 +363,10 @@ for name, text in [
     ('not_utf8', b'\x00{"msg":"\xff\xfe"}'),
     ('unauthorized', '\x03{"code":401,"msg":"token expired"}'),
     ('server_error', '\x05<html>bad gateway</html>'),
+    # raw answers for the payment's own HTTP reader
+    ('raw_chunked', 'HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4;x=1\r\n{"a"\r\n2\r\n:1\r\n0\r\nT: v\r\n\r\n'),
+    ('raw_length', 'HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}'),
+    ('raw_to_close', 'HTTP/1.0 503 Service Unavailable\r\nServer: x\r\n\r\ndown'),
 ]:
     put('dapp_api_replies', name, text)
 for name, text in [

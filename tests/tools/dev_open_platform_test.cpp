@@ -3,6 +3,7 @@
 #include "app/web3/dapp/dapp_icon_loader.h"
 #include "app/web3/dapp/discover_ad_service.h"
 #include "app/web3/dapp/pkce_util.h"
+#include "fakes/dropping_proxy.h"
 #include "fakes/fake_rest_server.h"
 #include "tools/devserver/dev_open_platform.h"
 #include "tools/devserver/dev_server.h"
@@ -14,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,6 +135,36 @@ private slots:
         QVERIFY(paid.ok);
         QCOMPARE(paid.orderId, QStringLiteral("o-2"));
         QVERIFY(paid.tradeNo);
+    }
+
+    // Through a proxy that loses the answer: one press reaches the server
+    // once and books the order once; the same order sent again (its answer
+    // lost) is answered with the first result, not charged again.
+    void paymentBookedOnceThroughALossyProxy()
+    {
+        const QString direct = AppConfig::instance().text(QStringLiteral("web.base"));
+        DroppingProxy proxy;
+        QVERIFY(proxy.listen(quint16(QUrl(direct).port())));
+        QUrl viaProxy(direct);
+        viaProxy.setPort(proxy.port());
+        AppConfig::instance().set(QStringLiteral("web.base"), viaProxy.toString());
+        auto restore = qScopeGuard([direct] { AppConfig::instance().set(QStringLiteral("web.base"), direct); });
+        const int before = platform->paidOrders();
+        const DappPaymentResult lost =
+            run(api.requestDappPayment("2.5", "cli_pay", "USDT", "o-lost", platform->paymentPin, "Gems"));
+        QVERIFY(lost.unknown);
+        QCOMPARE(proxy.connections(), 1);
+        QCOMPARE(platform->paidOrders(), before + 1);
+        const std::optional<Json> booked = platform->paidOrder(QStringLiteral("cli_pay"), QStringLiteral("o-lost"));
+        QVERIFY(booked);
+
+        restore.dismiss();
+        AppConfig::instance().set(QStringLiteral("web.base"), direct);
+        const DappPaymentResult again =
+            run(api.requestDappPayment("2.5", "cli_pay", "USDT", "o-lost", platform->paymentPin, "Gems"));
+        QVERIFY(again.ok);
+        QCOMPARE(again.tradeNo, qv::json::optText(*booked, {"trade_no"}));
+        QCOMPARE(platform->paidOrders(), before + 1);
     }
 
     // Icons the server hosts come through the pipeline; the proxy serves only those.

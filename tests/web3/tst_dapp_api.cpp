@@ -1,12 +1,15 @@
 // DappApi against a fake open platform, IM server and DApp origin.
 #include "app/web3/dapp/dapp_api.h"
+#include "app/web3/dapp/dapp_http_once.h"
 #include "app/web3/dapp/pkce_util.h"
+#include "fakes/dropping_proxy.h"
 #include "fakes/fake_rest_server.h"
 
 #include "platform/app_config.h"
 #include "testutil/test_main.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -328,6 +331,90 @@ private slots:
         QCOMPARE(platform.envelopes(1019, 28, 1).size(), requests);
         if (ok)
             QCOMPARE(r.orderId, QStringLiteral("o2"));
+    }
+
+    // A proxy that passes the request on and closes the connection without
+    // the answer: the request leaves once, the server books it once, and
+    // the outcome is unknown (never a failure that invites paying again).
+    // Each press is a request of its own.
+    void paymentLeavesOnceThroughALossyProxy()
+    {
+        DroppingProxy proxy;
+        QVERIFY(proxy.listen(platform.port()));
+        AppConfig::instance().set(QStringLiteral("web.base"), QString(platform.webBase()).replace(platform.origin(), proxy.origin()));
+        const auto restore = qScopeGuard([this] { platform.pointConfigHere(); });
+        platform.onEnvelope(1019, 28, 1,
+                            FakeRestServer::envelopeReply(true, "{\"code\":0,\"status\":\"SUCCESS\",\"trade_no\":\"T1\"}"));
+        for (int press = 1; press <= 3; ++press) {
+            const DappPaymentResult r = run(api.requestDappPayment("2", {}, "USDT", QStringLiteral("o%1").arg(press),
+                                                                   "123456", "s"));
+            QVERIFY(r.unknown);
+            QCOMPARE(platform.envelopes(1019, 28, 1).size(), press);
+            QCOMPARE(proxy.connections(), press);
+        }
+    }
+
+    // The payment's own reader of an answer off its connection: the body by
+    // Content-Length, chunks or the close; whatever is cut short or malformed
+    // is no answer.
+    void paymentAnswerReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("state"); // 0 incomplete, 1 complete, 2 bad
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n";
+        QTest::newRow("length") << ok + "{}" << false << 1 << 200 << QByteArray("{}");
+        QTest::newRow("length, bytes after") << ok + "{}xx" << false << 1 << 200 << QByteArray("{}");
+        QTest::newRow("length, short") << ok + "{" << false << 0 << 0 << QByteArray();
+        QTest::newRow("length, short, closed") << ok + "{" << true << 2 << 0 << QByteArray();
+        QTest::newRow("head cut, closed") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << true << 2 << 0 << QByteArray();
+        QTest::newRow("nothing, closed") << QByteArray() << true << 2 << 0 << QByteArray();
+        QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, Chunked\r\n\r\n"
+                                               "3;ext=1\r\n{\"a\r\nB\r\n\":12345678}\r\n0\r\nX-T: 1\r\n\r\n")
+                                 << false << 1 << 200 << QByteArray("{\"a\":12345678}");
+        QTest::newRow("chunked, last chunk missing")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n") << false << 0 << 0
+            << QByteArray();
+        QTest::newRow("chunked, cut, closed")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n") << true << 2 << 0
+            << QByteArray();
+        QTest::newRow("chunk size not hex")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n") << false << 2
+            << 0 << QByteArray();
+        QTest::newRow("chunk longer than said")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n{}\r\n0\r\n\r\n") << false << 2
+            << 0 << QByteArray();
+        QTest::newRow("interim answer first")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n\r\nx") << false << 1
+            << 201 << QByteArray("x");
+        QTest::newRow("to the close, open") << QByteArray("HTTP/1.0 502 Bad Gateway\r\n\r\ndown") << false << 0 << 0
+                                            << QByteArray();
+        QTest::newRow("to the close") << QByteArray("HTTP/1.0 502 Bad Gateway\r\n\r\ndown") << true << 1 << 502
+                                      << QByteArray("down");
+        QTest::newRow("no content") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << false << 1 << 204 << QByteArray();
+        QTest::newRow("not http") << QByteArray("SSH-2.0-OpenSSH\r\n\r\n") << false << 2 << 0 << QByteArray();
+        QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 20 OK\r\n\r\n") << true << 2 << 0 << QByteArray();
+        QTest::newRow("two lengths") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n{}")
+                                     << false << 2 << 0 << QByteArray();
+        QTest::newRow("length not digits") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\n") << false << 2
+                                           << 0 << QByteArray();
+        QTest::newRow("header without colon") << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\n") << true << 2 << 0
+                                              << QByteArray();
+        QTest::newRow("too large") << ok + QByteArray(DappHttp::kMaxAnswerBytes, 'x') << false << 2 << 0 << QByteArray();
+    }
+    void paymentAnswerReader()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, closed);
+        QFETCH(int, state);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const DappHttp::AnswerRead read = DappHttp::readAnswer(bytes, closed);
+        QCOMPARE(int(read.state), state);
+        QCOMPARE(read.status, status);
+        QCOMPARE(read.body, body);
     }
 
     void paymentNeedsBothTokens()

@@ -442,19 +442,39 @@ void DevOpenPlatform::installPayment()
         const std::optional<DevStore::User> user = email ? m_server.store().userByEmail(*email) : std::nullopt;
         if (!user || user->uid != *imUid || qv::json::text(d, {"im_uid"}) != *imUid)
             return answer(Json{{"code", 401}, {"status", "FAILED"}, {"message", "账户校验失败"}});
+        // An order is charged once: a repeat (a request sent again after its
+        // answer was lost) gets the first answer, another payer a refusal.
+        const QString order = qv::json::text(d, {"open_platform_order_id"});
+        const QString orderKey = qv::json::text(d, {"client_id"}) + u'\n' + order;
+        if (const auto booked = m_payments.constFind(orderKey); booked != m_payments.cend()) {
+            if (booked->uid != *imUid)
+                return answer(Json{{"code", 3}, {"status", "FAILED"}, {"message", "订单已由他人支付"}});
+            say(QStringLiteral("payment: order %1 of %2 again; answered with its first result").arg(order, *imUid));
+            return answer(booked->answer);
+        }
         if (qv::json::text(d, {"pay_password"}) != paymentPin)
             return answer(Json{{"code", 1}, {"status", "FAILED"}, {"message", "支付密码错误"}});
         static const QRegularExpression amount(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,8})?$"));
         const QString value = qv::json::text(d, {"amount"});
         if (!amount.match(value).hasMatch() || value.toDouble() <= 0)
             return answer(Json{{"code", 2}, {"status", "FAILED"}, {"message", "金额无效"}});
-        const QString order = qv::json::text(d, {"open_platform_order_id"});
         const QString trade = QStringLiteral("T%1%2").arg(devOpenPlatformNowMs()).arg(m_nextOrder++);
         say(QStringLiteral("payment: %1 paid %2 %3 for %4 (order %5)")
                 .arg(*imUid, value, qv::json::text(d, {"currency"}), qv::json::text(d, {"subject"}), order));
-        return answer(Json{{"code", 0}, {"status", "SUCCESS"}, {"order_id", qv::json::utf8(order)},
-                           {"trade_no", qv::json::utf8(trade)}});
+        const Json paid{{"code", 0}, {"status", "SUCCESS"}, {"order_id", qv::json::utf8(order)},
+                        {"trade_no", qv::json::utf8(trade)}};
+        if (!order.isEmpty())
+            m_payments.insert(orderKey, Payment{*imUid, paid});
+        return answer(paid);
     });
+}
+
+std::optional<Json> DevOpenPlatform::paidOrder(const QString &clientId, const QString &orderId) const
+{
+    const auto found = m_payments.constFind(clientId + u'\n' + orderId);
+    if (found == m_payments.cend())
+        return std::nullopt;
+    return found->answer;
 }
 
 Json DevOpenPlatform::subscriptionJson(const Subscription &s, const Json &dapp) const

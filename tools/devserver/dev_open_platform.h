@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DevPorts;
 class DevServer;
@@ -52,6 +53,11 @@ public:
     Json clientConfig() const;
     const QList<Dapp> &dapps() const { return m_dapps; }
 
+    // The answer of the order `orderId` of the DApp `clientId` when it was
+    // paid; none when it was not.
+    std::optional<Json> paidOrder(const QString &clientId, const QString &orderId) const;
+    int paidOrders() const { return int(m_payments.size()); }
+
     std::function<void(const QString &)> log;
     // Remembers the DApp origins' ports ("dapp.<n>"); none: free ports.
     DevPorts *ports = nullptr;
@@ -74,6 +80,11 @@ private:
         QString challenge;
         QString redirectUri;
         qint64 expiresMs = 0;
+    };
+    struct Payment
+    {
+        QString uid;  // the payer
+        Json answer;  // what the first request was answered
     };
     struct Subscription
     {
@@ -101,6 +112,7 @@ private:
     QList<Authorization> m_authorizations;
     QHash<QString, Grant> m_grants;                 // by authorization code
     QHash<QString, Subscription> m_subscriptions;   // by dapp id + "|" + email
+    QHash<QString, Payment> m_payments;             // by client id + "\n" + order id
     QHash<QString, QByteArray> m_assets;            // path -> bytes
     QHash<QString, QByteArray> m_assetTypes;        // path -> content type
     int m_nextAuthorization = 1;

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/im/rest/rest_endpoints.h"
 #include "app/web3/dapp/dapp_http.h"
+#include "app/web3/dapp/dapp_http_once.h"
 
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -397,10 +398,11 @@ QCoro::Task<DappPaymentResult> DappApi::requestDappPayment(QString amount, QStri
         inner["client_id"] = qv::json::utf8(clientId);
 
     const DappHttp::Headers h{{"Content-Type", "application/json; charset=utf-8"}, {"Accept", "application/json"}};
-    const QByteArray method = "POST";
     const QString address = RestEndpoints::imWebBase() + QStringLiteral("rest_post");
     const QByteArray bytes = paymentEnvelope(inner, *im);
-    const DappHttp::Reply r = co_await DappHttp::send(m_network, method, address, h, bytes, paymentTimeoutMs);
+    // One press, one request: never sent again by the network layer when the
+    // connection closes before the answer.
+    const DappHttp::Reply r = co_await DappHttp::postOnce(address, h, bytes, paymentTimeoutMs);
     if (!r.completed()) {
         logLine(QStringLiteral("requestDappPayment 异常: ") + r.error);
         // After sending, silence is no refusal: the charge may have been made.
