@@ -426,6 +426,58 @@ private slots:
         QCOMPARE(DappFavorite::mergeForPrompt(m_db.get(), std::nullopt, QStringLiteral("https://e.example/q"))->url,
                  QStringLiteral("https://e.example/"));
     }
+
+    // The browser's "Favorite" of a page: its origin's row becomes a
+    // favourite, or, where no row has the origin (none at all, or only the
+    // page's own visit row), a new favourite row is stored; the check sheet
+    // shows the star the next time the page is opened.
+    void browserFavouriteShownByTheCheckSheet_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("no rows") << QStringList() << 1;
+        QTest::newRow("the origin's row") << QStringList{kDappOrigin} << 1;
+        QTest::newRow("the page's visit row only") << QStringList{kDappUrl} << 2;
+        QTest::newRow("another site's row") << QStringList{QStringLiteral("https://other.example")} << 2;
+    }
+    void browserFavouriteShownByTheCheckSheet()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(int, rowsAfter);
+        for (const QString &url : stored)
+            addDapp(dappRow(url));
+        DappInfoData page;
+        page.url = kDappOrigin;
+        page.name = QStringLiteral(" Swap ");
+        QVERIFY(DappFavorite::favoriteOrigin(m_db.get(), kDappOrigin, page));
+        const QList<DappInfoData> rows = m_db->dapps().findAllDapps().value();
+        QCOMPARE(rows.size(), rowsAfter);
+        const auto origin = m_db->dapps().findDappByUrl(kDappOrigin).value();
+        QVERIFY(origin);
+        QCOMPARE(origin->isFavorite, std::optional<bool>(true));
+        if (!stored.contains(kDappOrigin))
+            QCOMPARE(origin->name, QStringLiteral("Swap"));
+        for (const DappInfoData &row : rows)
+            if (row.url != kDappOrigin)
+                QCOMPARE(row.isFavorite.value_or(false), false);
+
+        QVERIFY(await(tips().checkDapp(kDappUrl)));
+        QCOMPARE(m_sheet.shown.size(), 1);
+        QVERIFY(m_sheet.shown[0].dapp);
+        QCOMPARE(m_sheet.shown[0].dapp->isFavorite, std::optional<bool>(true));
+    }
+
+    // A favourite that cannot be stored is reported, never as stored.
+    void browserFavouriteFailures()
+    {
+        QCOMPARE(DappFavorite::favoriteOrigin(nullptr, kDappOrigin, std::nullopt).error(),
+                 QStringLiteral("AppDatabase not registered"));
+        QCOMPARE(DappFavorite::favoriteOrigin(m_db.get(), QStringLiteral(" "), std::nullopt).error(),
+                 QStringLiteral("empty dapp url"));
+        // The table gone: the write fails and says so.
+        QVERIFY(m_db->connection().exec("DROP TABLE dapp_info"));
+        QVERIFY(!DappFavorite::favoriteOrigin(m_db.get(), kDappOrigin, std::nullopt));
+    }
 };
 
 QV_TEST_MAIN(TestRiskTips)

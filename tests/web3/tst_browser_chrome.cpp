@@ -202,7 +202,7 @@ private slots:
 
     // "Create shortcut" only for tabs whose record says quickApp (never for
     // openUrl's), "Refresh" only while the browser shows refresh, "Favorite"
-    // only where favourites are kept (not in a DApp window).
+    // always (also without a favourite callback, where it says it failed).
     void menuEntries_data()
     {
         QTest::addColumn<bool>("quickApp");
@@ -216,8 +216,9 @@ private slots:
                                                   "favorite"};
         QTest::newRow("no refresh") << false << false << true
                                     << QStringList{"copy_link", "open_in_browser", "share", "favorite"};
-        QTest::newRow("no favourites kept") << false << true << false
-                                            << QStringList{"copy_link", "open_in_browser", "refresh", "share"};
+        QTest::newRow("no favourite callback") << false << true << false
+                                               << QStringList{"copy_link", "open_in_browser", "refresh", "share",
+                                                              "favorite"};
     }
 
     void menuEntries()

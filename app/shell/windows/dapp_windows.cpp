@@ -310,8 +310,6 @@ void installWalletBrowser(WindowContext &window, qv::wallet::WalletHost &host, b
             if (hostGuard)
                 hostGuard->toast().baseToast(message);
         };
-        // A DApp window (which keeps no tabs) has nowhere to show favourites again.
-        setup.favorites = restoreCachedTabs;
         qv::web3::BrowserController &controller =
             qv::web3::resolveWalletBrowserController(w, std::move(setup), restoreCachedTabs);
         controller.pages().setNavigator(parts.navigator.get());

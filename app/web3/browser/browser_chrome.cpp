@@ -317,17 +317,20 @@ void showBrowserMenuSheet(QWidget *context, BrowserController *controller)
                           QGuiApplication::clipboard()->setText(url);
                           toast(QStringLiteral("link_copied"));
                       }};
-    // Only where favourites are kept somewhere the person sees them again.
-    if (controller->callbacks().onFavorite)
-        items << MenuItem{QStringLiteral("favorite"), controller->text(QStringLiteral("favorite")),
-                          QStringLiteral("star_border"), [ctl, toast]() {
-                              if (!ctl || !ctl->currentTab() || !ctl->callbacks().onFavorite)
-                                  return;
-                              auto task = ctl->callbacks().onFavorite(ctl->currentTab()->data());
-                              QCoro::connect(std::move(task), ctl.data(), [toast](bool ok) {
-                                  toast(ok ? QStringLiteral("favorite_success") : QStringLiteral("favorite_failed"));
-                              });
-                          }};
+    // "Added to favorites" only once the favourite is stored.
+    items << MenuItem{QStringLiteral("favorite"), controller->text(QStringLiteral("favorite")),
+                      QStringLiteral("star_border"), [ctl, toast]() {
+                          if (!ctl || !ctl->currentTab())
+                              return;
+                          if (!ctl->callbacks().onFavorite) {
+                              toast(QStringLiteral("favorite_failed"));
+                              return;
+                          }
+                          auto task = ctl->callbacks().onFavorite(ctl->currentTab()->data());
+                          QCoro::connect(std::move(task), ctl.data(), [toast](bool ok) {
+                              toast(ok ? QStringLiteral("favorite_success") : QStringLiteral("favorite_failed"));
+                          });
+                      }};
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(Web3Style::Browser::kTileSpacing);
     grid->setVerticalSpacing(Web3Style::Browser::kTileSpacing);

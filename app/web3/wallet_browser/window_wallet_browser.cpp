@@ -34,15 +34,19 @@ WindowWalletBrowser::WindowWalletBrowser(PreferenceStore &preferences, Setup set
             co_return co_await risk.checkAddressRisk(url.toString());
         };
     }
-    if (m_setup.favorites) {
-        callbacks.onFavorite = [container](WebViewTabData record) -> QCoro::Task<bool> {
-            if (!container || !container->dataService())
-                co_return false;
-            const QString origin = webview::pageOriginOf(record.uri());
-            const auto status = wallet::DappBook(*container->dataService()).setFavorite(true, std::nullopt, origin);
-            co_return status.ok();
-        };
-    }
+    // Kept with the wallet's DApp rows: the DApp check sheet shows the star
+    // the next time the site is opened. True only once it is stored.
+    callbacks.onFavorite = [container](WebViewTabData record) -> QCoro::Task<bool> {
+        if (!container || !container->dataService())
+            co_return false;
+        const QString origin = webview::pageOriginOf(record.uri());
+        wallet::DappInfoData dapp;
+        dapp.url = origin;
+        dapp.name = record.title.value_or(QString()).trimmed();
+        dapp.logo = record.faviconUrl;
+        const auto status = wallet::DappBook(*container->dataService()).favoriteOrigin(origin, dapp);
+        co_return status.ok();
+    };
     callbacks.onToast = [toast = m_setup.toast](QString message) {
         if (toast)
             toast(message);

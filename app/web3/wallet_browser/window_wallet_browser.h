@@ -38,10 +38,6 @@ public:
         std::function<QCoro::Task<bool>(QUrl)> checkUrl;
         // Shows a toast over the wallet's screens (null: nothing is shown).
         std::function<void(const QString &)> toast;
-        // Whether the menu offers "Favorite": a favourite is kept with the
-        // wallet's DApp rows and shown by the DApp check sheet of the wallet
-        // browser that opens the site again; a DApp window shows none of it.
-        bool favorites = true;
     };
 
     WindowWalletBrowser(PreferenceStore &preferences, Setup setup);

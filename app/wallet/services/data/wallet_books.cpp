@@ -205,4 +205,9 @@ Status DappBook::setFavorite(bool isFavorite, const std::optional<DappInfoData> 
     return DappFavorite::persist(&m_db, isFavorite, dapp, url);
 }
 
+Status DappBook::favoriteOrigin(const QString &origin, const std::optional<DappInfoData> &dapp)
+{
+    return DappFavorite::favoriteOrigin(&m_db, origin, dapp);
+}
+
 } // namespace qv::wallet

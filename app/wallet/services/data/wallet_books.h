@@ -106,6 +106,9 @@ public:
     // Marks or unmarks the DApp of `url` (and of its host) as a favourite; a
     // new favourite with no stored row gets one from `dapp`.
     Status setFavorite(bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url);
+    // The browser's "Favorite" of the page at `origin` (scheme, host and port):
+    // its row, or a new one from `dapp` where there is none.
+    Status favoriteOrigin(const QString &origin, const std::optional<DappInfoData> &dapp);
 
 private:
     AppDatabase &m_db;

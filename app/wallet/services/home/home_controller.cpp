@@ -6,6 +6,7 @@
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/records/dapp_model_x.h"
+#include "app/wallet/services/risk/dapp_favorite.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/kv/storage_impl.h"
@@ -232,11 +233,13 @@ WalletBrowserHooks HomeController::browserHooks()
         QString origin = uri.scheme() + QStringLiteral("://") + uri.host();
         if (uri.port() >= 0)
             origin += u':' + QString::number(uri.port());
-        if (data) {
-            if (auto updated = data->database().dapps().updateDapp(true, origin); !updated)
-                qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDapp fail. e:") + updated.error());
-        }
-        return true;
+        if (!data)
+            return false;
+        // True only once stored: where no row has the origin, a new one is kept.
+        const Status stored = DappFavorite::favoriteOrigin(&data->database(), origin, std::nullopt);
+        if (!stored)
+            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("updateDapp fail. e:") + stored.error());
+        return stored.ok();
     };
     std::function<QCoro::Task<bool>(QString)> check = m_deps.checkAddressRisk;
     hooks.onCheckUrl = [check](QUrl url) -> QCoro::Task<bool> {

@@ -68,6 +68,32 @@ std::optional<DappInfoData> mergeForPrompt(AppDatabase *db, const std::optional<
     return applyStoredFavorite(*dapp, stored);
 }
 
+namespace {
+
+// A new favourite row for `url` (trimmed, not empty), named after the DApp,
+// else the URL's host, else the URL.
+Status insertFavorite(AppDatabase &db, const std::optional<DappInfoData> &dapp, const QString &url)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QString name = dapp ? dapp->name.trimmed() : QString();
+    if (name.isEmpty())
+        name = hostOf(url).value_or(url);
+    DappInfoCompanion row;
+    row.set(&DappInfoData::url, url)
+        .set(&DappInfoData::name, name)
+        .set(&DappInfoData::logo, dapp ? dapp->logo.value_or(QString()) : QString())
+        .set(&DappInfoData::describe, dapp ? dapp->describe.value_or(QString()) : QString())
+        .set(&DappInfoData::category, dapp ? dapp->category.value_or(QString()) : QString())
+        .set(&DappInfoData::createdAt, dapp && dapp->createdAt > 0 ? dapp->createdAt : now)
+        .set(&DappInfoData::updatedAt, now)
+        .set(&DappInfoData::isFavorite, true);
+    if (!db.dapps().batchInsertUpdateDappDatas({row}))
+        return fail(QStringLiteral("insert dapp favorite failed"));
+    return {};
+}
+
+} // namespace
+
 Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url)
 {
     const QString target = url.trimmed();
@@ -90,22 +116,22 @@ Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoDat
     }
     if (changed > 0 || !isFavorite)
         return {};
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    QString name = dapp ? dapp->name.trimmed() : QString();
-    if (name.isEmpty())
-        name = host.value_or(target);
-    DappInfoCompanion row;
-    row.set(&DappInfoData::url, target)
-        .set(&DappInfoData::name, name)
-        .set(&DappInfoData::logo, dapp ? dapp->logo.value_or(QString()) : QString())
-        .set(&DappInfoData::describe, dapp ? dapp->describe.value_or(QString()) : QString())
-        .set(&DappInfoData::category, dapp ? dapp->category.value_or(QString()) : QString())
-        .set(&DappInfoData::createdAt, dapp && dapp->createdAt > 0 ? dapp->createdAt : now)
-        .set(&DappInfoData::updatedAt, now)
-        .set(&DappInfoData::isFavorite, true);
-    if (!db->dapps().batchInsertUpdateDappDatas({row}))
-        return fail(QStringLiteral("insert dapp favorite failed"));
-    return {};
+    return insertFavorite(*db, dapp, target);
+}
+
+Status favoriteOrigin(AppDatabase *db, const QString &origin, const std::optional<DappInfoData> &dapp)
+{
+    const QString target = origin.trimmed();
+    if (target.isEmpty())
+        return fail(QStringLiteral("empty dapp url"));
+    if (!db)
+        return fail(QStringLiteral("AppDatabase not registered"));
+    auto updated = db->dapps().updateDapp(true, target);
+    if (!updated)
+        return fail(updated.error());
+    if (updated.value() > 0)
+        return {};
+    return insertFavorite(*db, dapp, target);
 }
 
 } // namespace qv::wallet::DappFavorite

@@ -32,6 +32,11 @@ std::optional<DappInfoData> mergeForPrompt(AppDatabase *db, const std::optional<
 // `isFavorite`, stores a new favourite row. Fails with "empty dapp url",
 // "AppDatabase not registered" or "insert dapp favorite failed".
 Status persist(AppDatabase *db, bool isFavorite, const std::optional<DappInfoData> &dapp, const QString &url);
+// The browser's "Favorite": the row whose URL is `origin` becomes a
+// favourite; where no row has that URL, a new favourite row is stored from
+// `dapp` as persist() stores one. Fails as persist() does, or with the
+// database's error; success only once the flag is stored.
+Status favoriteOrigin(AppDatabase *db, const QString &origin, const std::optional<DappInfoData> &dapp);
 
 } // namespace DappFavorite
 
