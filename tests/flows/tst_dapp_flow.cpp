@@ -122,6 +122,7 @@ private Q_SLOTS:
     void cleanup();
     void centerFindsAndOpensADapp();
     void web3PageConnectsSignsAndSends();
+    void favouriteFromTheMenu();
     void browserTabs();
     void quorvexSessionListsEveryDapp();
     void authorizationRevoked();
@@ -258,6 +259,17 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
              QStringLiteral("refused -32602 Creating contracts is not supported"));
     QV_FLOW(ann.waitForVisible(Target::byText(walletUi("contract_creation_unsupported"), QStringLiteral("app-toast"))));
     QVERIFY(!ann.sees(Target::byName(QStringLiteral("web3Dialog"))));
+}
+
+// The DApp window's menu offers Favorite; the toast says it was added once
+// the wallet has stored it.
+void TstDappFlow::favouriteFromTheMenu()
+{
+    Person &ann = *m_ann;
+    QV_FLOW(ann.clickByName(QStringLiteral("browserMore")));
+    QV_FLOW(ann.clickByName(QStringLiteral("browserMenu_favorite")));
+    QV_FLOW(ann.waitForVisible(Target::byText(walletUi("favorite_success"), QStringLiteral("app-toast"))));
+    QVERIFY(!ann.sees(Target::byName(QStringLiteral("browserMenuSheet"))));
 }
 
 // The DApp window's tabs: a second tab from the grid's "+", the grid lists
