@@ -9,6 +9,7 @@
 
 #include "app/core/db/chat_database.h"
 #include "platform/heap_tuning.h"
+#include "testutil/program_usage.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -150,8 +151,15 @@ T wait(QCoro::Task<T> &&task)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_chat_db [FOLDER]\n"
+    "Times the chat database's queries on a per-user file of 10,000 conversations and 1,000,000\n"
+    "messages against the same statements run directly. FOLDER keeps that file (about 270 MB) for\n"
+    "the next run; without it a new temporary folder is used and removed.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 1);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::printf("load average at start: %s (%d cores)\n", loadAverage().constData(), QThread::idealThreadCount());

@@ -13,6 +13,7 @@
 #include "app/core/models/image_album.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -125,8 +126,14 @@ double median(std::vector<double> v)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_chat_render [ROUNDS]\n"
+    "Times a chat list of 200 message bubbles against 200 plain labels: building and scrolling,\n"
+    "the medians of ROUNDS rounds (default 7; goal: ratio <= 3). Runs offscreen without a display.\n";
+
 int main(int argc, char *argv[])
 {
+    qv::program::answerHelp(argc, argv, kUsage);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "app/chat/contacts/contacts_rows.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -63,8 +64,15 @@ void time(const char *name, int runs, const std::function<void()> &work)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_contacts_list\n"
+    "Times the contacts list on 5,000 friends and 300 groups: rows, search and scrolling.\n"
+    "Runs offscreen without a display.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::answerHelp(argc, argv, kUsage);
+    qv::program::offscreenWithoutDisplay();
     QApplication app(argc, argv);
     ThemeLook::setAnimationsEnabled(false);
     AppImageCache::manager().setOffline(true);

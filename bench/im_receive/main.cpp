@@ -17,6 +17,7 @@
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
+#include "testutil/program_usage.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -125,11 +126,22 @@ qint64 runRawInserts(const QString &folder, int count)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_im_receive [MESSAGES]\n"
+    "Received messages per second through the whole receiving path against raw SQLite inserts\n"
+    "(MESSAGES: how many, default 20000; goal: ratio >= 0.6).\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 1);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    bool countOk = true;
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&countOk) : 20000;
+    if (!countOk || count <= 0) {
+        std::fprintf(stderr, "bench_im_receive: MESSAGES must be a positive whole number\n%s", kUsage);
+        return 2;
+    }
     qint64 logLines = 0;
     qv::log::setSink([&logLines](const QString &) { ++logLines; });
 

@@ -9,6 +9,7 @@
 #include "fakes/fake_im_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
+#include "testutil/program_usage.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -133,8 +134,13 @@ Result runRawSocket(FakeImServer &server)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_im_throughput\n"
+    "Messages per second through ImClient to a fake IM server and back, against a raw socket.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 0);
     QCoreApplication app(argc, argv);
     qint64 logLines = 0;
     qv::log::setSink([&logLines](const QString &) { ++logLines; });

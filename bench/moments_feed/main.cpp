@@ -12,6 +12,7 @@
 #include "app/social/moments/moments_port.h"
 #include "app/ui/app_image_cache.h"
 #include "app/ui/theme_look.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,8 +103,15 @@ double scrollFrames(QAbstractItemView &view)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_moments_feed\n"
+    "Times the moments feed on 500 posts against a plain list of the same texts.\n"
+    "Runs offscreen without a display.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::answerHelp(argc, argv, kUsage);
+    qv::program::offscreenWithoutDisplay();
     QApplication app(argc, argv);
     ThemeLook::setAnimationsEnabled(false);
     AppImageCache::manager().setOffline(true);

@@ -13,6 +13,7 @@
 #include "app/core/json/json.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
 #include "app/web3/provider/typed_data.h"
+#include "testutil/program_usage.h"
 
 #include <QFile>
 
@@ -139,8 +140,14 @@ int unitsFor(const std::function<std::string(int)> &make, std::size_t bytes)
 
 } // namespace
 
-int main()
+const char *const kUsage =
+    "usage: bench_typed_data\n"
+    "Typed-data digests of requests of 100 KB to 1 MB in four shapes, against Keccak-256 over the\n"
+    "same text.\n";
+
+int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 0);
     std::printf("load average before: %s\n", loadAverage().c_str());
     const std::pair<const char *, std::function<std::string(int)>> shapes[] = {
         {"many types", manyTypes}, {"type tree", typeTree}, {"wide struct", wideStruct}, {"many values", manyValues}};

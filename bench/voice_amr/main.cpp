@@ -4,6 +4,7 @@
 //   build/bin/bench_voice_amr [rounds]   (default 5)
 
 #include "host/voice_amr.h"
+#include "testutil/program_usage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,8 +15,13 @@
 #include <cmath>
 #include <cstdio>
 
+const char *const kUsage =
+    "usage: bench_voice_amr [ROUNDS]\n"
+    "Times AMR-NB encoding and decoding of a 60 s voice message (ROUNDS: default 5).\n";
+
 int main(int argc, char *argv[])
 {
+    qv::program::benchArguments(argc, argv, kUsage, 1);
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     QByteArray pcm(qsizetype(VoiceAmr::kMaxSamples) * 2, '\0');

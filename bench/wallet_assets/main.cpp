@@ -15,6 +15,7 @@
 #include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "tests/wallet/memory_secret_stores.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -64,8 +65,15 @@ void scrollFrames(QListView *view)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_wallet_assets\n"
+    "Times the assets page with 1,000 token rows against a plain list of the same texts.\n"
+    "Runs offscreen without a display.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::answerHelp(argc, argv, kUsage);
+    qv::program::offscreenWithoutDisplay();
     QApplication app(argc, argv);
     ThemeLook::setAnimationsEnabled(false);
     AppImageCache::manager().setOffline(true);

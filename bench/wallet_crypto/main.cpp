@@ -15,6 +15,7 @@
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/wallet/storage/keys/hex_codec.h"
 #include "app/wallet/storage/keys/wallet_account.h"
+#include "testutil/program_usage.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -142,8 +143,14 @@ EvmTransaction transferTx(int nonce)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_wallet_crypto [ADDRESSES [TRANSACTIONS]]\n"
+    "Addresses derived and EIP-1559 transactions signed per second, the wallet's code against\n"
+    "OpenSSL and libsecp256k1 called directly (defaults: 2000 addresses, 5000 transactions).\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 2);
     const int addresses = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int transactions = argc > 2 ? std::atoi(argv[2]) : 5000;
 

@@ -6,6 +6,7 @@
 //   build/bin/bench_wallet_db [folder]   (default: a new temporary folder)
 
 #include "app/wallet/storage/db/app_database.h"
+#include "testutil/program_usage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -139,8 +140,14 @@ Timings measure(AppDatabase &db)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_wallet_db [FOLDER]\n"
+    "Times the wallet database's hottest queries on an encrypted file against a plain one with the\n"
+    "same rows. FOLDER holds both files; without it a new temporary folder is used and removed.\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 1);
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();

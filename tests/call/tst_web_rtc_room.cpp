@@ -9,6 +9,7 @@
 #include "app/webview/web_view.h"
 #include "fakes/fake_web_pages.h"
 #include "platform/log.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -305,6 +306,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TstWebRtcRoom test;

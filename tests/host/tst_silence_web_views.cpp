@@ -3,6 +3,7 @@
 #include "host/sub_window_chrome.h"
 #include "platform/host_window.h"
 #include "platform/window_manager.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -73,6 +74,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    qv::program::startTestProgram(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TestSilenceWebViews test;

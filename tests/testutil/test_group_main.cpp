@@ -1,6 +1,9 @@
 // The entry point of a test folder's executable: `<executable> <ClassName>
 // [QTest options]` runs one registered class under the application object it
-// asked for; without a class name it lists them.
+// asked for; without a class name it lists them (status 2), and `--help` or
+// `-h` lists them on standard output (status 0). Without a display the classes
+// run on the offscreen platform, as under ctest.
+#include "testutil/program_usage.h"
 #include "testutil/test_main.h"
 
 #include <QCoreApplication>
@@ -50,16 +53,35 @@ QStringList childArguments(const QStringList &arguments)
 
 } // namespace qv::test
 
+namespace {
+
+void printUsage(std::FILE *to, char **argv)
+{
+    const char *name = qv::program::programName(argv);
+    std::fprintf(to,
+                 "usage: %s <test class> [QTest options] [test function[:data tag]]...\n"
+                 "`%s <test class> -help` lists QTest's options. Without a display the classes run on\n"
+                 "the offscreen platform.\ntest classes:\n",
+                 name, name);
+    for (const auto &[className, entry] : testClasses())
+        std::fprintf(to, "  %s\n", className.c_str());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (qv::program::asksForHelp(argc, argv)) {
+        printUsage(stdout, argv);
+        return 0;
+    }
     const auto &classes = testClasses();
     const auto found = argc >= 2 ? classes.find(argv[1]) : classes.end();
     if (found == classes.end()) {
-        std::fprintf(stderr, "usage: %s <test class> [QTest options]\ntest classes:\n", argv[0]);
-        for (const auto &[name, entry] : classes)
-            std::fprintf(stderr, "  %s\n", name.c_str());
+        printUsage(stderr, argv);
         return 2;
     }
+    qv::program::offscreenWithoutDisplay();
     runningTestClass = QString::fromLatin1(argv[1]);
 
     // QTest sees the program name and the options, as under QTEST_MAIN.

@@ -21,6 +21,7 @@
 #include "im/session_harness.h"
 #include "platform/preference_store.h"
 #include "platform/secure_storage.h"
+#include "testutil/program_usage.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -195,6 +196,7 @@ void TstDevserverDelivery::killedReceiverLosesNothing()
 
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     if (argc >= 5 && qstrcmp(argv[1], "--receiver") == 0)
         return runReceiver(argc, argv);
     QGuiApplication app(argc, argv);

@@ -36,6 +36,7 @@
 #include "wallet/wallet_core_fixture.h"
 
 #include "web3/typed_data_requests.h"
+#include "testutil/program_usage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1004,6 +1005,7 @@ private slots:
 // exists, as the program's entry does.
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TstDappEthers test;

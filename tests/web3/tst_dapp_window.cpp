@@ -12,6 +12,7 @@
 #include "app/web3/window/dapp_window_launcher.h"
 #include "fake_dapp_bridge_host.h"
 #include "platform/log.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -584,6 +585,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     QApplication app(argc, argv);
     TstDappWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,7 @@
 #include "app/web3/window/dapp_web_view_page.h"
 #include "fake_dapp_bridge_host.h"
 #include "fakes/fake_web_pages.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QTest>
@@ -148,6 +149,7 @@ private:
 // exists, as the program's entry does.
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TstDappWindowEngine test;

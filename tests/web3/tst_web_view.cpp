@@ -10,6 +10,7 @@
 #include "fakes/fake_web_pages.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -202,6 +203,7 @@ private:
 // exists, as the program's entry does.
 int main(int argc, char **argv)
 {
+    qv::program::startTestProgram(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     TstWebView test;

@@ -271,7 +271,16 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("list"), QStringLiteral("Lists the shots.")});
     parser.addOption({QStringLiteral("check"),
                       QStringLiteral("Fails on texts that are not legible (contrast, cut, Chinese on an English page).")});
-    parser.process(app);
+    // Help and errors return from here (rather than QCommandLineParser's
+    // exit), so that the temporary folder above is removed.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "uishots: %s\n", qPrintable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("list"))) {
         for (const ShotEntry &entry : ShotRegistry::all())
