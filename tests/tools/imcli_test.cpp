@@ -3,6 +3,7 @@
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void refusedLoginExitsWithOne();
     void tokenFromStandardInput();
     void waitEndsWhileTheLinkIsDown();
+    void refusedSendExitsWithThree();
+    void serverFromTheConfiguration();
     void usageErrors_data();
     void usageErrors();
     void qrPrintsEachStateUntilTheLoopEnds();
@@ -46,6 +49,7 @@ void TstImcli::init()
 void TstImcli::cleanup()
 {
     m_server.reset();
+    m_env = QProcessEnvironment::systemEnvironment();
 }
 
 int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray *err, QByteArray *out)
@@ -172,6 +176,53 @@ void TstImcli::waitEndsWhileTheLinkIsDown()
     QVERIFY2(names.contains(QStringLiteral("linkClose")), qPrintable(names.join(u',')));
     QVERIFY(!names.contains(QStringLiteral("ack")));
     QVERIFY2(err.contains("1 send(s) not settled"), err.constData());
+}
+
+// A send the server refuses (an error answer naming its fingerprint) is a
+// failed run: status 3, after the refusal is printed.
+void TstImcli::refusedSendExitsWithThree()
+{
+    m_server->acknowledgeData = false;
+    connect(m_server.get(), &FakeImServer::packetReceived, this, [this](const Json &packet) {
+        if (packet.value("type", -1) != 2)
+            return;
+        const QString fp = qv::json::text(packet, {"fp"});
+        m_server->sendPacket(FakeImServer::makePacket(
+            52, QStringLiteral("{\"errorCode\":1203,\"errorMsg\":\"not your friend\"}"), QStringLiteral("0"),
+            QStringLiteral("u9"), fp));
+    });
+    QList<Json> events;
+    QByteArray err;
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    QCOMPARE(runImcli({"--server", server, "--user", "u9", "--token", "t", "--send", "u2", "x"}, &events, &err), 3);
+    QStringList names;
+    for (const Json &e : std::as_const(events))
+        names.append(qv::json::text(e, {"event"}));
+    QVERIFY2(names.contains(QStringLiteral("refused")), qPrintable(names.join(u',')));
+    QVERIFY2(err.contains("1 send(s) refused or lost"), err.constData());
+}
+
+// --user and --token without --server log in to the IM server of the
+// configuration file, as --email does; without a configured server the run
+// says what is missing.
+void TstImcli::serverFromTheConfiguration()
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("client.json"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("{\"im.host\":\"127.0.0.1\",\"im.port\":%1}").arg(m_server->port()).toUtf8());
+    file.close();
+    m_env.insert(QStringLiteral("QV_CONFIG_FILE"), config);
+    QList<Json> events;
+    QByteArray err;
+    QCOMPARE(runImcli({"--user", "u9", "--token", "t", "--send", "u2", "hello"}, &events, &err), 0);
+    QVERIFY2(!events.isEmpty() && qv::json::integer(events.first(), {"code"}, -1) == 0, err.constData());
+    QCOMPARE(m_server->countOfType(2), 1);
+
+    m_env.insert(QStringLiteral("QV_CONFIG_FILE"), dir.filePath(QStringLiteral("none.json")));
+    QCOMPARE(runImcli({"--user", "u9", "--token", "t"}, nullptr, &err), 2);
+    QVERIFY2(err.contains("--server HOST:PORT"), err.constData());
 }
 
 void TstImcli::usageErrors_data()

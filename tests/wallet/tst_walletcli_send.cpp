@@ -339,25 +339,57 @@ private slots:
         QCOMPARE(*balanceOf(kTo) - *before, BigInt("1000000000000000000"));
     }
 
-    // node-set checks the node's chain id before it stores it.
+    // node-set checks the node's chain id before it stores it, and says which
+    // of the three it met: another chain, no node, or no node address at all.
     void nodeSet()
     {
         const Run wrong = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
                                      QStringLiteral("1"), QStringLiteral("--rpc"), m_rpc});
         QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.contains("answered the chain id 31337, not 1"), wrong.err.constData());
+        const Run closed = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
+                                      QStringLiteral("31337"), QStringLiteral("--rpc"),
+                                      QStringLiteral("http://127.0.0.1:1")});
+        QCOMPARE(closed.status, 1);
+        QVERIFY2(closed.err.contains("no node answered the chain id at http://127.0.0.1:1")
+                     && !closed.err.contains("(none)"),
+                 closed.err.constData());
+        const Run notUrl = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
+                                      QStringLiteral("31337"), QStringLiteral("--rpc"), QStringLiteral("not a url")});
+        QCOMPARE(notUrl.status, 2);
+        QVERIFY2(notUrl.err.contains("\"not a url\" is not a node address"), notUrl.err.constData());
         const Run set = walletcli({QStringLiteral("node-set"), m_folder, QStringLiteral("--chain"),
                                    QStringLiteral("31337"), QStringLiteral("--rpc"), m_proxy->origin()});
         QVERIFY2(set.status == 0, set.err.constData());
         QCOMPARE(set.json().value(QStringLiteral("rpc_url")).toString(), m_proxy->origin());
     }
 
+    // A wrong password is said once, in English, and nothing is sent.
     void wrongPasswordSendsNothing()
     {
         const std::optional<BigInt> before = balanceOf(kTo);
         const Run run = walletcli(sendArgs("1"), QByteArray("not-the-password\n"));
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains("取消交易"), run.err.constData());
+        QVERIFY2(run.err.contains("wrong wallet password") && run.err.contains("nothing was signed"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("取消交易") && !run.err.contains("cancelled"), run.err.constData());
         QCOMPARE(balanceOf(kTo), before);
+    }
+
+    // A send above the balance names the shortfall before it asks for the
+    // password, and signs nothing.
+    void sendAboveTheBalance()
+    {
+        const std::optional<BigInt> before = balanceOf(kTo);
+        const std::optional<BigInt> nonce = nonceOf(kFrom);
+        const Run run = walletcli(sendArgs("1000000"), QByteArray(kPassword) + '\n');
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("not enough for 1000000 ETH and a network fee of up to")
+                     && run.err.contains("short by 99"),
+                 run.err.constData());
+        QVERIFY2(!run.err.contains("Failed to send transaction"), run.err.constData());
+        QCOMPARE(balanceOf(kTo), before);
+        QCOMPARE(nonceOf(kFrom), nonce);
     }
 
     void badArguments()

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace tst_walletcli_wallet {
 
@@ -39,6 +42,9 @@ private:
         env.insert(QStringLiteral("QV_WALLET_CHAIN_DATA_BASE"), m_service.origin());
         env.insert(QStringLiteral("QV_PARTNER_ACCESS_TOKEN"), m_service.accessToken);
         process.setProcessEnvironment(env);
+        // In a session of its own, the tool has no terminal, as in a script
+        // or CI, whether or not this test runs on one.
+        process.setChildProcessModifier([] { ::setsid(); });
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
         if (!process.waitForStarted())
@@ -133,8 +139,8 @@ private slots:
     // the phrase's account.
     //
     // The token is plain text, as the development server takes (no expiry to
-    // read: the tool cannot renew it, so it is sent as given). A folder left
-    // without an account by a failed import is said to have none.
+    // read: the tool cannot renew it, so it is sent as given). A failed import
+    // leaves no folder behind, and the read commands then find none.
     void localChainAndSyncedAccounts()
     {
         FakeEvmNode node;
@@ -150,10 +156,11 @@ private slots:
                                       "test test test test test test test test test test test junk\nsecret password\n");
         QCOMPARE(unknown.status, 1);
         QVERIFY2(unknown.err.contains("no network with chain id 31337"), unknown.err.constData());
+        QVERIFY(!QFileInfo::exists(folder));
         for (const QString &command : {QStringLiteral("list"), QStringLiteral("balance")}) {
             const Run empty = walletcli({command, folder});
             QVERIFY2(empty.status == 1, qPrintable(command));
-            QVERIFY2(empty.err.contains("no account"), qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(empty.err)));
+            QVERIFY2(empty.err.contains("no wallet folder"), qPrintable(command + QStringLiteral(": ") + QString::fromUtf8(empty.err)));
             QVERIFY2(empty.out.isEmpty(), qPrintable(command));
         }
 
@@ -244,6 +251,72 @@ private slots:
         QVERIFY2(recreated.err.contains("moved aside"), recreated.err.constData());
         // The database it could not open is kept beside the new one.
         QVERIFY(QDir(folder).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files).size() >= 1);
+    }
+
+    // An import or create that cannot end in a wallet says why and leaves the
+    // folder as it was: none where there was none, an empty one empty.
+    void failedImportLeavesNothing_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("said");
+        const QByteArray phrase = "test test test test test test test test test test test junk\n";
+        QTest::newRow("no terminal") << QStringList{QStringLiteral("import")} << phrase << 2
+                                     << QByteArray("or give --password-stdin");
+        QTest::newRow("create without a terminal") << QStringList{QStringLiteral("create")} << QByteArray() << 2
+                                                   << QByteArray("or give --password-stdin");
+        QTest::newRow("no password line")
+            << QStringList{QStringLiteral("import"), QStringLiteral("--password-stdin")} << phrase << 1
+            << QByteArray("no wallet password on standard input");
+        QTest::newRow("short password")
+            << QStringList{QStringLiteral("import"), QStringLiteral("--password-stdin")} << phrase + "abc\n" << 1
+            << QByteArray("at least 6 characters");
+        QTest::newRow("not a phrase")
+            << QStringList{QStringLiteral("import"), QStringLiteral("--password-stdin")}
+            << QByteArray("test test test\nsecret password\n") << 1 << QByteArray("not a valid BIP-39");
+    }
+
+    void failedImportLeavesNothing()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, input);
+        QFETCH(int, status);
+        QFETCH(QByteArray, said);
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("new/wallet"));
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(empty));
+        for (const QString &folder : {missing, empty}) {
+            const QStringList args = QStringList{options.first(), QStringLiteral("--chain"), QStringLiteral("56")}
+                                     + options.mid(1) + QStringList{folder};
+            const Run run = walletcli(args, input);
+            QCOMPARE(run.status, status);
+            QVERIFY2(run.err.contains(said), run.err.constData());
+            QVERIFY2(run.out.isEmpty(), run.out.constData());
+        }
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+        QCOMPARE(QDir(empty).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // The read commands on a folder that is not there, or holds no wallet,
+    // say so and create nothing.
+    void readCommandsCreateNothing()
+    {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("no-such-wallet"));
+        const QString empty = dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(empty));
+        for (const QString &command : {QStringLiteral("list"), QStringLiteral("balance"), QStringLiteral("db-dump"),
+                                       QStringLiteral("fee"), QStringLiteral("history")}) {
+            for (const QString &folder : {missing, empty}) {
+                const Run run = walletcli({command, folder});
+                QCOMPARE(run.status, 1);
+                QVERIFY2(run.err.contains("no wallet"), qPrintable(command + u' ' + QString::fromUtf8(run.err)));
+            }
+            QVERIFY2(!QFileInfo::exists(missing), qPrintable(command));
+            QVERIFY2(QDir(empty).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), qPrintable(command));
+        }
     }
 
     void help()

@@ -1,12 +1,14 @@
-// imcli --server HOST:PORT --user UID --token TOKEN [--send TO TEXT]...
+// imcli [--server HOST:PORT] --user UID --token TOKEN [--send TO TEXT]...
 //       [--send-group GID TEXT]... [--wait SECONDS]
 //
 // Logs in through ImClient, performs the sends in order and prints every
 // received message and link event as one JSON object per line on stdout,
 // until every send is settled (acknowledged, refused by the server or lost) and --wait seconds have
 // passed since the login; once those seconds have passed it also ends while the
-// link is down (re-login may retry for ever), leaving unsettled sends unsettled. Exit status: 0 success, 1 login failed, 2 usage.
-// The token is never printed. `--token -` reads it from the first line of
+// link is down (re-login may retry for ever), leaving unsettled sends unsettled.
+// Without --server the IM server is the configuration's (QV_CONFIG_FILE, as
+// for --email). Exit status: 0 success, 1 login failed, 2 usage, 3 a send was
+// refused by the server or lost. The token is never printed. `--token -` reads it from the first line of
 // standard input instead, which keeps it out of the process list. UID and
 // TOKEN are the IM user id and IM token the server hands out at sign-in.
 //
@@ -83,21 +85,36 @@ struct Options
 };
 
 const char *kUsage =
-    "usage: imcli --server HOST:PORT --user UID --token TOKEN|- [--send TO TEXT]... "
+    "usage: imcli [--server HOST:PORT] --user UID --token TOKEN|- [--send TO TEXT]... "
     "[--send-group GID TEXT]... [--wait SECONDS]\n"
     "       imcli --email ADDRESS --code CODE|- [--server HOST:PORT] [--send TO TEXT]... "
     "[--send-group GID TEXT]... [--wait SECONDS]\n"
     "       imcli --qr --web-base URL [--server HOST:PORT] [--wait SECONDS]\n"
     "UID and TOKEN: the IM user id and token the server hands out at sign-in; --email signs in with the\n"
     "e-mail code instead, on the servers of the configuration (QV_CONFIG_FILE; the development server\n"
-    "writes ~/.local/state/quorvex-dev/server/client.json) and the Secret Service. Events are printed as\n"
-    "JSON lines. Exit status: 0 success, 1 login failed, 2 usage.\n";
+    "writes ~/.local/state/quorvex-dev/server/client.json) and the Secret Service. Without --server the\n"
+    "IM server is the configuration's, for --user too. Events are printed as JSON lines. Exit status:\n"
+    "0 success, 1 login failed, 2 usage, 3 a send was refused by the server or lost.\n";
+
+// Said when a send was refused or lost.
+constexpr int kSendFailed = 3;
 
 QString firstLineOfStdin()
 {
     std::string line;
     std::getline(std::cin, line);
     return QString::fromStdString(line).trimmed();
+}
+
+// The configuration names an IM server ("im.host", else the web base's host),
+// not the compiled default, which lies under ".invalid".
+bool configuredServer()
+{
+    const AppConfig &config = AppConfig::instance();
+    QString host = config.text(QStringLiteral("im.host")).trimmed();
+    if (host.isEmpty())
+        host = QUrl(config.text(QStringLiteral("web.base"))).host();
+    return !host.isEmpty() && !host.endsWith(QLatin1String(".invalid"));
 }
 
 std::optional<Options> parseArgs(const QStringList &args, QString &error)
@@ -192,8 +209,13 @@ std::optional<Options> parseArgs(const QStringList &args, QString &error)
         }
         return o;
     }
-    if (o.host.isEmpty() || o.user.isEmpty() || o.token.isEmpty()) {
-        error = QStringLiteral("--server, --user and --token are required");
+    if (o.user.isEmpty() || o.token.isEmpty()) {
+        error = QStringLiteral("--user and --token are required (or --email and --code)");
+        return std::nullopt;
+    }
+    if (o.host.isEmpty() && !configuredServer()) {
+        error = QStringLiteral("no IM server: give --server HOST:PORT, or a configuration that names one "
+                               "(QV_CONFIG_FILE, e.g. the development server's client.json)");
         return std::nullopt;
     }
     return o;
@@ -221,6 +243,7 @@ QCoro::Task<int> run(Options o)
     ImClient &client = ImClient::instance();
 
     QSet<QString> pending;
+    int failedSends = 0;
     bool loginDone = false;
     bool kickedOut = false;
 
@@ -275,7 +298,8 @@ QCoro::Task<int> run(Options o)
     });
     connections << QObject::connect(&client, &ImClient::packetsLost, &client, [&](const QStringList &fps) {
         for (const QString &fp : fps) {
-            pending.remove(fp);
+            if (pending.remove(fp))
+                ++failedSends;
             Json e = event("lost");
             e["fp"] = qv::json::utf8(fp);
             emitEvent(e);
@@ -285,6 +309,7 @@ QCoro::Task<int> run(Options o)
                                     [&](const QString &fp, int code, const QString &reason) {
         if (!pending.remove(fp))
             return;
+        ++failedSends;
         Json e = event("refused");
         e["fp"] = qv::json::utf8(fp);
         e["code"] = code;
@@ -336,6 +361,10 @@ QCoro::Task<int> run(Options o)
     }
     client.logout();
     detach();
+    if (failedSends > 0) {
+        std::cerr << "imcli: " << failedSends << " send(s) refused or lost\n";
+        co_return kSendFailed;
+    }
     co_return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/walletcli/db_commands.h"
 
 #include "tools/walletcli/cli_output.h"
+#include "tools/walletcli/folder_guard.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -24,11 +25,8 @@ namespace {
 const char *const kTables[] = {"wallet",       "account_address", "network",    "token",      "address_balance",
                                "dapp_connect", "transactions",    "dapp_info",  "dapp_chain", "system_message"};
 
-} // namespace
-
-int runDbCommand(int argc, char **argv, const QString &command, const QString &dir)
+int openAndDump(const QString &command, const QString &dir)
 {
-    QCoreApplication app(argc, argv);
     if (dir.isEmpty() || !QDir().mkpath(dir))
         return failWith(QStringLiteral("cannot use folder \"%1\"").arg(dir));
     const QString folder = QDir(dir).absolutePath();
@@ -64,4 +62,20 @@ int runDbCommand(int argc, char **argv, const QString &command, const QString &d
     out["tables"] = tables;
     std::cout << qv::json::dump(out) << std::endl;
     return 0;
+}
+
+} // namespace
+
+int runDbCommand(int argc, char **argv, const QString &command, const QString &dir)
+{
+    QCoreApplication app(argc, argv);
+    // db-dump only reads: it creates neither the folder nor its files.
+    const bool dump = command == QLatin1String("db-dump");
+    if (dump && !dir.isEmpty() && !QFileInfo(dir).isDir())
+        return failWith(QStringLiteral("no wallet folder \"%1\" (run db-init first)").arg(dir));
+    const FolderGuard guard(dir);
+    const int status = openAndDump(command, dir);
+    if (dump && status != 0)
+        guard.restore();
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "tools/walletcli/evm_commands.h"
 
 #include "tools/walletcli/cli_output.h"
+#include "tools/walletcli/folder_guard.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QUrl>
 
 #include <cstdio>
 #include <iostream>
@@ -82,16 +84,40 @@ public:
         std::optional<QString> password = readPasswordLine();
         if (!password) {
             std::fputs("walletcli: no wallet password on standard input\n", stderr);
+            m_said = true;
             co_return std::nullopt;
         }
         std::optional<QString> appPassword = co_await verify(*password);
         password->fill(QLatin1Char('0'));
-        if (!appPassword)
+        if (!appPassword) {
             std::fputs("walletcli: wrong wallet password\n", stderr);
+            m_said = true;
+        }
         co_return appPassword;
     }
     QCoro::Task<std::optional<QString>> askNew() override { co_return std::nullopt; }
+
+    // The prompt already said why no password came.
+    bool said() const { return m_said; }
+
+private:
+    bool m_said = false;
 };
+
+// A node address as the wallet's requests take it: http or https and a host.
+bool isNodeAddress(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+QString notNodeAddress(const QString &text)
+{
+    return QStringLiteral("--rpc \"%1\" is not a node address (http:// or https://, a host, and a port and path "
+                          "where the node needs them)")
+        .arg(text);
+}
 
 struct EvmOptions
 {
@@ -291,6 +317,31 @@ QCoro::Task<int> sendCommand(EvmOptions o)
         co_return failWith(QStringLiteral("nothing was signed: pass --yes to pay this fee, or --max-fee to cap it"), 3);
     }
 
+    // What the node would refuse anyway: a balance that does not cover the
+    // amount and the fee limit (gas limit × fee per gas, as the node counts it).
+    EthClient coinReader = EthClient::fromProvider(service.provider());
+    const std::optional<BigInt> coins = co_await coinReader.balance(from);
+    if (!coins)
+        co_return failWith(QStringLiteral("the node did not answer the balance of %1; nothing was signed").arg(from));
+    const BigInt coinsNeeded = feeWei + (o.token ? BigInt(0) : *amount);
+    if (*coins < coinsNeeded)
+        co_return failWith(
+            QStringLiteral("the balance of %1 is %2 %3: not enough for %4 (short by %5 %3); nothing was signed")
+                .arg(from, bigIntToDecimal(*coins, 18), symbol,
+                     o.token ? QStringLiteral("a network fee of up to %1 %2").arg(bigIntToDecimal(feeWei, 18), symbol)
+                             : QStringLiteral("%1 %2 and a network fee of up to %3 %2")
+                                   .arg(bigIntToDecimal(*amount, decimals), symbol, bigIntToDecimal(feeWei, 18)),
+                     bigIntToDecimal(coinsNeeded - *coins, 18)));
+    if (o.token) {
+        Erc20Provider erc20 = Erc20Provider::fromProvider(service.provider(), *o.token);
+        const std::optional<BigInt> tokens = co_await erc20.balanceOf(from);
+        if (tokens && *tokens < *amount)
+            co_return failWith(QStringLiteral("the token balance of %1 is %2: not enough for %3 (short by %4); "
+                                              "nothing was signed")
+                                   .arg(from, bigIntToDecimal(*tokens, decimals), bigIntToDecimal(*amount, decimals),
+                                        bigIntToDecimal(*amount - *tokens, decimals)));
+    }
+
     auto l10n = AppLocalizations::load(QStringLiteral("en"));
     SubmitHooks hooks;
     DataService *data = s.data.get();
@@ -306,6 +357,11 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     } else {
         const bool wait = true;
         outcome = co_await service.submitAndWatchTransaction(from, gas, *o.to, std::nullopt, *amount, wait, hooks);
+    }
+    // A send the password prompt ended has been explained by it.
+    if (s.prompt.said()) {
+        std::fputs("walletcli: nothing was signed\n", stderr);
+        co_return 1;
     }
     if (outcome.notice)
         std::fprintf(stderr, "walletcli: %s\n",
@@ -401,6 +457,8 @@ QCoro::Task<int> networkAddCommand(EvmOptions o)
     const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
     if (!chainId || *chainId <= 0 || !o.rpc || o.rpc->isEmpty() || !o.name || !o.symbol)
         co_return failWith(QStringLiteral("network-add needs --chain ID --rpc URL --name NAME --symbol SYMBOL"), 2);
+    if (!isNodeAddress(*o.rpc))
+        co_return failWith(notNodeAddress(*o.rpc), 2);
     Session s;
     s.folders = WalletFolders(o.dir, o.dir);
     Result<bool> opened = co_await open(s, o.dir);
@@ -439,6 +497,8 @@ QCoro::Task<int> nodeSetCommand(EvmOptions o)
     const std::optional<BigInt> chainId = o.chain ? parseEip155ChainId(*o.chain) : std::nullopt;
     if (!chainId || !o.rpc || o.rpc->isEmpty())
         co_return failWith(QStringLiteral("node-set needs --chain ID --rpc URL"), 2);
+    if (!isNodeAddress(*o.rpc))
+        co_return failWith(notNodeAddress(*o.rpc), 2);
     Session s;
     s.folders = WalletFolders(o.dir, o.dir);
     Result<bool> opened = co_await open(s, o.dir);
@@ -451,9 +511,13 @@ QCoro::Task<int> nodeSetCommand(EvmOptions o)
     ChainDataService chains(*s.config, s.auth, s.data->database(), nullptr);
     EthClient client = EthClient::fromUrl(*o.rpc, rpcUrlResolver(*s.config));
     const std::optional<BigInt> answered = co_await client.getChainid(chains.chainIdTimeout);
+    if (!answered)
+        co_return failWith(QStringLiteral("no node answered the chain id at %1 (within %2 ms); nothing was changed")
+                               .arg(*o.rpc)
+                               .arg(chains.chainIdTimeout.count()));
     if (answered != chainId)
         co_return failWith(QStringLiteral("the node at %1 answered the chain id %2, not %3; nothing was changed")
-                               .arg(*o.rpc, answered ? toDecimalText(*answered) : QStringLiteral("(none)"), id));
+                               .arg(*o.rpc, toDecimalText(*answered), id));
     if (!co_await chains.updateNetworkRPC(id, QStringLiteral("evm"), *o.rpc))
         co_return failWith(QStringLiteral("the node address could not be stored"));
     std::cout << qv::json::dump(Json{{"chainid", utf8(id)}, {"rpc_url", utf8(*o.rpc)}}) << std::endl;
@@ -504,13 +568,21 @@ int runEvmCommand(int argc, char **argv, const QString &command)
     if (o.dir.isEmpty() || !QDir(o.dir).exists())
         return failWith(QStringLiteral("no wallet folder \"%1\"").arg(o.dir));
     o.dir = QDir(o.dir).absolutePath();
+    // Opening a folder without a wallet writes its key-value store before it
+    // finds no database: a failed run takes that back.
+    const FolderGuard guard(o.dir);
+    int status = 1;
     if (command == u"fee")
-        return QCoro::waitFor(feeCommand(o));
-    if (command == u"send")
-        return QCoro::waitFor(sendCommand(o));
-    if (command == u"history")
-        return QCoro::waitFor(historyCommand(o));
-    if (command == u"network-add")
-        return QCoro::waitFor(networkAddCommand(o));
-    return QCoro::waitFor(nodeSetCommand(o));
+        status = QCoro::waitFor(feeCommand(o));
+    else if (command == u"send")
+        status = QCoro::waitFor(sendCommand(o));
+    else if (command == u"history")
+        status = QCoro::waitFor(historyCommand(o));
+    else if (command == u"network-add")
+        status = QCoro::waitFor(networkAddCommand(o));
+    else
+        status = QCoro::waitFor(nodeSetCommand(o));
+    if (status != 0)
+        guard.restore();
+    return status;
 }

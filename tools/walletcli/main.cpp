@@ -38,6 +38,7 @@
 #include "tools/walletcli/evm_commands.h"
 
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/chain/amount.h"
 #include "app/wallet/services/chain/evm_signer.h"
 #include "app/wallet/services/chain/evm_transaction.h"
@@ -270,5 +271,7 @@ int run(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // The tool speaks English, the notices of the wallet's services too.
+    AppStrings::setLanguage(QStringLiteral("en"));
     return run(argc, argv);
 }

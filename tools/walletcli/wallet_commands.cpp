@@ -1,6 +1,7 @@
 #include "tools/walletcli/wallet_commands.h"
 
 #include "tools/walletcli/cli_output.h"
+#include "tools/walletcli/folder_guard.h"
 #include "tools/walletcli/open_report.h"
 
 #include "app/core/json/json.h"
@@ -111,8 +112,10 @@ public:
         const int attempts = m_fromStdin ? 1 : 3;
         for (int i = 0; i < attempts; ++i) {
             const std::optional<SecureBytes> typed = read("Wallet password: ");
-            if (!typed)
+            if (!typed) {
+                saySilence();
                 co_return std::nullopt;
+            }
             QString password = textOfSecret(*typed).trimmed();
             std::optional<QString> accepted = co_await verify(password);
             wipe(password);
@@ -126,11 +129,17 @@ public:
     QCoro::Task<std::optional<QString>> askNew() override
     {
         const std::optional<SecureBytes> first = read("New wallet password (at least 6 characters): ");
-        if (!first)
+        if (!first) {
+            saySilence();
             co_return std::nullopt;
+        }
         if (!m_fromStdin) {
             const std::optional<SecureBytes> again = read("Repeat the wallet password: ");
-            if (!again || *again != *first) {
+            if (!again) {
+                saySilence();
+                co_return std::nullopt;
+            }
+            if (*again != *first) {
                 std::fprintf(stderr, "walletcli: the two passwords differ\n");
                 co_return std::nullopt;
             }
@@ -149,8 +158,26 @@ private:
     {
         return m_fromStdin ? readStdinLine() : readHidden(label);
     }
+    // Said when no password line came.
+    void saySilence() const
+    {
+        std::fputs(m_fromStdin ? "walletcli: no wallet password on standard input (--password-stdin reads it from "
+                                 "the line after the phrase or key for import, the first line for create)\n"
+                               : "walletcli: no wallet password was typed on the terminal\n",
+                   stderr);
+    }
     bool m_fromStdin;
 };
+
+// True when the process has a terminal to ask the password on.
+bool haveTerminal()
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
 
 // The tool never talks to the wallet backend: its token is kept in memory only.
 class MemoryKvSecrets : public KvSecretStore
@@ -300,31 +327,51 @@ int create(Core &core, const Options &o)
     return 0;
 }
 
-int import(Core &core, const Options &o)
+// What import takes: a recovery phrase or a private key.
+struct ImportSecret
+{
+    std::optional<CoreMnemonic> mnemonic;
+    std::optional<CorePrivateKey> key;
+};
+
+// The phrase or key line of standard input, checked before the folder is
+// touched.
+Result<ImportSecret> readImportSecret()
 {
     std::optional<SecureBytes> secret = readStdinLine();
     if (!secret || secret->empty())
-        return failWith(QStringLiteral("no recovery phrase or private key on standard input"));
+        return fail(QStringLiteral("no recovery phrase or private key on standard input"));
     // Runs of white space fold to single spaces.
     const QString text = textOfSecret(*secret).simplified();
     const SecureBytes folded = secureUtf8(text);
-    WalletManager manager(*core.data);
-    bool done = false;
+    ImportSecret out;
     if (text.contains(u' ')) {
         if (!bip39::validateMnemonic(textOf(folded)))
-            return failWith(QStringLiteral("the recovery phrase is not a valid BIP-39 English phrase"));
+            return fail(QStringLiteral("the recovery phrase is not a valid BIP-39 English phrase"));
         auto mnemonic = CoreMnemonic::importWords(textOf(folded));
         if (!mnemonic)
-            return failWith(mnemonic.error());
-        done = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
-            QStringLiteral("evm"), o.chainId, true, mnemonic.value(), WalletType::importMnemonic)).done;
+            return fail(mnemonic.error());
+        out.mnemonic = std::move(mnemonic).value();
     } else {
         auto key = CorePrivateKey::fromHex(textOf(folded));
         if (!key)
-            return failWith(QStringLiteral("the private key is not 64 hexadecimal digits of a valid key"));
+            return fail(QStringLiteral("the private key is not 64 hexadecimal digits of a valid key"));
+        out.key = std::move(key).value();
+    }
+    return out;
+}
+
+int import(Core &core, const Options &o, const ImportSecret &secret)
+{
+    WalletManager manager(*core.data);
+    bool done = false;
+    if (secret.mnemonic) {
+        done = QCoro::waitFor(manager.createFirstWalletFromMnemonicForChain(
+            QStringLiteral("evm"), o.chainId, true, *secret.mnemonic, WalletType::importMnemonic)).done;
+    } else {
         const auto net = core.data->database().networks().oneNetWorkByChain(QStringLiteral("evm"), o.chainId);
         const QString name = net && net.value() ? manager.walletName(*net.value()) : QStringLiteral("ETH-0");
-        done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, key.value()))
+        done = QCoro::waitFor(manager.importPrivateKeyCreateWallet(name, QStringLiteral("evm"), o.chainId, *secret.key))
                    .done;
     }
     if (!done)
@@ -486,6 +533,37 @@ int balance(Core &core)
     return 0;
 }
 
+// Opens the wallet core and runs the command in it.
+int runIn(Core &core, const Options &o, const std::optional<ImportSecret> &secret)
+{
+    const bool writes = o.command == u"create" || o.command == u"import";
+    const bool needsChain = writes;
+    if (Status started = core.start(writes); !started)
+        return failWith(started.error());
+    if (needsChain && !knowsChain(core, o.chainId)) {
+        // The built-in networks are all a new folder knows; the others (the
+        // development server's "Local Anvil" among them) come from the
+        // chain-data service's list, as in the client after a partner sign-in.
+        if (core.auth.hasAccessToken())
+            QCoro::waitFor(core.chainData->fetchChainList());
+        if (!knowsChain(core, o.chainId))
+            return failWith(QStringLiteral("no network with chain id %1 in this wallet%2")
+                                .arg(o.chainId,
+                                     core.auth.hasAccessToken()
+                                         ? QStringLiteral(", nor in the chain-data service's list")
+                                         : QStringLiteral(" (with %1 set, the chain-data service's networks are "
+                                                          "listed too; any text serves the development server)")
+                                               .arg(QString::fromLatin1(kPartnerTokenEnv))));
+    }
+    if (o.command == u"create")
+        return create(core, o);
+    if (o.command == u"import")
+        return import(core, o, *secret);
+    if (o.command == u"list")
+        return list(core);
+    return balance(core);
+}
+
 } // namespace
 
 int runWalletCommand(int argc, char **argv)
@@ -518,34 +596,41 @@ int runWalletCommand(int argc, char **argv)
     if (needsChain && (o.chainId.toULongLong(&numeric), !numeric))
         return failWith(QStringLiteral("--chain takes a decimal chain id"), 2);
     o.dir = rest.constFirst();
+    const bool writes = o.command == u"create" || o.command == u"import";
+    if (writes && !o.passwordStdin && !haveTerminal())
+        return failWith(QStringLiteral("%1 asks for the wallet password on a terminal, and there is none: run it in "
+                                       "one, or give --password-stdin and the password on standard input (%2)")
+                            .arg(o.command,
+                                 o.command == u"import" ? QStringLiteral("the line after the phrase or key")
+                                                        : QStringLiteral("its first line")),
+                        2);
+    if (o.dir.isEmpty())
+        return failWith(QStringLiteral("%1 needs one folder").arg(o.command), 2);
+    // The read commands create nothing: not the folder, nor its files.
+    if (!writes && !QFileInfo(o.dir).isDir())
+        return failWith(QStringLiteral("no wallet folder \"%1\" (create or import a wallet first)").arg(o.dir));
+    std::optional<ImportSecret> secret;
+    if (o.command == u"import") {
+        Result<ImportSecret> read = readImportSecret();
+        if (!read)
+            return failWith(read.error());
+        secret = std::move(read).value();
+    }
 
     QCoreApplication app(argc, argv);
-    if (o.dir.isEmpty() || !QDir().mkpath(o.dir))
+    const FolderGuard guard(o.dir);
+    if (!QDir().mkpath(o.dir))
         return failWith(QStringLiteral("cannot use folder \"%1\"").arg(o.dir));
-    Core core(QDir(o.dir).absolutePath(), o.passwordStdin);
-    const bool writes = o.command == u"create" || o.command == u"import";
-    if (Status started = core.start(writes); !started)
-        return failWith(started.error());
-    if (needsChain && !knowsChain(core, o.chainId)) {
-        // The built-in networks are all a new folder knows; the others (the
-        // development server's "Local Anvil" among them) come from the
-        // chain-data service's list, as in the client after a partner sign-in.
-        if (core.auth.hasAccessToken())
-            QCoro::waitFor(core.chainData->fetchChainList());
-        if (!knowsChain(core, o.chainId))
-            return failWith(QStringLiteral("no network with chain id %1 in this wallet%2")
-                                .arg(o.chainId,
-                                     core.auth.hasAccessToken()
-                                         ? QStringLiteral(", nor in the chain-data service's list")
-                                         : QStringLiteral(" (with %1 set, the chain-data service's networks are "
-                                                          "listed too; any text serves the development server)")
-                                               .arg(QString::fromLatin1(kPartnerTokenEnv))));
+    int status = 1;
+    {
+        Core core(QDir(o.dir).absolutePath(), o.passwordStdin);
+        status = runIn(core, o, secret);
+        // A run that leaves no wallet in a folder that had none keeps nothing:
+        // not the secret-store entries of the database it opened, nor its files.
+        if (status != 0 && !guard.hadWallet() && core.data)
+            QCoro::waitFor(core.data->secureStorage().deleteAll());
     }
-    if (o.command == u"create")
-        return create(core, o);
-    if (o.command == u"import")
-        return import(core, o);
-    if (o.command == u"list")
-        return list(core);
-    return balance(core);
+    if (status != 0)
+        guard.restore();
+    return status;
 }
