@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,19 @@ bool asksForHelp(int argc, char *argv[])
     return false;
 }
 
+// Whether a window can be shown: a platform chosen (QT_QPA_PLATFORM or
+// -platform) or a display to show it on. Without one, QApplication aborts.
+bool haveDisplay(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "-platform") || !std::strncmp(argv[i], "-platform=", 10))
+            return true;
+    for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char *value = std::getenv(name); value && *value)
+            return true;
+    return false;
+}
+
 // Settings given on the command line: "--livekit-url URL" or "--livekit-url=URL"
 // (the LiveKit server of calls and rooms, instead of the one the meeting service names).
 void applySettingsFrom(const QStringList &arguments)
@@ -60,6 +74,12 @@ int main(int argc, char *argv[])
     if (asksForHelp(argc, argv)) {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (!haveDisplay(argc, argv)) {
+        std::fputs("Qv_Vizo: no display to show its windows on (DISPLAY and WAYLAND_DISPLAY are not set; "
+                   "QT_QPA_PLATFORM=offscreen runs it without one)\n",
+                   stderr);
+        return 1;
     }
     qv::tuneHeapForReuse();
     // Web views share GL contexts across windows; must be set before the application.

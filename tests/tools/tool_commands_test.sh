@@ -86,6 +86,16 @@ help-exits-zero)
         echo "$out" | grep -qi "usage" || fail "$(basename "$tool") --help printed no usage: $out"
     done
     ;;
+client-without-display)
+    # Without a display the client says so in one line and ends, instead of
+    # aborting where Qt finds no platform.
+    unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+    out=$(cd "$work" && HOME="$work/home" timeout 20 "$QV_VIZO" 2>&1); rc=$?
+    echo "$out"
+    [ $rc -eq 1 ] || fail "Qv_Vizo without a display exited $rc"
+    [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
+    echo "$out" | grep -q "no display" || fail "the line does not say there is no display: $out"
+    ;;
 make-configures-when-needed)
     # `make build` configures a build folder once, and again only when its
     # choices change; a cmake on PATH that only notes its calls stands in.
