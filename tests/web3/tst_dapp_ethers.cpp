@@ -15,6 +15,8 @@
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/l10n/app_localizations.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+#include "app/wallet/services/chain/amount.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "app/web3/browser/provider_set.h"
 #include "app/web3/browser/web3_web_view.h"
@@ -52,6 +54,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
+
+#include <tuple>
 
 using namespace qv::wallet;
 using namespace qv::web3;
@@ -130,7 +134,12 @@ public:
     QStringList refusals; // what was told on screen without a sheet
     SheetGate gate;
 
-    QStringList reasons; // the reasons given with refusals
+    QStringList reasons; // the reasons given with refusals ("|" between two)
+    // The tier the transaction sheet picks before Confirm (none: its default),
+    // and what the last one showed: the fee row's failure, the tier sent.
+    std::optional<FeeTier> tier;
+    std::optional<QString> lastFeeError;
+    std::optional<GasOption> lastSentGas;
     std::optional<EthSignMessage> lastSigned; // as the signing sheet got it
 
     // The window that shows a request being made ready (none: nothing is
@@ -160,10 +169,10 @@ public:
     }
 
     void refused(const QString &textKey) override { refusals << textKey; }
-    void refusedBecause(const QString &textKey, const QString &reason) override
+    void refusedBecause(const QString &textKey, const QStringList &named) override
     {
         refusals << textKey;
-        reasons << reason;
+        reasons << named.join(u'|');
     }
 
     QCoro::Task<bool> connect(AccountAddressData, PageRequester requester) override
@@ -204,8 +213,13 @@ public:
         manager.loadData();
         while (manager.detailData().isLoadingFee)
             co_await qCoro(&manager, &Web3DialogManager::changed);
+        lastFeeError = manager.detailData().feeError;
+        lastSentGas.reset();
         if (!manager.detailData().networkFee)
             co_return std::nullopt;
+        if (tier)
+            manager.chooseFee(*tier);
+        lastSentGas = manager.detailData().selectedOption()->gas;
         const qsizetype toastsBefore = toasts.size();
         manager.submitTransaction([](const QString &) {});
         if (toasts.size() != toastsBefore)
@@ -492,7 +506,7 @@ private slots:
         QVERIFY2(typed.value(QLatin1String("error")).isNull(), qPrintable(errorText(typed)));
         const QJsonObject signedTyped = typed.value(QLatin1String("value")).toObject();
         QCOMPARE(signedTyped.value(QLatin1String("digest")).toString(),
-                 QStringLiteral("0xbe609aee343fb3c4b28e1df9e632fca64fcfaede20f02e86244efddf30957bd2"));
+                 QStringLiteral("0xb7807e6f62a0ec8af97a4474540ca57f477ce5ac29c351ffbd37ee7600c1cb79"));
         QCOMPARE(signedTyped.value(QLatin1String("recovered")).toString(), kFrom);
 
         const QString origin = m_pages.origin();
@@ -514,39 +528,81 @@ private slots:
     // from the digest it computes itself; what ethers refuses is refused
     // before any sheet with -32602 and its reason, and said on screen. (They
     // were refused after Confirm, told to the page as the user's rejection.)
+    // A request whose domain names another chain than the wallet's (the
+    // textbook Mail is for chain 1) is refused before any sheet, naming both
+    // chains on screen: it was offered under the wallet's network and its
+    // signature was good on chain 1. On the wallet's chain it is signed.
+    // A request without primaryType is refused in plain words, never in the
+    // JSON reader's.
     void typedDataOfRealDApps_data()
     {
         QTest::addColumn<QString>("request");
-        QTest::addColumn<QString>("digest"); // empty: refused
-        auto row = [](const char *name, const char *request, const char *digest) {
-            QTest::newRow(name) << QString::fromUtf8(request) << QString::fromLatin1(digest);
+        QTest::addColumn<QString>("digest"); // empty: refused; "*": ethers' own, recovered
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("reason");
+        auto row = [](const char *name, const QString &request, const char *digest, const char *refusal = "",
+                      const QString &reason = {}) {
+            QTest::newRow(name) << request << QString::fromLatin1(digest) << QString::fromLatin1(refusal) << reason;
         };
-        for (const DAppTypedRequest &r : kDAppTypedRequests)
-            row(r.name, r.request, r.digest);
+        for (const DAppTypedRequest &r : kDAppTypedRequests) {
+            const QString request = QString::fromUtf8(r.request);
+            const Json parsed = *qv::json::parse(request);
+            const Json chain = parsed["domain"].is_object() ? parsed["domain"].value("chainId", Json()) : Json();
+            if (*r.digest && chain == Json(1)) {
+                row(r.name, request, "", "web3.signOtherChain", QStringLiteral("Ethereum (1)|Local Anvil (31337)"));
+                Json here = parsed;
+                here["domain"]["chainId"] = 31337;
+                QTest::newRow(qPrintable(QStringLiteral("%1 on the wallet's chain").arg(QLatin1String(r.name))))
+                    << qv::json::dumpText(here) << QStringLiteral("*") << QString() << QString();
+                continue;
+            }
+            row(r.name, request, r.digest, *r.digest ? "" : "web3.signRefused");
+        }
+        row("domain chain as hex text", QStringLiteral(R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T",)"
+                                                       R"("domain":{"chainId":"0x89"},"message":{"v":1}})"),
+            "", "web3.signOtherChain", QStringLiteral("137|Local Anvil (31337)"));
+        row("no primaryType", QStringLiteral(R"({"types":{"T":[{"name":"v","type":"uint8"}]},"domain":{"chainId":31337},"message":{"v":1}})"),
+            "", "web3.signRefused", QStringLiteral("typed data has no primaryType"));
     }
     void typedDataOfRealDApps()
     {
         QFETCH(QString, request);
         QFETCH(QString, digest);
+        QFETCH(QString, refusal);
+        QFETCH(QString, reason);
         const auto page = openDapp(m_pages);
         QVERIFY(page);
         QVERIFY(m_wallet->approvals().contains(m_pages.origin()));
         m_sheets.asked.clear();
         m_sheets.refusals.clear();
         m_sheets.reasons.clear();
-        const QJsonObject report = page->run(QStringLiteral("signTypedRequest"), request);
+        QJsonObject report;
+        if (request.contains(QLatin1String("primaryType"))) {
+            report = page->run(QStringLiteral("signTypedRequest"), request);
+        } else {
+            // ethers needs a primary type: the page's own request.
+            report = page->run(QStringLiteral("request"), QStringLiteral("{method: 'eth_signTypedData_v4', params: [%1, %2]}")
+                                                                .arg(quoted(walletAddressLower()), quoted(request)));
+        }
         if (digest.isEmpty()) {
             const QJsonObject error = report.value(QLatin1String("error")).toObject();
-            QCOMPARE(error.value(QLatin1String("code")).toInt(), -32602);
-            QCOMPARE(m_sheets.refusals, QStringList{QStringLiteral("web3.signRefused")});
+            const int code = error.value(QLatin1String("code")).toInt();
+            QVERIFY2(code == -32602 || error.value(QLatin1String("innerCode")).toInt() == -32602, qPrintable(errorText(report)));
+            QCOMPARE(m_sheets.refusals, QStringList{refusal});
             QCOMPARE(m_sheets.reasons.size(), 1);
-            QVERIFY2(error.value(QLatin1String("message")).toString().contains(m_sheets.reasons.first()), qPrintable(errorText(report)));
+            if (!reason.isEmpty())
+                QCOMPARE(m_sheets.reasons.first(), reason);
+            const QString message = error.value(QLatin1String("message")).toString();
+            if (refusal == QLatin1String("web3.signRefused"))
+                QVERIFY2(message.contains(m_sheets.reasons.first()), qPrintable(errorText(report)));
+            QVERIFY2(!message.contains(QLatin1String("json.exception")), qPrintable(errorText(report)));
             QVERIFY(m_sheets.asked.isEmpty());
             return;
         }
         QVERIFY2(report.value(QLatin1String("error")).isNull(), qPrintable(errorText(report)));
         const QJsonObject value = report.value(QLatin1String("value")).toObject();
-        QCOMPARE(value.value(QLatin1String("digest")).toString(), digest);
+        if (digest != QLatin1String("*"))
+            QCOMPARE(value.value(QLatin1String("digest")).toString(), digest);
         QCOMPARE(value.value(QLatin1String("recovered")).toString(), kFrom);
         QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("eth_signTypedData_v4 ") + m_pages.origin()});
         QVERIFY(m_sheets.refusals.isEmpty());
@@ -563,7 +619,7 @@ private slots:
         const QJsonObject report = page->run(
             QStringLiteral("signTypedRequest"),
             QStringLiteral("{types: {EIP712Domain: [{name: 'chainId', type: 'uint256'}], T: [{name: 'v', type: 'uint8'}], "
-                           "U: [{name: 'x', type: 'uint8'}]}, primaryType: 'T', domain: {chainId: 1, name: 'Not signed'}, "
+                           "U: [{name: 'x', type: 'uint8'}]}, primaryType: 'T', domain: {chainId: 31337, name: 'Not signed'}, "
                            "message: {v: 1, note: 'Not signed either'}}"));
         QVERIFY2(report.value(QLatin1String("error")).isNull(), qPrintable(errorText(report)));
         QCOMPARE(report.value(QLatin1String("value")).toObject().value(QLatin1String("recovered")).toString(), kFrom);
@@ -571,7 +627,7 @@ private slots:
         const auto *shown = std::get_if<QString>(&m_sheets.lastSigned->raw);
         QVERIFY(shown);
         QCOMPARE(*shown, QStringLiteral(R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},)"
-                                        R"("primaryType":"T","domain":{"chainId":1},"message":{"v":1}})"));
+                                        R"("primaryType":"T","domain":{"chainId":31337},"message":{"v":1}})"));
     }
 
     // Types too costly to encode (a long chain, each type holding the next)
@@ -631,7 +687,7 @@ private slots:
         });
         const QString chain = QStringLiteral(
             "(function () { var n = 1200, types = {}; for (var i = 0; i < n; i++) types['T' + i] = [{name: 'next', type: 'T' + (i + 1) + '[]'}];"
-            " types['T' + n] = [{name: 'v', type: 'uint8'}]; return {types: types, primaryType: 'T0', domain: {chainId: 1}, message: {next: []}}; })()");
+            " types['T' + n] = [{name: 'v', type: 'uint8'}]; return {types: types, primaryType: 'T0', domain: {chainId: 31337}, message: {next: []}}; })()");
         page->webView()->runScript(QStringLiteral("window.dappRun('signTypedRequest', %1)").arg(chain));
         const auto pill = [&window] {
             auto *p = window.findChild<SignPreparingPill *>(QStringLiteral("web3SignPreparing"));
@@ -708,31 +764,38 @@ private slots:
             return QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
                 .arg(from, to, QLatin1String(fields));
         };
-        const QList<std::pair<QString, int>> cases = {
-            {send("value: '0.0123'"), -32602},
-            {send("value: 12.5"), -32602},
-            {send("gas: '21000'"), -32602},
-            {send("gasPrice: '1.5'"), -32602},
-            {send("maxFeePerGas: 'abc'"), -32602},
-            {send("maxPriorityFeePerGas: '-0x1'"), -32602},
-            {send("nonce: '0x'"), -32602},
-            {send("type: '2'"), -32602},
-            {send("type: '0x1'"), -32602},
-            {send("type: '0x0', maxFeePerGas: '0x1'"), -32602},
-            {send("type: '0x2', gasPrice: '0x1'"), -32602},
-            {send("gasPrice: '0x1', maxFeePerGas: '0x1'"), -32602},
-            {send("data: '0xzz'"), -32602},
-            {send("chainId: '0x1'"), -32602},
-            {QStringLiteral("{method: 'eth_signTransaction', params: [{from: %1, to: %2}]}").arg(from, to), 4200},
-            {QStringLiteral("{method: 'wallet_watchAsset', params: {type: 'ERC20'}}"), 4200},
-            {QStringLiteral("{method: 'wallet_requestPermissions', params: [{eth_accounts: {}}]}"), 4200},
+        // The screen says each refusal of a transaction, naming its reason.
+        const QString txRefused = QStringLiteral("web3.txRefused");
+        const QList<std::tuple<QString, int, QString, QString>> cases = {
+            {send("value: '0.0123'"), -32602, txRefused, QStringLiteral("value is not a hexadecimal quantity")},
+            {send("value: 12.5"), -32602, txRefused, {}},
+            {send("gas: '21000'"), -32602, txRefused, {}},
+            {send("gasPrice: '1.5'"), -32602, txRefused, {}},
+            {send("maxFeePerGas: 'abc'"), -32602, txRefused, {}},
+            {send("maxPriorityFeePerGas: '-0x1'"), -32602, txRefused, {}},
+            {send("nonce: '0x'"), -32602, txRefused, {}},
+            {send("type: '2'"), -32602, txRefused, {}},
+            {send("type: '0x1'"), -32602, txRefused, QStringLiteral("transaction type 1 is not supported")},
+            {send("type: '0x0', maxFeePerGas: '0x1'"), -32602, txRefused, {}},
+            {send("type: '0x2', gasPrice: '0x1'"), -32602, txRefused, {}},
+            {send("gasPrice: '0x1', maxFeePerGas: '0x1'"), -32602, txRefused, {}},
+            {send("data: '0xzz'"), -32602, txRefused, QStringLiteral("data is not hexadecimal bytes")},
+            {send("chainId: '0x1'"), -32602, QStringLiteral("web3.txOtherChain"), QStringLiteral("Ethereum (1)|Local Anvil (31337)")},
+            {QStringLiteral("{method: 'eth_signTransaction', params: [{from: %1, to: %2}]}").arg(from, to), 4200, {}, {}},
+            {QStringLiteral("{method: 'wallet_watchAsset', params: {type: 'ERC20'}}"), 4200, {}, {}},
+            {QStringLiteral("{method: 'wallet_requestPermissions', params: [{eth_accounts: {}}]}"), 4200, {}, {}},
             {QStringLiteral("{method: 'wallet_addEthereumChain', params: [{chainId: 'x', rpcUrls: ['http://127.0.0.1:9'], "
                             "chainName: 'L', nativeCurrency: {name: 'E', decimals: 18, symbol: 'ETH'}}]}"),
-             -32602},
+             -32602, {}, {}},
         };
-        for (const auto &[args, code] : cases) {
+        for (const auto &[args, code, refusal, reason] : cases) {
+            m_sheets.refusals.clear();
+            m_sheets.reasons.clear();
             QJsonObject report;
             QVERIFY2(errorCode(*page, args, &report) == code, qPrintable(args + u' ' + errorText(report)));
+            QCOMPARE(m_sheets.refusals, refusal.isEmpty() ? QStringList() : QStringList{refusal});
+            if (!reason.isEmpty())
+                QCOMPARE(m_sheets.reasons, QStringList{reason});
         }
         QVERIFY2(m_sheets.asked.isEmpty(), qPrintable(m_sheets.asked.join(u'\n')));
         m_sheets.approveAddChain = false;
@@ -916,14 +979,18 @@ private slots:
         QCOMPARE(mined->status, std::optional<bool>(true));
     }
 
-    // A legacy request (type 0x0 with a gas price) is sent as a legacy
-    // transaction at that price, not turned into an EIP-1559 one.
-    void legacyRequestIsSentAsAsked()
+    // The sheet reads "from", "to", "value" and "data": a page-priced legacy
+    // request (type 0x0 with a gas price) is sent with the tier the person
+    // picked, which is what the fee row showed (it was sent at the page's
+    // price whatever she picked).
+    void pickedTierIsWhatIsSent()
     {
         if (!m_hasAnvil)
             QSKIP("anvil is not installed");
         const auto page = openDapp(m_pages);
         QVERIFY(page);
+        m_sheets.tier = FeeTier::fast;
+        const auto back = qScopeGuard([this] { m_sheets.tier.reset(); });
         QJsonObject sent;
         QCOMPARE(errorCode(*page,
                            QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1', "
@@ -933,13 +1000,71 @@ private slots:
                  0);
         const QString hash = sent.value(QLatin1String("value")).toString();
         QVERIFY2(hash.startsWith(QLatin1String("0x")), qPrintable(errorText(sent)));
+        QVERIFY(m_sheets.lastSentGas && m_sheets.lastSentGas->maxFeePerGas);
         const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}").arg(quoted(hash));
         QJsonObject tx;
         QTRY_VERIFY_WITH_TIMEOUT(
             !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
             kPageWaitMs);
-        QCOMPARE(tx.value(QLatin1String("type")).toString(), QStringLiteral("0x0"));
-        QCOMPARE(tx.value(QLatin1String("gasPrice")).toString(), QStringLiteral("0x77359400"));
+        QCOMPARE(tx.value(QLatin1String("type")).toString(), QStringLiteral("0x2"));
+        QCOMPARE(parseBigInt(tx.value(QLatin1String("maxFeePerGas")).toString()), m_sheets.lastSentGas->maxFeePerGas);
+    }
+
+    // Call data of any size the node takes goes through (above about 21 KB
+    // it was refused as not hexadecimal), and so does "" (no data), as a
+    // page's form sends it.
+    void dataOfAnySize_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::newRow("empty text") << QString();
+        QTest::newRow("100 KB") << QStringLiteral("0x") + QString(200000, u'a');
+    }
+    void dataOfAnySize()
+    {
+        QFETCH(QString, data);
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.asked.clear();
+        m_sheets.refusals.clear();
+        QJsonObject sent;
+        const int code = errorCode(*page,
+                                   QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1', data: %3}]}")
+                                       .arg(quoted(walletAddressLower()), quoted(kTo), quoted(data)),
+                                   &sent);
+        QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("transaction ") + m_pages.origin()});
+        QVERIFY(m_sheets.refusals.isEmpty());
+        if (!m_hasAnvil)
+            return; // no node: no fee, the sheet had nothing to send
+        QVERIFY2(code == 0, qPrintable(errorText(sent) + m_sheets.toasts.join(u'\n')));
+        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}")
+                                   .arg(quoted(sent.value(QLatin1String("value")).toString()));
+        QJsonObject tx;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
+            kPageWaitMs);
+        QCOMPARE(tx.value(QLatin1String("input")).toString(), data.isEmpty() ? QStringLiteral("0x") : data);
+    }
+
+    // On anvil, which prices a transfer of more than the account holds: the
+    // sheet's fee row says the balance cannot pay it, nothing is sent, and
+    // the page gets 4001 once the sheet closes.
+    void valueAboveTheBalanceIsSaid()
+    {
+        if (!m_hasAnvil)
+            QSKIP("anvil is not installed");
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.lastFeeError.reset();
+        QJsonObject sent;
+        // 10^30 wei, far above anvil's 10^22 of a development account.
+        QCOMPARE(errorCode(*page,
+                           QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, "
+                                          "value: '0xc9f2c9cd04674edea40000000'}]}")
+                               .arg(quoted(walletAddressLower()), quoted(kTo)),
+                           &sent),
+                 4001);
+        QCOMPARE(m_sheets.lastFeeError,
+                 std::optional<QString>(WalletLocalizationsDelegate::textInUiLanguage(QStringLiteral("balance_below_value_and_fee"))));
     }
 
     // The wallet changes network while a page is open: the page's chain, its

@@ -25,7 +25,7 @@ namespace {
 class FakeWallet : public EvmWalletPort
 {
 public:
-    enum class Outcome { ok, reject, fail };
+    enum class Outcome { ok, reject, fail, library };
     Outcome outcome = Outcome::ok;
     bool chainKnown = true;
     QStringList calls;
@@ -83,6 +83,8 @@ private:
             throw ProviderRPCError::userRejectedRequest();
         if (outcome == Outcome::fail)
             throw ProviderFailure(QStringLiteral("boom \"quoted\"\nline"));
+        if (outcome == Outcome::library)
+            (void)Json::object().at("primaryType"); // the JSON reader's own failure
     }
 };
 
@@ -142,6 +144,12 @@ private slots:
             << "[{\"id\":8,\"name\":\"signTransaction\",\"params\":{\"to\":\"0x1\"},\"network\":\"ethereum\"}]"
             << int(FakeWallet::Outcome::fail)
             << QStringList{QStringLiteral("window.ethereum.sendError(8, \"Exception: boom \\\"quoted\\\"\\nline\")")};
+        // A library's failure reaches the page as a plain reason, not in the
+        // library's words ("[json.exception.out_of_range.403] key ...").
+        QTest::newRow("library failure in plain words")
+            << "[{\"id\":15,\"name\":\"signTypedMessage\",\"params\":{\"data\":\"{}\",\"address\":\"0xabc\",\"originalMethod\":\"eth_signTypedData_v4\"},\"network\":\"ethereum\"}]"
+            << int(FakeWallet::Outcome::library)
+            << QStringList{QStringLiteral("window.ethereum.sendError(15, \"Exception: the request could not be read\")")};
         QTest::newRow("transaction") << "[{\"id\":10,\"name\":\"signTransaction\",\"params\":{\"to\":\"0x1\"},\"network\":\"ethereum\"}]" << 0
                                      << QStringList{QStringLiteral("window.ethereum.sendResponse(10, \"0xhash\")")};
         QTest::newRow("switch chain pushes config first")
@@ -306,6 +314,14 @@ private slots:
         QTest::newRow("both kinds of fee") << R"({"gasPrice":"0x1","maxFeePerGas":"0x1"})" << "a legacy";
         QTest::newRow("type 2 with gas price") << R"({"type":"0x2","gasPrice":"0x1"})" << "gasPrice is not";
         QTest::newRow("odd data") << R"({"data":"0x123"})" << "data is not";
+        QTest::newRow("data without 0x") << R"({"data":"abcd"})" << "data is not";
+        QTest::newRow("data not text") << R"({"data":12})" << "data is not";
+        QTest::newRow("no data as empty text") << R"({"data":""})" << "dynamic";
+        QTest::newRow("bare 0x data") << R"({"data":"0x"})" << "dynamic";
+        // Any size the node takes (a long pattern stopped matching near 21 KB).
+        QTest::newRow("100 KB of data") << QStringLiteral(R"({"data":"0x%1"})").arg(QString(200000, u'c')) << "dynamic";
+        QTest::newRow("100 KB with one bad byte at the end")
+            << QStringLiteral(R"({"data":"0x%1zz"})").arg(QString(200000, u'c')) << "data is not";
         QTest::newRow("not an object") << R"([1])" << "the transaction";
     }
     void transactionParams()
@@ -354,6 +370,53 @@ private slots:
         QString error;
         QVERIFY(!eip712Digest(missing, true, &error));
         QVERIFY(error.contains(QLatin1String("contents")));
+    }
+
+    // Typed data that misses a part is refused naming the part in plain
+    // words (the JSON reader's text reached the screen and the page).
+    void typedDataRefusalsInPlainWords_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no primaryType") << R"({"types":{"T":[]},"domain":{},"message":{}})" << "typed data has no primaryType";
+        QTest::newRow("no domain") << R"({"types":{"T":[]},"primaryType":"T","message":{}})" << "typed data has no domain";
+        QTest::newRow("no types") << R"({"primaryType":"T","domain":{},"message":{}})" << "typed data has no types";
+        QTest::newRow("no message") << R"({"types":{"T":[]},"primaryType":"T","domain":{}})" << "typed data has no message";
+    }
+    void typedDataRefusalsInPlainWords()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        EthSignMessage request{typed, QStringLiteral("0xabc"), {}, typed, QStringLiteral("V4"),
+                               QStringLiteral("eth_signTypedData_v4")};
+        QString error;
+        QVERIFY(!EvmAddressWallet::signInput(request, &error));
+        QCOMPARE(error, reason);
+    }
+
+    // The chain a typed-data request is for is read from its domain as it
+    // is signed (a number, or its text), for the wallet to hold it against
+    // its own.
+    void typedDataDomainChain_data()
+    {
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("chain"); // empty: none named
+        QTest::newRow("number") << R"({"chainId":1})" << "1";
+        QTest::newRow("hex text") << R"({"chainId":"0x7a69"})" << "31337";
+        QTest::newRow("decimal text") << R"({"chainId":"137"})" << "137";
+        QTest::newRow("none") << R"({"name":"N"})" << QString();
+    }
+    void typedDataDomainChain()
+    {
+        QFETCH(QString, domain);
+        QFETCH(QString, chain);
+        const QString typed = QStringLiteral(R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":%1,"message":{"v":1}})")
+                                  .arg(domain);
+        EthSignMessage request{typed, QStringLiteral("0xabc"), {}, typed, QStringLiteral("V4"),
+                               QStringLiteral("eth_signTypedData_v4")};
+        const auto input = EvmAddressWallet::signInput(request);
+        QVERIFY(input);
+        QCOMPARE(input->domainChainId ? QString::fromStdString(input->domainChainId->str()) : QString(), chain);
     }
 
     void signInputs()

@@ -12,6 +12,7 @@
 #include "wallet/wallet_core_fixture.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,8 @@ const QString kPerson = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79
 const QString kSpender = QStringLiteral("0x9fe46736679d2d9a65f0992f2272de9f3c7fa6e0");
 const QString kToken4 = QStringLiteral("0xCf7Ed3AccA5a467e9e704C703E8D87F634fB0Fc9"); // 4 decimals, "TK4", no row
 const QString kNft = QStringLiteral("0xDc64a140Aa3E981100a9becA4E685f962f0cF6C9");    // ERC-721 "PUNK", no row
+// 2^256 - 1, the amount of an unlimited approval.
+const QString kMax256 = QStringLiteral("115792089237316195423570985008687907853269984665640564039457584007913129639935");
 
 QString word(const QString &hex)
 {
@@ -75,9 +78,13 @@ public:
     Json refusal = {{"code", -32000}, {"message", "execution reverted"}};
     bool fees = false;
     bool answers = true;
+    std::optional<QString> balance; // eth_getBalance's answer; none: refused
+    bool late = false;              // answers on a later turn of the event loop
 
     QCoro::Task<Result<RpcReply>> doRequest(Json request, std::optional<Millis>) override
     {
+        if (late)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         if (!answers)
             co_return fail(QStringLiteral("Connection refused"));
         const std::string method = request.value("method", "");
@@ -100,6 +107,8 @@ public:
             reply["result"] = method == "eth_gasPrice" ? "0x3b9aca01" : "0x1";
         } else if (fees && method == "eth_estimateGas") {
             reply["result"] = "0x5208";
+        } else if (balance && method == "eth_getBalance") {
+            reply["result"] = qv::json::utf8(*balance);
         } else {
             reply["error"] = refusal;
         }
@@ -220,7 +229,7 @@ private slots:
         QTest::newRow("unlimited approve") << kToken << approveData(kSpender, QString(64, u'f'))
                                            << "request_token_approve USDT" << "token_address" << "USDT"
                                            << QStringList{"contract_address=" + kSpender + "|Tether USD",
-                                                          "approve_amount=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")} << QString("0x0");
+                                                          "approve_amount=" + kMax256.left(72) + "." + kMax256.mid(72) + "|" + grant("web3.grant.unlimitedNote")} << QString("0x0");
         // A contract that does not say its decimals: the raw integer, said to be one.
         QTest::newRow("approve at an unknown contract")
             << kContract << approveData(kSpender, QStringLiteral("de0b6b3a7640000")) << "request_token_approve "
@@ -236,12 +245,13 @@ private slots:
             << AppStrings::f(QStringLiteral("web3.grant.increaseTitle"), {{QStringLiteral("symbol"), QStringLiteral("TK4")}})
             << "token_address" << QString()
             << QStringList{"contract_address=" + kSpender + "|",
-                           grant("web3.grant.increase") + "=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")}
+                           grant("web3.grant.increase") + "=146150163733090291820368483271628301965593254.2975|"
+                               + grant("web3.grant.unlimitedNote")}
             << QString("0x0");
         QTest::newRow("unlimited approve of an unknown token")
             << kContract << approveData(kSpender, QString(64, u'f')) << "request_token_approve " << "token_address" << QString()
             << QStringList{"contract_address=" + kSpender + "|",
-                           "approve_amount=" + grant("web3.grant.unlimited") + "|" + grant("web3.grant.unlimitedNote")}
+                           "approve_amount=" + kMax256 + "|" + grant("web3.grant.unlimitedNote") + "\n" + grant("web3.grant.decimalsUnknown")}
             << QString("0x0");
         QTest::newRow("NFT approve shows the token id")
             << kNft << approveData(kSpender, QStringLiteral("2a"))
@@ -297,11 +307,9 @@ private slots:
         QCOMPARE(d.toItem->value.toLower(), to.toLower());
         QCOMPARE(d.toItem->note.value_or(QString()), toNote);
         QCOMPARE(d.rawData.has_value(), !data.isEmpty());
-        // The estimate failed: the fee row says in words that it will fail,
-        // and there is nothing to confirm.
+        // The estimate failed: the fee row says in words that it will fail.
         QVERIFY(!d.networkFee);
         QCOMPARE(d.feeError, std::optional<QString>(QStringLiteral("tx_will_fail")));
-        QVERIFY(d.cannotSend);
         // The network the transaction is sent on.
         QCOMPARE(d.networkItem->label, QStringLiteral("request_network"));
         QCOMPARE(d.networkItem->value, QStringLiteral("Local (31337)"));
@@ -335,31 +343,27 @@ private slots:
         Web3DialogManager manager(SignTransactionData::read(tx(kMe, kPerson)), m_account, &result, deps(&toasts, node));
         load(manager);
         QCOMPARE(manager.detailData().feeError, std::optional<QString>(shown));
-        QVERIFY(manager.detailData().cannotSend);
+        // Confirm still answers: there is no fee to send with.
         manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
-        QCOMPARE(toasts, QStringList{shown});
+        QCOMPARE(toasts, QStringList{QStringLiteral("waiting_network_fee")});
         QVERIFY(!result.isCompleted());
     }
 
-    // The fee tiers follow the kind of transaction the page asked for: a
-    // legacy request gets legacy tiers (at its own gas price when it named
-    // one), any other the node's EIP-1559 tiers.
-    void feeKindFollowsTheRequest_data()
+    // The sheet reads "from", "to", "value" and "data" only: whatever gas,
+    // fees or type the page names, the tiers are the node's and the tier the
+    // person picks is the one shown and sent (a page-priced legacy request
+    // was sent at the page's price whatever tier she picked).
+    void pageFeesAreNotRead_data()
     {
         QTest::addColumn<QString>("fields");
-        QTest::addColumn<bool>("legacy");
-        QTest::addColumn<QString>("gasPrice"); // every tier's, for a legacy one
-        QTest::newRow("no kind named") << R"({})" << false << QString();
-        QTest::newRow("type 2") << R"({"type":"0x2"})" << false << QString();
-        QTest::newRow("type 0 at its price") << R"({"type":"0x0","gasPrice":"0x77359400"})" << true << "2000000000";
-        QTest::newRow("gas price alone") << R"({"gasPrice":"0x77359400"})" << true << "2000000000";
-        QTest::newRow("type 0 at the node's price") << R"({"type":"0x0"})" << true << QString();
+        QTest::newRow("no kind named") << R"({})";
+        QTest::newRow("type 2 with its fees") << R"({"type":"0x2","maxFeePerGas":"0x77359400","maxPriorityFeePerGas":"0x1"})";
+        QTest::newRow("type 0 at its price") << R"({"type":"0x0","gasPrice":"0x77359400"})";
+        QTest::newRow("gas price alone") << R"({"gasPrice":"0x77359400","gas":"0x5208"})";
     }
-    void feeKindFollowsTheRequest()
+    void pageFeesAreNotRead()
     {
         QFETCH(QString, fields);
-        QFETCH(bool, legacy);
-        QFETCH(QString, gasPrice);
         auto node = std::make_shared<ScriptedNode>();
         node->fees = true;
         Json params = tx(kMe, kPerson);
@@ -368,17 +372,69 @@ private slots:
         DappTxResult result;
         Web3DialogManager manager(SignTransactionData::read(params), m_account, &result, deps(&toasts, node));
         load(manager);
-        const auto &fee = manager.detailData().networkFee;
-        QVERIFY(fee);
-        for (const NetworkFeeOption *option : {&fee->slow, &fee->standard, &fee->fast}) {
-            QCOMPARE(option->gas.mode, legacy ? FeeMode::legacy : FeeMode::eip1559);
-            QCOMPARE(option->gas.gasPrice.has_value(), legacy);
-            QCOMPARE(option->gas.maxFeePerGas.has_value(), !legacy);
-            if (!gasPrice.isEmpty())
-                QCOMPARE(QString::fromStdString(option->gas.gasPrice->str()), gasPrice);
-            else if (legacy)
-                QVERIFY(*option->gas.gasPrice >= BigInt(1000000000)); // at least the base fee
+        const DetailData &d = manager.detailData();
+        QVERIFY(d.networkFee);
+        for (const NetworkFeeOption *option : {&d.networkFee->slow, &d.networkFee->standard, &d.networkFee->fast}) {
+            QCOMPARE(option->gas.mode, FeeMode::eip1559); // the node's kind (it has a base fee)
+            QVERIFY(!option->gas.gasPrice);
+            QVERIFY(*option->gas.maxFeePerGas != BigInt(2000000000));
         }
+        QCOMPARE(d.selectedOption(), &d.networkFee->standard);
+        manager.chooseFee(FeeTier::fast);
+        QCOMPARE(d.selectedOption(), &d.networkFee->fast);
+    }
+
+    // A value the balance cannot pay with the fee: some nodes price it all
+    // the same (the sheet showed a fee and the node refused after the
+    // password). The fee row says so and Confirm has no fee to send with;
+    // a balance that pays it, or one the node does not tell, leaves the tiers.
+    void valueAboveTheBalance_data()
+    {
+        QTest::addColumn<QString>("balance"); // wei in hex; empty: the node does not say
+        QTest::addColumn<bool>("covered");
+        // 1 ETH sent; the fee is at most 37800 gas × 1.8 gwei = 68040 gwei.
+        QTest::newRow("less than the value") << "0x6f05b59d3b20000" << false;                 // 0.5 ETH
+        QTest::newRow("the value, not the fee") << "0xde0b6b3a7640000" << false;              // 1 ETH
+        QTest::newRow("value and fee") << "0xde111a6b7de4000" << true;                        // 1.0001 ETH
+        QTest::newRow("not told") << QString() << true;
+    }
+    void valueAboveTheBalance()
+    {
+        QFETCH(QString, balance);
+        QFETCH(bool, covered);
+        auto node = std::make_shared<ScriptedNode>();
+        node->fees = true;
+        if (!balance.isEmpty())
+            node->balance = balance;
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, kPerson, {}, "0xde0b6b3a7640000")), m_account, &result,
+                                  deps(&toasts, node));
+        load(manager);
+        const DetailData &d = manager.detailData();
+        QCOMPARE(bool(d.networkFee), covered);
+        if (covered)
+            return;
+        QCOMPARE(d.feeError, std::optional<QString>(QStringLiteral("balance_below_value_and_fee")));
+        manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
+        QCOMPARE(toasts, QStringList{QStringLiteral("waiting_network_fee")});
+        QVERIFY(!result.isCompleted());
+    }
+
+    // Confirm can be pressed while the fee is being estimated: it says so.
+    void confirmWhileTheFeeIsEstimated()
+    {
+        auto node = std::make_shared<ScriptedNode>();
+        node->fees = true;
+        node->late = true;
+        QStringList toasts;
+        DappTxResult result;
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, kPerson)), m_account, &result, deps(&toasts, node));
+        manager.loadData();
+        QVERIFY(manager.detailData().isLoadingFee);
+        manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
+        QCOMPARE(toasts, QStringList{QStringLiteral("waiting_network_fee")});
+        QTRY_VERIFY(manager.detailData().networkFee);
     }
 
     // Confirm refuses, in this order: the sender, the target, the data, the
@@ -395,7 +451,7 @@ private slots:
         QTest::newRow("contract creation") << kMe << QString() << "0x60" << true << "dest_address_error";
         QTest::newRow("target not an address") << kMe << "0x1234" << "0xzz" << true << "dest_address_error";
         QTest::newRow("odd data") << kMe << kPerson << "0x123" << true << "data_error";
-        QTest::newRow("estimate says it fails") << kMe << kPerson << "0x" << true << "tx_will_fail";
+        QTest::newRow("estimate says it fails") << kMe << kPerson << "0x" << true << "waiting_network_fee";
     }
 
     void confirmRefusals()

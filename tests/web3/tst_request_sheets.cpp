@@ -9,6 +9,11 @@
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
+#include "app/wallet/services/blockchain/evm_service.h"
+#include "app/wallet/services/blockchain/rpc_service.h"
+#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
+#include "app/wallet/storage/db/row_codec.h"
+#include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_sheets_view.h"
 #include "testutil/event_rounds.h"
@@ -21,6 +26,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <tuple>
@@ -76,6 +82,60 @@ double strongestContrast(const QImage &picture, QColor ground)
             best = std::max(best, legibility::contrastRatio(picture.pixel(x, y), ground.rgb()));
     return best;
 }
+
+// A node that knows one token contract (code at `token`) and holds its
+// answers to eth_call (the token's facts) and to the fee history until let
+// go; every other question it refuses (the fee estimate then fails).
+class SlowTokenNode : public QObject, public qv::wallet::RpcService
+{
+    Q_OBJECT
+public:
+    explicit SlowTokenNode(QString token) : m_token(std::move(token)) {}
+    bool held = true;
+    int asked = 0; // eth_call questions so far
+
+    QCoro::Task<qv::wallet::Result<qv::wallet::RpcReply>> doRequest(Json request, std::optional<qv::wallet::Millis>) override
+    {
+        const std::string method = request.value("method", "");
+        Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
+        if (method == "eth_getCode") {
+            const bool token = qv::json::qstr(request["params"][0].get<std::string>()).compare(m_token, Qt::CaseInsensitive) == 0;
+            reply["result"] = token ? "0x6080604052" : "0x";
+        } else if (method == "eth_call" || method == "eth_feeHistory") {
+            if (method == "eth_call")
+                ++asked;
+            if (held)
+                co_await qCoro(this, &SlowTokenNode::letGo);
+            if (method == "eth_feeHistory") {
+                reply["error"] = {{"code", -32000}, {"message", "execution reverted"}};
+                qv::wallet::RpcReply refused;
+                refused.body = reply;
+                refused.raw = QByteArray::fromStdString(reply.dump());
+                co_return refused;
+            }
+            const QString selector = qv::json::qstr(request["params"][0]["data"].get<std::string>()).mid(2, 8);
+            if (selector == u"313ce567") // decimals(): 6
+                reply["result"] = "0x" + std::string(63, '0') + "6";
+            else if (selector == u"95d89b41") // symbol(): "USDC"
+                reply["result"] = "0x" + std::string(62, '0') + "20" + std::string(63, '0') + "4" + "55534443"
+                                  + std::string(56, '0');
+            else // not an NFT
+                reply["result"] = "0x" + std::string(64, '0');
+        } else {
+            reply["error"] = {{"code", -32000}, {"message", "execution reverted"}};
+        }
+        qv::wallet::RpcReply answer;
+        answer.body = reply;
+        answer.raw = QByteArray::fromStdString(reply.dump());
+        co_return answer;
+    }
+
+signals:
+    void letGo();
+
+private:
+    QString m_token;
+};
 
 template <class T>
 T *visibleChild(QWidget *root, const QString &name)
@@ -296,7 +356,7 @@ private slots:
             R"("primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})");
         QString reason;
         QVERIFY(!EvmAddressWallet::signInput(refused, &reason));
-        view.refusedBecause(QStringLiteral("web3.signRefused"), reason);
+        view.refusedBecause(QStringLiteral("web3.signRefused"), {reason});
         AppStrings::setLanguage(before);
         QCOMPARE(toasts, QStringList{refusal});
         QTRY_COMPARE(sheetsLeft(), 0);
@@ -346,6 +406,110 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
         QCOMPARE(confirms, 0);
+        QTRY_COMPARE(sheetsLeft(), 0);
+    }
+
+    // An approval sheet's rows come after it is built (the token's facts are
+    // read from the contract): once they are in, the sheet takes their size,
+    // every row on screen and nothing to scroll (it kept the size it had
+    // before, its rows squeezed into a one-line scroll area), the unlimited
+    // amount in full. Confirm answers while the fee is estimated and after
+    // the estimate failed. Both themes.
+    void sheetGrowsWithRowsThatArriveLate_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void sheetGrowsWithRowsThatArriveLate()
+    {
+        QFETCH(bool, dark);
+        ThemeLook::instance().apply(dark ? ThemeMode::Dark : ThemeMode::Light, 1.0, QStringLiteral("zh"));
+        const auto light = qScopeGuard([] { ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en")); });
+        // Tall enough for every row of the approval.
+        m_f->app->resize(390, 1000);
+        QTRY_COMPARE(window()->height(), 1000);
+        const QString token = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");
+        const QString spender = QStringLiteral("9fe46736679d2d9a65f0992f2272de9f3c7fa6e0");
+        // A token the wallet knows (the sheet names it at once, its rows
+        // rebuilt twice before the first paint).
+        qv::wallet::TokenData known;
+        known.address = token;
+        known.chainid = m_f->network.chainid;
+        known.chainType = QStringLiteral("evm");
+        known.name = QStringLiteral("USD Coin");
+        known.symbol = QStringLiteral("USDC");
+        known.decimals = 6;
+        QVERIFY(bool(m_f->db().insertOne(qv::wallet::TokenCompanion::fromRow(known))));
+        auto node = std::make_shared<SlowTokenNode>(token);
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        view.network = m_f->network;
+        view.makeService = [node](const qv::wallet::NetworkData &network) {
+            return std::make_unique<qv::wallet::EvmService>(network.chainid, node);
+        };
+        QStringList toasts;
+        view.toast = [&toasts](const QString &text) { toasts << text; };
+        qv::wallet::AccountAddressData account;
+        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        account.chainType = QStringLiteral("evm");
+        account.chainid = m_f->network.chainid;
+        Json params = Json::object();
+        params["from"] = qv::json::utf8(account.address);
+        params["to"] = qv::json::utf8(token);
+        // approve(spender, 2^256 - 1)
+        params["data"] = "0x095ea7b3" + std::string(24, '0') + spender.toStdString() + std::string(64, 'f');
+        DappTxResult result;
+        auto task = view.transaction(account, params, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, &result);
+        QTRY_VERIFY(shownSheet());
+        QTRY_VERIFY(node->asked > 0); // the sheet is up, the contract asked
+        AppOverlay *sheet = shownSheet();
+        // Confirm can be pressed while the fee is estimated: it says so and
+        // the sheet stays (it was disabled, its message never seen).
+        auto *confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
+        QVERIFY(confirm && confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        const QString waiting = qv::wallet::WalletLocalizationsDelegate::textInUiLanguage(QStringLiteral("waiting_network_fee"));
+        QCOMPARE(toasts, QStringList{waiting});
+        QVERIFY(shownSheet());
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(qv::test::settle([sheet, scroll] { return std::tuple(sheet->geometry(), scroll->widget()->size()); }));
+        node->held = false;
+        emit node->letGo();
+        const QString amount = QStringLiteral("115792089237316195423570985008687907853269984665640564039457584007913129.639935");
+        const auto rowTexts = [scroll] {
+            QStringList texts;
+            for (QLabel *label : scroll->widget()->findChildren<QLabel *>())
+                texts << label->text().remove(u'\n');
+            return texts;
+        };
+        QTRY_VERIFY2(rowTexts().contains(amount), qPrintable(rowTexts().join(u'|')));
+        QVERIFY(qv::test::settle([sheet, scroll] {
+            return std::tuple(sheet->geometry(), scroll->geometry(), scroll->widget()->size(),
+                              scroll->verticalScrollBar()->maximum());
+        }));
+        // Every row in sight: nothing scrolls, each label inside the sheet.
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QWidget *box = sheet->findChild<QWidget *>(QStringLiteral("web3Dialog"))->parentWidget();
+        QVERIFY(box->height() <= int(window()->height() * 0.85) + 1);
+        const QRect panel(box->mapTo(sheet, QPoint(0, 0)), box->size());
+        for (QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect shown(label->mapTo(sheet, QPoint(0, 0)), label->size());
+            QVERIFY2(panel.contains(shown) && scroll->viewport()->rect().contains(
+                                                   QRect(label->mapTo(scroll->viewport(), QPoint(0, 0)), label->size())),
+                     qPrintable(label->text().left(30)));
+        }
+        // The estimate failed (its row says so): Confirm still answers.
+        QTRY_VERIFY(visibleChild<QWidget>(sheet, QStringLiteral("web3FeeRow")));
+        QVERIFY(confirm->isEnabled());
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QCOMPARE(toasts, (QStringList{waiting, waiting}));
+        QVERIFY(!result.isCompleted());
+        QTest::mouseClick(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
         QTRY_COMPARE(sheetsLeft(), 0);
     }
 

@@ -3,12 +3,14 @@
 #include "app/wallet/services/chain/evm_signer.h"
 #include "app/wallet/services/data/chain_data_service.h"
 #include "app/wallet/services/data/data_service.h"
+#include "app/wallet/services/data/wallet_books.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/storage/keys/eth_address.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/provider_rpc_error.h"
 #include "app/web3/provider/transaction_params.h"
 #include "app/web3/provider/typed_data.h"
+#include "app/web3/provider/typed_data_values.h"
 #include "app/web3/provider/web3_sheets.h"
 #include "platform/log.h"
 
@@ -18,8 +20,9 @@
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QUrl>
+
+#include <cctype>
 
 namespace qv::web3 {
 
@@ -27,14 +30,14 @@ namespace {
 
 std::optional<QByteArray> decodeHex(const QString &text)
 {
-    QString t = text;
+    QStringView t = text;
     if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         t = t.mid(2);
     if (t.size() % 2)
         return std::nullopt;
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]*$"));
-    if (!hex.match(t).hasMatch())
-        return std::nullopt;
+    for (const QChar c : t)
+        if (c.unicode() >= 0x80 || !std::isxdigit(static_cast<unsigned char>(c.toLatin1())))
+            return std::nullopt;
     return QByteArray::fromHex(t.toLatin1());
 }
 
@@ -132,6 +135,17 @@ QCoro::Task<QStringList> EvmAddressWallet::requestAccounts(std::optional<PageReq
     co_return QStringList{account.address.toLower()};
 }
 
+QString EvmAddressWallet::chainLabel(const wallet::BigInt &id) const
+{
+    const QString number = QString::fromStdString(id.str());
+    if (m_deps.data) {
+        const auto network = wallet::NetworkBook(*m_deps.data).network(QStringLiteral("evm"), number);
+        if (network && !network->name.isEmpty())
+            return QStringLiteral("%1 (%2)").arg(network->name, number);
+    }
+    return number;
+}
+
 wallet::AccountAddressData EvmAddressWallet::connectedAccount(const PageRequester &requester) const
 {
     if (!m_deps.data || !m_deps.data->currentAccount())
@@ -192,11 +206,19 @@ QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequeste
     // transaction for another chain than the one the wallet signs for.
     QString malformed;
     const auto read = TransactionParams::read(params, &malformed);
-    if (!read)
+    if (!read) {
+        if (m_deps.sheets)
+            m_deps.sheets->refusedBecause(QStringLiteral("web3.txRefused"), {malformed});
         throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: ") + malformed);
-    if (read->chainId && wallet::BigInt(parseEip155ChainId(chainId()).value_or(0)) != *read->chainId)
+    }
+    const wallet::BigInt walletChain(parseEip155ChainId(chainId()).value_or(0));
+    if (read->chainId && walletChain != *read->chainId) {
+        if (m_deps.sheets)
+            m_deps.sheets->refusedBecause(QStringLiteral("web3.txOtherChain"),
+                                          {chainLabel(*read->chainId), chainLabel(walletChain)});
         throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: chainId is not the wallet's chain %1")
                                            .arg(chainId()));
+    }
     if (!hasRecipient(params)) {
         if (m_deps.sheets)
             m_deps.sheets->refused(QStringLiteral("dest_address_error"));
@@ -280,8 +302,21 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
         qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request refused: ") + reason);
         if (m_deps.sheets)
             m_deps.sheets->refusedBecause(
-                tooLarge ? QStringLiteral("web3.signTooLarge") : QStringLiteral("web3.signRefused"), reason);
+                tooLarge ? QStringLiteral("web3.signTooLarge") : QStringLiteral("web3.signRefused"), {reason});
         throw ProviderRPCError(-32602, QStringLiteral("Cannot sign the request: ") + reason);
+    }
+    // A signature for another chain is never offered under this one's name:
+    // it would be good there, whatever the sheet said.
+    const wallet::BigInt walletChain(parseEip155ChainId(chainId()).value_or(0));
+    if (input->domainChainId && *input->domainChainId != walletChain) {
+        const QString asked = chainLabel(*input->domainChainId);
+        const QString current = chainLabel(walletChain);
+        qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request for chain %1 refused on %2").arg(asked, current));
+        if (m_deps.sheets)
+            m_deps.sheets->refusedBecause(QStringLiteral("web3.signOtherChain"), {asked, current});
+        throw ProviderRPCError(-32602, QStringLiteral("Cannot sign the request: its domain is for chain %1, the wallet is on chain %2")
+                                           .arg(QString::fromStdString(input->domainChainId->str()),
+                                                QString::fromStdString(walletChain.str())));
     }
     if (input->signedText)
         request.raw = *input->signedText;
@@ -345,7 +380,17 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
         const auto digest = eip712Digest(*parsed, method.endsWith(QLatin1String("v4")), error, progress, &signedData);
         if (!digest)
             return std::nullopt;
-        return SignInput{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true, json::dumpText(signedData)};
+        SignInput input{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true, json::dumpText(signedData)};
+        // The domain's chain as it was hashed (a number, or its text).
+        const Json *domain = json::find(signedData, {"domain"});
+        if (const Json *chain = domain ? json::find(*domain, {"chainId"}) : nullptr) {
+            try {
+                input.domainChainId = typed_values::integerOf(*chain);
+            } catch (const std::exception &) {
+                // Hashed, so readable: nothing to compare otherwise.
+            }
+        }
+        return input;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/sheet_turns.h"
+#include "app/wallet/services/chain/amount.h"
 #include "app/wallet/storage/db/wallet_rows.h"
 #include "app/web3/provider/typed_data.h"
 #include "app/web3/provider/web3_sheets.h"
@@ -68,6 +69,8 @@ public:
         // Typed data as it is signed (the JSON of the types encoded and the
         // fields they declare), for the sheet to show.
         std::optional<QString> signedText;
+        // The chain the typed data's domain names, when it names one.
+        std::optional<wallet::BigInt> domainChainId;
     };
     static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr,
                                               const DigestProgress &progress = {});
@@ -94,6 +97,9 @@ private:
     // The current account when the requester's origin is connected to it;
     // else the request is refused (4100) before any sheet opens.
     wallet::AccountAddressData connectedAccount(const PageRequester &requester) const;
+    // A chain as the person knows it: the wallet's name of it and its id, or
+    // the id alone for a chain the wallet does not have.
+    QString chainLabel(const wallet::BigInt &id) const;
 
     Deps m_deps;
     QHash<QString, QStringList> m_approvals;

@@ -35,15 +35,20 @@ QString withSymbol(const QString &key, const QString &symbol)
     return AppStrings::f(key, {{QStringLiteral("symbol"), symbol}}).simplified();
 }
 
-// The figure of an amount of the token, or why it is only the raw integer.
+// The figure of an amount of the token in full, with why it is only the raw
+// integer, and with a warning when it is an unlimited one.
 DetailItem amountItem(const QString &label, const wallet::BigInt &amount, const TokenFacts &facts)
 {
+    DetailItem item{label, facts.decimals ? wallet::bigIntToDecimal(amount, *facts.decimals) : wallet::toDecimalText(amount),
+                    std::nullopt};
+    QStringList notes;
     if (isUnlimited(amount))
-        return {label, AppStrings::s(QStringLiteral("web3.grant.unlimited")),
-                AppStrings::s(QStringLiteral("web3.grant.unlimitedNote"))};
-    if (facts.decimals)
-        return {label, wallet::bigIntToDecimal(amount, *facts.decimals), std::nullopt};
-    return {label, wallet::toDecimalText(amount), AppStrings::s(QStringLiteral("web3.grant.decimalsUnknown"))};
+        notes << AppStrings::s(QStringLiteral("web3.grant.unlimitedNote"));
+    if (!facts.decimals)
+        notes << AppStrings::s(QStringLiteral("web3.grant.decimalsUnknown"));
+    if (!notes.isEmpty())
+        item.note = notes.join(u'\n');
+    return item;
 }
 
 QCoro::Task<std::optional<wallet::Bytes>> callContract(wallet::JsonRpc &rpc, QString contract, wallet::Bytes data)

@@ -174,7 +174,10 @@ QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, Pa
     } catch (const ProviderFailure &error) {
         failure = QStringLiteral("Exception: ") + error.text();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+        // A library's own words (the JSON reader's, the standard library's)
+        // name its internals: the page gets a plain reason, the log the words.
+        qv::log::debugLine(qv::log::web3(), u"", QStringLiteral("javaScriptHandler: ") + QString::fromUtf8(error.what()));
+        failure = QStringLiteral("Exception: the request could not be read");
     }
     const InjectedReplies replies(network, evaluate);
     if (rpcError) {

@@ -1,8 +1,35 @@
 #include "app/web3/provider/transaction_params.h"
 
-#include <QRegularExpression>
-
 namespace qv::web3 {
+
+namespace {
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// "0x" (or "0X") and then only hexadecimal digits, at least `least` of them.
+// A plain scan: call data runs to hundreds of kilobytes.
+bool isPrefixedHex(std::string_view text, std::size_t least)
+{
+    if (text.size() < 2 + least || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
+        return false;
+    for (std::size_t i = 2; i < text.size(); ++i)
+        if (!isHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isDataBytes(std::string_view text)
+{
+    // No data at all is said as "" by some pages' forms.
+    if (text.empty())
+        return true;
+    return isPrefixedHex(text, 0) && text.size() % 2 == 0;
+}
 
 std::optional<wallet::BigInt> readQuantity(const Json &value)
 {
@@ -12,11 +39,10 @@ std::optional<wallet::BigInt> readQuantity(const Json &value)
         return wallet::BigInt(value.get<std::int64_t>());
     if (!value.is_string())
         return std::nullopt;
-    static const QRegularExpression hex(QStringLiteral("^0[xX][0-9a-fA-F]+$"));
-    const QString text = json::qstr(value.get<std::string>());
-    if (!hex.match(text).hasMatch())
+    const std::string &text = value.get<std::string>();
+    if (!isPrefixedHex(text, 1))
         return std::nullopt;
-    return wallet::parseBigInt(text);
+    return wallet::parseBigInt(json::qstr(text));
 }
 
 std::optional<TransactionParams> TransactionParams::read(const Json &params, QString *error)
@@ -46,8 +72,7 @@ std::optional<TransactionParams> TransactionParams::read(const Json &params, QSt
             read.chainId = quantity;
     }
     if (given("data")) {
-        static const QRegularExpression bytes(QStringLiteral("^0[xX]([0-9a-fA-F]{2})*$"));
-        if (!params["data"].is_string() || !bytes.match(json::qstr(params["data"].get<std::string>())).hasMatch())
+        if (!params["data"].is_string() || !isDataBytes(params["data"].get<std::string>()))
             return refuse(QStringLiteral("data is not hexadecimal bytes"));
     }
     const bool dynamicFees = given("maxFeePerGas") || given("maxPriorityFeePerGas");

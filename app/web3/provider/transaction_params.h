@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 namespace qv::web3 {
 
@@ -25,6 +26,10 @@ struct TransactionParams
     // The parameters as read, or the reason they are refused (`error`).
     static std::optional<TransactionParams> read(const Json &params, QString *error);
 };
+
+// Call data of a page request: "0x" and whole bytes in hexadecimal, of any
+// length, or the empty text (no data).
+bool isDataBytes(std::string_view text);
 
 // A quantity of a page request: "0x" and hex digits, or a non-negative JSON
 // integer; none for anything else (decimal text, fractions, "0x").

@@ -76,15 +76,15 @@ public:
     {
         if (!typedData.is_object())
             bad(QStringLiteral("typed data is not an object"));
-        m_primary = stringOf(typedData.at("primaryType"), "primaryType");
+        m_primary = stringOf(member(typedData, "primaryType"), "primaryType");
         if (m_primary == kDomainName)
             bad(QStringLiteral("the primary type is EIP712Domain"));
-        const Json &domain = typedData.at("domain");
+        const Json &domain = member(typedData, "domain");
         checkDomain(domain);
-        nameTypes(typedData.at("types"), domain);
+        nameTypes(member(typedData, "types"), domain);
         readReachedTypes(typedData.at("types"));
         checkCycles();
-        m_total = countValues(domain) + countValues(typedData.at("message")) + qint64(m_reached.size());
+        m_total = countValues(domain) + countValues(member(typedData, "message")) + qint64(m_reached.size());
     }
 
     // The digest; `signedData`, when given, gets the request as signed: the
@@ -123,6 +123,15 @@ public:
 
 private:
     static constexpr std::string_view kDomainName = "EIP712Domain";
+
+    // A part every request has; its absence is said in words.
+    static const Json &member(const Json &typedData, const char *key)
+    {
+        const auto it = typedData.find(key);
+        if (it == typedData.end())
+            bad(QStringLiteral("typed data has no %1").arg(QLatin1String(key)));
+        return *it;
+    }
 
     // The fields a domain may have, in the order a domain type lists them,
     // each with the one type it is signed as.
@@ -560,6 +569,11 @@ std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *er
     try {
         Encoder encoder(typedData, v4, progress);
         return encoder.digest(typedData, signedData);
+    } catch (const nlohmann::detail::exception &) {
+        // The JSON library's own words name its internals, not the request.
+        if (error)
+            *error = QStringLiteral("typed data is malformed");
+        return std::nullopt;
     } catch (const std::exception &e) {
         if (error)
             *error = QString::fromUtf8(e.what());

@@ -13,7 +13,6 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/grant_calls.h"
-#include "app/web3/provider/transaction_params.h"
 #include "app/web3/provider/typed_data_rows.h"
 #include "platform/log.h"
 
@@ -91,10 +90,6 @@ SignTransactionData SignTransactionData::read(const Json &params)
     if (params.is_object() && params.contains("data") && params["data"].is_string())
         data = json::qstr(params["data"].get<std::string>());
     tx.data = hexData(data);
-    if (const auto fees = TransactionParams::read(params, nullptr)) {
-        tx.legacy = fees->legacy;
-        tx.gasPrice = fees->gasPrice;
-    }
     return tx;
 }
 
@@ -240,38 +235,51 @@ void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
     auto task = m_service->getNetworkFeeOrError(tx.rawFrom, tx.rawTo, m_network->symbol,
                                                 m_network->usdPrice ? std::optional<double>(*m_network->usdPrice) : std::nullopt,
                                                 data, tx.value);
-    const bool legacy = tx.legacy;
-    const std::optional<wallet::BigInt> pagePrice = tx.gasPrice;
-    QCoro::connect(std::move(task), this, [self, legacy, pagePrice](wallet::Result<wallet::NetworkFee> fee) {
+    QCoro::connect(std::move(task), this, [self, from = tx.rawFrom](wallet::Result<wallet::NetworkFee> fee) {
         if (!self)
             return;
-        self->m_detail.isLoadingFee = false;
-        if (fee.ok()) {
-            wallet::NetworkFee tiers = fee.value();
-            // A legacy request is sent as one: each tier's gas at the page's
-            // gas price, else at what the tier would pay per gas now.
-            if (legacy) {
-                for (wallet::NetworkFeeOption *option : {&tiers.slow, &tiers.standard, &tiers.fast}) {
-                    const wallet::BigInt price = pagePrice.value_or(option->gas.effectiveGasPrice());
-                    *option = wallet::buildGasOption(wallet::buildLegacyGasOption(option->gas.gasLimit, price),
-                                                     option->symbol, option->usdPrice);
-                }
-            }
-            self->m_detail.networkFee = tiers;
-            self->m_detail.feeError = QString();
-        } else {
+        if (!fee.ok()) {
+            self->m_detail.isLoadingFee = false;
             self->feeFailed(fee.error());
+            emit self->changed();
+            return;
         }
-        emit self->changed();
+        // Some nodes price a transfer of more than the account holds: the
+        // balance says whether the value and the fee can be paid at all.
+        auto rpc = std::make_shared<wallet::JsonRpc>(self->m_service->provider());
+        auto asked = rpc->call(QStringLiteral("eth_getBalance"), Json::array({json::utf8(from), "pending"}));
+        QCoro::connect(std::move(asked), self.data(), [self, rpc, tiers = fee.value()](wallet::Result<Json> balance) {
+            if (self)
+                self->feeArrived(tiers, balance.ok() ? wallet::JsonRpc::quantity(balance.value()) : std::nullopt);
+        });
     });
     if (tx.to)
         recognise(tx);
 }
 
+bool Web3DialogManager::beyondBalance(const wallet::NetworkFeeOption &option) const
+{
+    const auto *tx = std::get_if<SignTransactionData>(&m_request);
+    return tx && m_balance && *m_balance < tx->value + option.gas.maxFeeWei();
+}
+
+void Web3DialogManager::feeArrived(wallet::NetworkFee tiers, std::optional<wallet::BigInt> balance)
+{
+    m_detail.isLoadingFee = false;
+    m_balance = balance;
+    if (beyondBalance(tiers.slow)) {
+        m_detail.networkFee.reset();
+        m_detail.feeError = t(QStringLiteral("balance_below_value_and_fee"));
+    } else {
+        m_detail.networkFee = tiers;
+        m_detail.feeError = QString();
+    }
+    emit changed();
+}
+
 void Web3DialogManager::feeFailed(const QString &error)
 {
     m_detail.networkFee.reset();
-    m_detail.cannotSend = true;
     // The node's own words (a revert reason) when it answered; a node that
     // did not answer says nothing about the transaction.
     static const QRegularExpression nodeAnswer(QStringLiteral("^RPCError: got code \\S+ with msg \"(.*)\"\\.$"),
@@ -392,14 +400,17 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
         toast(QStringLiteral("data_error"));
         return;
     }
+    // Without a fee (still estimated, or the estimate failed and its row
+    // says why) there is nothing to send yet.
     const wallet::NetworkFeeOption *option = m_detail.selectedOption();
-    if (!option && m_detail.cannotSend) {
-        if (m_deps.toast && m_detail.feeError)
-            m_deps.toast(*m_detail.feeError);
-        return;
-    }
     if (!option) {
         toast(QStringLiteral("waiting_network_fee"));
+        return;
+    }
+    // A dearer tier than the balance allows would be refused by the node
+    // after the password.
+    if (beyondBalance(*option)) {
+        toast(QStringLiteral("balance_below_value_and_fee"));
         return;
     }
     if (m_txResult)

@@ -52,9 +52,6 @@ struct DetailData
     QList<DetailItem> items;
     std::optional<wallet::NetworkFee> networkFee;
     std::optional<QString> feeError;
-    // The estimate says the transaction cannot go through (or cannot be
-    // priced): there is nothing to confirm, only to cancel.
-    bool cannotSend = false;
     bool isLoadingFee = false;
     std::optional<QString> rawData;
     std::optional<FeeTier> chosenFee;
@@ -74,11 +71,9 @@ struct SignTransactionData
     std::optional<QByteArray> data; // none when "data" is not hexadecimal
     QString rawFrom;
     QString rawTo;
-    // A legacy transaction (type 0x0, or a gasPrice): sent as one, at the
-    // page's gas price when it named one.
-    bool legacy = false;
-    std::optional<wallet::BigInt> gasPrice;
 
+    // Reads "from", "to", "value" and "data"; the page's other keys (gas,
+    // fees, type) are not read: the tier the person picks is what is sent.
     static SignTransactionData read(const Json &params);
 };
 
@@ -131,6 +126,11 @@ private:
     void loadTransaction(const SignTransactionData &tx);
     void recognise(const SignTransactionData &tx);
     void feeFailed(const QString &error);
+    // The tiers, once the account's balance was asked: none of them is
+    // offered when even the cheapest cannot be paid with the value.
+    void feeArrived(wallet::NetworkFee tiers, std::optional<wallet::BigInt> balance);
+    // The balance cannot pay the value and the most `option` may cost.
+    bool beyondBalance(const wallet::NetworkFeeOption &option) const;
     QString t(const QString &key, const QString &fallback) const;
     QString t(const QString &key) const;
 
@@ -143,6 +143,8 @@ private:
     DetailData m_detail;
     std::optional<wallet::NetworkData> m_network;
     std::unique_ptr<wallet::EvmService> m_service;
+    // The sender's balance (wei) when the estimate came, if the node said it.
+    std::optional<wallet::BigInt> m_balance;
 };
 
 } // namespace qv::web3

@@ -66,10 +66,10 @@ public:
     // sheet (`textKey` of the wallet's string table).
     virtual void refused(const QString &textKey) { (void)textKey; }
     // As refused(), with a text of the app's string table (`textKey`) that
-    // names `reason` (its "%1").
-    virtual void refusedBecause(const QString &textKey, const QString &reason)
+    // names `reasons` (its "%1", "%2", ...).
+    virtual void refusedBecause(const QString &textKey, const QStringList &reasons)
     {
-        (void)reason;
+        (void)reasons;
         refused(textKey);
     }
     // Tells the user on screen what came of the wallet's work for a page

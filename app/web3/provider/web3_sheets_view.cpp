@@ -119,6 +119,7 @@ public:
         return body ? body->sizeHint() : QSize();
     }
     QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), Web3Style::Sheets::kScrollMinHeight)}; }
+
 };
 
 // Keeps a sheet's panel sized to its content within the window: placed again
@@ -512,10 +513,6 @@ void Web3DialogWidget::rebuild()
             v->addWidget(row);
         }
     }
-    // Nothing to confirm while the fee is being estimated, nor once the
-    // estimate said it cannot go through: only Cancel is offered then.
-    if (auto *confirm = findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm")))
-        confirm->setEnabled(!d.cannotSend && !d.isLoadingFee);
     if (d.rawData) {
         AppButton::Style link;
         link.foreground = &MobileTone::accentText;
@@ -775,11 +772,20 @@ void Web3SheetsView::refused(const QString &textKey)
         toast(message);
 }
 
-void Web3SheetsView::refusedBecause(const QString &textKey, const QString &reason)
+void Web3SheetsView::refusedBecause(const QString &textKey, const QStringList &reasons)
 {
-    QString message = AppStrings::s(textKey);
-    if (message.contains(QLatin1String("%1")))
-        message = message.arg(reason);
+    // In one pass: a page's reason that holds "%2" stays as it is.
+    const QString pattern = AppStrings::s(textKey);
+    QString message;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const int n = i + 1 < pattern.size() && pattern.at(i) == u'%' ? pattern.at(i + 1).digitValue() : -1;
+        if (n >= 1 && n <= reasons.size()) {
+            message += reasons.at(n - 1);
+            ++i;
+        } else {
+            message += pattern.at(i);
+        }
+    }
     if (toast)
         toast(message);
 }

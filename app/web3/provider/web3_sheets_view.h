@@ -33,7 +33,7 @@ public:
     QCoro::Task<bool> addChain(EthAddEthereumChain request, PageRequester requester) override;
     std::unique_ptr<SignPreparing> preparing(const PageRequester &requester, std::function<void()> cancel) override;
     void refused(const QString &textKey) override;
-    void refusedBecause(const QString &textKey, const QString &reason) override;
+    void refusedBecause(const QString &textKey, const QStringList &reasons) override;
     void tell(const wallet::Notice &notice) override;
 
     // The manager's dependencies of this window.
