@@ -230,8 +230,9 @@ void TstDappFlow::web3PageConnectsSignsAndSends()
     // 0.001 ETH to itself: the page waits for the receipt.
     QV_FLOW(ann.pageClick(QStringLiteral("#send")));
     QV_FLOW(ann.waitForName(QStringLiteral("web3Dialog"), 30000));
-    // The fee is estimated on the node first; its tiers show then.
-    QV_FLOW(ann.waitForName(QStringLiteral("web3FeeRow"), 30000));
+    // The fee is estimated on the node first; its tiers show then (Confirm
+    // before that only says the fee is still coming).
+    QV_FLOW(ann.waitForName(QStringLiteral("web3FeeTier_standard"), 30000));
     QV_FLOW(confirmSheet(ann));
     QV_FLOW(passwordUntil(ann, [&ann] {
         const QString out = pageOut(ann);

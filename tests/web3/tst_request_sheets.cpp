@@ -5,6 +5,7 @@
 
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/widgets/dialog/password_field.h"
@@ -448,8 +449,14 @@ private slots:
         view.makeService = [node](const qv::wallet::NetworkData &network) {
             return std::make_unique<qv::wallet::EvmService>(network.chainid, node);
         };
-        QStringList toasts;
+        QStringList toasts; // the window's, under the sheet
         view.toast = [&toasts](const QString &text) { toasts << text; };
+        // The sheet's own messages show over it, where they can be seen.
+        const auto onSheet = [this] {
+            AppOverlay *sheet = shownSheet();
+            auto *toast = sheet ? sheet->findChild<AppSnackBar *>() : nullptr;
+            return toast && toast->isVisible() ? toast->text() : QString();
+        };
         qv::wallet::AccountAddressData account;
         account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
         account.chainType = QStringLiteral("evm");
@@ -470,8 +477,8 @@ private slots:
         QVERIFY(confirm && confirm->isEnabled());
         QTest::mouseClick(confirm, Qt::LeftButton);
         const QString waiting = qv::wallet::WalletLocalizationsDelegate::textInUiLanguage(QStringLiteral("waiting_network_fee"));
-        QCOMPARE(toasts, QStringList{waiting});
-        QVERIFY(shownSheet());
+        QCOMPARE(onSheet(), waiting);
+        QVERIFY(toasts.isEmpty());
         auto *scroll = sheet->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QTRY_VERIFY(qv::test::settle([sheet, scroll] { return std::tuple(sheet->geometry(), scroll->widget()->size()); }));
@@ -505,8 +512,9 @@ private slots:
         // The estimate failed (its row says so): Confirm still answers.
         QTRY_VERIFY(visibleChild<QWidget>(sheet, QStringLiteral("web3FeeRow")));
         QVERIFY(confirm->isEnabled());
+        qDeleteAll(sheet->findChildren<AppSnackBar *>());
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QCOMPARE(toasts, (QStringList{waiting, waiting}));
+        QCOMPARE(onSheet(), waiting);
         QVERIFY(!result.isCompleted());
         QTest::mouseClick(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetCancel")), Qt::LeftButton);
         QCOMPARE(qv::test::await(std::move(task)), std::nullopt);

@@ -6,6 +6,7 @@
 #include "app/ui/app_confirm_dialog.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_overlay.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/page_tones.h"
@@ -698,6 +699,14 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
                                   closerGuard);
         };
         return hooks;
+    };
+    // The sheet's own messages (a fee still coming, a send the node refused)
+    // show over it while it is up: the window's toasts are under the sheet.
+    deps.toast = [overlayOf, shown = deps.toast](const QString &message) {
+        if (AppOverlay *sheet = *overlayOf; sheet && sheet->isVisible())
+            AppSnackBar::toast(sheet, message);
+        else if (shown)
+            shown(message);
     };
     auto *manager = new Web3DialogManager(SignTransactionData::read(params), account, result, std::move(deps), closer);
     auto *content = new Web3DialogWidget(manager, requester);
