@@ -15,7 +15,6 @@
 #include "app/wallet/services/blockchain/eth_client.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/l10n/app_localizations.h"
-#include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/wallet/services/chain/amount.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "app/web3/browser/provider_set.h"
@@ -1064,7 +1063,7 @@ private slots:
                            &sent),
                  4001);
         QCOMPARE(m_sheets.lastFeeError,
-                 std::optional<QString>(WalletLocalizationsDelegate::textInUiLanguage(QStringLiteral("balance_below_value_and_fee"))));
+                 std::optional<QString>(AppStrings::s(QStringLiteral("web3.balanceBelowValueAndFee"))));
     }
 
     // The wallet changes network while a page is open: the page's chain, its

@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(bool(d.networkFee), covered);
         if (covered)
             return;
-        QCOMPARE(d.feeError, std::optional<QString>(QStringLiteral("balance_below_value_and_fee")));
+        QCOMPARE(d.feeError, std::optional<QString>(AppStrings::s(QStringLiteral("web3.balanceBelowValueAndFee"))));
         manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
         QCOMPARE(toasts, QStringList{QStringLiteral("waiting_network_fee")});
         QVERIFY(!result.isCompleted());

@@ -269,7 +269,7 @@ void Web3DialogManager::feeArrived(wallet::NetworkFee tiers, std::optional<walle
     m_balance = balance;
     if (beyondBalance(tiers.slow)) {
         m_detail.networkFee.reset();
-        m_detail.feeError = t(QStringLiteral("balance_below_value_and_fee"));
+        m_detail.feeError = AppStrings::s(QStringLiteral("web3.balanceBelowValueAndFee"));
     } else {
         m_detail.networkFee = tiers;
         m_detail.feeError = QString();
@@ -410,7 +410,8 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
     // A dearer tier than the balance allows would be refused by the node
     // after the password.
     if (beyondBalance(*option)) {
-        toast(QStringLiteral("balance_below_value_and_fee"));
+        if (m_deps.toast)
+            m_deps.toast(AppStrings::s(QStringLiteral("web3.balanceBelowValueAndFee")));
         return;
     }
     if (m_txResult)
