@@ -2,10 +2,13 @@
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
 
+#include "app/im/auto_relogin_daemon.h"
+
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrl>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void favouriteAndFindItInFavorites();
     void recallAMessage();
     void chatGoesOnAfterTheServerRestarts();
+    void messageSentBeforeTheSignInAgainArrives();
     void chatGoesOnAfterTheServerMoves();
     void cleanupTestCase();
 
@@ -106,6 +110,42 @@ void TstChatFlow::chatGoesOnAfterTheServerRestarts()
     QV_FLOW(ann.typeText(QStringLiteral("still here after the restart")));
     QV_FLOW(ann.pressKey(QStringLiteral("Return")));
     QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("still here after the restart"))));
+}
+
+// Ben is back from a server restart before Ann's program has signed in
+// again, and writes to her: the server holds the message for her. Her
+// program signs in again by itself and the message shows in her open chat
+// with Ben, without her doing anything. (Her program's own re-login, which
+// runs in this process, waits until the server holds the message; that is
+// the moment the message fell into, which depends on timing otherwise.)
+void TstChatFlow::messageSentBeforeTheSignInAgainArrives()
+{
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
+    AutoReLoginDaemon &relogin = AutoReLoginDaemon::instance();
+    bool held = true;
+    relogin.attempt = [&held] { return held ? 1 : AutoReLoginDaemon::defaultAttempt(); };
+    const auto release = qScopeGuard([&relogin] { relogin.attempt = AutoReLoginDaemon::defaultAttempt; });
+    const Target offlineBar = Target::byName(QStringLiteral("chatsBanner"));
+    m_world->server().stop();
+    QV_FLOW(ann.waitForVisible(offlineBar));
+    QV_FLOW(ben.waitForVisible(offlineBar));
+    QVERIFY2(m_world->server().restart(), qPrintable(m_world->server().error()));
+    QV_FLOW(ben.waitGone(offlineBar, 30000));
+    QVERIFY(ann.sees(offlineBar));
+    QV_FLOW(ben.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ben.typeText(QStringLiteral("sent while you were signing in again")));
+    QV_FLOW(ben.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("sent while you were signing in again"))));
+    const auto heldForAnn = [this] {
+        const QList<QVariantList> rows = m_world->server().query(
+            QStringLiteral("SELECT COUNT(*) FROM offline WHERE to_uid = ?"), {m_people.firstUid});
+        return !rows.isEmpty() && rows.first().value(0).toInt() > 0;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(heldForAnn(), 15000);
+    held = false;
+    QV_FLOW(ann.waitGone(offlineBar, 30000));
+    QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("sent while you were signing in again"))));
 }
 
 // Other programs took the server's web and messaging ports while it was

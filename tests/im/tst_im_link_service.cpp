@@ -118,6 +118,27 @@ private slots:
         QVERIFY(!ImClient::instance().onRelogin);
     }
 
+    // What was sent while the link was down waits in the server's offline
+    // queue: the transport's own re-login reads it, as every IM login does,
+    // and the message is in its chat without anyone asking for it.
+    void transportReloginReadsOfflineMessages()
+    {
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
+        SessionServices &s = h->mainSession();
+        const int offlineReads = int(h->rest->envelopes(1008, 4, 8).size());
+        Json queued = Json::array();
+        queued.push_back(Json{{"chat_type", "0"}, {"msg_type", "0"}, {"msg_content", "sent while you were away"},
+                              {"msg_content2", "away-1"}, {"user_uid", "u2"}, {"friend_user_uid", "u1"},
+                              {"history_time2", "1700000000000"}});
+        h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, qv::json::dump(queued)));
+        h->im->dropConnections();
+        QTRY_VERIFY(h->conversation(AlarmType::Single, QStringLiteral("u2")));
+        QVERIFY(s.imOnline());
+        QVERIFY(h->stored(QStringLiteral("away-1")));
+        QCOMPARE(int(h->rest->envelopes(1008, 4, 8).size()), offlineReads + 1);
+        QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->unread, 1);
+    }
+
     // --- reconnection -------------------------------------------------------------------
 
     void reconnectGuardedAgainstOverlap()

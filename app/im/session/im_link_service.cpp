@@ -107,6 +107,8 @@ void ImLinkService::wire()
             return;
         guard->setOnline(true);
         guard->m_commons.notify(ServiceCommons::Link);
+        if (guard)
+            Q_EMIT guard->relogged();
     };
 }
 

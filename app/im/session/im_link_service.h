@@ -59,6 +59,9 @@ Q_SIGNALS:
     // and reason) or refused the transport's own relogin (code).
     void kickedOut(int code, const QString &reason);
     void reloginFailed(int code);
+    // The transport logged in again by itself after a lost link (an IM
+    // login like any other: what waited on the server is to be read).
+    void relogged();
 
 private:
     void setOnline(bool online);

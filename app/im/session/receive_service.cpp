@@ -454,16 +454,22 @@ QCoro::Task<void> ReceiveService::ingestOfflineBatch(Json records)
     batch.emplace(*env().database);
     QPointer<ReceiveService> guard(this);
     m_conversations.beginConversationBatch();
+    bool openChatChanged = false;
     for (const Json &record : records) {
         if (!record.is_object())
             continue;
-        co_await storeOfflineRecord(record);
+        const QString changed = co_await storeOfflineRecord(record);
         if (!guard)
             co_return;
+        openChatChanged = openChatChanged
+                          || (!changed.isEmpty() && m_conversations.activeConversationId() == changed);
     }
     m_conversations.endConversationBatch();
     if (!batch->commit())
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline batch not committed"));
+    // The chat on screen reads its messages again at the caller's notification.
+    if (openChatChanged)
+        m_conversations.bumpRevision();
 }
 
 QCoro::Task<void> ReceiveService::ingestOffline(Json record)
@@ -473,10 +479,10 @@ QCoro::Task<void> ReceiveService::ingestOffline(Json record)
     co_await storeOfflineRecord(std::move(record));
 }
 
-QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
+QCoro::Task<QString> ReceiveService::storeOfflineRecord(Json record)
 {
     if (!m_signIn.user() || !env().database)
-        co_return;
+        co_return {};
     QPointer<ReceiveService> guard(this);
     ChatDatabase *db = env().database;
     const QString me = m_signIn.user()->userUid;
@@ -499,8 +505,10 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     }
     const RevokeService::ReceivedTakeBack takeBack = co_await m_revokes.takeBackReceived(
         msgType, content, sender, peer, isGroup ? ChatType::Group : ChatType::Single);
-    if (!guard || takeBack.isCommand)
-        co_return;
+    if (!guard)
+        co_return {};
+    if (takeBack.isCommand)
+        co_return takeBack.namesMessage ? peer : QString();
     const std::optional<QDateTime> noticeTime = takeBack.removedMessageTime;
 
     ChatMessage message;
@@ -521,10 +529,10 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
 
     const auto inserted = co_await db->insertMessageIfNew(message);
     if (!guard)
-        co_return;
+        co_return {};
     if (!inserted) {
         qv::log::line(qv::log::im(), kSessionReceiveTag, QStringLiteral("offline record not stored: ") + inserted.error());
-        co_return;
+        co_return {};
     }
     const bool duplicate = !inserted.value();
     const QString title = isGroup ? qv::json::optText(record, {"group_name"}).value_or(peer) : nickName.value_or(peer);
@@ -532,7 +540,8 @@ QCoro::Task<void> ReceiveService::storeOfflineRecord(Json record)
     if (noticeTime) {
         preview = co_await lastLinePreview(db, message, me);
         if (!guard)
-            co_return;
+            co_return {};
     }
     co_await m_conversations.touchConversation(!isOutgoing && !duplicate, isGroup, peer, preview, sentAt, title);
+    co_return duplicate ? QString() : peer;
 }

@@ -51,7 +51,9 @@ public:
     // The offline messages of `uid` read from the server and stored.
     QCoro::Task<void> loadOffline(QString uid);
     // Stores one offline or roamed record; ingestOfflineBatch stores a list
-    // of them in one transaction.
+    // of them in one transaction, after which the open conversation's
+    // messages are read again when the batch changed them (a re-login while
+    // a chat is open brings what was sent meanwhile into it).
     QCoro::Task<void> ingestOffline(Json record);
     QCoro::Task<void> ingestOfflineBatch(Json records);
 
@@ -62,7 +64,9 @@ private:
     void beginBurst();
     bool endBurst();
     QCoro::Task<void> handleChatMessage(QString fingerPrint, QString from, QString content, bool isGroup);
-    QCoro::Task<void> storeOfflineRecord(Json record);
+    // The conversation (data id) whose stored messages the record changed,
+    // "" when it changed none.
+    QCoro::Task<QString> storeOfflineRecord(Json record);
     QCoro::Task<void> notifyIncoming(ChatMessage message, bool isGroup, QString peer, QString title, bool isActive);
     const SessionEnvironment &env() const;
 

@@ -57,6 +57,10 @@ SessionLifecycle::SessionLifecycle(ServiceCommons &commons, SignInState &signIn,
             [this](const Json &authed, int generation) { completeQrLogin(authed, generation); });
     connect(&companion, &CompanionDeviceService::loginEnded, this,
             [this](const QString &reason) { forceLocalLogout(reason); });
+    // The transport's own re-login after a lost link is an IM login too:
+    // what others sent while the link was down waits on the server until
+    // it is read.
+    connect(&link, &ImLinkService::relogged, this, [this] { refreshRosterAndOffline(); });
 }
 
 const SessionEnvironment &SessionLifecycle::env() const
