@@ -148,6 +148,11 @@ void AppImageCache::fetchFile(const QString &url, const QVariantMap &headers, QO
             finish(url, fresh);
             return;
         }
+        if (failedRecently(url)) {
+            const auto old = m_entries.constFind(url);
+            finish(url, old != m_entries.constEnd() ? pathOf(old->file) : QString());
+            return;
+        }
         startDownload(url, headers);
     });
 }
@@ -223,6 +228,7 @@ void AppImageCache::requestHop(const QString &url, const QUrl &target, const QVa
             qv::log::line(qv::log::ui(), u"[ImageCache] ", QStringLiteral("download failed: HTTP %1 %2")
                                                 .arg(status)
                                                 .arg(reply->errorString()));
+            noteFailure(url, status > 0);
             // An old copy is better than none.
             const auto old = m_entries.constFind(url);
             finish(url, old != m_entries.constEnd() ? pathOf(old->file) : QString());
@@ -234,6 +240,7 @@ void AppImageCache::requestHop(const QString &url, const QUrl &target, const QVa
 
 void AppImageCache::stored(const QString &url, const QString &fileName, QByteArray bytes)
 {
+    m_retryAt.remove(url);
     const QString path = pathOf(fileName);
     auto future = QtConcurrent::run(m_io.get(), [path, bytes] { return qv::writePrivateFile(path, bytes); });
     auto *watcher = new QFutureWatcher<bool>(this);
@@ -271,8 +278,25 @@ void AppImageCache::evict()
     });
 }
 
+void AppImageCache::noteFailure(const QString &url, bool answered)
+{
+    const qint64 t = now().toMSecsSinceEpoch();
+    // Failures whose wait is over are dropped, so the map holds only the
+    // URLs that failed within the last few minutes.
+    for (auto it = m_retryAt.begin(); it != m_retryAt.end();)
+        it = it.value() <= t ? m_retryAt.erase(it) : std::next(it);
+    m_retryAt.insert(url, t + (answered ? failedRetryAfter : unreachableRetryAfter).count());
+}
+
+bool AppImageCache::failedRecently(const QString &url) const
+{
+    const auto it = m_retryAt.constFind(url);
+    return it != m_retryAt.cend() && now().toMSecsSinceEpoch() < it.value();
+}
+
 void AppImageCache::remove(const QString &url)
 {
+    m_retryAt.remove(url);
     ensureLoaded([this, url] {
         const auto it = m_entries.constFind(url);
         if (it == m_entries.cend())

@@ -5,7 +5,10 @@
 // in the cache folder under "quorvexDesktopImageCache", with an index of our
 // own (URL, file, fetched, last used). At most 800 images are kept (the least
 // recently used go first); an image fetched more than 14 days ago is fetched
-// again (its old copy is served when that fails).
+// again (its old copy is served when that fails). A URL whose download failed
+// is not asked again for a while (failedRetryAfter when the server answered
+// with an error, unreachableRetryAfter when it could not be reached): a
+// person without an avatar costs one request, not one per row that shows it.
 //
 // One cache per folder: the windows of the process share manager(), so two
 // windows never write one index. Files and the index are read and written off
@@ -48,6 +51,8 @@ public:
 
     int maxObjects = 800;
     std::chrono::milliseconds stalePeriod = std::chrono::hours(24 * 14);
+    std::chrono::milliseconds failedRetryAfter = std::chrono::minutes(5);
+    std::chrono::milliseconds unreachableRetryAfter = std::chrono::seconds(30);
     // The clock (tests move it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
@@ -69,7 +74,7 @@ public:
                     std::function<void(QImage)> done);
 
     // Forgets the cached picture of `url` and deletes its file (a changed
-    // avatar); the next request downloads it again.
+    // avatar), and a failure of it; the next request downloads it again.
     void remove(const QString &url);
 
     // Tools and tests: puts `bytes` in the cache as the picture of `url`, at
@@ -104,6 +109,10 @@ private:
     void startDownload(const QString &url, const QVariantMap &headers);
     void requestHop(const QString &url, const QUrl &target, const QVariantMap &headers, int redirectsLeft);
     void finish(const QString &url, const QString &file);
+    // Notes a failed download of `url`; `answered`: the server answered (with
+    // an error status or nothing), rather than could not be reached.
+    void noteFailure(const QString &url, bool answered);
+    bool failedRecently(const QString &url) const;
     void stored(const QString &url, const QString &fileName, QByteArray bytes);
     void evict();
     void saveIndex();
@@ -115,6 +124,7 @@ private:
     std::unique_ptr<QThreadPool> m_io; // one thread: writes stay in order
     QHash<QString, Entry> m_entries;
     QHash<QString, std::shared_ptr<Pending>> m_pending;
+    QHash<QString, qint64> m_retryAt; // URL of a failed download -> ms since the epoch it may be asked again
     QList<std::function<void()>> m_afterLoad;
     bool m_loaded = false;
     bool m_loading = false;

@@ -377,6 +377,40 @@ private slots:
         cache.waitForWrites();
     }
 
+    // A picture the server does not have (a person without an avatar) is
+    // asked for once, not once per widget that shows it, until the wait after
+    // the failure is over or the picture is said to have changed.
+    void imageCacheFailureWaitsBeforeAskingAgain()
+    {
+        QTemporaryDir dir;
+        FakeFileServer files; // answers 404
+        QVERIFY(files.listen());
+        AppImageCache cache(dir.filePath(QStringLiteral("cache")));
+        QDateTime clock = QDateTime::currentDateTimeUtc();
+        cache.now = [&] { return clock; };
+        const QString url = files.servletUrl(QStringLiteral("UserAvatarDownloader")) + QStringLiteral("?user_uid=u2");
+        QCOMPARE(fetch(cache, url), QString());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(fetch(cache, url), QString());
+        QCOMPARE(files.requestCount(), 1);
+
+        clock = clock.addSecs(4 * 60);
+        QCOMPARE(fetch(cache, url), QString());
+        QCOMPARE(files.requestCount(), 1);
+        clock = clock.addSecs(60);
+        QCOMPARE(fetch(cache, url), QString());
+        QCOMPARE(files.requestCount(), 2);
+
+        // The person set an avatar: asked for at once, and kept.
+        files.serve(QStringLiteral("UserAvatarDownloader"), {}, pngBytes(Qt::red));
+        QCOMPARE(fetch(cache, url), QString());
+        QCOMPARE(files.requestCount(), 2);
+        cache.remove(url);
+        QVERIFY(!fetch(cache, url).isEmpty());
+        QCOMPARE(files.requestCount(), 3);
+        cache.waitForWrites();
+    }
+
     // A removed picture is gone from the index and the folder, also for the next start.
     void imageCacheRemove()
     {
