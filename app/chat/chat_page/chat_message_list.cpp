@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,6 +87,8 @@ void ChatMessageRow::setMessage(const ChatMessage &message)
 
 void ChatMessageRow::setSeparator(const QString &text)
 {
+    if (text == m_separator && m_capsule->isHidden() == text.isEmpty())
+        return;
     m_separator = text;
     static_cast<TimeCapsule *>(m_capsule)->setText(text);
     m_capsule->setVisible(!text.isEmpty());
@@ -189,35 +192,66 @@ void ChatMessageList::setMessages(const QList<ChatMessage> &incoming, const QStr
     const QList<ChatMessage> messages = incoming; // `incoming` may be m_messages itself
     QHash<QString, ChatMessageRow *> kept;
     QList<ChatMessageRow *> order;
+    QSet<ChatMessageRow *> made;
     m_messages.clear();
     for (const ChatMessage &message : messages) {
         if (kept.contains(message.fingerprint))
             continue; // one row per fingerprint
         ChatMessageRow *row = m_rows.take(message.fingerprint);
-        if (row)
+        if (row) {
             row->setMessage(message);
-        else
+        } else {
             row = makeRow(message, myUid, token);
+            made.insert(row);
+        }
         kept.insert(message.fingerprint, row);
         order.append(row);
         m_messages.append(message);
     }
-    for (ChatMessageRow *gone : std::as_const(m_rows))
+    for (ChatMessageRow *gone : std::as_const(m_rows)) {
+        m_layout->removeWidget(gone);
+        gone->hide();
         gone->deleteLater();
+    }
     m_rows = kept;
-    // Re-lay the rows in message order, above the stretch at the end.
-    while (m_layout->count() > 0)
-        m_layout->takeAt(0);
-    m_layout->addStretch(1);
+    placeRows(order, made);
     for (int i = 0; i < order.size(); ++i) {
         ChatMessageRow *row = order[i];
         row->setSeparator(ChatTimeSeparator::showBefore(m_messages, i)
                               ? ChatTimeSeparator::text(m_messages[i].time, now)
                               : QString());
         row->setHighlighted(m_highlight && *m_highlight == m_messages[i].fingerprint);
-        m_layout->addWidget(row);
-        row->show();
     }
+    for (ChatMessageRow *row : std::as_const(made))
+        row->show();
+}
+
+// The layout holds the stretch, then the rows in message order. Rows that
+// stay keep their places and new ones go in between (a message at the end,
+// older ones at the top): the work follows what changed, not the length of
+// the list. Rows that changed their order are laid again.
+void ChatMessageList::placeRows(const QList<ChatMessageRow *> &order, const QSet<ChatMessageRow *> &made)
+{
+    QList<QWidget *> laid;
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (QWidget *w = m_layout->itemAt(i)->widget())
+            laid.append(w);
+    QList<QWidget *> staying;
+    for (ChatMessageRow *row : order)
+        if (!made.contains(row))
+            staying.append(row);
+    if (laid != staying) {
+        // Another order: every row again, after the stretch.
+        while (QLayoutItem *item = m_layout->takeAt(0))
+            delete item; // the item only: the rows stay
+        m_layout->addStretch(1);
+        for (ChatMessageRow *row : order)
+            m_layout->addWidget(row);
+        return;
+    }
+    for (int i = 0; i < order.size(); ++i)
+        if (made.contains(order[i]))
+            m_layout->insertWidget(1 + i, order[i]); // after the stretch
 }
 
 void ChatMessageList::setHighlight(const std::optional<QString> &fingerprint)

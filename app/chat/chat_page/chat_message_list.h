@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QScrollArea>
 
 #include <optional>
@@ -88,6 +89,7 @@ signals:
 
 private:
     ChatMessageRow *makeRow(const ChatMessage &message, const QString &myUid, const std::optional<QString> &token);
+    void placeRows(const QList<ChatMessageRow *> &order, const QSet<ChatMessageRow *> &made);
 
     QWidget *m_content;
     QVBoxLayout *m_layout;
