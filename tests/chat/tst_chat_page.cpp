@@ -362,6 +362,79 @@ private slots:
         QTRY_COMPARE(page->messages().size(), 3);
     }
 
+    // A chat opened as its first message lands: the message arrives while
+    // the page's first read is still on its way (or between reads), and is
+    // in the chat once the reads are done, with no later change needed.
+    void messageLandingWhileTheChatOpensIsShown_data()
+    {
+        QTest::addColumn<int>("readDelayMs");
+        QTest::newRow("while the first read waits") << 200;
+        QTest::newRow("reads answered at once") << 0;
+    }
+    void messageLandingWhileTheChatOpensIsShown()
+    {
+        QFETCH(int, readDelayMs);
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        SessionServices *session = &s();
+        int reads = 0;
+        auto pending = std::make_shared<int>(0); // reads not come back yet
+        page->openConversation = [session, readDelayMs, &reads, pending](Conversation c) -> QCoro::Task<QList<ChatMessage>> {
+            ++reads;
+            ++*pending;
+            return [](SessionServices *session, Conversation c, int delayMs,
+                      std::shared_ptr<int> pending) -> QCoro::Task<QList<ChatMessage>> {
+                QList<ChatMessage> list = co_await session->conversations().openConversation(c);
+                co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+                --*pending;
+                co_return list;
+            }(session, std::move(c), readDelayMs, pending);
+        };
+        show(page);
+        QTRY_COMPARE(reads, 1);
+        h->wait(s().receive().onImMessage(QStringLiteral("first"), QStringLiteral("u2"),
+                                          body(QStringLiteral("u2"), kMe, QStringLiteral("hi, it's Bob")), 3));
+        QTRY_VERIFY(!page->loading());
+        QTRY_COMPARE(page->messages().size(), 1);
+        QCOMPARE(page->messages().first().fingerprint, QStringLiteral("first"));
+        QTRY_VERIFY(page->list()->rowFor(QStringLiteral("first")));
+        QCOMPARE(s().conversations().list().first().unread, 0);
+
+        // Her reply joins it, from the send's return and the read after it alike.
+        h->clockMs += 1000;
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("hi Bob"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(page->messages().size(), 2);
+        QTRY_COMPARE(*pending, 0); // reads under way have come back
+        QCoreApplication::processEvents();
+        QCOMPARE(page->messages().size(), 2);
+        QCOMPARE(page->messages().first().fingerprint, QStringLiteral("first"));
+        QCOMPARE(page->messages().last().content, QStringLiteral("hi Bob"));
+    }
+
+    // The link came back and the offline messages were read (a re-login):
+    // those of the open chat show in it, read.
+    void offlineMessagesShowInTheOpenChat()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->bodyState(), QStringLiteral("empty"));
+        Json queued = Json::array();
+        queued.push_back(Json{{"chat_type", "0"}, {"msg_type", "0"}, {"msg_content", "while you were away"},
+                              {"msg_content2", "away-1"}, {"user_uid", "u2"}, {"friend_user_uid", kMe.toStdString()},
+                              {"history_time2", std::to_string(h->clockMs)}});
+        h->rest->onEnvelope(1008, 4, 8, FakeRestServer::envelopeReply(true, qv::json::dump(queued)));
+        h->wait(s().lifecycle().refreshRosterAndOffline());
+        QTRY_COMPARE(page->messages().size(), 1);
+        QCOMPARE(page->messages().first().fingerprint, QStringLiteral("away-1"));
+        QCOMPARE(page->bodyState(), QStringLiteral("list"));
+        QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->unread, 0);
+    }
+
     void deletedElsewhere()
     {
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));

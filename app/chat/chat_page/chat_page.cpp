@@ -316,36 +316,101 @@ QCoro::Task<QList<ChatMessage>> ChatPage::readNewest(Conversation conversation)
 
 QCoro::Task<void> ChatPage::load()
 {
-    QPointer<ChatPage> guard(this);
+    // The draft comes back, and the page takes the keyboard, with the next read.
+    m_opening = true;
+    return readMessages();
+}
+
+// The one way messages come from the session into the page, one read at a
+// time and in order: a change while a read is under way (a message that
+// landed as the chat opened) brings one more read after it, so the page ends
+// with what is stored, whichever came first.
+QCoro::Task<void> ChatPage::readMessages()
+{
     if (!m_session)
         co_return;
-    const Conversation conversation = m_conversation;
-    const std::optional<QString> locate = m_locate;
-    auto open = openConversation(conversation);
-    QList<ChatMessage> list = co_await open;
-    if (!guard || !m_session)
+    if (m_reading) {
+        m_readAgain = true;
         co_return;
-    if (locate) {
-        auto around = m_session->conversations().messagesAround(conversation, *locate);
-        const std::optional<QList<ChatMessage>> window = co_await around;
-        if (!guard || !m_session)
-            co_return;
-        if (window)
-            list = *window;
     }
-    // A late load of the conversation shown before is dropped, draft included.
-    if (conversation.dataId != m_conversationId || conversation.alarmType != m_conversation.alarmType)
-        co_return;
-    m_composer->restoreDraft();
-    m_loading = false;
-    m_lastRevision = m_session->conversations().revision();
-    showMessages(list);
-    if (locate)
-        scrollToHighlight(*locate);
-    else
-        m_list->jumpBottom();
-    // An opened chat is ready for typing.
-    m_composer->takeFocus();
+    QPointer<ChatPage> guard(this);
+    const int generation = m_readGeneration;
+    m_reading = true;
+    do {
+        m_readAgain = false;
+        const Conversation conversation = m_conversation;
+        const std::optional<QString> locate = m_locate;
+        const int revision = m_session->conversations().revision();
+        const quint64 startedAt = m_sendSequence;
+        const bool first = m_loading;
+        const bool opening = m_opening;
+        std::optional<QList<ChatMessage>> list;
+        // Opening marks the conversation read and active, also when it then
+        // shows the window around a message; later reads of a located page
+        // keep to that window while the message is found.
+        if (first || opening || !locate) {
+            auto open = openConversation(conversation);
+            list = co_await open;
+            if (!guard || !m_session || generation != m_readGeneration)
+                co_return; // another conversation: its own read runs
+        }
+        bool newest = true;
+        if (locate) {
+            auto around = m_session->conversations().messagesAround(conversation, *locate);
+            std::optional<QList<ChatMessage>> window = co_await around;
+            if (!guard || !m_session || generation != m_readGeneration)
+                co_return;
+            if (window) {
+                list = std::move(window);
+                newest = false;
+            }
+        }
+        if (!list) {
+            auto open = openConversation(conversation);
+            list = co_await open;
+            if (!guard || !m_session || generation != m_readGeneration)
+                co_return;
+        }
+        if (opening) {
+            m_opening = false;
+            m_composer->restoreDraft();
+        }
+        m_loading = false;
+        m_lastRevision = revision;
+        QList<ChatMessage> shown = *list;
+        if (newest)
+            mergeSentSince(shown, startedAt);
+        showMessages(shown);
+        if ((first || opening) && locate)
+            scrollToHighlight(*locate);
+        else if (!locate)
+            m_list->jumpBottom();
+        // An opened chat is ready for typing.
+        if (opening)
+            m_composer->takeFocus();
+        if (m_session->conversations().revision() != revision)
+            m_readAgain = true;
+    } while (m_readAgain);
+    m_reading = false;
+}
+
+// Sends that came back while a read was under way were stored after it
+// began: they join its result (replacing a stale copy), and are forgotten once
+// a read that began after them has them from the store.
+void ChatPage::mergeSentSince(QList<ChatMessage> &list, quint64 startedAt)
+{
+    m_sentWhileReading.erase(std::remove_if(m_sentWhileReading.begin(), m_sentWhileReading.end(),
+                                            [startedAt](const auto &sent) { return sent.first <= startedAt; }),
+                             m_sentWhileReading.end());
+    for (const auto &[sequence, message] : std::as_const(m_sentWhileReading)) {
+        const auto same = std::find_if(list.begin(), list.end(), [&message = message](const ChatMessage &m) {
+            return m.fingerprint == message.fingerprint;
+        });
+        if (same != list.end())
+            *same = message;
+        else
+            list.append(message);
+    }
 }
 
 void ChatPage::disconnectSession()
@@ -379,37 +444,11 @@ void ChatPage::onMessagesChanged()
 {
     if (!m_session)
         return;
-    if (m_loading || m_session->conversations().activeConversationId() != m_conversationId)
+    if (m_session->conversations().activeConversationId() != m_conversationId)
         return;
     if (m_session->conversations().revision() == m_lastRevision)
         return;
-    m_lastRevision = m_session->conversations().revision();
-    reloadMessages();
-}
-
-QCoro::Task<void> ChatPage::reloadMessages()
-{
-    QPointer<ChatPage> guard(this);
-    const Conversation conversation = m_conversation;
-    const std::optional<QString> locate = m_locate;
-    std::optional<QList<ChatMessage>> list;
-    if (locate && m_session) {
-        auto around = m_session->conversations().messagesAround(conversation, *locate);
-        list = co_await around;
-        if (!guard)
-            co_return;
-    }
-    if (!list) {
-        auto open = openConversation(conversation);
-        list = co_await open;
-        if (!guard)
-            co_return;
-    }
-    if (conversation.dataId != m_conversationId || conversation.alarmType != m_conversation.alarmType)
-        co_return;
-    showMessages(*list);
-    if (!locate)
-        m_list->jumpBottom();
+    readMessages();
 }
 
 void ChatPage::showEvent(QShowEvent *event)
@@ -436,6 +475,11 @@ void ChatPage::setConversation(const Conversation &conversation)
     m_highlight.reset();
     m_menu->setConversation(conversation, title());
     m_loading = true;
+    // A read of the conversation shown before is dropped when it comes back.
+    ++m_readGeneration;
+    m_reading = false;
+    m_readAgain = false;
+    m_sentWhileReading.clear();
     showMessages({});
     load();
 }
@@ -484,6 +528,9 @@ void ChatPage::appendMessage(const ChatMessage &message)
 
 void ChatPage::upsertOutgoing(const ChatMessage &message)
 {
+    // Stored before it comes here: a read that began earlier does not have it.
+    if (m_reading)
+        m_sentWhileReading.append({++m_sendSequence, message});
     QList<ChatMessage> copy = m_messages;
     for (ChatMessage &existing : copy)
         if (existing.fingerprint == message.fingerprint) {

@@ -126,7 +126,8 @@ private:
     void onMessagesChanged();
     // Every connection to the session and its services ends.
     void disconnectSession();
-    QCoro::Task<void> reloadMessages();
+    QCoro::Task<void> readMessages();
+    void mergeSentSince(QList<ChatMessage> &list, quint64 startedAt);
     QCoro::Task<QList<ChatMessage>> readNewest(Conversation conversation);
     void showMessages(const QList<ChatMessage> &messages);
     QHash<QString, QString> friendNames() const;
@@ -151,6 +152,14 @@ private:
     QHash<QString, QString> m_shownNames;
     bool m_loading = true;
     int m_lastRevision = -1;
+    // The reads of the messages (readMessages): one at a time, another after
+    // it when something changed meanwhile; a new conversation drops them.
+    bool m_opening = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    int m_readGeneration = 0;
+    quint64 m_sendSequence = 0;
+    QList<std::pair<quint64, ChatMessage>> m_sentWhileReading;
     std::optional<QString> m_highlight;
     int m_highlightGeneration = 0;
 
