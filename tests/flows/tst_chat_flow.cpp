@@ -39,6 +39,7 @@ private Q_SLOTS:
     void chatGoesOnAfterTheServerRestarts();
     void messageSentBeforeTheSignInAgainArrives();
     void chatGoesOnAfterTheServerMoves();
+    void chatOpenedAsItsFirstMessageLands();
     void cleanupTestCase();
 
 private:
@@ -187,6 +188,25 @@ void TstChatFlow::chatGoesOnAfterTheServerMoves()
     QV_FLOW(ben.typeText(QStringLiteral("and me too")));
     QV_FLOW(ben.pressKey(QStringLiteral("Return")));
     QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("and me too"))));
+}
+
+// Ben removed his chat with Ann; her next message starts it again, and he
+// opens it the moment its row shows: the message is in it.
+void TstChatFlow::chatOpenedAsItsFirstMessageLands()
+{
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
+    const Target annsRow = Target::byText(QStringLiteral("ann"), QStringLiteral("chatsList"));
+    QV_FLOW(openRail(ben, "nav.chats"));
+    QV_FLOW(chooseFromMenu(ben, annsRow, ui("chats.deleteConv")));
+    QV_FLOW(ben.clickByName(QStringLiteral("chatsDeleteConfirm")));
+    QV_FLOW(ben.waitGone(annsRow));
+
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("first words of a new chat")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(ben.click(annsRow));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("first words of a new chat"))));
 }
 
 void TstChatFlow::cleanupTestCase()
