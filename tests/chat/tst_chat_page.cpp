@@ -446,6 +446,17 @@ private slots:
         h->wait(s().conversations().deleteConversation(bob));
         QCOMPARE(page->bodyState(), QStringLiteral("deleted"));
         QVERIFY(!page->composer()->isVisible());
+
+        // Bob writes again: the chat starts anew on the page still shown,
+        // with his message in it (and read), not the history deleted before.
+        h->wait(s().receive().onImMessage(QStringLiteral("anew"), QStringLiteral("u2"),
+                                          body(QStringLiteral("u2"), kMe, QStringLiteral("me again")), 3));
+        QTRY_COMPARE(page->messages().size(), 1);
+        QCOMPARE(page->messages().first().fingerprint, QStringLiteral("anew"));
+        QCOMPARE(page->bodyState(), QStringLiteral("list"));
+        QVERIFY(page->composer()->isVisible());
+        QCOMPARE(s().conversations().activeConversationId(), std::optional<QString>(QStringLiteral("u2")));
+        QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->unread, 0);
     }
 
     // Right click on an avatar: a stranger in a group offers the mention, a

@@ -267,7 +267,8 @@ void ChatPage::followSession()
     connect(&m_session->messages(), &MessageService::uploadsChanged, this, &ChatPage::refreshUploadStates);
     connect(&m_session->signIn(), &SignInState::signInChanged, this, chrome);
     connect(&m_session->link(), &ImLinkService::linkChanged, this, chrome);
-    connect(&m_session->conversations(), &ConversationService::conversationsChanged, this, chrome);
+    connect(&m_session->conversations(), &ConversationService::conversationsChanged, this,
+            &ChatPage::onConversationsChanged);
     connect(&m_session->roster(), &RosterService::changed, this, &ChatPage::onRosterChanged);
     connect(&m_session->conversations(), &ConversationService::messagesChanged, this, &ChatPage::onMessagesChanged);
 }
@@ -438,6 +439,24 @@ void ChatPage::onRosterChanged()
         return;
     if (friendNames() != m_shownNames)
         showMessages(m_messages);
+}
+
+void ChatPage::onConversationsChanged()
+{
+    if (!m_session)
+        return;
+    refreshChrome();
+    // A chat deleted while shown starts again when a message brings it back
+    // (or it is made anew): the page opens it again, so the session takes it
+    // as the open chat and what is stored now shows, read.
+    const bool exists = conversationExists();
+    const bool back = exists && m_deletedShown;
+    m_deletedShown = !exists && !m_loading;
+    if (back) {
+        m_locate.reset();
+        m_highlight.reset();
+        readMessages();
+    }
 }
 
 void ChatPage::onMessagesChanged()

@@ -122,6 +122,8 @@ private:
 
     // The roster changed: the rows again when the names they show did.
     void onRosterChanged();
+    // The conversation list changed: the chrome, and a deleted chat that came back opened again.
+    void onConversationsChanged();
     // Stored messages changed: the open conversation's messages read again.
     void onMessagesChanged();
     // Every connection to the session and its services ends.
@@ -155,6 +157,7 @@ private:
     // The reads of the messages (readMessages): one at a time, another after
     // it when something changed meanwhile; a new conversation drops them.
     bool m_opening = false;
+    bool m_deletedShown = false; // "Chat deleted" shows: the conversation left the list
     bool m_reading = false;
     bool m_readAgain = false;
     int m_readGeneration = 0;
