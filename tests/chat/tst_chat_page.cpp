@@ -435,6 +435,29 @@ private slots:
         QCOMPARE(h->conversation(AlarmType::Single, QStringLiteral("u2"))->unread, 0);
     }
 
+    // Signing in again from the connection icon starts the session without
+    // an open chat: the chat on screen becomes the open one again, so what
+    // arrives shows in it and what is typed goes out.
+    void signInAgainKeepsTheChatOnScreenOpen()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(h->wait(s().lifecycle().reconnect()));
+        QTRY_COMPARE(s().conversations().activeConversationId(), std::optional<QString>(QStringLiteral("u2")));
+        h->wait(s().receive().onImMessage(QStringLiteral("after"), QStringLiteral("u2"),
+                                          body(QStringLiteral("u2"), kMe, QStringLiteral("are you back?")), 3));
+        QTRY_COMPARE(page->messages().size(), 1);
+        h->clockMs += 1000;
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("yes"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(page->messages().size(), 2);
+        QCOMPARE(page->messages().last().content, QStringLiteral("yes"));
+    }
+
     void deletedElsewhere()
     {
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));

@@ -349,7 +349,8 @@ QCoro::Task<void> ChatPage::readMessages()
         // Opening marks the conversation read and active, also when it then
         // shows the window around a message; later reads of a located page
         // keep to that window while the message is found.
-        if (first || opening || !locate) {
+        const bool notOpen = m_session->conversations().activeConversationId() != conversation.dataId;
+        if (first || opening || notOpen || !locate) {
             auto open = openConversation(conversation);
             list = co_await open;
             if (!guard || !m_session || generation != m_readGeneration)
@@ -446,17 +447,28 @@ void ChatPage::onConversationsChanged()
     if (!m_session)
         return;
     refreshChrome();
-    // A chat deleted while shown starts again when a message brings it back
-    // (or it is made anew): the page opens it again, so the session takes it
-    // as the open chat and what is stored now shows, read.
+    reopenIfLeft();
+}
+
+// The chat on screen is the session's open chat. A chat deleted while shown
+// starts again when a message brings it back (or it is made anew), and a
+// sign-in again (the connection icon) starts the session without an open
+// chat: the page opens its conversation again, so that what arrives shows
+// in it, read, and what is typed is sent to it.
+void ChatPage::reopenIfLeft()
+{
     const bool exists = conversationExists();
     const bool back = exists && m_deletedShown;
     m_deletedShown = !exists && !m_loading;
+    if (!isVisible() || !exists || m_loading)
+        return;
+    if (!back && m_session->conversations().activeConversationId() == m_conversationId)
+        return;
     if (back) {
         m_locate.reset();
         m_highlight.reset();
-        readMessages();
     }
+    readMessages();
 }
 
 void ChatPage::onMessagesChanged()
@@ -477,6 +489,8 @@ void ChatPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] {
         if (!m_loading && isVisible())
             m_composer->takeFocus();
+        if (m_session)
+            reopenIfLeft();
     });
 }
 

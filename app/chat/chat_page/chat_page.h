@@ -122,8 +122,10 @@ private:
 
     // The roster changed: the rows again when the names they show did.
     void onRosterChanged();
-    // The conversation list changed: the chrome, and a deleted chat that came back opened again.
+    // The conversation list changed: the chrome, and the chat opened again
+    // when the session no longer has it open (reopenIfLeft).
     void onConversationsChanged();
+    void reopenIfLeft();
     // Stored messages changed: the open conversation's messages read again.
     void onMessagesChanged();
     // Every connection to the session and its services ends.
