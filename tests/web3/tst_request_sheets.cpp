@@ -85,26 +85,26 @@ double strongestContrast(const QImage &picture, QColor ground)
 }
 
 // A node that knows one token contract (code at `token`) and holds its
-// answers to eth_call (the token's facts) and to the fee history until let
-// go; every other question it refuses (the fee estimate then fails).
+// answers to eth_getCode, eth_call (the token's facts) and the fee history
+// until let go; every other question it refuses (the fee estimate then
+// fails).
 class SlowTokenNode : public QObject, public qv::wallet::RpcService
 {
     Q_OBJECT
 public:
     explicit SlowTokenNode(QString token) : m_token(std::move(token)) {}
     bool held = true;
-    int asked = 0; // eth_call questions so far
 
     QCoro::Task<qv::wallet::Result<qv::wallet::RpcReply>> doRequest(Json request, std::optional<qv::wallet::Millis>) override
     {
         const std::string method = request.value("method", "");
         Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
         if (method == "eth_getCode") {
+            if (held)
+                co_await qCoro(this, &SlowTokenNode::letGo);
             const bool token = qv::json::qstr(request["params"][0].get<std::string>()).compare(m_token, Qt::CaseInsensitive) == 0;
             reply["result"] = token ? "0x6080604052" : "0x";
         } else if (method == "eth_call" || method == "eth_feeHistory") {
-            if (method == "eth_call")
-                ++asked;
             if (held)
                 co_await qCoro(this, &SlowTokenNode::letGo);
             if (method == "eth_feeHistory") {
@@ -136,6 +136,29 @@ signals:
 
 private:
     QString m_token;
+};
+
+// Emits the manager's change once more (a result arriving) on the next turn
+// after the first layout request of `content`, before the sheet's placement
+// that the request queued.
+class LateResult : public QObject
+{
+public:
+    LateResult(QWidget *content, Web3DialogManager *manager) : m_manager(manager) { content->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && !m_done && m_manager) {
+            m_done = true;
+            QMetaObject::invokeMethod(m_manager, [manager = m_manager] { emit manager->changed(); }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<Web3DialogManager> m_manager;
+    bool m_done = false;
 };
 
 template <class T>
@@ -432,16 +455,6 @@ private slots:
         QTRY_COMPARE(window()->height(), 1000);
         const QString token = QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180aa3");
         const QString spender = QStringLiteral("9fe46736679d2d9a65f0992f2272de9f3c7fa6e0");
-        // A token the wallet knows (the sheet names it at once, its rows
-        // rebuilt twice before the first paint).
-        qv::wallet::TokenData known;
-        known.address = token;
-        known.chainid = m_f->network.chainid;
-        known.chainType = QStringLiteral("evm");
-        known.name = QStringLiteral("USD Coin");
-        known.symbol = QStringLiteral("USDC");
-        known.decimals = 6;
-        QVERIFY(bool(m_f->db().insertOne(qv::wallet::TokenCompanion::fromRow(known))));
         auto node = std::make_shared<SlowTokenNode>(token);
         Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
                             m_f->host->container());
@@ -469,7 +482,7 @@ private slots:
         DappTxResult result;
         auto task = view.transaction(account, params, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, &result);
         QTRY_VERIFY(shownSheet());
-        QTRY_VERIFY(node->asked > 0); // the sheet is up, the contract asked
+        QTRY_VERIFY(shownSheet()); // the sheet is up, the contract not answered yet
         AppOverlay *sheet = shownSheet();
         // Confirm can be pressed while the fee is estimated: it says so and
         // the sheet stays (it was disabled, its message never seen).
@@ -482,6 +495,14 @@ private slots:
         auto *scroll = sheet->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QTRY_VERIFY(qv::test::settle([sheet, scroll] { return std::tuple(sheet->geometry(), scroll->widget()->size()); }));
+        // Another result (as the fee estimate's) comes between the sheet's
+        // layout request and its placement: the sheet is built again with
+        // its rows not yet shown. It was placed then at the size of a sheet
+        // without rows and kept it.
+        QWidget *content = sheet->findChild<QWidget *>(QStringLiteral("web3Dialog"));
+        auto *manager = m_f->nav()->findChild<Web3DialogManager *>();
+        QVERIFY(content && manager);
+        auto between = std::make_unique<LateResult>(content, manager);
         node->held = false;
         emit node->letGo();
         const QString amount = QStringLiteral("115792089237316195423570985008687907853269984665640564039457584007913129.639935");

@@ -121,6 +121,19 @@ public:
     }
     QSize minimumSizeHint() const override { return {0, std::min(sizeHint().height(), Web3Style::Sheets::kScrollMinHeight)}; }
 
+protected:
+    // The rows' own layout settled (rows that arrived after the sheet was
+    // built are shown now): this area's height for a width changed with
+    // them, and the layouts above it, which keep the one they asked for
+    // before, must ask again.
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::viewportEvent(event);
+    }
+
+
 };
 
 // Keeps a sheet's panel sized to its content within the window: placed again
