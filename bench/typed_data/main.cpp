@@ -1,17 +1,25 @@
-// Typed-data digests (parse, then the EIP-712 digest) of requests of about
-// 100 KB, 400 KB and 1 MB in three shapes, against one Keccak-256 over the
-// request's text as the yardstick: time per KB and the ratio to the yardstick
-// stay flat from one size to the next when the hashing is linear.
+// Typed data as the wallet prepares a page's request for signing (parse,
+// check, the EIP-712 digest and the request as it is signed, for the sheet),
+// side by side with the direct digest (parse, then the digest alone), for
+// requests of about 100 KB, 400 KB and 1 MB in four shapes, and 6 MB of many
+// types; against one Keccak-256 over the request's text as the yardstick:
+// time per KB and the ratio to the yardstick stay flat from one size to the
+// next when the work is linear. Last, a chain of types too costly to encode,
+// which is refused.
 //   many types:  a primary type with one field of each of N struct types
 //                (requests of many struct types once took minutes: every
 //                lookup of a type or a field scanned all keys)
+//   flat types:  the same with types of one uint8 field (6 MB: 99,000 types)
 //   type tree:   N struct types as a binary tree, a value at each node
 //   wide struct: one struct type of N fields
 //   many values: an array of N values of one struct type
+//   type chain:  N struct types, each holding the next (refused beyond a
+//                bound linear in the size of the types)
 // Prints the machine's load average before and after (it is shared).
 
 #include "app/core/json/json.h"
 #include "app/wallet/storage/keys/crypto_hash.h"
+#include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/typed_data.h"
 #include "testutil/program_usage.h"
 
@@ -21,6 +29,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +131,34 @@ std::string manyValues(int n)
     return qv::json::dump(td);
 }
 
+// Many small types: a primary type with one field of each of N types of
+// one uint8.
+std::string flatTypes(int n)
+{
+    Json td = request();
+    Json top = Json::array();
+    for (int i = 0; i < n; ++i) {
+        const std::string type = "F" + std::to_string(i);
+        td["types"][type] = Json::array({field("v", "uint8")});
+        top.push_back(field("f" + std::to_string(i), type));
+        td["message"]["f" + std::to_string(i)] = Json{{"v", i % 256}};
+    }
+    td["types"]["Flat"] = top;
+    td["primaryType"] = "Flat";
+    return qv::json::dump(td);
+}
+
+std::string typeChain(int n)
+{
+    Json td = request();
+    for (int i = 0; i < n; ++i)
+        td["types"]["T" + std::to_string(i)] = Json::array({field("next", "T" + std::to_string(i + 1) + "[]")});
+    td["types"]["T" + std::to_string(n)] = Json::array({field("v", "uint8")});
+    td["primaryType"] = "T0";
+    td["message"]["next"] = Json::array();
+    return qv::json::dump(td);
+}
+
 double seconds(const std::function<void()> &step, int runs)
 {
     step(); // warm-up
@@ -138,6 +175,21 @@ int unitsFor(const std::function<std::string(int)> &make, std::size_t bytes)
     return int(bytes / per);
 }
 
+// What the wallet does with a page's eth_signTypedData_v4 before its sheet.
+bool prepare(const QString &text)
+{
+    qv::web3::EthSignMessage request;
+    request.raw = text;
+    request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+    return qv::web3::EvmAddressWallet::signInput(request).has_value();
+}
+
+bool digest(const std::string &text)
+{
+    const auto parsed = qv::json::parse(text);
+    return parsed && qv::web3::eip712Digest(*parsed, true).has_value();
+}
+
 } // namespace
 
 const char *const kUsage =
@@ -149,27 +201,41 @@ int main(int argc, char **argv)
 {
     qv::program::benchArguments(argc, argv, kUsage, 0);
     std::printf("load average before: %s\n", loadAverage().c_str());
-    const std::pair<const char *, std::function<std::string(int)>> shapes[] = {
-        {"many types", manyTypes}, {"type tree", typeTree}, {"wide struct", wideStruct}, {"many values", manyValues}};
-    std::printf("%-12s %9s %8s %12s %12s %10s\n", "shape", "KB", "units", "digest ms", "us per KB", "/ keccak");
-    for (const auto &[name, make] : shapes) {
-        for (const std::size_t kb : {100, 400, 1000}) {
-            const std::string text = make(unitsFor(make, kb * 1000));
-            const int runs = kb >= 1000 ? 3 : 6;
-            bool ok = true;
-            const double digest = seconds(
-                [&] {
-                    const auto parsed = qv::json::parse(text);
-                    ok = ok && parsed && qv::web3::eip712Digest(*parsed, true).has_value();
-                },
-                runs);
+    struct Shape
+    {
+        const char *name;
+        std::function<std::string(int)> make;
+        std::vector<std::size_t> kb;
+        bool refused;
+    };
+    const Shape shapes[] = {{"many types", manyTypes, {100, 400, 1000}, false},
+                            {"flat types", flatTypes, {6000}, false},
+                            {"type tree", typeTree, {100, 400, 1000}, false},
+                            {"wide struct", wideStruct, {100, 400, 1000}, false},
+                            {"many values", manyValues, {100, 400, 1000}, false},
+                            {"type chain", typeChain, {4000}, true}};
+    std::printf("%-12s %7s %8s %11s %11s %10s %9s\n", "shape", "KB", "units", "prepare ms", "digest ms",
+                "us per KB", "/ keccak");
+    for (const Shape &shape : shapes) {
+        for (const std::size_t kb : shape.kb) {
+            const int units = unitsFor(shape.make, kb * 1000);
+            const std::string text = shape.make(units);
+            const QString qtext = QString::fromStdString(text);
+            const int runs = kb >= 4000 ? 1 : kb >= 1000 ? 3 : 6;
+            bool prepared = true;
+            bool digested = true;
+            const double prepareTime = seconds([&] { prepared = prepare(qtext) && prepared; }, runs);
+            const double digestTime = seconds([&] { digested = digest(text) && digested; }, runs);
             const double yardstick = seconds(
                 [&] {
                     (void)qv::wallet::keccak256(qv::wallet::bytesOf(text));
                 },
                 runs * 20);
-            std::printf("%-12s %9.0f %8d %12.1f %12.2f %10.0f%s\n", name, text.size() / 1000.0, unitsFor(make, kb * 1000),
-                        digest * 1000, digest * 1e6 / (text.size() / 1000.0), digest / yardstick, ok ? "" : "  (refused!)");
+            const bool asExpected = prepared != shape.refused && digested != shape.refused;
+            std::printf("%-12s %7.0f %8d %11.1f %11.1f %10.2f %9.0f%s\n", shape.name, text.size() / 1000.0, units,
+                        prepareTime * 1000, digestTime * 1000, prepareTime * 1e6 / (text.size() / 1000.0),
+                        prepareTime / yardstick,
+                        !asExpected ? (shape.refused ? "  (signed!)" : "  (refused!)") : shape.refused ? "  refused" : "");
         }
     }
     std::printf("load average after: %s\n", loadAverage().c_str());

@@ -13,7 +13,10 @@
 #include "testutil/test_main.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 namespace tst_injected_provider {
 
@@ -199,6 +202,36 @@ private slots:
         QCOMPARE(run(wallet, "[{\"id\":21,\"name\":\"walletState\",\"params\":{},\"network\":\"ethereum\"}]", origin),
                  QStringList{script});
         QVERIFY(wallet.calls.isEmpty()); // no sheet, no wallet call
+    }
+
+    // A stop while a request is being made ready for signing is answered at
+    // once, not when the work gets to it: here the work has not even begun
+    // (every thread of the pool is held), yet the stop ends the request.
+    void stopWhileMadeReadyIsAnsweredAtOnce()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        auto held = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i)
+            pool->start([held] { held->acquire(); });
+        const auto release = qScopeGuard([&] {
+            held->release(threads);
+            pool->waitForDone();
+        });
+        EthSignMessage request;
+        request.raw = QStringLiteral(R"({"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],)"
+                                     R"("T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}})");
+        request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+        std::function<void()> stop;
+        std::optional<QString> error;
+        auto task = [](EthSignMessage r, std::function<void()> *s, std::optional<QString> *out) -> QCoro::Task<void> {
+            const auto [input, why] = co_await EvmAddressWallet::signInputAway(std::move(r), {}, s);
+            *out = input ? QStringLiteral("made ready") : why;
+        }(request, &stop, &error);
+        QVERIFY(stop);
+        QVERIFY(!error);
+        stop();
+        QTRY_COMPARE(error, std::optional<QString>(QStringLiteral("stopped")));
     }
 
     // The log names a request's method and origin; what is signed and the

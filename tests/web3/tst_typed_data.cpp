@@ -311,14 +311,53 @@ private slots:
         });
         QCOMPARE(!digest, tooLarge);
         QCOMPARE(error.isEmpty(), !tooLarge);
-        if (tooLarge)
+        if (tooLarge) {
             QCOMPARE(error, QString::fromLatin1(kTypedDataTooLarge));
+            // On its way to the refusal the progress went most of the way
+            // (it once stood at a tenth when the refusal came).
+            QVERIFY2(reports.last() * 2 > total, qPrintable(QStringLiteral("%1 of %2").arg(reports.last()).arg(total)));
+        }
         const auto moving = std::count_if(reports.begin(), reports.end(), [total](qint64 done) { return done > 0 && done < total; });
         QVERIFY2(moving > 2, qPrintable(QString::number(moving)));
         QVERIFY(std::is_sorted(reports.begin(), reports.end()));
         int calls = 0;
         QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(error, QStringLiteral("stopped"));
+    }
+
+    // A request of many struct types tells how far it got while its types
+    // are named and read, before any is hashed, and stops there when told
+    // to: the last type is malformed, so a request read to its end is refused.
+    void manyTypesReportWhileRead()
+    {
+        Json td = Json::object();
+        td["types"]["EIP712Domain"] = Json::array({Json{{"name", "chainId"}, {"type", "uint256"}}});
+        Json top = Json::array();
+        const int count = 20000;
+        for (int i = 0; i < count; ++i) {
+            const std::string type = "Part" + std::to_string(i);
+            const std::string leaf = i + 1 == count ? "Nothing" : "uint8";
+            td["types"][type] = Json::array({Json{{"name", "v"}, {"type", leaf}}});
+            top.push_back(Json{{"name", "p" + std::to_string(i)}, {"type", type}});
+            td["message"]["p" + std::to_string(i)] = Json{{"v", 1}};
+        }
+        td["types"]["Order"] = top;
+        td["primaryType"] = "Order";
+        td["domain"] = Json{{"chainId", 1}};
+        QList<qint64> reports;
+        QString error;
+        QVERIFY(!eip712Digest(td, true, &error, [&](qint64 done, qint64) {
+            reports << done;
+            return true;
+        }));
+        QVERIFY2(error.startsWith(QLatin1String("unknown type")), qPrintable(error));
+        QVERIFY2(reports.size() > 2, qPrintable(QString::number(reports.size())));
+        QVERIFY(std::is_sorted(reports.begin(), reports.end()));
+        QVERIFY(reports.last() > reports.first());
+        int calls = 0;
+        QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
+        QCOMPARE(error, QStringLiteral("stopped"));
+        QCOMPARE(calls, 2);
     }
 
     // The hashing tells how far it got and stops when told to.

@@ -96,6 +96,7 @@ QByteArray web3Page(const QString &name, const QString &description)
 <button id="mailv4" class="alt">Sign a V4 mail (types with an unused Group)</button>
 <button id="order" class="alt">Sign an order (no EIP712Domain type)</button>
 <button id="badDomain" class="alt">Sign with an int256 chainId below zero</button>
+<button id="large" class="alt">Sign typed data of 99,000 struct types</button>
 <button id="send">Send 0.001 ETH to myself</button>
 <button id="deploy" class="alt">Deploy a contract</button>
 <input id="token" placeholder="Token contract address, from scripts/deploy-dev-token" style="width:100%;box-sizing:border-box;padding:10px;border-radius:10px;border:1px solid #444;background:#1b1b22;color:#fff">
@@ -208,6 +209,24 @@ QByteArray web3Page(const QString &name, const QString &description)
       types: {EIP712Domain: [{name: 'chainId', type: 'int256'}], Ping: [{name: 'n', type: 'uint8'}]},
       primaryType: 'Ping', domain: {chainId: -1}, message: {n: 1}
     });
+  };
+  // A request of megabytes: the wallet says how far it got preparing it,
+  // and its Cancel answers the page at once.
+  document.getElementById('large').onclick = function () {
+    var p = provider(); if (!p) return;
+    if (!account) { show('large typed data', 'connect first'); return; }
+    var types = {EIP712Domain: [{name: 'name', type: 'string'}, {name: 'chainId', type: 'uint256'}]};
+    var top = [], message = {};
+    for (var i = 0; i < 99000; ++i) {
+      types['F' + i] = [{name: 'v', type: 'uint8'}];
+      top.push({name: 'f' + i, type: 'F' + i});
+      message['f' + i] = {v: i % 256};
+    }
+    types.Flat = top;
+    var text = JSON.stringify({types: types, primaryType: 'Flat', domain: {name: 'Large', chainId: 31337}, message: message});
+    show('large typed data', (text.length / 1e6).toFixed(1) + ' MB sent, waiting for the wallet');
+    p.request({method: 'eth_signTypedData_v4', params: [account, text]})
+      .then(function (sig) { show('large typed data signature', sig); }, fail('large typed data'));
   };
   document.getElementById('send').onclick = function () {
     var p = provider(); if (!p) return;

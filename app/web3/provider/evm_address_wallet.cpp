@@ -14,6 +14,7 @@
 #include "app/web3/provider/web3_sheets.h"
 #include "platform/log.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QDebug>
 #include <QFutureWatcher>
@@ -419,10 +420,18 @@ EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress
             future.cancel();
     });
     // Awaited through the watcher: awaiting a stopped future itself would
-    // read a result it never got.
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    // read a result it never got. A stop is answered at once: the work ends
+    // on its own at its next step, and nobody waits for it.
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    auto end = [ended] {
+        if (!ended->future().isFinished())
+            ended->finish();
+    };
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &watcher, end);
+    QObject::connect(&watcher, &QFutureWatcherBase::canceled, &watcher, end);
     watcher.setFuture(future);
-    co_await finished;
+    co_await ended->future();
     if (future.isCanceled() || future.resultCount() == 0)
         co_return Outcome{std::nullopt, QStringLiteral("stopped")};
     co_return future.result();

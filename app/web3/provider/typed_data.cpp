@@ -26,7 +26,8 @@ using namespace typed_values;
 // linear in the size of the types.
 constexpr std::size_t kTypeTextFloor = std::size_t(64) << 20;
 constexpr std::size_t kTypeTextPerByte = 64;
-// Values between two progress reports, and type text encoded between two.
+// Steps of work (a type named or read, a field read, a value or a type
+// hashed) between two progress reports, and type text encoded between two.
 constexpr qint64 kProgressStep = 2048;
 constexpr std::size_t kTypeTextStep = std::size_t(1) << 20;
 
@@ -55,6 +56,7 @@ struct Field
 struct StructType
 {
     std::string name;
+    const Json *definition = nullptr; // its list of fields in the request
     std::u16string sortKey;
     std::vector<Field> fields;
     std::string encoding; // "Name(type name,...)"
@@ -81,10 +83,16 @@ public:
             bad(QStringLiteral("the primary type is EIP712Domain"));
         const Json &domain = member(typedData, "domain");
         checkDomain(domain);
-        nameTypes(member(typedData, "types"), domain);
-        readReachedTypes(typedData.at("types"));
+        const Json &types = member(typedData, "types");
+        // Every step of the work counts (naming and reading the types, their
+        // hashes, the values): the progress moves from the start, and a stop
+        // is heard between any two steps.
+        m_total = countValues(types) + countValues(domain) + countValues(member(typedData, "message"))
+                  + (types.is_object() ? qint64(types.size()) : 0) + 1;
+        report();
+        nameTypes(types, domain);
+        readReachedTypes();
         checkCycles();
-        m_total = countValues(domain) + countValues(member(typedData, "message")) + qint64(m_reached.size());
     }
 
     // The digest; `signedData`, when given, gets the request as signed: the
@@ -103,9 +111,12 @@ public:
             *signedData = Json::object();
             Json &types = (*signedData)["types"];
             types = Json::object();
-            types[std::string(kDomainName)] = typesOf(*m_domain);
+            // The names are distinct: each type is added without a search.
+            auto &typesOut = types.get_ref<Json::object_t &>();
+            typesOut.reserve(m_reached.size() + 1);
+            typesOut.emplace_back(std::string(kDomainName), typesOf(*m_domain));
             for (const StructType *t : m_reached)
-                types[t->name] = typesOf(*t);
+                typesOut.emplace_back(t->name, typesOf(*t));
             (*signedData)["primaryType"] = m_primary;
             (*signedData)["domain"] = Json::object();
             (*signedData)["message"] = Json::object();
@@ -149,12 +160,14 @@ private:
     {
         if (!types.is_object())
             bad(QStringLiteral("types is not an object"));
+        m_types.reserve(types.size() + 1);
         for (auto it = types.begin(); it != types.end(); ++it) {
             StructType &t = m_types[it.key()];
             t.name = it.key();
-            t.sortKey = utf16Key(t.name);
+            t.definition = &it.value();
+            advance();
         }
-        if (!types.contains(std::string(kDomainName))) {
+        if (!m_types.count(std::string(kDomainName))) {
             m_derivedDomain = Json::array();
             for (const auto &[name, type] : domainFields()) {
                 const auto value = domain.find(std::string(name));
@@ -163,7 +176,7 @@ private:
             }
             StructType &t = m_types[std::string(kDomainName)];
             t.name = kDomainName;
-            t.sortKey = utf16Key(t.name);
+            t.definition = &m_derivedDomain;
         }
         m_domain = &m_types.at(std::string(kDomainName));
     }
@@ -172,18 +185,18 @@ private:
     // checked as ethers.js checks them: fields of text names and types, no
     // name twice in one type, every base type known. Types the primary type
     // does not reach are not part of the digest and are left as they are.
-    void readReachedTypes(const Json &types)
+    void readReachedTypes()
     {
         const auto primary = m_types.find(m_primary);
         if (primary == m_types.end())
             bad(QStringLiteral("unknown primary type ") + json::qstr(m_primary));
-        readType(*m_domain, m_derivedDomain.is_null() ? types.at(std::string(kDomainName)) : m_derivedDomain);
+        readType(*m_domain, *m_domain->definition);
         checkDomainType(*m_domain);
         std::vector<StructType *> queue{&primary->second};
         primary->second.read = true;
         for (std::size_t i = 0; i < queue.size(); ++i) {
             StructType *t = queue[i];
-            readType(*t, types.at(t->name));
+            readType(*t, *t->definition);
             for (const Field &f : t->fields) {
                 StructType *child = f.type.structType;
                 if (child && !child->read) {
@@ -204,8 +217,10 @@ private:
         if (!fields.is_array())
             bad(QStringLiteral("bad type ") + json::qstr(t.name));
         std::unordered_set<std::string_view> names;
+        t.sortKey = utf16Key(t.name);
         t.encoding = t.name + '(';
         for (const Json &f : fields) {
+            advance();
             if (!f.is_object())
                 bad(QStringLiteral("bad field in ") + json::qstr(t.name));
             Field field;
@@ -350,6 +365,7 @@ private:
             if (child->colour == 0) {
                 child->colour = 1;
                 stack.emplace_back(child, 0);
+                advance();
             }
         }
     }
@@ -379,13 +395,22 @@ private:
 
     void advance()
     {
-        if (++m_done % kProgressStep == 0)
+        if (++m_done - m_reported >= kProgressStep)
             report();
     }
 
+    // How far the work got: the steps done, or the share of the type text
+    // the request may cost that was encoded, whichever is further (a chain
+    // of types too large to encode moves towards its refusal).
     void report()
     {
-        if (m_progress && !m_progress(std::min(m_done, m_total), m_total))
+        m_reported = m_done;
+        if (!m_progress)
+            return;
+        qint64 done = m_done;
+        if (m_typeTextBudget > 0)
+            done = std::max(done, qint64(double(m_typeText) / double(m_typeTextBudget) * double(m_total)));
+        if (!m_progress(std::min(done, m_total - 1), m_total))
             throw Stopped();
     }
 
@@ -557,8 +582,9 @@ private:
     std::size_t m_typeText = 0;
     std::size_t m_typeTextReported = 0;
     std::size_t m_stamp = 0;
-    qint64 m_total = 0;
+    qint64 m_total = 1;
     qint64 m_done = 0;
+    qint64 m_reported = 0;
 };
 
 } // namespace
