@@ -117,6 +117,11 @@ void write(const QLoggingCategory &category, Level level, QStringView tag, const
     }
 }
 
+bool debugLineOn(const QLoggingCategory &category)
+{
+    return kDebugBuild && enabled(category, Level::Info);
+}
+
 void debugLine(const QLoggingCategory &category, QStringView tag, const QString &text)
 {
     if constexpr (kDebugBuild)

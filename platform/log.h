@@ -52,6 +52,9 @@ inline void warning(const QLoggingCategory &category, QStringView tag, const QSt
 
 // Like line(), but compiled into debug builds only; a release build writes nothing.
 void debugLine(const QLoggingCategory &category, QStringView tag, const QString &text);
+// Whether debugLine() writes to `category` now: a caller whose text is costly
+// to build (a page's request of megabytes) builds it only then.
+bool debugLineOn(const QLoggingCategory &category);
 
 // An entry with its level's mark ("ERROR", "WARN", "INFO", "DEBUG"), the
 // message and, when given, the error on its own indented line; debug builds

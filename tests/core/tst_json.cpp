@@ -68,6 +68,25 @@ private slots:
         QVERIFY(!parseObject(QStringLiteral("[1]")).has_value());
     }
 
+    // The head of a value's text for a log line: the text itself when short,
+    // else its first bytes (never half a character) and "…", written only
+    // that far.
+    void dumpHeadCutsLongValues()
+    {
+        Json j;
+        j["z"] = 1;
+        j["m"] = "ü\"";
+        QCOMPARE(dumpHead(j, 100), QString::fromStdString(dump(j)));
+        QCOMPARE(dumpHead(j, qsizetype(dump(j).size())), QString::fromStdString(dump(j)));
+        QCOMPARE(dumpHead(j, 5), QStringLiteral("{\"z\":…"));
+        QCOMPARE(dumpHead(j, 13), QStringLiteral("{\"z\":1,\"m\":\"…")); // "ü" is two bytes: not half of it
+        Json big = Json::object();
+        big["data"] = std::string(std::size_t(4) << 20, 'a');
+        const QString head = dumpHead(big, 2048);
+        QCOMPARE(head.size(), 2048 + 1);
+        QVERIFY(head.startsWith(QLatin1String("{\"data\":\"aaa")) && head.endsWith(u'…'));
+    }
+
     // A text keeps every character, a leading U+FEFF too (Qt's UTF-8
     // conversion drops it).
     void textsKeepALeadingByteOrderMark()

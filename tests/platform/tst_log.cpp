@@ -66,6 +66,9 @@ private slots:
         qv::log::write(qv::log::call(), qv::log::Level::Debug, u"[Call] ", QStringLiteral("off"));
         qv::log::line(qv::log::call(), u"[Call] ", QStringLiteral("on"));
         QCOMPARE(lines, (QStringList{QStringLiteral("[Web3] warned"), QStringLiteral("[Call] on")}));
+        // A debug line's costly text is built only where it is written.
+        QVERIFY(!qv::log::debugLineOn(qv::log::web3()));
+        QCOMPARE(qv::log::debugLineOn(qv::log::call()), qv::log::debugBuild());
     }
 
     // The wallet's area writes nothing in a release build, whichever call a

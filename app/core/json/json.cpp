@@ -4,7 +4,9 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -167,6 +169,56 @@ std::string dump(const Json &value)
 QString dumpText(const Json &value)
 {
     return QString::fromStdString(dump(value));
+}
+
+namespace {
+
+// Keeps the first bytes written to it and stops the writing once it has them.
+class HeadOutput : public nlohmann::detail::output_adapter_protocol<char>
+{
+public:
+    struct Full
+    {
+    };
+
+    explicit HeadOutput(std::size_t limit) : m_limit(limit) {}
+
+    void write_character(char c) override { write_characters(&c, 1); }
+    void write_characters(const char *s, std::size_t length) override
+    {
+        const std::size_t room = m_limit - m_text.size();
+        m_text.append(s, std::min(length, room));
+        if (length > room) {
+            m_cut = true;
+            throw Full();
+        }
+    }
+
+    std::string m_text;
+    bool m_cut = false;
+
+private:
+    std::size_t m_limit;
+};
+
+} // namespace
+
+QString dumpHead(const Json &value, qsizetype maxBytes)
+{
+    auto out = std::make_shared<HeadOutput>(std::size_t(std::max<qsizetype>(maxBytes, 0)));
+    try {
+        nlohmann::detail::serializer<Json> writer(out, ' ', Json::error_handler_t::replace);
+        writer.dump(value, false, false, 0);
+    } catch (const HeadOutput::Full &) {
+    }
+    // A character cut in two is dropped rather than shown as a stray byte.
+    QString text = QString::fromUtf8(out->m_text);
+    if (out->m_cut) {
+        if (text.endsWith(QChar::ReplacementCharacter))
+            text.chop(1);
+        text += QStringLiteral("…");
+    }
+    return text;
 }
 
 const Json *find(const Json &object, std::initializer_list<std::string_view> keys)

@@ -30,6 +30,9 @@ std::optional<Json> parseObject(const QString &text);
 // Compact text (no whitespace), keys in insertion order, UTF-8 unescaped.
 std::string dump(const Json &value);
 QString dumpText(const Json &value);
+// The first `maxBytes` of dump(), followed by "…" when the text is longer;
+// only that much is written (for a log line about a value of any size).
+QString dumpHead(const Json &value, qsizetype maxBytes);
 
 inline std::string utf8(const QString &s) { return s.toStdString(); }
 // UTF-8 to text, every character kept (a leading U+FEFF too).

@@ -11,6 +11,8 @@ namespace qv::web3 {
 namespace {
 
 const QString kHandlerName = QStringLiteral("_qvlifewallethandle_");
+// What a debug line shows of a request: its beginning.
+constexpr qsizetype kLoggedRequestBytes = 2048;
 
 QString jsonString(const QString &text)
 {
@@ -140,17 +142,20 @@ QString setConfigScript(const QString &chainId, const QString &rpcUrl, const QSt
 QCoro::Task<void> handleInjectedCall(EvmWalletPort &wallet, QString argsJson, PageRequester requester,
                                      InjectedReplies::Evaluate evaluate)
 {
-    const auto args = json::parse(argsJson);
+    auto args = json::parse(argsJson);
     if (!args || !args->is_array() || args->empty())
         co_return;
-    const Json first = (*args)[0];
+    const Json first = std::move((*args)[0]);
     // The request's name and the page's origin; its content (texts to sign,
-    // typed data, transactions) in debug builds only.
+    // typed data, transactions) in debug builds only, and only its beginning:
+    // a request may be megabytes, which are not written out for a line that
+    // is not kept.
     const QString loggedName = first.is_object() && first.contains("name") && first["name"].is_string()
                                    ? json::qstr(first["name"].get<std::string>())
                                    : QStringLiteral("?");
     qv::log::line(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + loggedName + u' ' + requester.origin);
-    qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + json::dumpText(first));
+    if (qv::log::debugLineOn(qv::log::web3()))
+        qv::log::debugLine(qv::log::web3(), u"", kHandlerName + QStringLiteral(": ") + json::dumpHead(first, kLoggedRequestBytes));
     qint64 id = 0;
     QString network = QStringLiteral("unknown");
     // The network name goes into the reply script: only a plain identifier is used.
