@@ -81,6 +81,7 @@ private:
     std::unique_ptr<FakeEvmNode> m_node;
     std::shared_ptr<const AppLocalizations> m_en;
     int m_riskCalls = 0;
+    Millis m_receiptTimeout{60000}; // the receipt wait (polled every 20 ms)
 
     TransferController::Deps deps()
     {
@@ -90,9 +91,10 @@ private:
         d.config = m_core->config.get();
         d.loading = &m_core->loading;
         FakeEvmNode *node = m_node.get();
-        d.makeService = [node](const NetworkData &network) {
+        const Millis receiptTimeout = m_receiptTimeout;
+        d.makeService = [node, receiptTimeout](const NetworkData &network) {
             auto service = std::make_unique<EvmService>(network.chainid, MultiRPCProvider::create({node->url()}));
-            service->setReceiptTimings(Millis(20), Millis(400));
+            service->setReceiptTimings(Millis(20), receiptTimeout);
             return service;
         };
         return d;
@@ -149,6 +151,7 @@ private slots:
                                                            CorePrivateKey::fromHex(kKey).value())));
         QCOMPARE(m_core->data->currentAccount()->address.toLower(), kFrom.toLower());
         m_riskCalls = 0;
+        m_receiptTimeout = Millis(60000);
     }
 
     void cleanup()
@@ -588,27 +591,64 @@ private slots:
         QCOMPARE(pendingRows().size(), sends ? 1 : 0);
     }
 
-    // The send returns once the node has the transaction, with its pending
-    // record; a transfer mined as failed keeps that record, settled as failed.
-    void pendingRecordWithoutWaitingForTheReceipt()
+    // "Transfer Successful" only once the receipt says so, with the pending
+    // record the history then settles; a receipt of a failed transaction is
+    // "Failed to send transaction" and no record; no receipt within the wait
+    // is said to be pending (it may still be mined), with its record.
+    void successOnlyAfterTheReceipt_data()
     {
-        m_node->receiptStatus = QStringLiteral("0x0");
+        QTest::addColumn<int>("receiptAfterPolls"); // -1: never
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("hash");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("mined") << 2 << "0x1" << true << "Transfer Successful";
+        QTest::newRow("mined as failed") << 0 << "0x0" << false << "Failed to send transaction";
+        QTest::newRow("no receipt in time") << -1 << "0x1" << true
+                                            << "The transaction was sent and is still pending; check its status before sending again";
+    }
+    void successOnlyAfterTheReceipt()
+    {
+        QFETCH(int, receiptAfterPolls);
+        QFETCH(QString, status);
+        QFETCH(bool, hash);
+        QFETCH(QString, notice);
+        m_node->receiptAfterPolls = receiptAfterPolls;
+        m_node->receiptStatus = status;
+        if (receiptAfterPolls < 0)
+            m_receiptTimeout = Millis(300);
         auto c = opened(assets().first());
         c->setRecipient(kTo);
         QVERIFY(c->setAmount(QStringLiteral("0.25")));
-        const std::optional<QString> hash = await(c->confirm()).hash;
-        QVERIFY(hash);
-        QCOMPARE(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size(), 0);
-        QCOMPARE(pendingRows().size(), 1);
-        const auto network = m_core->db().networks().oneNetWorkByChain(kEvm, kChain).value();
-        QVERIFY(network);
-        QCOMPARE(await(confirmPendingTransfers(m_core->db(), nullptr, *m_core->data->currentAccount(), *network)), 1);
+        const TransferController::Sent sent = await(c->confirm());
+        QCOMPARE(sent.hash.has_value(), hash);
+        QCOMPARE(noticeText(sent.notice, m_core->kit.l10n()), notice);
+        QVERIFY(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() > qMax(receiptAfterPolls, 0));
+        QCOMPARE(pendingRows().size(), hash ? 1 : 0);
+        if (hash)
+            QCOMPARE(pendingRows().first().uniqKey->toLower(), pendingKey(kTo, *sent.hash, QString(), QStringLiteral("0.25")));
+    }
+
+    // While the node holds the receipt the send is still running: no message
+    // and no record yet; the success comes with the receipt.
+    void sendWaitsForAHeldReceipt()
+    {
+        m_node->receiptAfterPolls = -1;
+        auto c = opened(assets().first());
+        c->setRecipient(kTo);
+        QVERIFY(c->setAmount(QStringLiteral("0.1")));
+        std::optional<TransferController::Sent> sent;
+        auto running = [](TransferController *controller, std::optional<TransferController::Sent> *out) -> QCoro::Task<void> {
+            *out = co_await controller->confirm();
+        }(c.get(), &sent);
+        QTRY_VERIFY_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() >= 3, 30000);
+        QVERIFY(!sent);
+        QVERIFY(c->isSending());
         QVERIFY(pendingRows().isEmpty());
-        const QList<Transaction> rows =
-            m_core->db().transactions().findTransactionByChainFrom(kEvm, kChain, kFrom, std::nullopt, 20, 0).value();
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows.first().uniqKey->toLower(), pendingKey(kTo, *hash, QString(), QStringLiteral("0.25")));
-        QCOMPARE(rows.first().status, std::optional<qint64>(-2));
+        m_node->receiptAfterPolls = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 30000);
+        QVERIFY(sent->hash);
+        QCOMPARE(noticeText(sent->notice, m_core->kit.l10n()), QStringLiteral("Transfer Successful"));
+        QCOMPARE(pendingRows().size(), 1);
     }
 
     // The page goes (another tab) while the send waits on the node: nothing

@@ -439,10 +439,10 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     if (!m_service || !m_account || !m_selectedFee)
         co_return Sent{};
 
-    // 4. Password, signing and submission (the service's notice says why it
-    //    stopped). The service and the overlay live on with this frame when
-    //    the page goes meanwhile; the receipt is not waited for: the history
-    //    settles the pending record.
+    // 4. Password, signing, submission and the wait for the receipt, under
+    //    the loading overlay (the service's notice says why it stopped; a
+    //    receipt of a failed transaction is a failure). The service and the
+    //    overlay live on with this frame when the page goes meanwhile.
     const std::shared_ptr<EvmService> service = m_service;
     const std::shared_ptr<LoadingOverlay> overlay = m_overlay;
     const AccountAddressData account = *m_account;
@@ -475,7 +475,7 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     // Nothing above the chosen tier (and its raises on "underpriced") is signed.
     hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
     SubmitResult outcome;
-    const bool wait = false;
+    const bool wait = true;
     if (native)
         outcome = co_await service->submitAndWatchTransaction(account.address, gas, recipient, std::nullopt, *value,
                                                               wait, hooks);
@@ -485,10 +485,16 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     if (!outcome || outcome->hash.isEmpty())
         co_return Sent{std::nullopt, outcome.notice};
 
-    // 5. The pending record (also when the page has gone), then the success message.
+    // 5. The pending record (also when the page has gone), then the message:
+    //    success once the receipt says so. A transaction the node took but
+    //    that has no receipt within the wait may still be mined: it is said
+    //    to be pending (the history settles it), never to have failed, which
+    //    would invite sending it a second time.
     saveSentTransfer(data, data ? bus : nullptr, account, outcome->hash, recipient, amountText, token);
     if (!self)
         co_return Sent{};
+    if (outcome->state != SubmitState::confirmed)
+        co_return Sent{outcome->hash, outcome.notice ? outcome.notice : Notice::wallet(QStringLiteral("transaction_pending_notice"))};
     co_return Sent{outcome->hash, Notice::wallet(QStringLiteral("transfer_success"))};
 }
 
