@@ -1,5 +1,6 @@
 // Message contents and the records built from server JSON: every payload
-// reader takes the same text, the JSON ones also its parsed object.
+// reader takes the same text, the JSON ones also its parsed object; a revoke
+// notice also as the line it shows and with the names the reader knows.
 
 #include "fuzz_input.h"
 
@@ -30,7 +31,15 @@ QV_FUZZ_TARGET(message_payloads)
     (void)ContactMeta::tryParse(text);
     (void)ImageAlbum::tryParse(text);
     (void)RedPacketMeta::tryParse(text);
-    (void)RevokedMeta::tryParse(text);
+    const RevokedMeta revoked = RevokedMeta::tryParse(text);
+    for (const std::optional<QString> &self : {std::optional<QString>(), revoked.uid, revoked.beUid})
+        (void)RevokedMeta::displayText(text, self);
+    QHash<QString, QString> names;
+    if (revoked.uid)
+        names.insert(*revoked.uid, QStringLiteral("{target} \"Ann\""));
+    if (revoked.beUid)
+        names.insert(*revoked.beUid, revoked.nickName.value_or(QString()));
+    (void)RevokedMeta::withNames(text, names);
     (void)VoipRecordMeta::tryParse(text);
     (void)MeetingCardMeta::tryParse(text);
 

@@ -66,6 +66,9 @@ for name, text in [
     ('album', json.dumps({"v": 1, "items": [{"n": "f%d" % i, "w": "640", "h": 480.7} for i in range(3)]})),
     ('red_packet', '{"packetId":"p2","packet_id":"p1","message_kind":"TRANSFER","tradeNo":"t"}'),
     ('revoked', '{"uid":"u1","nickName":"{target}","fp":"f"}'),
+    ('revoked_of_another', '{"uid":"u1","nickName":"{op}","beUid":"u2","beNickName":"\\"Bob\\"\\n","fpForMessage":"f"}'),
+    ('revoked_own', '{"uid":"u2","nickName":"","beUid":"u2","beNickName":null,"fpForMessage":"f"}'),
+    ('revoked_number_ids', '{"uid":7,"nickName":["x"],"beUid":7.5,"beNickName":{"a":1}}'),
     ('voip', '{"voipType":1,"duration":65}'),
     ('meeting_card', '{"meetingId":"m1","title":"T"}'),
     ('dapp_card', '{"kind":"quorvex_dapp_card_v1","id":5,"name":"Swap","icon_url":"http://x/i.png","scopes":"a, b","capabilities":["sign"]}'),
@@ -351,6 +354,29 @@ for name, text in [
     ('typed_v4', '{"types":{"EIP712Domain":[{"name":"chainId","type":"uint256"}],"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":{"chainId":1},"message":{"v":1}}'),
 ]:
     put('transaction_sheet', name, text)
+# --- an approval's call data and the contract's answers: byte 0 the selector put before the
+# arguments (0 none, 1 approve, 2 increaseAllowance, 3 setApprovalForAll), bytes 1-3 the lengths of
+# the answers to supportsInterface, decimals and symbol, the answers, then the arguments
+def word(n): return n.to_bytes(32, 'big')
+def abi_string(s):
+    b = s.encode(); return word(32) + word(len(b)) + b + b'\0' * (-len(b) % 32)
+spender = word(int('cd2a3d9f938e13cd947ec05abc7fe734df8dd826', 16))
+def approval(selector, answers, args):
+    return bytes([selector] + [len(a) for a in answers]) + b''.join(answers) + args
+for name, data in [
+    ('approve_token', approval(1, [word(0), word(6), abi_string('USDC')], spender + word(7000000))),
+    ('approve_unlimited', approval(1, [word(0), word(18), abi_string('DAI')], spender + word(2**256 - 1))),
+    ('approve_nft', approval(1, [word(1), b'', abi_string('PUNK')], spender + word(42))),
+    ('increase_allowance', approval(2, [b'', word(255), abi_string(' \u00fc' * 40)], spender + word(2**160 - 1))),
+    ('approve_all', approval(3, [word(1), b'', abi_string('{symbol}')], spender + word(1))),
+    ('revoke_all', approval(3, [word(1), b'', b'\x00' * 31], spender + word(0))),
+    ('approve_all_not_bool', approval(3, [b'', b'', b''], spender + word(2))),
+    ('dirty_address_word', approval(1, [word(0), word(2), abi_string('X')], b'\x01' + spender[1:] + word(1))),
+    ('raw_call_data', approval(0, [b'', b'', b''], bytes.fromhex('095ea7b3') + spender + word(5))),
+    ('short_call', approval(1, [word(0), word(0), word(0)], spender)),
+    ('symbol_bad_offset', approval(1, [word(0), word(6), word(2**255) + word(4) + b'ABCD'], spender + word(1))),
+]:
+    put('approval_calls', name, data)
 # --- replies of the DApp and meeting clients: first byte the status (0: 200, 3: 401, 5: 500), then the body
 for name, text in [
     ('list_ok', '\x00{"code":0,"data":{"list":[{"id":"d1","name":"Swap","homeUrl":"https://swap.example/app","scopes":["profile"]}],"total":1}}'),
