@@ -54,6 +54,8 @@ private slots:
         // Texts are kept exactly, trailing spaces included.
         QCOMPARE(en.value(QStringLiteral("i_have_read_and_agree")), QStringLiteral("I have read and agree to "));
         QCOMPARE(zh.value(QStringLiteral("remember_1")), QStringLiteral("请勿将助记词透露给任何人"));
+        QCOMPARE(en.value(QStringLiteral("waiting_network_fee")), QStringLiteral("Waiting for network fee..."));
+        QCOMPARE(zh.value(QStringLiteral("waiting_network_fee")), QStringLiteral("等待获取网络费信息..."));
         // Where English uses one word, Chinese keeps the different meanings apart.
         QCOMPARE(zh.value(QStringLiteral("receive")), QStringLiteral("接收"));
         QCOMPARE(zh.value(QStringLiteral("receive_funds")), QStringLiteral("收款"));
