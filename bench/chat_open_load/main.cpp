@@ -27,6 +27,7 @@
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/secure_storage.h"
+#include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -106,8 +107,20 @@ double loadAverage()
 
 } // namespace
 
+const char *const kUsage =
+    "usage: bench_chat_open_load [MESSAGES]\n"
+    "Memory and time per message while the receiving chat is open, per thousand messages, the first\n"
+    "thousand beside the last (MESSAGES: how many, at least 1000, default 20000; offscreen).\n";
+
 int main(int argc, char **argv)
 {
+    qv::program::benchArguments(argc, argv, kUsage, 1);
+    bool countOk = true;
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt(&countOk) : 20000;
+    if (!countOk || count < kStep) {
+        std::fprintf(stderr, "bench_chat_open_load: MESSAGES must be a whole number of at least %d\n%s", kStep, kUsage);
+        return 2;
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QTemporaryDir dir;
     // The image cache and the other per-user folders stay inside the run's folder.
@@ -116,7 +129,6 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    const int count = std::max(kStep, argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000);
     qint64 logLines = 0;
     qv::log::setSink([&logLines](const QString &) { ++logLines; });
     AppStrings::setLanguage(QStringLiteral("en"));
