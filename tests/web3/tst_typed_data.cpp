@@ -327,16 +327,25 @@ private slots:
 
     // A request of many struct types tells how far it got while its types
     // are named and read, before any is hashed, and stops there when told
-    // to: the last type is malformed, so a request read to its end is refused.
+    // to: with its last type malformed it is refused once read to its end.
+    // Signed, its progress goes all the way (it once stopped at two thirds,
+    // counting steps it never takes).
+    void manyTypesReportWhileRead_data()
+    {
+        QTest::addColumn<bool>("malformed");
+        QTest::newRow("last type malformed") << true;
+        QTest::newRow("signed") << false;
+    }
     void manyTypesReportWhileRead()
     {
+        QFETCH(bool, malformed);
         Json td = Json::object();
         td["types"]["EIP712Domain"] = Json::array({Json{{"name", "chainId"}, {"type", "uint256"}}});
         Json top = Json::array();
         const int count = 20000;
         for (int i = 0; i < count; ++i) {
             const std::string type = "Part" + std::to_string(i);
-            const std::string leaf = i + 1 == count ? "Nothing" : "uint8";
+            const std::string leaf = malformed && i + 1 == count ? "Nothing" : "uint8";
             td["types"][type] = Json::array({Json{{"name", "v"}, {"type", leaf}}});
             top.push_back(Json{{"name", "p" + std::to_string(i)}, {"type", type}});
             td["message"]["p" + std::to_string(i)] = Json{{"v", 1}};
@@ -345,15 +354,24 @@ private slots:
         td["primaryType"] = "Order";
         td["domain"] = Json{{"chainId", 1}};
         QList<qint64> reports;
+        qint64 total = 0;
         QString error;
-        QVERIFY(!eip712Digest(td, true, &error, [&](qint64 done, qint64) {
+        QCOMPARE(eip712Digest(td, true, &error, [&](qint64 done, qint64 all) {
             reports << done;
+            total = all;
             return true;
-        }));
-        QVERIFY2(error.startsWith(QLatin1String("unknown type")), qPrintable(error));
+        }).has_value(), !malformed);
+        if (malformed)
+            QVERIFY2(error.startsWith(QLatin1String("unknown type")), qPrintable(error));
         QVERIFY2(reports.size() > 2, qPrintable(QString::number(reports.size())));
         QVERIFY(std::is_sorted(reports.begin(), reports.end()));
         QVERIFY(reports.last() > reports.first());
+        if (!malformed) {
+            // The last report before the end, then the end.
+            QCOMPARE(reports.last(), total);
+            const qint64 before = reports.at(reports.size() - 2);
+            QVERIFY2(before * 10 > total * 9, qPrintable(QStringLiteral("%1 of %2").arg(before).arg(total)));
+        }
         int calls = 0;
         QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(error, QStringLiteral("stopped"));

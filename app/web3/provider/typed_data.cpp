@@ -87,8 +87,7 @@ public:
         // Every step of the work counts (naming and reading the types, their
         // hashes, the values): the progress moves from the start, and a stop
         // is heard between any two steps.
-        m_total = countValues(types) + countValues(domain) + countValues(member(typedData, "message"))
-                  + (types.is_object() ? qint64(types.size()) : 0) + 1;
+        m_total = typeSteps(types) + countValues(domain) + countValues(member(typedData, "message")) + 1;
         report();
         nameTypes(types, domain);
         readReachedTypes();
@@ -381,6 +380,18 @@ private:
             if (!it.value().is_null() && known == domainFields().end())
                 bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(it.key()));
         }
+    }
+
+    // The steps the types take at most: each is named, checked for cycles
+    // and hashed once, and each of their fields read once.
+    static qint64 typeSteps(const Json &types)
+    {
+        qint64 n = 0;
+        if (types.is_object()) {
+            for (const Json &fields : types)
+                n += 3 + (fields.is_array() ? qint64(fields.size()) : 0);
+        }
+        return n;
     }
 
     static qint64 countValues(const Json &v)
