@@ -29,12 +29,12 @@ private slots:
         QTest::newRow("all-zero fraction") << "0.0000000" << 4 << "0";
         QTest::newRow("second dot dropped") << "1.2345.67" << 4 << "1.2345";
         QTest::newRow("empty fraction") << "7." << 4 << "7";
-        // From 1 up the fraction's leading zeros count among the digits kept, so
-        // one list's balances keep one count of decimals.
-        QTest::newRow("a zero after the point above 1") << "9996.0990123" << 2 << "9996.09";
-        QTest::newRow("beside it") << "2.8912" << 2 << "2.89";
-        QTest::newRow("small above 1") << "1.0000012" << 4 << "1";
+        // The fraction's leading zeros never count among the digits kept,
+        // whatever the integer part.
+        QTest::newRow("zeros after the point above 1") << "1.0000012" << 4 << "1.0000012";
+        QTest::newRow("cut after the zeros above 1") << "9996.0990123" << 2 << "9996.099";
         QTest::newRow("below 1 keeps its zeros") << "0.000123456" << 2 << "0.00012";
+        QTest::newRow("negative") << "-1.000012345" << 4 << "-1.00001234";
         QTest::newRow("huge integer part untouched") << "123456789012345678901234567890.1" << 4
                                                      << "123456789012345678901234567890.1";
     }

@@ -246,7 +246,8 @@ private slots:
         QTest::newRow("received, stored negative") << "-0.5" << int(UI::receive) << -1 << "+0.5" << "Receive";
         QTest::newRow("zero") << "0" << int(UI::transfer) << -1 << "0" << "Send";
         QTest::newRow("empty") << "" << int(UI::receive) << -1 << "0" << "Receive";
-        QTest::newRow("contract call sending coin") << "3" << int(UI::other) << -1 << "-3" << "Execute contract";
+        // A contract call shows no amount, whatever coin it sent.
+        QTest::newRow("contract call sending coin") << "3" << int(UI::other) << -1 << "" << "Execute contract";
         QTest::newRow("contract call sending none") << "0.0" << int(UI::other) << -1 << "" << "Execute contract";
         QTest::newRow("sent, in Receive tab") << "2" << int(UI::transfer) << 0 << "+2" << "Receive";
         QTest::newRow("received, in Transfer tab") << "2" << int(UI::receive) << 1 << "+2" << "Receive";
@@ -274,15 +275,11 @@ private slots:
                                                        std::nullopt),
                                                     UI::transfer),
                  QStringLiteral("erc20"));
-        QCOMPARE(TransactionInfoExtension::uiSymbol(tx(QStringLiteral("x"), kMe, kOther, QStringLiteral("0")), UI::other),
-                 QString());
-        // A contract call that sent coin names it, in the list and as the
-        // detail's headline.
+        // A contract call has no symbol in the list and reads "Execute
+        // contract" as the detail's headline, also when it sent coin.
         const Transaction paidCall = tx(QStringLiteral("other"), kMe, kOther, QStringLiteral("0.25"));
-        QCOMPARE(TransactionInfoExtension::uiSymbol(paidCall, UI::other), QStringLiteral("ETH"));
-        QCOMPARE(TransactionDetailRules::headline(paidCall, UI::other, kMe), QStringLiteral("-0.25 ETH"));
-        QCOMPARE(TransactionDetailRules::headline(tx(QStringLiteral("other"), kMe, kOther, QStringLiteral("0")), UI::other, kMe),
-                 QStringLiteral("Execute contract"));
+        QCOMPARE(TransactionInfoExtension::uiSymbol(paidCall, UI::other), QString());
+        QCOMPARE(TransactionDetailRules::headline(paidCall, UI::other, kMe), QStringLiteral("Execute contract"));
         QCOMPARE(TransactionInfoExtension::time(tx(QStringLiteral("native"), kMe, kOther, QStringLiteral("1"), -1)),
                  QStringLiteral("Confirming"));
     }
@@ -317,9 +314,10 @@ private slots:
         Transaction received = tx(QStringLiteral("native"), kOther, kMe, QStringLiteral("-1.5"));
         QCOMPARE(TransactionDetailRules::headline(received, UI::receive, kMe), QStringLiteral("+1.5 ETH"));
         QCOMPARE(TransactionDetailRules::headline(received, UI::transfer, kMe), QStringLiteral("-1.5 ETH"));
+        // A contract call shown as received follows its own classification: no symbol.
         QCOMPARE(TransactionDetailRules::headline(tx(QStringLiteral("c"), kMe, kOther, QStringLiteral("1")), UI::receive,
                                                   kMe),
-                 QStringLiteral("+1 ETH"));
+                 QStringLiteral("+1"));
         QCOMPARE(TransactionDetailRules::headline(received, UI::other, kMe), QStringLiteral("Execute contract"));
 
         auto keys = [](const Transaction &t, const std::optional<NetworkData> &n) {

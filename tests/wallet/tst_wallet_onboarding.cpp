@@ -347,37 +347,38 @@ private slots:
         }
     }
 
-    // A key that is no private key is refused with the reason under the field.
-    void privateKeyProblems_data()
+    // The key page has no typing filter and no error line: a key that is no
+    // private key only leaves the button disabled; the card counts what was typed.
+    void keyPageRefusesWithoutALine_data()
     {
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("problem");
-        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("importable");
         const QString good = QStringLiteral("ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80");
-        QTest::newRow("valid") << good << QString() << 0;
-        QTest::newRow("empty") << QStringLiteral("  ") << QString() << 0;
-        QTest::newRow("not hex") << QStringLiteral("0xzz") + good.mid(2) << "walletImport.keyNotHex" << 64;
-        QTest::newRow("a phrase") << QStringLiteral("test test") << "walletImport.keyNotHex" << 9;
-        QTest::newRow("63 digits") << good.left(63) << "walletImport.keyLength" << 63;
-        QTest::newRow("66 digits") << good + QStringLiteral("00") << "walletImport.keyLength" << 66;
-        QTest::newRow("zero key") << QString(64, u'0') << "walletImport.keyRange" << 64;
+        QTest::newRow("valid") << good << true;
+        QTest::newRow("0x and a valid key") << QStringLiteral("0x") + good << true;
+        QTest::newRow("blank") << QStringLiteral("  ") << false;
+        QTest::newRow("not hex") << QStringLiteral("0xzz") + good.mid(2) << false;
+        QTest::newRow("a phrase") << QStringLiteral("test test") << false;
+        QTest::newRow("63 digits") << good.left(63) << false;
+        QTest::newRow("66 digits") << good + QStringLiteral("00") << false;
+        QTest::newRow("zero key") << QString(64, u'0') << false;
     }
-    void privateKeyProblems()
+    void keyPageRefusesWithoutALine()
     {
         QFETCH(QString, key);
-        QFETCH(QString, problem);
-        QFETCH(int, digits);
-        const std::optional<ImportRules::KeyProblem> found = ImportRules::privateKeyProblem(key);
-        QCOMPARE(found ? found->key : QString(), problem);
-        if (found)
-            QCOMPARE(found->digits, digits);
+        QFETCH(bool, importable);
         Onboarding o;
         PrikeyImportPage page(o.host.get(), o.network, QStringLiteral("ETH-1"));
-        page.findChild<QPlainTextEdit *>(QStringLiteral("import-key"))->setPlainText(key);
-        const ImportFieldCard *card = page.findChildren<ImportFieldCard *>().constFirst();
-        QCOMPARE(card->errorText().isEmpty(), problem.isEmpty());
-        if (!problem.isEmpty())
-            QCOMPARE(card->errorText(), AppStrings::f(problem, {{QStringLiteral("n"), QString::number(digits)}}));
+        page.resize(360, 640);
+        page.show();
+        page.keyField()->setPlainText(key);
+        QCOMPARE(page.canImport(), importable);
+        QCOMPARE(page.findChild<QWidget *>(QStringLiteral("import-wallet-button"))->isEnabled(), importable);
+        const ImportFieldCard *card = page.keyCard();
+        QCOMPARE(card->trailingText(), walletStrings()->characterCountTemplate(int(key.size())));
+        QCOMPARE(card->errorText(), QString());
+        for (const QLabel *label : page.findChildren<QLabel *>(QStringLiteral("import-error")))
+            QVERIFY(!label->isVisible());
     }
 
     void wordChecks_data()

@@ -63,24 +63,18 @@ private slots:
         QCOMPARE(zh.value(QStringLiteral("node_already_exists")), QStringLiteral("该节点已存在"));
         QVERIFY(zh.value(QStringLiteral("max_tabs_reached")).contains(u'6'));
 
-        // The page before a new phrase warns alike in both languages: what
-        // the phrase and the key are, and that a lost password is gone.
-        const struct
-        {
-            const char *key;
-            const char16_t *zhWord;
-            const char *enWord;
-        } warnings[] = {
-            {"security_guide_1", u"助记词", "mnemonic phrase"},
-            {"security_guide_2", u"助记词", "mnemonic phrase"},
-            {"security_guide_3", u"无法找回", "cannot be recovered"},
-            {"security_guide_4", u"截图", "screenshot"},
+        // The page before a new phrase: the English points are the English
+        // table's own (what the Chinese ones say differs).
+        const char *points[] = {
+            "1. Always verify the correctness of the recipient address",
+            "2. Do not believe any airdrop messages",
+            "3. Only download apps from official channels",
+            "4. Regularly update the app to get the latest security patches",
         };
-        for (const auto &w : warnings) {
-            const QString key = QString::fromLatin1(w.key);
-            QVERIFY2(zh.value(key).contains(QStringView(w.zhWord)), w.key);
-            QVERIFY2(en.value(key).contains(QLatin1String(w.enWord)), w.key);
-        }
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(en.value(QStringLiteral("security_guide_%1").arg(i + 1)), QString::fromLatin1(points[i]));
+        QCOMPARE(zh.value(QStringLiteral("security_guide_4")), QStringLiteral("请勿对私钥、助记词做截图备份，避免被恶意软件截取！"));
+        QCOMPARE(en.value(QStringLiteral("security_points_title")), QStringLiteral("Before you continue"));
     }
 
     void desktopLoader_data()

@@ -4,7 +4,6 @@
 // own answers when the service has none or says 0 decimals) and its three
 // confirm outcomes.
 
-#include "app/core/l10n/app_strings.h"
 #include "app/ui/theme_look.h"
 #include "app/wallet/pages/base/wallet_navigation.h"
 #include "app/wallet/pages/base/wallet_routes.h"
@@ -203,6 +202,19 @@ private slots:
         // would otherwise start while a slow one runs and take its place.
         page.lookupDelay = std::chrono::hours(1);
 
+        // What the page says in words, besides its fields' own text: an
+        // address that is none adds no line to it and no toast.
+        const auto lines = [&page] {
+            QStringList out;
+            for (const QLabel *l : page.findChildren<QLabel *>())
+                if (l->isVisible() && !l->text().isEmpty())
+                    out << l->text();
+            out.sort();
+            return out;
+        };
+        page.setVisible(true);
+        const QStringList plain = lines();
+
         struct Case
         {
             QString address;
@@ -210,17 +222,15 @@ private slots:
             QString symbol;
             QString decimals;
             bool notFoundToast;
-            QString error = {}; // said under the field: why this is no address
         };
         const QList<Case> cases{
             {kZeroAtService, true, QStringLiteral("ZCHAIN"), QStringLiteral("18"), false}, // 0 at the service: on chain
             {kUnknown, true, QStringLiteral("NODEC"), QStringLiteral("0"), false},         // on-chain 0 decimals is found
             {kNoCode, false, QString(), QString(), true},                                  // nothing anywhere
-            {QStringLiteral("0x1234"), false, QString(), QString(), false,
-             AppStrings::f(QStringLiteral("walletToken.addressLength"), {{QStringLiteral("n"), QStringLiteral("4")}})},
-            {kKnown.mid(2), false, QString(), QString(), false, AppStrings::s(QStringLiteral("walletToken.addressPrefix"))},
-            {QStringLiteral("0x") + QString(40, u'g'), false, QString(), QString(), false,
-             AppStrings::s(QStringLiteral("walletToken.addressNotHex"))},
+            // Not an address: no message.
+            {QStringLiteral("0x1234"), false, QString(), QString(), false},
+            {kKnown.mid(2), false, QString(), QString(), false},
+            {QStringLiteral("0x") + QString(40, u'g'), false, QString(), QString(), false},
         };
         for (const Case &c : cases) {
             world.toaster.messages.clear();
@@ -230,7 +240,11 @@ private slots:
             QCOMPARE(page.symbolField()->text(), c.symbol);
             QCOMPARE(page.decimalsField()->text(), c.decimals);
             QCOMPARE(world.toaster.messages.contains(wt(u"token_info_not_found")), c.notFoundToast);
-            QCOMPARE(page.addressError(), c.error);
+            if (!c.ready && !c.notFoundToast) {
+                QVERIFY(world.toaster.messages.isEmpty());
+                QCOMPARE(lines(), plain);
+                QVERIFY(!page.confirmButton()->isEnabled());
+            }
         }
 
         // The clear button empties everything and withdraws Confirm.

@@ -452,6 +452,7 @@ QV_UISHOT(wallet_import_phrase_checksum, 1000, 720)
     });
 }
 
+// A key that is no key: the button stays disabled, with no line under the field.
 QV_UISHOT(wallet_import_key_error, 1000, 720)
 {
     return stagedPage(ctx, QStringLiteral("keyerror"), [](WalletHost *host) {

@@ -209,7 +209,7 @@ QV_UISHOT(wallet_custom_token, 1000, 860)
                    });
 }
 
-// An address that is none: why, under the field.
+// An address that is none: no message, Confirm without action.
 QV_UISHOT(wallet_custom_token_bad_address, 1000, 860)
 {
     return appShot(ctx, QStringLiteral("custombad"), 0, false, [](WalletHost *) { return new QWidget; },
@@ -217,7 +217,7 @@ QV_UISHOT(wallet_custom_token_bad_address, 1000, 860)
                        auto *page = new CustomTokenAddPage(h, *h->data()->currentAccount());
                        page->lookupDelay = std::chrono::hours(24);
                        page->addressField()->setText(QStringLiteral("0x5FbDB2315678afecb367f032d93F642f64180a"));
-                       page->updateButtonState(); // said at once: no lookup for what is no address
+                       page->updateButtonState(); // at once: no lookup for what is no address
                        app->navigator()->pushRoute(page, AppNavigator::RouteKind::Page, {});
                    });
 }

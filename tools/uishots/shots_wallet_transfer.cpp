@@ -91,7 +91,8 @@ QList<Transaction> mixedRows()
             txRow(2, QStringLiteral("native"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("1.25"), 0, QStringLiteral("ETH")),
             txRow(3, QStringLiteral("erc20"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("100"), 0, QStringLiteral("TUSD")),
             txRow(4, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("3"), -2, QStringLiteral("ETH")),
-            txRow(5, QStringLiteral("contract"), kShotsWalletTransferMe, kToken, QStringLiteral("0"), 0, QStringLiteral("unknown")),
+            // A contract call that paid coin: "Execute contract", no amount.
+            txRow(5, QStringLiteral("contract"), kShotsWalletTransferMe, kToken, QStringLiteral("0.25"), 0, QStringLiteral("ETH")),
             txRow(6, QStringLiteral("erc20"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("42"), 0, QStringLiteral("unknown"))};
 }
 

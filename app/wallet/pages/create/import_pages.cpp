@@ -378,9 +378,6 @@ void PrikeyImportPage::sync()
 {
     m_keyCard->setTrailing(walletStrings()->characterCountTemplate(int(m_key->toPlainText().size())), MobileTone::color(&MobileTone::hint),
                            MobileTone::color(&MobileTone::divider));
-    const std::optional<ImportRules::KeyProblem> problem = ImportRules::privateKeyProblem(m_key->toPlainText());
-    m_keyCard->setError(problem ? AppStrings::f(problem->key, {{QStringLiteral("n"), QString::number(problem->digits)}})
-                                : QString());
     m_nameCard->setTrailing(QStringLiteral("%1/%2").arg(m_name->text().size()).arg(ImportRules::kMaxNameLength),
                             MobileTone::color(&MobileTone::hint), MobileTone::color(&MobileTone::divider));
     m_button->setEnabled(canImport());

@@ -82,20 +82,6 @@ bool isValidPrivateKey(const QString &text)
     return bool(CorePrivateKey::importPrivateKey(ByteView(bytes->data(), bytes->size())));
 }
 
-std::optional<KeyProblem> privateKeyProblem(const QString &text)
-{
-    const QString key = text.trimmed();
-    if (key.isEmpty() || isValidPrivateKey(key))
-        return std::nullopt;
-    const QString digits = key.startsWith(QLatin1String("0x")) ? key.mid(2) : key;
-    static const QRegularExpression hexOnly(QStringLiteral("^[a-fA-F0-9]*$"));
-    if (!hexOnly.match(digits).hasMatch())
-        return KeyProblem{QStringLiteral("walletImport.keyNotHex"), int(digits.size())};
-    if (digits.size() != 64)
-        return KeyProblem{QStringLiteral("walletImport.keyLength"), int(digits.size())};
-    return KeyProblem{QStringLiteral("walletImport.keyRange"), int(digits.size())};
-}
-
 bool keyInputsValid(const QString &key, const QString &name)
 {
     return !key.trimmed().isEmpty() && !name.trimmed().isEmpty() && isValidPrivateKey(key);

@@ -27,14 +27,6 @@ inline constexpr int kMaxNameLength = 20;
 [[nodiscard]] bool phraseInputsValid(const QString &phrase, const QString &name);
 // The key (hex, "0x" optional) decodes to a valid secp256k1 private key.
 [[nodiscard]] bool isValidPrivateKey(const QString &text);
-// Why a typed key (trimmed) is no private key: the string-table key of the
-// message ("{n}": the hex digits typed); none for an empty or a valid key.
-struct KeyProblem
-{
-    QString key;
-    int digits = 0;
-};
-[[nodiscard]] std::optional<KeyProblem> privateKeyProblem(const QString &text);
 [[nodiscard]] bool keyInputsValid(const QString &key, const QString &name);
 // Default names: phrase import symbol-count, key import symbol-(count + 1).
 [[nodiscard]] QString defaultPhraseName(const QString &symbol, qint64 accountsOnNetwork);

@@ -8,8 +8,6 @@
 #include "app/wallet/services/utils/timestamp_converter.h"
 #include "app/wallet/storage/kv/number_format.h"
 
-#include <QRegularExpression>
-
 namespace qv::wallet {
 
 namespace TransactionInfoExtension {
@@ -54,22 +52,10 @@ QString unsignedAmount(const Transaction &t)
     return amount;
 }
 
-namespace {
-
-// A contract call that sent coin with it: the amount is part of what it did.
-bool callSentCoin(const Transaction &t)
-{
-    static const QRegularExpression zero(QStringLiteral("^0*\\.?0*$"));
-    const QString amount = unsignedAmount(t).trimmed();
-    return !amount.isEmpty() && !zero.match(amount).hasMatch();
-}
-
-} // namespace
-
 QString uiSymbol(const Transaction &t, TransactionUIType type)
 {
     if (type == TransactionUIType::other)
-        return callSentCoin(t) && t.symbol && *t.symbol != u"unknown" ? *t.symbol : QString();
+        return QString();
     if (t.symbol == QStringLiteral("unknown"))
         return wt(u"unknown_token");
     return t.symbol ? *t.symbol : t.txType;
@@ -79,7 +65,7 @@ QString uiPrice(const Transaction &t, TransactionUIType type)
 {
     const QString amount = unsignedAmount(t);
     if (type == TransactionUIType::other)
-        return callSentCoin(t) ? QStringLiteral("-") + amount : QString();
+        return QString();
     if (amount.isEmpty() || amount == u"0")
         return QStringLiteral("0");
     return (type == TransactionUIType::transfer ? QStringLiteral("-") : QStringLiteral("+")) + amount;
@@ -125,14 +111,8 @@ Status status(std::optional<qint64> status, TransactionUIType shown)
 
 QString headline(const Transaction &t, TransactionUIType shown, const QString &account)
 {
-    if (shown == TransactionUIType::other) {
-        // A call the account paid coin into shows what it paid.
-        if (!TransactionInfoExtension::callSentCoin(t) || t.fromAddress.compare(account, Qt::CaseInsensitive) != 0)
-            return wt(u"execute_contract");
-        return (QStringLiteral("-") + TransactionInfoExtension::unsignedAmount(t) + u' '
-                + TransactionInfoExtension::uiSymbol(t, shown))
-            .trimmed();
-    }
+    if (shown == TransactionUIType::other)
+        return wt(u"execute_contract");
     const QString sign = shown == TransactionUIType::receive ? QStringLiteral("+") : QStringLiteral("-");
     const QString symbol =
         TransactionInfoExtension::uiSymbol(t, TransactionInfoExtension::transactionUIType(t, account));

@@ -2,7 +2,6 @@
 
 #include "app/wallet/pages/tokens/tokens_style.h"
 
-#include "app/core/l10n/app_strings.h"
 #include "app/ui/app_card.h"
 #include "app/ui/mobile_tones.h"
 #include "app/ui/theme_look.h"
@@ -27,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace qv::wallet {
@@ -68,20 +66,6 @@ void toast(WalletHost *host, const QString &text)
         host->toast().baseToast(text);
 }
 
-// Why `text` is no EVM contract address; empty when it is one.
-QString addressProblem(const QString &text)
-{
-    if (text.isEmpty() || parseEthAddress(text))
-        return {};
-    if (!text.startsWith(QLatin1String("0x")))
-        return AppStrings::s(QStringLiteral("walletToken.addressPrefix"));
-    const QString digits = text.mid(2);
-    static const QRegularExpression hexOnly(QStringLiteral("^[0-9a-fA-F]*$"));
-    if (!hexOnly.match(digits).hasMatch())
-        return AppStrings::s(QStringLiteral("walletToken.addressNotHex"));
-    return AppStrings::f(QStringLiteral("walletToken.addressLength"), {{QStringLiteral("n"), QString::number(digits.size())}});
-}
-
 } // namespace
 
 CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData account, QWidget *parent)
@@ -104,12 +88,6 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
     m_address->setObjectName(QStringLiteral("custom-token-address"));
     addressRow->addWidget(m_address);
     body->addLayout(addressRow);
-    m_addressError = plainLabel(QString(), WalletStyle::Tokens::kFieldError, frame->bodyWidget());
-    m_addressError->setObjectName(QStringLiteral("custom-token-address-error"));
-    m_addressError->setContentsMargins(WalletStyle::Tokens::kFieldErrorPadding);
-    m_addressError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_addressError->hide();
-    body->addWidget(m_addressError);
     // The clear and scan buttons sit at the field's right end.
     auto *clear = assetIconButton(QStringLiteral("cancel"), WalletStyle::Tokens::kFieldButton, WalletStyle::Tokens::kClearIcon, &MobileTone::icon, m_address);
     clear->setObjectName(QStringLiteral("custom-token-clear"));
@@ -145,10 +123,7 @@ CustomTokenAddPage::CustomTokenAddPage(WalletHost *host, AccountAddressData acco
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         }(this);
     });
-    const auto restart = [this] {
-        m_addressError->hide(); // said again, if still so, once the typing pauses
-        m_debounce.start(lookupDelay);
-    };
+    const auto restart = [this] { m_debounce.start(lookupDelay); };
     connect(m_address, &QLineEdit::textChanged, this, restart);
     connect(m_address, &QLineEdit::selectionChanged, this, restart);
     connect(clear, &QAbstractButton::clicked, this, &CustomTokenAddPage::clearFields);
@@ -230,9 +205,6 @@ QCoro::Task<void> CustomTokenAddPage::updateButtonState()
     m_symbol->clear();
     m_decimals->clear();
     setReady(false);
-    const QString problem = addressProblem(address);
-    m_addressError->setText(problem);
-    m_addressError->setVisible(!problem.isEmpty());
     if (address.isEmpty() || !validateAddress(address, m_account.chainType))
         co_return;
     WalletHost *host = m_host;
@@ -302,11 +274,6 @@ QCoro::Task<void> CustomTokenAddPage::onConfirmPressed()
     toast(host, wt(u"add_token_success"));
     if (self)
         closeWalletRoute(self, true);
-}
-
-QString CustomTokenAddPage::addressError() const
-{
-    return m_addressError->isHidden() ? QString() : m_addressError->text();
 }
 
 QCoro::Task<bool> CustomTokenAddPage::show(QWidget *context, AccountAddressData account)

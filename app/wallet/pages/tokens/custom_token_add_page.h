@@ -17,7 +17,6 @@
 #include <chrono>
 
 class AppButton;
-class QLabel;
 class QLineEdit;
 
 namespace qv::wallet {
@@ -35,8 +34,6 @@ public:
     QLineEdit *decimalsField() const { return m_decimals; }
     AppButton *confirmButton() const { return m_confirm; }
     bool tokenInfoReady() const { return m_ready; }
-    // Why the typed address is no contract address (shown under the field); empty when it is one or empty.
-    QString addressError() const;
     // Lookups started so far (tests).
     int lookups() const { return m_lookups; }
     bool lookupRunning() const { return m_running > 0; }
@@ -65,7 +62,6 @@ private:
     QPointer<WalletHost> m_host;
     AccountAddressData m_account;
     QLineEdit *m_address;
-    QLabel *m_addressError = nullptr;
     QLineEdit *m_symbol;
     QLineEdit *m_decimals;
     AppButton *m_confirm;

@@ -37,8 +37,6 @@ inline constexpr int kSwipeDistance = 24; // a drag this far reveals or hides th
 // scan buttons at its right end.
 inline constexpr TextLook kFieldLabel = MobileTypeScale::kSubtitle.sized(14);
 inline constexpr QMargins kFieldLabelPadding{0, 12, 0, 8};
-inline constexpr TextLook kFieldError = MobileTypeScale::kCaption.in(&MobileTone::danger);
-inline constexpr QMargins kFieldErrorPadding{4, 6, 4, 0};
 inline constexpr int kFieldHeight = 48;
 inline constexpr qreal kFieldText = 14;
 inline constexpr int kFieldButton = 24;

@@ -59,13 +59,10 @@ QString formatBalanceFinal(const QString &value, int decimal)
     const QString integer = parts.at(0);
     QString fraction = parts.at(1);
 
-    // The fraction's leading zeros are kept only below 1 (0.00012 stays
-    // readable); from 1 up every balance keeps the same count of digits after
-    // the point, so the rows of one list read alike (9996.09 beside 2.89,
-    // not 9996.099).
-    const bool belowOne = std::all_of(integer.cbegin(), integer.cend(), [](QChar c) { return c == u'0' || c == u'-'; });
+    // `decimal` counts significant digits: the fraction's leading zeros are
+    // kept whatever the integer part (1.0000012 keeps its digits).
     qsizetype zeros = 0;
-    while (belowOne && zeros < fraction.size() && fraction.at(zeros) == u'0')
+    while (zeros < fraction.size() && fraction.at(zeros) == u'0')
         ++zeros;
     const qsizetype keep = zeros + std::max(0, decimal);
     if (fraction.size() > keep)

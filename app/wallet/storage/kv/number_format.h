@@ -10,10 +10,10 @@ namespace qv::wallet {
 // A new random version-4 UUID in its 36-character form.
 QString uuid();
 
-// Shortens a decimal text: keeps `decimal` digits of the fraction (below 1:
-// after its leading zeros), cut, never rounded, and drops trailing zeros.
-// "0.000012345" -> "0.00001234", "9996.0990" -> "9996.099" with 4 and
-// "9996.09" with 2, "2.000" -> "2"; a text without "." is unchanged.
+// Shortens a decimal text: keeps the leading zeros of the fraction plus
+// `decimal` further digits (cut, never rounded) and drops trailing zeros.
+// "0.000012345" -> "0.00001234", "1.0000012" stays, "2.000" -> "2"; a text
+// without "." is unchanged.
 QString formatBalanceFinal(const QString &value, int decimal = 4);
 
 // The decimal text of `value` with at most 4 fractional digits, rounded, no
