@@ -362,24 +362,15 @@ private slots:
         QTest::newRow("other text unchanged") << "en" << u"  hello  "_qs << u"  hello  "_qs;
         QTest::newRow("blank unchanged") << "en" << u"   "_qs << u"   "_qs;
         QTest::newRow("near miss unchanged") << "en" << u"You are already friends."_qs << u"You are already friends."_qs;
-        // The server's group notices, names (spaces, commas, quotes) kept.
-        QTest::newRow("group created") << "zh" << u"Ann Lee created the group with Ben, Echo"_qs
-                                       << u"Ann Lee 创建了群聊，成员：Ben, Echo"_qs;
-        QTest::newRow("group renamed") << "zh" << u"ann changed the group name to \"Trip \"2027\"\""_qs
-                                       << u"ann 将群名称改为“Trip \"2027\"”"_qs;
-        QTest::newRow("announcement") << "zh" << u"ann updated the group announcement: meet at 9: bring maps"_qs
-                                      << u"ann 更新了群公告：meet at 9: bring maps"_qs;
-        QTest::newRow("announcement cleared") << "zh" << u"ann cleared the group announcement"_qs
-                                              << u"ann 清空了群公告"_qs;
-        QTest::newRow("left") << "zh" << u"ben left the group"_qs << u"ben 退出了群聊"_qs;
-        QTest::newRow("removed") << "zh" << u"ann removed ben, cy from the group"_qs << u"ann 将 ben, cy 移出了群聊"_qs;
-        QTest::newRow("invited") << "zh" << u"ann invited ben to the group"_qs << u"ann 邀请 ben 加入了群聊"_qs;
-        QTest::newRow("owner") << "zh" << u"ben is now the group owner"_qs << u"ben 成为了新群主"_qs;
-        QTest::newRow("admin made") << "zh" << u"ann made ben an admin"_qs << u"ann 将 ben 设为管理员"_qs;
-        QTest::newRow("admin removed") << "zh" << u"ann removed ben from the admins"_qs << u"ann 取消了 ben 的管理员身份"_qs;
-        QTest::newRow("zh notice in en") << "en" << u"ann 将 ben 移出了群聊"_qs << u"ann removed ben from the group"_qs;
-        QTest::newRow("en notice in en") << "en" << u"ben left the group"_qs << u"ben left the group"_qs;
-        QTest::newRow("no name unchanged") << "zh" << u" left the group"_qs << u" left the group"_qs;
+        // Any other notice of the server (a group's among them) shows as the
+        // server wrote it, in either language.
+        for (const char *language : {"en", "zh"}) {
+            const QString at = QString::fromLatin1(language);
+            QTest::addRow("group notice in %s", language) << at << u"Alice 邀请 Bob、Echo 加入了群聊"_qs
+                                                          << u"Alice 邀请 Bob、Echo 加入了群聊"_qs;
+            QTest::addRow("English group notice in %s", language) << at << u"ann removed ben from the group"_qs
+                                                                  << u"ann removed ben from the group"_qs;
+        }
     }
     void systemDisplay()
     {
@@ -398,7 +389,9 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
         QTest::newRow("image zh->en") << "en" << u"[图片]"_qs << u"[Image]"_qs;
-        QTest::newRow("group notice en->zh") << "zh" << u"ann invited ben to the group"_qs << u"ann 邀请 ben 加入了群聊"_qs;
+        QTest::newRow("group notice unchanged in en") << "en" << u"ann 邀请 ben 加入了群聊"_qs << u"ann 邀请 ben 加入了群聊"_qs;
+        QTest::newRow("group notice unchanged in zh") << "zh" << u"ann invited ben to the group"_qs
+                                                      << u"ann invited ben to the group"_qs;
         QTest::newRow("image en->zh") << "zh" << u"[Image]"_qs << u"[图片]"_qs;
         QTest::newRow("already current") << "en" << u"[Voice]"_qs << u"[Voice]"_qs;
         QTest::newRow("gift request, not gift") << "en" << u"[索要礼物]"_qs << u"[Gift request]"_qs;

@@ -82,6 +82,21 @@ private slots:
         QTEST(ChatMessage::previewFor(message(type, content), QStringLiteral("me")), "preview");
     }
 
+    // A declined call reads "Declined" on both sides: the caller's own
+    // outgoing record, a copy from the user's other device and the record
+    // the one called received.
+    void declinedCallReadsAlikeOnBothSides()
+    {
+        ChatMessage caller = message(9, QStringLiteral(R"({"voipType":0,"recordType":1})"));
+        caller.fromUid = QStringLiteral("me");
+        caller.isOutgoing = true;
+        ChatMessage otherDevice = caller;
+        otherDevice.isOutgoing = false;
+        const ChatMessage called = message(9, QStringLiteral(R"({"voipType":0,"recordType":1})"));
+        for (const ChatMessage &m : {caller, otherDevice, called})
+            QCOMPARE(ChatMessage::previewFor(m, QStringLiteral("me")), QStringLiteral("[Voice call]Declined"));
+    }
+
     void previewOfRevokeDependsOnSelf()
     {
         const ChatMessage m = message(91, QStringLiteral(R"({"uid":"me","beUid":"me"})"));

@@ -111,8 +111,7 @@ private slots:
         QTest::addColumn<QString>("suffix");
         QTest::addRow("unreadable: video, ended") << "x" << 1 << "Call ended";
         QTest::addRow("cancelled") << R"({"voipType":0,"recordType":0})" << 0 << "Cancelled";
-        QTest::addRow("rejected, this side called") << R"({"voipType":0,"recordType":1})" << 0
-                                                    << "Declined by the other side";
+        QTest::addRow("rejected") << R"({"voipType":0,"recordType":1})" << 0 << "Declined";
         QTest::addRow("missed, text numbers") << R"({"voipType":"0","recordType":"2"})" << 0 << "Missed";
         QTest::addRow("duration 75") << R"({"voipType":1,"recordType":3,"duration":75})" << 1 << "Duration 01:15";
         QTest::addRow("duration 6000") << R"({"voipType":1,"recordType":3,"duration":6000})" << 1
@@ -125,12 +124,7 @@ private slots:
         QFETCH(QString, content);
         const auto m = VoipRecordMeta::tryParse(content);
         QTEST(m.voipType, "voipType");
-        QTEST(m.previewSuffix(true), "suffix");
-        // Only a declined call reads differently on the side that was called.
-        if (m.recordType == VoipRecordMeta::Rejected)
-            QCOMPARE(m.previewSuffix(false), QStringLiteral("You declined"));
-        else
-            QCOMPARE(m.previewSuffix(false), m.previewSuffix(true));
+        QTEST(m.previewSuffix(), "suffix");
     }
 
     // The bubble's record reads as one phrase of the language, not a kind
@@ -140,35 +134,27 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("phrase");
-        QTest::addColumn<bool>("outgoing"); // this side called
-        QTest::addRow("en voice cancelled") << "en" << R"({"voipType":0,"recordType":0})" << "Voice call cancelled" << true;
-        QTest::addRow("en video declined by the other") << "en" << R"({"voipType":1,"recordType":1})"
-                                                        << "Video call declined by the other side" << true;
-        QTest::addRow("en video declined here") << "en" << R"({"voipType":1,"recordType":1})"
-                                                << "You declined the video call" << false;
-        QTest::addRow("en voice missed") << "en" << R"({"voipType":0,"recordType":2})" << "Voice call not answered" << true;
+        QTest::addRow("en voice cancelled") << "en" << R"({"voipType":0,"recordType":0})" << "Voice call cancelled";
+        QTest::addRow("en video declined") << "en" << R"({"voipType":1,"recordType":1})" << "Video call declined";
+        QTest::addRow("en voice missed") << "en" << R"({"voipType":0,"recordType":2})" << "Voice call not answered";
         QTest::addRow("en video 75 s") << "en" << R"({"voipType":1,"recordType":3,"duration":75})"
-                                       << "Video call · 01:15" << true;
-        QTest::addRow("en voice ended") << "en" << R"({"voipType":0,"recordType":3})" << "Voice call ended" << true;
-        QTest::addRow("en unknown outcome") << "en" << R"({"voipType":1,"recordType":7})" << "Video call" << true;
-        QTest::addRow("zh video cancelled") << "zh" << R"({"voipType":1,"recordType":0})" << "视频通话已取消" << true;
-        QTest::addRow("zh voice declined by the other") << "zh" << R"({"voipType":0,"recordType":1})"
-                                                        << "对方已拒绝语音通话" << true;
-        QTest::addRow("zh voice declined here") << "zh" << R"({"voipType":0,"recordType":1})" << "你已拒绝语音通话"
-                                                << false;
-        QTest::addRow("zh video missed") << "zh" << R"({"voipType":1,"recordType":2})" << "视频通话未接听" << true;
+                                       << "Video call · 01:15";
+        QTest::addRow("en voice ended") << "en" << R"({"voipType":0,"recordType":3})" << "Voice call ended";
+        QTest::addRow("en unknown outcome") << "en" << R"({"voipType":1,"recordType":7})" << "Video call";
+        QTest::addRow("zh video cancelled") << "zh" << R"({"voipType":1,"recordType":0})" << "视频通话已取消";
+        QTest::addRow("zh voice declined") << "zh" << R"({"voipType":0,"recordType":1})" << "语音通话已拒绝";
+        QTest::addRow("zh video missed") << "zh" << R"({"voipType":1,"recordType":2})" << "视频通话未接听";
         QTest::addRow("zh voice 6000 s") << "zh" << R"({"voipType":0,"recordType":3,"duration":6000})"
-                                         << "语音通话 时长 100:00" << true;
-        QTest::addRow("zh unreadable") << "zh" << "x" << "视频通话已结束" << true;
-        QTest::addRow("zh unknown outcome") << "zh" << R"({"voipType":0,"recordType":-1})" << "语音通话" << true;
+                                         << "语音通话 时长 100:00";
+        QTest::addRow("zh unreadable") << "zh" << "x" << "视频通话已结束";
+        QTest::addRow("zh unknown outcome") << "zh" << R"({"voipType":0,"recordType":-1})" << "语音通话";
     }
     void recordText()
     {
         QFETCH(QString, language);
         QFETCH(QString, content);
         AppStrings::setLanguage(language);
-        QFETCH(bool, outgoing);
-        const QString shown = VoipRecordMeta::tryParse(content).recordText(outgoing);
+        const QString shown = VoipRecordMeta::tryParse(content).recordText();
         AppStrings::setLanguage(QStringLiteral("en"));
         QTEST(shown, "phrase");
     }

@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include <memory>
-#include <utility>
 
 namespace call_flow {
 
@@ -147,30 +146,17 @@ void TstCallFlow::cancelledByANewFriend()
 void TstCallFlow::callEndings_data()
 {
     QTest::addColumn<bool>("video");
-    QTest::addColumn<QString>("ending");      // how Ann's call ends
-    QTest::addColumn<QString>("record");      // a part of the record's text in Ann's chat
-    QTest::addColumn<QString>("benRecord");   // and in Ben's, where it reads differently
+    QTest::addColumn<QString>("ending"); // how Ann's call ends
+    QTest::addColumn<QString>("record"); // a part of the record's text in both chats
     const auto lasted = [](const char *key) { return ui(key).section(QStringLiteral("{time}"), 0, 0).trimmed(); };
-    const auto both = [](const QString &text) { return std::pair{text, text}; };
-    const struct
-    {
-        const char *name;
-        bool video;
-        const char *ending;
-        std::pair<QString, QString> records;
-    } rows[] = {
-        {"voice, accepted", false, "accept", both(lasted("voip.record.voiceDuration"))},
-        {"video, accepted", true, "accept", both(lasted("voip.record.videoDuration"))},
-        // The caller reads that the other side declined, the one called that they did.
-        {"voice, declined", false, "decline", {ui("voip.record.voiceRejectedByPeer"), ui("voip.record.voiceRejectedByYou")}},
-        {"video, declined", true, "decline", {ui("voip.record.videoRejectedByPeer"), ui("voip.record.videoRejectedByYou")}},
-        {"voice, cancelled by the caller", false, "cancel", both(ui("voip.record.voiceCancelled"))},
-        {"voice, unanswered", false, "none", both(ui("voip.record.voiceMissed"))},
-        {"video, unanswered", true, "none", both(ui("voip.record.videoMissed"))},
-    };
-    for (const auto &row : rows)
-        QTest::newRow(row.name) << row.video << QString::fromLatin1(row.ending) << row.records.first
-                                << row.records.second;
+    QTest::newRow("voice, accepted") << false << "accept" << lasted("voip.record.voiceDuration");
+    QTest::newRow("video, accepted") << true << "accept" << lasted("voip.record.videoDuration");
+    // A declined call reads alike for the caller and for the one called.
+    QTest::newRow("voice, declined") << false << "decline" << ui("voip.record.voiceRejected");
+    QTest::newRow("video, declined") << true << "decline" << ui("voip.record.videoRejected");
+    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << ui("voip.record.voiceCancelled");
+    QTest::newRow("voice, unanswered") << false << "none" << ui("voip.record.voiceMissed");
+    QTest::newRow("video, unanswered") << true << "none" << ui("voip.record.videoMissed");
 }
 
 void TstCallFlow::callEndings()
@@ -178,7 +164,6 @@ void TstCallFlow::callEndings()
     QFETCH(bool, video);
     QFETCH(QString, ending);
     QFETCH(QString, record);
-    QFETCH(QString, benRecord);
     Person &ann = *m_people.first;
     Person &ben = *m_people.second;
     static int cases = 0;
@@ -206,13 +191,13 @@ void TstCallFlow::callEndings()
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
     QV_FLOW(ben.waitGone(Target::byName(QStringLiteral("call-window-page")), bound));
     QTRY_COMPARE_WITH_TIMEOUT(caseLinesWith(ann, record, seen), 1, patience(kWaitMs));
-    QTRY_COMPARE_WITH_TIMEOUT(caseLinesWith(ben, benRecord, seen), 1, patience(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(caseLinesWith(ben, record, seen), 1, patience(kWaitMs));
     // A record that came twice comes before a line the other person writes
     // afterwards (one connection, in order; one's own copy is there at once).
     QV_FLOW(writeAndRead(ben, ann, seen));
     QV_FLOW(writeAndRead(ann, ben, seen));
     QCOMPARE(caseLinesWith(ann, record, seen), 1);
-    QCOMPARE(caseLinesWith(ben, benRecord, seen), 1);
+    QCOMPARE(caseLinesWith(ben, record, seen), 1);
 }
 
 QV_TEST_MAIN(TstCallFlow)

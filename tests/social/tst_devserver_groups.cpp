@@ -26,6 +26,7 @@ private Q_SLOTS:
     void ownerOnlyActionsRefuseOthers();
     void editsAndSettingsAreReadBack();
     void membershipTransferAndDismissal();
+    void noticesReadAsTheServerWritesThem();
 
 private:
     struct User
@@ -173,6 +174,47 @@ void TstDevserverGroups::membershipTransferAndDismissal()
     QCOMPARE(reply(bob->api->dismissGroup(kBob, QStringLiteral("Bob"), kGroup)), QStringLiteral("1"));
     QVERIFY(m_server->store().groupsOf(kAlice).isEmpty());
     QVERIFY(!wait(alice->api->queryGroupInfo(kGroup, kAlice)));
+}
+
+// Each change reaches the members as a notice in the group's chat, written the
+// way the server writes its "already friends" notice: in Chinese, complete,
+// names filled in, for the client to show as it comes.
+void TstDevserverGroups::noticesReadAsTheServerWritesThem()
+{
+    auto alice = as(kAlice);
+    auto bob = as(kBob);
+    auto echo = as(kEcho);
+    QCOMPARE(reply(alice->api->setGroupAdmin(kAlice, kGroup, kBob, QStringLiteral("Bob"), true)), QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->setGroupAdmin(kAlice, kGroup, kBob, QStringLiteral("Bob"), false)), QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->modifyGroupName(kAlice, QStringLiteral("Alice"), QStringLiteral("Trip \"27\""), kGroup)),
+             QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->modifyGroupNotice(QStringLiteral("Meet at 9: bring maps"), kAlice, kGroup)),
+             QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->modifyGroupNotice(QString(), kAlice, kGroup)), QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->removeGroupMembers(kAlice, QStringLiteral("Alice"), kGroup, {{kGroup, kEcho, {}}})),
+             QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->inviteMembers(kAlice, QStringLiteral("Alice"), kGroup, {{kGroup, kEcho, {}}})),
+             QStringLiteral("1"));
+    QCOMPARE(reply(echo->api->removeGroupMembers(kEcho, QStringLiteral("Echo"), kGroup, {{kGroup, kEcho, {}}})),
+             QStringLiteral("1"));
+    QCOMPARE(reply(alice->api->transferGroupOwner(kAlice, kBob, QStringLiteral("Bob"), kGroup)), QStringLiteral("1"));
+
+    QStringList notices;
+    for (const Json &record : m_server->store().takeOffline(kBob))
+        if (qv::json::text(record, {"msg_type"}) == u"90" && qv::json::text(record, {"group_id"}) == kGroup)
+            notices << qv::json::text(record, {"msg_content"});
+    const QStringList expected{
+        QStringLiteral("Alice 将 Bob 设为管理员"),
+        QStringLiteral("Alice 取消了 Bob 的管理员身份"),
+        QStringLiteral("Alice 将群名称改为“Trip \"27\"”"),
+        QStringLiteral("Alice 更新了群公告：Meet at 9: bring maps"),
+        QStringLiteral("Alice 清空了群公告"),
+        QStringLiteral("Alice 将 Echo 移出了群聊"),
+        QStringLiteral("Alice 邀请 Echo 加入了群聊"),
+        QStringLiteral("Echo 退出了群聊"),
+        QStringLiteral("Bob 成为了新群主"),
+    };
+    QCOMPARE(notices, expected);
 }
 
 QV_TEST_MAIN(TstDevserverGroups)

@@ -82,7 +82,7 @@ QString DevGroups::namesIn(const QString &gid, const QStringList &uids)
     QStringList names;
     for (const QString &uid : uids)
         names.append(nameIn(gid, uid));
-    return names.join(QStringLiteral(", "));
+    return names.join(QStringLiteral("、"));
 }
 
 void DevGroups::tellGroup(const QString &gid, const QString &operatorUid, const QString &text,
@@ -280,7 +280,7 @@ DevGroups::Reply DevGroups::rename(const QString &me, const Json &d)
     if (!s.bind(1, name).bind(2, gid).exec())
         return noAnswer();
     say(QStringLiteral("group %1 renamed by %2").arg(gid, me));
-    tellGroup(gid, me, QStringLiteral("%1 changed the group name to \"%2\"").arg(nameIn(gid, me), name));
+    tellGroup(gid, me, QStringLiteral("%1 将群名称改为“%2”").arg(nameIn(gid, me), name));
     return answer("1");
 }
 
@@ -319,8 +319,8 @@ DevGroups::Reply DevGroups::notice(const QString &me, const Json &d)
     if (!s.exec())
         return noAnswer();
     tellGroup(gid, me,
-              text.trimmed().isEmpty() ? QStringLiteral("%1 cleared the group announcement").arg(nameIn(gid, me))
-                                       : QStringLiteral("%1 updated the group announcement: %2").arg(nameIn(gid, me), text));
+              text.trimmed().isEmpty() ? QStringLiteral("%1 清空了群公告").arg(nameIn(gid, me))
+                                       : QStringLiteral("%1 更新了群公告：%2").arg(nameIn(gid, me), text));
     return answer("1");
 }
 
@@ -364,9 +364,9 @@ DevGroups::Reply DevGroups::remove(const QString &me, const Json &d)
         return noAnswer();
     say(QStringLiteral("group %1: %2 removed %3").arg(gid, me, targets.join(QLatin1Char(','))));
     if (targets.contains(me))
-        tellGroup(gid, me, QStringLiteral("%1 left the group").arg(operatorName), {me});
+        tellGroup(gid, me, QStringLiteral("%1 退出了群聊").arg(operatorName), {me});
     if (!others.isEmpty())
-        tellGroup(gid, me, QStringLiteral("%1 removed %2 from the group").arg(operatorName, removedNames));
+        tellGroup(gid, me, QStringLiteral("%1 将 %2 移出了群聊").arg(operatorName, removedNames));
     return answer("1");
 }
 
@@ -389,7 +389,7 @@ DevGroups::Reply DevGroups::invite(const QString &me, const Json &d)
     if (!tx.commit())
         return noAnswer();
     say(QStringLiteral("group %1: %2 invited %3").arg(gid, me, targets.join(QLatin1Char(','))));
-    tellGroup(gid, me, QStringLiteral("%1 invited %2 to the group").arg(nameIn(gid, me), namesIn(gid, targets)));
+    tellGroup(gid, me, QStringLiteral("%1 邀请 %2 加入了群聊").arg(nameIn(gid, me), namesIn(gid, targets)));
     return answer("1");
 }
 
@@ -410,7 +410,7 @@ DevGroups::Reply DevGroups::transfer(const QString &me, const Json &d)
     if (!s.bind(1, next).bind(2, gid).exec() || !a.bind(1, gid).bind(2, next).exec() || !tx.commit())
         return noAnswer();
     say(QStringLiteral("group %1 handed from %2 to %3").arg(gid, me, next));
-    tellGroup(gid, me, QStringLiteral("%1 is now the group owner").arg(nameIn(gid, next)));
+    tellGroup(gid, me, QStringLiteral("%1 成为了新群主").arg(nameIn(gid, next)));
     return answer("1");
 }
 
@@ -487,7 +487,7 @@ DevGroups::Reply DevGroups::setAdmin(const QString &me, const Json &d)
         return noAnswer();
     say(QStringLiteral("group %1: %2 is %3 admin").arg(gid, target, admin ? QStringLiteral("an") : QStringLiteral("no")));
     tellGroup(gid, me,
-              (admin ? QStringLiteral("%1 made %2 an admin") : QStringLiteral("%1 removed %2 from the admins"))
+              (admin ? QStringLiteral("%1 将 %2 设为管理员") : QStringLiteral("%1 取消了 %2 的管理员身份"))
                   .arg(nameIn(gid, me), nameIn(gid, target)));
     return answer("1");
 }

@@ -42,6 +42,9 @@ public:
     // Tells a group what changed: a notice in its chat from `operatorUid` to
     // its members and to `alsoTo` (a member who just left it; a removed
     // member is not told: their client finds it at its next roster read).
+    // The text is the notice as every member reads it, in Chinese like the
+    // server's "already friends" notice, names filled in; clients show it as
+    // it comes.
     std::function<void(const QString &gid, const QString &operatorUid, const QString &text,
                        const QStringList &alsoTo)>
         tell;

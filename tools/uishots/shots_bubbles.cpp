@@ -107,7 +107,7 @@ QV_UISHOT(bubbles_text, 720, 690)
 {
     auto *g = new Gallery;
     g->add(msg(90, QStringLiteral("Alice joined the group"), false));
-    g->add(msg(90, QStringLiteral("Alice invited Bob, Carol to the group"), false)); // read in the shot's language
+    g->add(msg(90, QStringLiteral("Alice 邀请 Bob、Carol 加入了群聊"), false)); // as the server wrote it, in both languages
     g->add(msg(0, QStringLiteral("Hello! Are we still on for tomorrow? 😀"), false));
     g->add(msg(0, QStringLiteral("Yes — see https://example.com/plan for the details."), true));
     g->add(msg(0, QStringLiteral("@Bob could you bring the tickets? It is a long message that wraps over more than "
@@ -166,8 +166,9 @@ QV_UISHOT(bubbles_cards, 720, 1220)
                false));
     g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":3,"duration":125})"), true));
     g->add(msg(9, QStringLiteral(R"({"voipType":1,"recordType":2})"), false));
-    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), true));  // declined by the other side
-    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), false)); // declined here
+    // A declined call reads alike for the caller and for the one called.
+    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), true));
+    g->add(msg(9, QStringLiteral(R"({"voipType":0,"recordType":1})"), false));
     g->add(msg(10, QStringLiteral(R"({"amount":"10","message":"Happy birthday!"})"), false));
     g->add(msg(10, QStringLiteral(R"({"amount":"250.00","currency":"USDT","message_kind":"transfer"})"), true));
     g->add(msg(11, QStringLiteral(R"({"meetingId":"48213377","title":"Weekly sync"})"), false));

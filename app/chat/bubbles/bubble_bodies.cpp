@@ -355,7 +355,7 @@ void CardBody::setUpCall(const QString &content)
 {
     const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
     m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
-    m_lines << meta.recordText(m_in.outgoing() || m_in.message.fromUid == m_in.myUid);
+    m_lines << meta.recordText();
 }
 
 // "Red packet" or "Transfer", the amount, the message.

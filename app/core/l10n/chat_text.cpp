@@ -31,8 +31,7 @@ constexpr std::array kFixedPreviews{
 constexpr std::array kNamedPreviews{"chat.preview.file", "chat.preview.location"};
 // Call records: the label, then one of these (or nothing, or the duration).
 constexpr std::array kCallPreviews{"chat.preview.voiceCall", "chat.preview.videoCall"};
-constexpr std::array kCallOutcomes{"voip.cancelled", "voip.rejected", "voip.rejectedByPeer", "voip.rejectedByYou",
-                                   "voip.missed",    "voip.ended"};
+constexpr std::array kCallOutcomes{"voip.cancelled", "voip.rejected", "voip.missed", "voip.ended"};
 // Recall notices, in the order the notice picks them.
 constexpr std::array kRecallNotices{"revoke.youRevokedTarget", "revoke.opRevokedYou", "revoke.opRevokedTarget",
                                     "revoke.opRevoked"};
@@ -133,33 +132,6 @@ QString personDisplay(const char *language, const QString &value)
     return value;
 }
 
-// The server's group notices (who did what to whom), written with the
-// names of the people and the group in them.
-constexpr std::array kGroupNotices{
-    "chat.system.groupCreated",   "chat.system.groupRenamed",  "chat.system.noticeCleared",
-    "chat.system.noticeUpdated",  "chat.system.memberLeft",    "chat.system.membersRemoved",
-    "chat.system.membersInvited", "chat.system.ownerChanged",  "chat.system.adminAdded",
-    "chat.system.adminRemoved",
-};
-
-bool acceptAny(const char *, QStringView, QStringView value)
-{
-    return !value.isEmpty();
-}
-
-// A group notice of either language, in the current one with its names kept.
-std::optional<QString> groupNoticeDisplay(const QString &notice)
-{
-    for (const char *language : {"en", "zh"}) {
-        for (const char *key : kGroupNotices) {
-            AppStrings::Values values;
-            if (matchTemplate(tableText(language, key), notice, language, acceptAny, values))
-                return AppStrings::f(QLatin1String(key), values);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> previewIn(const char *language, const QString &preview)
 {
     for (const char *key : kFixedPreviews) {
@@ -215,8 +187,6 @@ QString ChatText::systemDisplay(const QString &text)
         if (trimmed == QStringView(notice))
             return AppStrings::s(QStringLiteral("chat.system.friendAdded"));
     }
-    if (std::optional<QString> notice = groupNoticeDisplay(trimmed))
-        return *notice;
     return text;
 }
 

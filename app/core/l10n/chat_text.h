@@ -9,10 +9,8 @@ public:
     // The display form of a system notice: the server's fixed "already
     // friends" notice (Chinese or English, with or without its final
     // punctuation, spaces around allowed) becomes the current language's
-    // "chat.system.friendAdded"; a group notice (created, renamed,
-    // announcement, members invited, removed or left, owner, admins) of
-    // either language comes back in the current one with its names kept;
-    // any other text comes back unchanged.
+    // "chat.system.friendAdded"; any other text (a group notice among them)
+    // comes back unchanged, as the server wrote it.
     static QString systemDisplay(const QString &text);
 
     // The display form of a stored conversation preview: a preview of a

@@ -82,7 +82,7 @@ struct ChatMessage
     // All seventeen columns in table order; absent values as null.
     Json toMap() const;
 
-    // The one-line preview of a message; `selfUid` matters for revoke notices and call records.
+    // The one-line preview of a message; `selfUid` matters for revoke notices.
     static QString previewFor(const ChatMessage &message, const std::optional<QString> &selfUid);
 
     bool hasQuote() const;

@@ -79,7 +79,7 @@ QString ChatMessage::previewFor(const ChatMessage &message, const std::optional<
     case MessageType::VoipRecord: {
         const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
         return (meta.voipType == 0 ? text("chat.preview.voiceCall") : text("chat.preview.videoCall"))
-            + meta.previewSuffix(message.isOutgoing || (selfUid && message.fromUid == *selfUid));
+            + meta.previewSuffix();
     }
     case MessageType::RedPacket:
         return RedPacketMeta::tryParse(content).isTransfer() ? text("chat.preview.transfer")

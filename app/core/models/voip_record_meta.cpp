@@ -25,14 +25,14 @@ QString clockText(qint64 seconds)
 
 } // namespace
 
-QString VoipRecordMeta::previewSuffix(bool outgoing) const
+QString VoipRecordMeta::previewSuffix() const
 {
     using namespace qv::models;
     switch (recordType) {
     case Cancelled:
         return text("voip.cancelled");
     case Rejected:
-        return text(outgoing ? "voip.rejectedByPeer" : "voip.rejectedByYou");
+        return text("voip.rejected");
     case Missed:
         return text("voip.missed");
     case Ended:
@@ -44,7 +44,7 @@ QString VoipRecordMeta::previewSuffix(bool outgoing) const
     }
 }
 
-QString VoipRecordMeta::recordText(bool outgoing) const
+QString VoipRecordMeta::recordText() const
 {
     using namespace qv::models;
     const bool voice = voipType == 0;
@@ -52,9 +52,7 @@ QString VoipRecordMeta::recordText(bool outgoing) const
     case Cancelled:
         return text(voice ? "voip.record.voiceCancelled" : "voip.record.videoCancelled");
     case Rejected:
-        if (outgoing)
-            return text(voice ? "voip.record.voiceRejectedByPeer" : "voip.record.videoRejectedByPeer");
-        return text(voice ? "voip.record.voiceRejectedByYou" : "voip.record.videoRejectedByYou");
+        return text(voice ? "voip.record.voiceRejected" : "voip.record.videoRejected");
     case Missed:
         return text(voice ? "voip.record.voiceMissed" : "voip.record.videoMissed");
     case Ended:

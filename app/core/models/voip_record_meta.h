@@ -14,14 +14,13 @@ struct VoipRecordMeta
     // Empty or unreadable content gives a video call that ended, no duration.
     static VoipRecordMeta tryParse(const QString &content);
 
-    // "Cancelled", "Declined by the other side" / "You declined", "Missed",
-    // "Duration mm:ss", "Call ended" or "". `outgoing`: the record is of a
-    // call this side made (a declined one was declined by the other side).
-    QString previewSuffix(bool outgoing) const;
+    // "Cancelled", "Declined", "Missed", "Duration mm:ss", "Call ended" or "",
+    // the same on both sides of the call.
+    QString previewSuffix() const;
 
     // The record as one phrase of the current language, kind and outcome
-    // together: "You declined the voice call", "Video call not answered",
-    // "Video call · 01:15"; an outcome it does not know reads as the kind
-    // alone. `outgoing` as for previewSuffix().
-    QString recordText(bool outgoing) const;
+    // together: "Voice call declined", "Missed video call", "Video call · 01:15"
+    // (the same on both sides); an outcome it does not know reads as the kind
+    // alone.
+    QString recordText() const;
 };
