@@ -19,8 +19,11 @@ AppOverlay::AppOverlay(QWidget *context, QRgb barrier)
     // back on closing shows a ring only in the first case.
     m_openedByKey = KeyboardFocus::lastInputWasKey();
     // Where the focus goes back to when this closes.
-    if (QWidget *focused = QApplication::focusWidget(); focused && parentWidget() && focused->window() == parentWidget())
+    if (QWidget *focused = QApplication::focusWidget(); focused && parentWidget() && focused->window() == parentWidget()) {
         m_returnFocus = focused;
+        for (QWidget *w = focused; w && !m_returnOverlay; w = w->parentWidget())
+            m_returnOverlay = qobject_cast<AppOverlay *>(w);
+    }
     if (QWidget *top = parentWidget()) {
         setGeometry(top->rect());
         top->installEventFilter(this);
@@ -78,6 +81,9 @@ void AppOverlay::returnFocus()
         return;
     if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
         KeyboardFocus::giveBack(m_returnFocus, m_openedByKey);
+    else if (m_returnOverlay && m_returnOverlay->isVisible())
+        m_returnOverlay->setFocus(Qt::OtherFocusReason); // a dialog rebuilt under this one
+
 }
 
 void AppOverlay::mousePressEvent(QMouseEvent *event)

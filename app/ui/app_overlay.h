@@ -7,8 +7,9 @@
 // widget inside it has it, so Escape reaches it however it was opened; Tab
 // goes round the controls inside it, never to the page under the barrier.
 // Closed while it holds the focus, it hands the focus back to the widget that
-// had it before it opened (a sheet under a closed dialog takes Escape again);
-// that widget shows its focus ring only when the overlay was opened from the
+// had it before it opened (a sheet under a closed dialog takes Escape again),
+// or, when that widget has gone meanwhile, to the overlay it lay in; that
+// widget shows its focus ring only when the overlay was opened from the
 // keyboard.
 
 #include "app/ui/theme_look.h"
@@ -50,6 +51,7 @@ private:
 
     QRgb m_barrier;
     QPointer<QWidget> m_returnFocus;
+    QPointer<AppOverlay> m_returnOverlay; // the overlay m_returnFocus lies in, if any
     bool m_openedByKey = false;
     QPointer<QWidget> m_content;
 };

@@ -1,4 +1,3 @@
-#include "app/core/l10n/app_strings.h"
 #include "flows/flow_steps.h"
 #include "flows/flow_world.h"
 #include "testutil/test_main.h"
@@ -23,17 +22,6 @@ FlowStep openFromRow(Person &person, const QString &row, const QString &shows)
         return {};
     QV_STEP(person.clickByName(row));
     return person.waitForName(shows);
-}
-
-// A notice of the server as the program shows it: the string table's text of
-// `key` with the one who acted and whom or what it was about.
-QString groupNotice(const char *key, const char *op, const char *about = "")
-{
-    const QString what = QString::fromUtf8(about);
-    return AppStrings::f(QString::fromLatin1(key), {{QStringLiteral("op"), QString::fromUtf8(op)},
-                                                    {QStringLiteral("names"), what},
-                                                    {QStringLiteral("name"), what},
-                                                    {QStringLiteral("text"), what}});
 }
 
 // A notice of the server in the chat that shows (part of its text).
@@ -79,6 +67,7 @@ private Q_SLOTS:
     void renameAnnounceAndAMemberLeaves();
     void leftGroupStaysLeftAcrossSignIns();
     void refusedSendStaysFailedAfterRestart();
+    void sharedItemJumpsToItsMessage();
     void cleanupTestCase();
 
 private:
@@ -155,7 +144,7 @@ void TstGroupsFlow::createGroupFromTheRail()
     QVERIFY(isMember(gid, m_aliceUid) && isMember(gid, m_bobUid) && isMember(gid, m_echoUid));
     const auto groupName = m_world->server().query(QStringLiteral("SELECT name FROM groups_ WHERE gid = ?1"), {gid});
     QCOMPARE(groupName.value(0).value(0).toString(), QStringLiteral("Alice, Bob, Echo"));
-    QV_FLOW(alice.waitForVisible(noticeSaying(groupNotice("chat.system.groupCreated", "Alice", "Bob, Echo"))));
+    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Alice 创建了群聊，成员：Bob、Echo"))));
 
     QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(alice.typeText(QStringLiteral("welcome to the new group")));
@@ -166,7 +155,7 @@ void TstGroupsFlow::createGroupFromTheRail()
     Target text = Target::byText(QStringLiteral("welcome to the new group"), QStringLiteral("chat-message-list"));
     text.partial = true;
     QV_FLOW(bob.waitForVisible(text));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.groupCreated", "Alice", "Bob, Echo"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 创建了群聊，成员：Bob、Echo"))));
 }
 
 // The owner makes Bob an admin in the group admins dialog; the server holds
@@ -194,7 +183,7 @@ void TstGroupsFlow::makeAMemberAdmin()
     // Owner-only rows stay with the owner.
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("group-row-transfer"))));
     QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.adminAdded", "Alice", "Bob"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 将 Bob 设为管理员"))));
 }
 
 // The owner removes Echo in remove mode (confirmed), then invites Echo back
@@ -225,8 +214,8 @@ void TstGroupsFlow::removeAMemberAndInviteThemAgain()
     // The other members are told of both in the group's chat.
     Person &bob = *m_bob;
     QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.membersRemoved", "Alice", "Echo"))));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.membersInvited", "Alice", "Echo"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 将 Echo 移出了群聊"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 邀请 Echo 加入了群聊"))));
 }
 
 // The owner sends a picture to the group and adds it to the group's shared
@@ -267,17 +256,21 @@ void TstGroupsFlow::sharedPictureReachesAMember()
     QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
     // Closed, the shared materials leave the page as it was: the next click
-    // on the rail goes where it points. From the chat's group information they
-    // take its place, so Escape leaves the chat, not that dialog, in front.
+    // on the rail goes where it points.
     QV_FLOW(openRail(bob, "nav.favorites"));
     QV_FLOW(bob.waitForName(QStringLiteral("favorites-page"), 5000));
+    // From the chat's group information they open over it, and closing them
+    // (Escape) goes back to it; Escape again leaves the chat in front.
     QV_FLOW(openGroupInContacts(bob, QStringLiteral("Quorvex Dev")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-send-message"), QStringLiteral("chat-composer")));
     QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-info-share"), QStringLiteral("group-share-dialog")));
-    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-info-dialog"))));
+    QVERIFY(bob.sees(Target::byName(QStringLiteral("group-info-dialog"))));
     QV_FLOW(bob.pressKey(QStringLiteral("Escape")));
     QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
+    QV_FLOW(bob.waitForVisible(Target::byName(QStringLiteral("group-info-share"))));
+    QV_FLOW(bob.pressKey(QStringLiteral("Escape")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-info-dialog"))));
     QV_FLOW(openRail(bob, "nav.favorites"));
     QV_FLOW(bob.waitForName(QStringLiteral("favorites-page"), 5000));
 }
@@ -346,8 +339,8 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(openRail(bob, "nav.contacts"));
     QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("contacts-list"))));
     QV_FLOW(openGroupChat(bob, QStringLiteral("Team Q")));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.groupRenamed", "Alice", "Team Q"))));
-    QV_FLOW(bob.waitForVisible(noticeSaying(groupNotice("chat.system.noticeUpdated", "Alice", "Standup at 10"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 将群名称改为“Team Q”"))));
+    QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 更新了群公告：Standup at 10"))));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
     QV_FLOW(bob.clickByName(QStringLiteral("chat-header-group-info")));
     QV_FLOW(openFromRow(bob, QStringLiteral("group-row-leave"), QStringLiteral("group-confirm")));
@@ -356,9 +349,9 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-composer"))));
     QTRY_VERIFY_WITH_TIMEOUT(!isMember(kDevGroup, m_bobUid), 10000);
     QV_FLOW(openGroupChat(alice, QStringLiteral("Team Q")));
-    // The server's notices read in the program's language (the server
-    // writes them in English), in the chat and in the chats list.
-    const QString left = groupNotice("chat.system.memberLeft", "Bob");
+    // The server's notice shows as the server wrote it, in the chat and in
+    // the chats list.
+    const QString left = QStringLiteral("Bob 退出了群聊");
     QV_FLOW(alice.waitForVisible(noticeSaying(left)));
     Target preview = Target::byText(left, QStringLiteral("chatsList"));
     preview.partial = true;
@@ -454,6 +447,20 @@ void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
     Target text = Target::byText(QStringLiteral("still here?"), QStringLiteral("chat-message-list"));
     QV_FLOW(again.waitForVisible(text));
     QV_FLOW(again.waitForVisible(failed));
+}
+
+// "Jump to chat" on a shared item closes the shared materials and the
+// group's information over the chat, so the chat shows the message.
+void TstGroupsFlow::sharedItemJumpsToItsMessage()
+{
+    Person &alice = *m_alice;
+    QV_FLOW(openGroupChat(alice, QStringLiteral("Team Q")));
+    QV_FLOW(alice.clickByName(QStringLiteral("chat-header-group-info")));
+    QV_FLOW(openFromRow(alice, QStringLiteral("group-info-share"), QStringLiteral("group-share-dialog")));
+    QV_FLOW(chooseFromMenu(alice, Target::byName(QStringLiteral("share-item-0-0")), ui("share.goto")));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-share-dialog"))));
+    QV_FLOW(alice.waitGone(Target::byName(QStringLiteral("group-info-dialog"))));
+    QV_FLOW(alice.waitForVisible(Target::byName(QStringLiteral("chat-image-thumb"), QStringLiteral("chat-message-list"))));
 }
 
 QV_TEST_MAIN(TstGroupsFlow)

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void adminSwitchChangesOnlyOnDone();
     void adminDialogOfALargeGroup();
     void tabShowsARingOnEveryStop();
+    void sharedItemsOpenOverTheDialog();
 
 public:
     using Drive = std::function<void(TstGroupInfoPanel &)>;
@@ -621,6 +622,35 @@ void TstGroupInfoPanel::adminDialogOfALargeGroup()
     QCOMPARE(count(25, 9) - before, 3);
     QVERIFY(std::any_of(dialog->searchResults().cbegin(), dialog->searchResults().cend(),
                         [](const GroupMemberInfo &m) { return m.userUid == QLatin1String("x299"); }));
+}
+
+// From a chat, the group's dialog stays under the shared materials it opens
+// (closing them comes back to it); jumping to a shared message closes it too,
+// so the message is seen in the chat.
+void TstGroupInfoPanel::sharedItemsOpenOverTheDialog()
+{
+    openPanel(QStringLiteral("u1"));
+    std::optional<GroupShareRequest> opened;
+    QStringList located;
+    QCoro::Task<void> shown = showGroupInfoDialog(
+        m_window.get(), *m_session, QStringLiteral("Team"), QStringLiteral("g1"),
+        [&located](QString fp) { located << fp; }, [&opened](const GroupShareRequest &r) { opened = r; });
+    auto *frame = waitFor<ProfileChromeDialogFrame>(QStringLiteral("group-info-dialog"));
+    QVERIFY(frame);
+    auto *panel = frame->findChild<GroupInfoPanel *>();
+    QVERIFY(panel);
+    QTRY_VERIFY(panel->part(QStringLiteral("group-info-share")));
+    QWidget *share = panel->part(QStringLiteral("group-info-share"));
+    QTest::mouseClick(share, Qt::LeftButton, {}, QPoint(share->width() / 2, share->height() / 2));
+    QTRY_VERIFY(opened);
+    QCOMPARE(opened->gid, QStringLiteral("g1"));
+    QTest::qWait(10);
+    QVERIFY(!frame->isClosed());
+    QVERIFY(frame->isVisible());
+
+    opened->onLocateMessage(QStringLiteral("fp-1"));
+    QCOMPARE(located, QStringList{QStringLiteral("fp-1")});
+    QTRY_VERIFY(shown.isReady());
 }
 
 QV_TEST_MAIN(TstGroupInfoPanel)

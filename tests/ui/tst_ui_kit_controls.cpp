@@ -553,6 +553,19 @@ private slots:
         QCOMPARE(sheetDismissed.count(), 1);
         delete sheet;
         QCOMPARE(QApplication::focusWidget(), page);
+
+        // The row that opened the dialog is gone by the time it closes (the
+        // sheet rebuilt its rows meanwhile): the sheet itself takes the focus,
+        // so Escape still closes it.
+        page->setFocus(Qt::MouseFocusReason);
+        auto [rebuilt, rebuiltRow] = open(QStringLiteral("Name"));
+        QSignalSpy rebuiltDismissed(rebuilt, &AppOverlay::dismissed);
+        auto [over, overRow] = open(QStringLiteral("Save"));
+        delete rebuiltRow;
+        delete over;
+        QCOMPARE(QApplication::focusWidget(), rebuilt);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(rebuiltDismissed.count(), 1);
     }
 
     // A checked area takes its checked style (fill and border), only while

@@ -246,17 +246,19 @@ void GroupInfoPanel::openGroupShare()
     request.isOwner = roles().owner;
     request.notice = m_data.info ? m_data.info->gNotice : std::nullopt;
     request.onLocateMessage = m_data.args.onLocateMessage;
-    if (!m_data.args.presentedAsDialog) {
-        m_data.args.onOpenGroupShare(request);
-        return;
+    if (m_data.args.presentedAsDialog) {
+        // The shared materials open over this dialog and, closed, come back
+        // to it; a message they jump to must be seen in the chat, so this
+        // dialog goes first then.
+        QPointer<GroupInfoPanel> self(this);
+        request.onLocateMessage = [self, locate = m_data.args.onLocateMessage](QString fingerprint) {
+            if (self)
+                emit self->closeRequested();
+            if (locate)
+                locate(std::move(fingerprint));
+        };
     }
-    // As a dialog, this panel hands over to the shared materials: closed, they
-    // leave the chat as it was (the next click goes where it points, and a
-    // message they jump to is not hidden under this dialog). They open once
-    // this dialog has gone, so the keyboard focus goes back to the chat.
-    const auto open = m_data.args.onOpenGroupShare;
-    emit closeRequested();
-    QTimer::singleShot(0, [open, request] { open(request); });
+    m_data.args.onOpenGroupShare(request);
 }
 
 // --- layout ------------------------------------------------------------------------------
