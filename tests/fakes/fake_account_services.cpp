@@ -45,6 +45,8 @@ void FakeAccountServices::install(FakeRestServer &server)
 {
     // --- product account service -----------------------------------------------
     server.route("GET", QStringLiteral("/api/email/code"), [this](const FakeRestServer::Request &r) {
+        if (acceptsAddress && !acceptsAddress(r.param(QStringLiteral("email"))))
+            return FakeRestServer::json(Json{{"code", 400}, {"msg", qv::json::utf8(kBadAddress)}});
         codesSentTo.append(r.param(QStringLiteral("email")));
         return FakeRestServer::json(Json{{"code", 200}, {"msg", "ok"}});
     });
@@ -68,7 +70,10 @@ void FakeAccountServices::install(FakeRestServer &server)
 
     // --- partner account service -----------------------------------------------
     server.route("POST", QStringLiteral("/api/auth/v1/email/send-code"), [this](const FakeRestServer::Request &r) {
-        codesSentTo.append(qv::json::text(r.json().value_or(Json::object()), {"email"}));
+        const QString email = qv::json::text(r.json().value_or(Json::object()), {"email"});
+        if (acceptsAddress && !acceptsAddress(email))
+            return FakeRestServer::json(Json{{"success", false}, {"errorMsg", qv::json::utf8(kBadAddress)}}, 400);
+        codesSentTo.append(email);
         return FakeRestServer::json(Json{{"success", true}, {"cooldown", 60}});
     });
     server.route("POST", QStringLiteral("/api/auth/v1/login/email"), [this](const FakeRestServer::Request &r) {

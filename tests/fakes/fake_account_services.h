@@ -3,6 +3,8 @@
 #include "app/core/json/json.h"
 
 #include <QMap>
+
+#include <functional>
 #include <QSet>
 #include <QStringList>
 #include <QString>
@@ -28,6 +30,10 @@ public:
     explicit FakeAccountServices(FakeRestServer &server);
 
     QString verificationCode = QStringLiteral("123456");
+    // When set, a code is sent only to an address this accepts; any other is
+    // refused as the service refuses a malformed address.
+    std::function<bool(const QString &email)> acceptsAddress;
+    static inline const QString kBadAddress = QStringLiteral("邮箱地址格式不正确");
     qint64 tokenLifetimeSeconds = 3600;
     QString halventoUserId = QStringLiteral("hv-1001");
     QMap<QString, QString> referralCodes{{QStringLiteral("FRIEND1"), QStringLiteral("hv-2002")}};

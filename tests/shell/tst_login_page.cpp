@@ -242,15 +242,13 @@ private slots:
         LoginEmailForm *form = page->emailForm();
         SendCodeButton *button = form->sendCodeButton();
 
-        // A bad address gets no code; what is wrong shows under the field until the user types.
-        form->emailField()->setText(QStringLiteral("alice@example.orgalice@example.org"));
+        // A text that is no address gets no code, and one message in a snack bar.
+        form->emailField()->setText(QStringLiteral("ann@example"));
         form->sendCode();
-        QCOMPARE(form->emailField()->error(), QStringLiteral("An email address has exactly one @"));
-        QCOMPARE(snackText(page.get()), QString());
+        QCOMPARE(snackText(page.get()), QStringLiteral("Please enter a valid email address"));
+        QCOMPARE(form->emailField()->error(), QString());
         QTest::qWait(10);
         QVERIFY(session.sentTo.isEmpty());
-        QTest::keyClick(form->emailField(), Qt::Key_Backspace);
-        QCOMPARE(form->emailField()->error(), QString());
 
         form->emailField()->setText(QStringLiteral(" a@x.io "));
         form->sendCode();
@@ -283,9 +281,9 @@ private slots:
         QCOMPARE(form->countdown(), 60);
     }
 
-    // Enter in the address field: a bad address says what is wrong and stays;
-    // a good one moves on to the code field and asks for a code; with a code
-    // typed already it signs in.
+    // Enter in the address field: a text that is no address is refused as the
+    // send-code button refuses it and stays; an address moves on to the code
+    // field and asks for a code; with a code typed already it signs in.
     void enterInTheAddressField()
     {
         FakeLoginSession session;
@@ -294,9 +292,10 @@ private slots:
         LoginEmailForm *form = page->emailForm();
         LoginField *email = form->emailField();
         email->setFocus();
-        QTest::keyClicks(email, QStringLiteral("ann,bob@example.org"));
+        QTest::keyClicks(email, QStringLiteral("@example.org"));
         QTest::keyClick(email, Qt::Key_Return);
-        QCOMPARE(email->error(), AppStrings::s(QStringLiteral("login.emailBadName")));
+        QCOMPARE(snackText(page.get()), AppStrings::s(QStringLiteral("login.enterValidEmail")));
+        QCOMPARE(email->error(), QString());
         QVERIFY(email->hasFocus());
         QTest::qWait(10);
         QVERIFY(session.sentTo.isEmpty());
@@ -357,8 +356,13 @@ private slots:
         QTest::addColumn<QString>("snack");
         QTest::newRow("plain") << " a@x.io " << " 123456 " << "" << true << "-" << "" << "" << "";
         QTest::newRow("referral trimmed") << "a@x.io" << "1" << "  ab12 " << true << "ab12" << "" << "" << "";
-        QTest::newRow("bad address") << "a@x" << "1" << "" << false << "-" << "Add a domain after the @, e.g. example.com" << "" << "";
+        // The form's one message for any text that is no address.
+        QTest::newRow("no dot after the at-sign") << "a@x" << "1" << "" << false << "-" << "Please enter a valid email" << ""
+                                                  << "";
         QTest::newRow("no address") << " " << "1" << "" << false << "-" << "Please enter a valid email" << "" << "";
+        // What follows the pattern's match is not looked at: the account
+        // service answers for such an address.
+        QTest::newRow("more after the domain") << "a@b.c@d" << "1" << "" << true << "-" << "" << "" << "";
         QTest::newRow("no code") << "a@x.io" << "" << "" << false << "-" << "" << "Please enter the code" << "";
         QTest::newRow("invalid referral") << "a@x.io" << "1" << "a b" << false << "-" << "" << ""
                                           << "Invalid invite code format";

@@ -1,7 +1,6 @@
 // The login page's rules without widgets: the send-code gate, the countdown,
 // the e-mail and invite patterns, the provider after the probe and the probe's
 // outcomes.
-#include "app/core/l10n/app_strings.h"
 #include "app/shell/login/login_page_rules.h"
 #include "login_shell_fakes.h"
 #include "testutil/test_main.h"
@@ -102,45 +101,35 @@ private slots:
         QCOMPARE(gate.sentEmails().size(), 1);
     }
 
+    // Text before one at-sign, then a dot with text after it: the trimmed
+    // address must match "^[^@]+@[^@]+\.[^@]+", with no end anchor.
     void emailPattern_data()
     {
-        using P = LoginRules::EmailProblem;
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("problem");
-        QTest::newRow("plain") << "ada@example.com" << int(P::None);
-        QTest::newRow("trimmed") << "  ada@example.com " << int(P::None);
-        QTest::newRow("short labels") << "a@b.c" << int(P::None);
-        QTest::newRow("sub-domain and hyphen") << "a.b+c@mail.ex-ample.co.uk" << int(P::None);
-        QTest::newRow("non-Latin domain") << "ada@例子.测试" << int(P::None);
-        QTest::newRow("typed onto a kept address") << "alice@example.orgalice@example.org" << int(P::AtSigns);
-        QTest::newRow("two at-signs") << "a@b@c.d" << int(P::AtSigns);
-        QTest::newRow("no at-sign") << "ada.example.com" << int(P::AtSigns);
-        QTest::newRow("inner space") << "a@b.c d" << int(P::Spaces);
-        QTest::newRow("space in the name") << "ad a@example.com" << int(P::Spaces);
-        QTest::newRow("nothing before the at-sign") << "@b.c" << int(P::NoName);
-        QTest::newRow("comma in the name") << "ann,bob@example.org" << int(P::BadName);
-        QTest::newRow("angle brackets in the name") << "<ann>@example.org" << int(P::BadName);
-        QTest::newRow("two dots in the name") << "ann..bob@example.org" << int(P::BadName);
-        QTest::newRow("dot ending the name") << "ann.@example.org" << int(P::BadName);
-        QTest::newRow("marks a name may hold") << "o'neil_x-y+tag@example.org" << int(P::None);
-        QTest::newRow("non-Latin name") << "用户@例子.测试" << int(P::None);
-        QTest::newRow("no dot after the at-sign") << "a.b@example" << int(P::NoDomain);
-        QTest::newRow("dot right after the at-sign") << "a@.c" << int(P::NoDomain);
-        QTest::newRow("dot at the end") << "a@b.c." << int(P::NoDomain);
-        QTest::newRow("empty label") << "a@b..c" << int(P::NoDomain);
-        QTest::newRow("odd character in the domain") << "a@b,c.d" << int(P::NoDomain);
-        QTest::newRow("empty") << " " << int(P::Empty);
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "ada@example.com" << true;
+        QTest::newRow("trimmed") << "  ada@example.com " << true;
+        QTest::newRow("a dot anywhere after the at-sign") << "a@b.c" << true;
+        QTest::newRow("non-Latin") << "用户@例子.测试" << true;
+        QTest::newRow("no end anchor: a space after") << "a@b.c d" << true;
+        QTest::newRow("no end anchor: an at-sign after") << "a@b.c@d" << true;
+        QTest::newRow("typed onto a kept address") << "alice@example.orgalice@example.org" << true;
+        QTest::newRow("space in the name") << "ad a@example.com" << true;
+        QTest::newRow("comma in the name") << "ann,bob@example.org" << true;
+        QTest::newRow("two dots") << "a@b..c" << true;
+        QTest::newRow("no dot after the at-sign") << "a.b@example" << false;
+        QTest::newRow("second at-sign before the dot") << "a@b@c.d" << false;
+        QTest::newRow("no at-sign") << "ada.example.com" << false;
+        QTest::newRow("nothing before the at-sign") << "@b.c" << false;
+        QTest::newRow("dot right after the at-sign") << "a@.c" << false;
+        QTest::newRow("nothing after the dot") << "a@b." << false;
+        QTest::newRow("empty") << " " << false;
     }
     void emailPattern()
     {
         QFETCH(QString, text);
-        QFETCH(int, problem);
-        QCOMPARE(int(LoginRules::emailProblem(text)), problem);
-        QCOMPARE(LoginRules::isEmail(text), problem == int(LoginRules::EmailProblem::None));
-        const QString key = LoginRules::emailProblemKey(LoginRules::EmailProblem(problem));
-        QCOMPARE(key.isEmpty(), problem == int(LoginRules::EmailProblem::None));
-        if (!key.isEmpty())
-            QVERIFY(AppStrings::s(key) != key); // a text of the string table
+        QFETCH(bool, valid);
+        QCOMPARE(LoginRules::isEmail(text), valid);
     }
 
     void inviteRules_data()

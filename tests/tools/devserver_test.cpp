@@ -186,6 +186,30 @@ void TstDevserver::accountsOnlyForAddresses()
     QVERIFY(!m_server->store().userByEmail(QStringLiteral("ann,bob@example.org")));
     for (const char *text : {"ann.bob+tag@example.org", "O'Neil@Example.org", "用户@例子.测试"})
         QVERIFY2(m_server->store().ensureUser(QString::fromUtf8(text)), text);
+
+    // Nor do the account services send a code to what the login page lets
+    // through but is no address; the refusal is the answer to the request.
+    const QString origin = qv::json::toText(m_server->clientConfig()["account.origin"]);
+    const auto answer = [this](QNetworkReply *reply) {
+        [[maybe_unused]] const bool finished = QTest::qWaitFor([reply]() { return reply->isFinished(); }, 5000);
+        const Json out = qv::json::parse(reply->readAll()).value_or(Json());
+        reply->deleteLater();
+        return out;
+    };
+    const auto codeSent = [&](const QString &email) {
+        QUrl product(origin + QStringLiteral("/api/email/code"));
+        product.setQuery(QStringLiteral("email=") + QString::fromLatin1(QUrl::toPercentEncoding(email)));
+        const Json p = answer(m_nam.get(QNetworkRequest(product)));
+        QNetworkRequest partner(QUrl(origin + QStringLiteral("/api/auth/v1/email/send-code")));
+        partner.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const Json h = answer(m_nam.post(partner, QByteArray::fromStdString(qv::json::dump(Json{{"email", qv::json::utf8(email)}}))));
+        const bool productSent = qv::json::integer(p, {"code"}) == 200;
+        const bool partnerSent = h.value("success", false) == true;
+        return productSent && partnerSent ? 1 : !productSent && !partnerSent ? 0 : -1;
+    };
+    for (const char *text : {"alice@example.orgalice@example.org", "a b@example.org", "a@b.c@d", "ann,bob@example.org"})
+        QVERIFY2(codeSent(QString::fromUtf8(text)) == 0, text);
+    QCOMPARE(codeSent(QStringLiteral("ann.bob+tag@example.org")), 1);
 }
 
 void TstDevserver::relaysOnlineAndKeepsOfflineUntilAsked()

@@ -110,6 +110,8 @@ bool DevServer::start(const Options &options)
     }
     m_accounts = std::make_unique<FakeAccountServices>(m_rest);
     m_accounts->verificationCode = options.code;
+    // Codes go only to what can be an address (the login page lets more through).
+    m_accounts->acceptsAddress = &DevStore::isAddress;
     m_accounts->tokenLifetimeSeconds = kAccessLifetimeMs / 1000;
     // Provider tokens accepted before a restart still sign in.
     const QStringList known = m_store.providerTokens();
@@ -120,11 +122,17 @@ bool DevServer::start(const Options &options)
     m_appKey = randomHex(16);
 
     connect(&m_rest, &FakeRestServer::requestReceived, this, [this](const FakeRestServer::Request &r) {
+        QString email;
         if (r.path == QStringLiteral("/api/email/code"))
-            say(QStringLiteral("e-mail code for %1: %2").arg(r.param(QStringLiteral("email")), m_accounts->verificationCode));
+            email = r.param(QStringLiteral("email"));
         else if (r.path == QStringLiteral("/api/auth/v1/email/send-code"))
-            say(QStringLiteral("e-mail code for %1: %2")
-                    .arg(qv::json::text(r.json().value_or(Json::object()), {"email"}), m_accounts->verificationCode));
+            email = qv::json::text(r.json().value_or(Json::object()), {"email"});
+        else
+            return;
+        if (DevStore::isAddress(email))
+            say(QStringLiteral("e-mail code for %1: %2").arg(email, m_accounts->verificationCode));
+        else
+            say(QStringLiteral("e-mail code for %1 refused: not an e-mail address").arg(email));
     });
     installEnvelopes();
     installFiles();
@@ -340,7 +348,7 @@ void DevServer::installEnvelopes()
             return ok("0");
         say(QStringLiteral("group %1 made by %2").arg(g->gid, *me));
         m_im->groupNotice(g->gid, *me,
-                          QStringLiteral("%1 created the group with %2").arg(names.first(), names.mid(1).join(QStringLiteral(", "))));
+                          QStringLiteral("%1 创建了群聊，成员：%2").arg(names.first(), names.mid(1).join(QStringLiteral("、"))));
         Json o = Json::object();
         o["g_id"] = qv::json::utf8(g->gid);
         o["g_name"] = qv::json::utf8(g->name);

@@ -12,6 +12,7 @@
 #include "app/shell/home/home_shell.h"
 #include "app/shell/login/login_email_form.h"
 #include "app/shell/login/login_page.h"
+#include "app/shell/login/login_page_widgets.h"
 #include "app/shell/session/session_port.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/conversation_service.h"
@@ -178,6 +179,16 @@ QV_UISHOT(login_email_narrow, 420, 900)
     auto *fixture = session(QStringLiteral("waiting"), QStringLiteral("Verification code is wrong or has expired"));
     auto *page = static_cast<LoginPage *>(loginPage(fixture, false));
     page->emailForm()->setInviteExpanded(true);
+    return page;
+}
+
+// Signing in with text that is no address: the form's one message under the field.
+QV_UISHOT(login_email_invalid, 1180, 760)
+{
+    auto *page = static_cast<LoginPage *>(loginPage(session(), false));
+    page->emailForm()->emailField()->setText(QStringLiteral("ann@example"));
+    page->emailForm()->codeField()->setText(QStringLiteral("123456"));
+    page->emailForm()->login();
     return page;
 }
 

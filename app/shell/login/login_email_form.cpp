@@ -345,9 +345,10 @@ QCoro::Task<void> LoginEmailForm::runSendCode()
 {
     QPointer<LoginEmailForm> guard(this);
     const QString email = m_email->text().trimmed();
-    // The address is checked before a code is asked for; what is wrong shows under the field.
-    if (!checkEmail())
+    if (!LoginRules::isEmail(email)) {
+        toast(AppStrings::s(QStringLiteral("login.enterValidEmail")));
         co_return;
+    }
     if (m_sendGate.isLocked(m_countdown.remaining(), email) || !m_session || m_session->sendingCode())
         co_return;
     QPointer<SessionPort> session = m_session;
@@ -370,8 +371,10 @@ QCoro::Task<void> LoginEmailForm::runSendCode()
 
 void LoginEmailForm::submitEmail()
 {
-    if (!checkEmail())
+    if (!LoginRules::isEmail(m_email->text())) {
+        sendCode(); // which says so and stays
         return;
+    }
     m_code->setFocus(Qt::TabFocusReason);
     if (!m_code->text().trimmed().isEmpty())
         login();
@@ -412,10 +415,10 @@ QCoro::Task<void> LoginEmailForm::runLogin()
 
 bool LoginEmailForm::checkEmail()
 {
-    const QString key = LoginRules::emailProblemKey(LoginRules::emailProblem(m_email->text()));
-    m_email->setError(key.isEmpty() ? QString() : AppStrings::s(key));
+    const bool valid = LoginRules::isEmail(m_email->text());
+    m_email->setError(valid ? QString() : AppStrings::s(QStringLiteral("login.emailInvalid")));
     emit synced(); // the field's height changed with its message
-    return key.isEmpty();
+    return valid;
 }
 
 void LoginEmailForm::keepAddress(const QString &address)

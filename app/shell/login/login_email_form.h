@@ -52,9 +52,9 @@ public:
     // The send-code button's and the submit button's actions.
     void sendCode();
     void login();
-    // Enter in the address field: a good address moves on to the code field
-    // and asks for a code (the gate permitting); with a code typed already it
-    // signs in.
+    // Enter in the address field: an address moves on to the code field and
+    // asks for a code (the gate permitting), or signs in when a code is typed
+    // already; anything else is refused as the send-code button refuses it.
     void submitEmail();
 
     LoginField *emailField() const { return m_email; }
@@ -82,7 +82,8 @@ private:
     void checkInvite();
     void syncInvite();
     void toast(const QString &text);
-    // Shows under the address field what keeps it from being an address; true when nothing does.
+    // The form's check of the address: "Please enter a valid email" under the
+    // field when it is none; true when it is one.
     bool checkEmail();
     bool animate() const;
     QCoro::Task<void> runSendCode();

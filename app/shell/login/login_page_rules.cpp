@@ -71,56 +71,10 @@ void LoginCountdown::tick()
 
 namespace LoginRules {
 
-EmailProblem emailProblem(const QString &text)
-{
-    const QString address = text.trimmed();
-    if (address.isEmpty())
-        return EmailProblem::Empty;
-    static const QRegularExpression space(QStringLiteral("\\s"));
-    if (address.contains(space))
-        return EmailProblem::Spaces;
-    if (address.count(u'@') != 1)
-        return EmailProblem::AtSigns;
-    const qsizetype at = address.indexOf(u'@');
-    if (at == 0)
-        return EmailProblem::NoName;
-    // The name takes letters, digits and the few marks an address may hold
-    // ("ann,bob" or "a..b" is no one's name), in dot-separated runs.
-    static const QRegularExpression name(QStringLiteral(
-        "^[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+(?:\\.[\\p{L}\\p{M}\\p{N}!#$%&'*+/=?^_`{|}~-]+)*$"));
-    if (!name.match(address.left(at)).hasMatch())
-        return EmailProblem::BadName;
-    static const QRegularExpression domain(
-        QStringLiteral("^[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?(?:\\.[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)+$"));
-    if (!domain.match(address.mid(at + 1)).hasMatch())
-        return EmailProblem::NoDomain;
-    return EmailProblem::None;
-}
-
 bool isEmail(const QString &text)
 {
-    return emailProblem(text) == EmailProblem::None;
-}
-
-QString emailProblemKey(EmailProblem problem)
-{
-    switch (problem) {
-    case EmailProblem::None:
-        return {};
-    case EmailProblem::Empty:
-        return QStringLiteral("login.emailInvalid");
-    case EmailProblem::Spaces:
-        return QStringLiteral("login.emailSpaces");
-    case EmailProblem::AtSigns:
-        return QStringLiteral("login.emailAtSigns");
-    case EmailProblem::NoName:
-        return QStringLiteral("login.emailNoName");
-    case EmailProblem::BadName:
-        return QStringLiteral("login.emailBadName");
-    case EmailProblem::NoDomain:
-        return QStringLiteral("login.emailNoDomain");
-    }
-    return QStringLiteral("login.emailInvalid");
+    static const QRegularExpression pattern(QStringLiteral("^[^@]+@[^@]+\\.[^@]+"));
+    return pattern.match(text.trimmed()).hasMatch();
 }
 
 bool isInviteValid(const QString &provider, const QString &text)

@@ -79,16 +79,10 @@ namespace LoginRules {
 
 enum class InviteHint { Idle, Checking, Ready, Invalid };
 
-// What keeps a typed address (trimmed) from being one: no spaces, exactly one
-// at-sign, a name before it (letters, digits and the marks an address's name
-// may hold, in runs joined by single dots) and a domain after it (labels
-// joined by dots, none empty, of letters, digits and hyphens). An address typed onto a kept one
-// ("a@b.orga@b.org") has two at-signs.
-enum class EmailProblem { None, Empty, Spaces, AtSigns, NoName, BadName, NoDomain };
-EmailProblem emailProblem(const QString &text);
+// Text before one at-sign, and a dot with text after it somewhere after the
+// at-sign (trimmed; no end anchor, so what follows is not looked at). The
+// account services have the last word on an address.
 bool isEmail(const QString &text);
-// The string-table key of the message shown under the field; empty for None.
-QString emailProblemKey(EmailProblem problem);
 // A referral code ("halvento") is 1 to 32 non-space characters; an invite
 // code ("quorvex") 4 to 32 letters, digits, "_" or "-". Checked trimmed.
 bool isInviteValid(const QString &provider, const QString &text);
