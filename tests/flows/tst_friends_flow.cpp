@@ -38,22 +38,28 @@ FlowStep escapeThenRail(Person &person, const char *railKey, const QString &page
     return person.waitForName(page, 5000);
 }
 
-// With the keyboard only: an address with a comma is refused under the field
-// (no code, no account); Enter in the address field asks for a code and
-// moves on to the code field, where Enter signs in.
+// With the keyboard only: text with no dot after its at-sign is refused by
+// the page, an address with a comma by the server (no code, no account);
+// Enter in the address field asks for a code and moves on to the code field,
+// where Enter signs in.
 FlowStep signInWithEnter(Person &person, FlowWorld &world, const QString &email)
 {
     QV_STEP(person.waitForName(QStringLiteral("login-page"), 30000));
     if (!person.sees(Target::byName(QStringLiteral("login-email"))))
         QV_STEP(person.clickByName(QStringLiteral("login-mode-link")));
     QV_STEP(person.clickByName(QStringLiteral("login-email")));
+    QV_STEP(person.typeText(email.section(u'@', 0, 0) + QStringLiteral("@localhost")));
+    QV_STEP(person.pressKey(QStringLiteral("Return")));
+    QV_STEP(person.waitForVisible(Target::byText(ui("login.enterValidEmail"), QStringLiteral("app-snack-bar"))));
     const QString mistyped = email.section(u'@', 0, 0) + QStringLiteral(",bob@") + email.section(u'@', 1);
+    QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
     QV_STEP(person.typeText(mistyped));
     QV_STEP(person.pressKey(QStringLiteral("Return")));
-    if (person.stateOf(QStringLiteral("login-email")).value(QStringLiteral("error")).toString().isEmpty())
-        return FlowStep::failure(QStringLiteral("%1 was taken without a word").arg(mistyped));
+    // The server's refusal, as a code request that failed.
+    QV_STEP(person.waitForVisible(Target::byText(QStringLiteral("邮箱地址格式不正确"), QStringLiteral("app-snack-bar"))));
     if (!world.server().uidOfEmail(mistyped).isEmpty())
         return FlowStep::failure(QStringLiteral("the server made an account of %1").arg(mistyped));
+    QV_STEP(person.clickByName(QStringLiteral("login-email")));
     QV_STEP(person.pressKey(QStringLiteral("Ctrl+A")));
     QV_STEP(person.typeText(email));
     QV_STEP(person.pressKey(QStringLiteral("Return")));
