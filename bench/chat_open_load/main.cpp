@@ -23,6 +23,7 @@
 #include "app/im/session/session_services.h"
 #include "app/ui/theme_look.h"
 #include "fakes/fake_file_server.h"
+#include "bench/common/bench_session.h"
 #include "fakes/fake_im_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -142,35 +143,14 @@ int main(int argc, char **argv)
     AppConfig::instance().set(QStringLiteral("im.port"), server.port());
     AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
 
-    PreferenceStore prefs(dir.filePath(QStringLiteral("preferences.json")));
     UserEntity me;
     me.userUid = kMe;
     me.nickname = QStringLiteral("Me");
     me.token = QStringLiteral("bench-token");
-    QCoro::waitFor(SavedUserStore(prefs, nullptr).save(me));
-    ChatDatabase database(dir.filePath(QStringLiteral("chat")));
-    ChatMuteStore mutes(prefs);
-    SecureStorage secrets(QStringLiteral("qv.bench.chat_open_load"));
-    AuthProviderGate gate(prefs, &secrets);
-    NullCallSignalHandler calls;
-    SessionEnvironment env;
-    env.prefs = prefs;
-    env.secrets = &secrets;
-    env.gate = &gate;
-    env.im = &ImClient::instance();
-    env.database = &database;
-    env.mutes = &mutes;
-    env.calls = &calls;
-    SessionServices session(env);
-    QCoro::waitFor(session.lifecycle().bootstrap());
-    if (!session.user()) {
-        std::fprintf(stderr, "no signed-in user\n");
+    qv::bench::BenchSession bench(dir.path(), me, QStringLiteral("qv.bench.chat_open_load"));
+    SessionServices &session = *bench.session;
+    if (!bench.start(me.token))
         return 1;
-    }
-    if (QCoro::waitFor(ImClient::instance().login(QString(), me.token, kMe)) != 0) {
-        std::fprintf(stderr, "login to the fake server failed\n");
-        return 1;
-    }
 
     FriendEntity peer;
     peer.userUid = kPeer;

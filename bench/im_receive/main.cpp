@@ -13,6 +13,7 @@
 #include "app/im/session/saved_user_store.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/session_services.h"
+#include "bench/common/bench_session.h"
 #include "fakes/fake_im_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
@@ -153,37 +154,12 @@ int main(int argc, char **argv)
     AppConfig::instance().set(QStringLiteral("im.port"), server.port());
 
     // A signed-in user "me" restored from the saved user (receiving needs no token).
-    PreferenceStore prefs(dir.filePath(QStringLiteral("preferences.json")));
     UserEntity me;
     me.userUid = QStringLiteral("me");
     me.nickname = QStringLiteral("Me");
-    QCoro::waitFor(SavedUserStore(prefs, nullptr).save(me));
-    ChatDatabase database(dir.filePath(QStringLiteral("chat")));
-    ChatMuteStore mutes(prefs);
-    // Secure storage is only read at start-up (nothing is in it); without a
-    // running secret service those reads fail and the run goes on.
-    SecureStorage secrets(QStringLiteral("qv.bench.im_receive"));
-    AuthProviderGate gate(prefs, &secrets);
-    NullCallSignalHandler calls;
-    SessionEnvironment env;
-    env.prefs = prefs;
-    env.secrets = &secrets;
-    env.gate = &gate;
-    env.im = &ImClient::instance();
-    env.database = &database;
-    env.mutes = &mutes;
-    env.calls = &calls;
-    SessionServices session(env);
-    QCoro::waitFor(session.lifecycle().bootstrap());
-    if (!session.user()) {
-        std::fprintf(stderr, "no signed-in user\n");
+    qv::bench::BenchSession bench(dir.path(), me, QStringLiteral("qv.bench.im_receive"));
+    if (!bench.start(QStringLiteral("bench-token")))
         return 1;
-    }
-    if (QCoro::waitFor(ImClient::instance().login(QString(), QStringLiteral("bench-token"), QStringLiteral("me")))
-        != 0) {
-        std::fprintf(stderr, "login to the fake server failed\n");
-        return 1;
-    }
 
     const qint64 sessionNs = runSession(server, count);
     ImClient::instance().logout();
