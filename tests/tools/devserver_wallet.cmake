@@ -3,3 +3,9 @@ qv_add_test(tst_devserver_wallet SOURCES devserver_wallet_test.cpp LIBS qv_devse
             ENV QV_ANVIL_PATH=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil)
 # It deploys the development token with scripts/deploy-dev-token.
 set_property(SOURCE devserver_wallet_test.cpp APPEND PROPERTY COMPILE_DEFINITIONS QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# The development token (scripts/deploy-dev-token) on a local node: ERC-20
+# transfer, approve, allowance and transferFrom, and the calls it refuses.
+find_package(Python3 COMPONENTS Interpreter)
+add_test(NAME tst_dev_token COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dev_token_test.py
+                                    ${PROJECT_SOURCE_DIR}/third_party/anvil/anvil ${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token)
+set_tests_properties(tst_dev_token PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
