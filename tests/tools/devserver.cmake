@@ -17,3 +17,8 @@ qv_add_test(tst_devserver_input SOURCES devserver_input_test.cpp LIBS qv_devserv
 add_test(NAME tst_run_dev_finds_running_server COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/run_dev_test.sh)
 set_tests_properties(tst_run_dev_finds_running_server PROPERTIES TIMEOUT 120
   ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev")
+# A server started by hand with its local node: its log, its node ended under
+# it, a node port taken, and scripts/deploy-dev-token reading its folder.
+add_test(NAME tst_devserver_by_hand COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/devserver_by_hand_test.sh)
+set_tests_properties(tst_devserver_by_hand PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
+  ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;DEPLOY_DEV_TOKEN=${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev")

@@ -207,7 +207,7 @@ void TstDevserverEndToEnd::aTakenPortIsReplacedAndSaid()
     QVERIFY(squatter.listen(QHostAddress::LocalHost, imPort));
     QVERIFY(m_server.start(m_data.path()));
     QVERIFY(m_server.imPort() != imPort);
-    QVERIFY2(m_server.output.contains(QStringLiteral("port taken, moved (running clients follow as they reconnect): im %1 -> %2")
+    QVERIFY2(m_server.output.contains(QStringLiteral("port taken, moved: im %1 -> %2 (running clients follow as they reconnect)")
                                           .arg(imPort)
                                           .arg(m_server.imPort())
                                           .toUtf8()),
@@ -252,8 +252,8 @@ void TstDevserverEndToEnd::aPortTakenJustBeforeListeningIsReplaced()
         socket.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY2(socket.waitForConnected(10000), qPrintable(name));
         if (port != shared)
-            QVERIFY2(server.output.contains(QStringLiteral("port taken, moved (running clients follow as they "
-                                                           "reconnect): %1 %2 -> %3")
+            QVERIFY2(server.output.contains(QStringLiteral("port taken, moved: %1 %2 -> %3 (running clients "
+                                                           "follow as they reconnect)")
                                                 .arg(name)
                                                 .arg(shared)
                                                 .arg(port)

@@ -36,9 +36,21 @@ quint16 DevPorts::take(const QString &name, quint16 explicitPort, const std::fun
     if (got == 0)
         return 0;
     if (before != 0 && got != before)
-        m_changes << QStringLiteral("%1 %2 -> %3").arg(name).arg(before).arg(got);
+        m_changes << QStringLiteral("%1 %2 -> %3 (%4)").arg(name).arg(before).arg(got).arg(followNote(name));
     m_ports.insert(name, got);
     return got;
+}
+
+QString DevPorts::followNote(const QString &name)
+{
+    // The wallet keeps its networks' node addresses in its own database.
+    if (name == QLatin1String("node"))
+        return QStringLiteral("the wallet of a running client keeps the old address: restart the client");
+    // A DApp window loaded its page from the origin it was opened on.
+    if (name.startsWith(QLatin1String("dapp.")))
+        return QStringLiteral("the DApp list names the new address; a DApp window already open keeps the old one");
+    // The client reads the settings file again each time its IM link reconnects.
+    return QStringLiteral("running clients follow as they reconnect");
 }
 
 quint16 devListen(DevPorts *ports, const QString &name, quint16 port, const std::function<quint16(quint16)> &listen)

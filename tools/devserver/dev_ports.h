@@ -32,8 +32,11 @@ public:
     // Writes the remembered ports back; false when the file cannot be written.
     bool save() const;
 
-    // One line per listener that had to move: "<name> <old> -> <new>".
+    // One line per listener that had to move: "<name> <old> -> <new> (<who
+    // follows>)": what a client that is running does about it.
     const QStringList &changes() const { return m_changes; }
+    // What a running client does about listener `name` having moved.
+    static QString followNote(const QString &name);
 
 private:
     QString m_file;

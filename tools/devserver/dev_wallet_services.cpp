@@ -335,15 +335,26 @@ FakeHttpResponder::Reply DevChainData::handle(const Request &request)
 DevWalletServices::DevWalletServices()
 {
     m_backend.appConfig = Json{{"is_ios_review", false}, {"api_base_url", nullptr}, {"icon_url", nullptr}};
+    m_restart.setSingleShot(true);
+    QObject::connect(&m_restart, &QTimer::timeout, [this]() { restartNode(); });
 }
 
 DevWalletServices::~DevWalletServices()
 {
-    if (m_node && m_node->state() != QProcess::NotRunning) {
-        m_node->terminate();
-        if (!m_node->waitForFinished(3000))
-            m_node->kill();
+    m_restart.stop();
+    if (m_node) {
+        m_node->disconnect(); // its end is ours: not one to restart
+        if (m_node->state() != QProcess::NotRunning) {
+            m_node->terminate(); // the node writes its state as it ends
+            if (!m_node->waitForFinished(3000))
+                m_node->kill();
+        }
     }
+}
+
+qint64 DevWalletServices::nodeProcessId() const
+{
+    return m_node && m_node->state() == QProcess::Running ? m_node->processId() : 0;
 }
 
 bool DevWalletServices::start(const Options &options, QString *error)
@@ -354,7 +365,11 @@ bool DevWalletServices::start(const Options &options, QString *error)
             *error = QStringLiteral("cannot listen for the wallet services");
         return false;
     }
-    startNode(options);
+    m_options = options;
+    if (startNode(options)) {
+        m_nodePort = quint16(QUrl(m_chainData.nodeUrl).port());
+        watchNode();
+    }
     return true;
 }
 
@@ -395,8 +410,11 @@ bool DevWalletServices::runNode(const Options &options, quint16 port)
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                      QString::number(port), QStringLiteral("--chain-id"), QString::fromLatin1(DevChainData::kChainId),
                      QStringLiteral("--silent")};
+    // The state is written every few seconds too, so that a node that is
+    // killed loses at most those seconds.
     if (!options.stateFile.isEmpty())
-        args << QStringLiteral("--state") << options.stateFile;
+        args << QStringLiteral("--state") << options.stateFile << QStringLiteral("--state-interval")
+             << QStringLiteral("5");
     m_node->start(options.anvil, args);
     if (!m_node->waitForStarted(5000)) {
         m_nodeProblem = QStringLiteral("anvil did not start: ") + m_node->errorString();
@@ -415,6 +433,60 @@ bool DevWalletServices::runNode(const Options &options, quint16 port)
     }
     m_nodeProblem = QStringLiteral("anvil did not answer: ") + QString::fromUtf8(m_node->readAll()).trimmed();
     return false;
+}
+
+// A node that ends under the running server (killed, crashed) is started
+// again a moment later, on its port and state: the clients keep its address.
+// The restart waits for the event loop, so that a server stopping together
+// with its node (Ctrl+C reaches both) does not start it again.
+void DevWalletServices::watchNode()
+{
+    QProcess *node = m_node.get();
+    QObject::connect(node, &QProcess::finished, node, [this](int code, QProcess::ExitStatus status) {
+        m_nodeEnd = status == QProcess::CrashExit ? QStringLiteral("was killed or crashed")
+                                                  : QStringLiteral("exited with status %1").arg(code);
+        m_restart.start(restartDelayMs);
+    });
+}
+
+void DevWalletServices::restartNode()
+{
+    const QString url = m_chainData.nodeUrl;
+    if (!m_restartWindow.isValid() || m_restartWindow.elapsed() > 60000) {
+        m_restartWindow.start();
+        m_restartsInWindow = 0;
+    }
+    m_node.release()->deleteLater(); // ended; deleted once out of its signal
+    m_chainData.nodeUrl.clear();
+    const auto lost = [&](const QString &why) {
+        m_nodeProblem = QStringLiteral("the local EVM node %1 %2 and %3").arg(url, m_nodeEnd, why);
+        if (nodeLost)
+            nodeLost(m_nodeProblem);
+    };
+    if (++m_restartsInWindow > restartsPerMinute) {
+        lost(QStringLiteral("is not started again: it ended %1 times within a minute").arg(m_restartsInWindow));
+        return;
+    }
+    // Another program that took the port meanwhile is not taken for the node.
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, m_nodePort)) {
+            lost(QStringLiteral("cannot be started again: another program has taken port %1").arg(m_nodePort));
+            return;
+        }
+    }
+    if (runNode(m_options, m_nodePort)) {
+        if (log)
+            log(QStringLiteral("qv_devserver: the local EVM node %1 %2; started it again on the same port and state")
+                    .arg(url, m_nodeEnd));
+        watchNode();
+        return;
+    }
+    if (m_node && m_node->state() != QProcess::NotRunning) {
+        m_node->kill();
+        m_node->waitForFinished(3000);
+    }
+    lost(QStringLiteral("could not be started again on its port: ") + m_nodeProblem);
 }
 
 Json DevWalletServices::clientConfig() const

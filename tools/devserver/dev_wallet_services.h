@@ -3,9 +3,12 @@
 #include "fakes/fake_http_responder.h"
 #include "fakes/fake_wallet_backend.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,7 +24,10 @@ class DevPorts;
 //   Transfer events, newest first);
 // - the local node itself (anvil, chain id 31337) when its binary is given,
 //   started on 127.0.0.1 and stopped with the server; its state is kept in a
-//   file so funded accounts and mined transactions survive a restart.
+//   file (written every few seconds and at its end) so funded accounts and
+//   mined transactions survive a restart. A node that ends while the server
+//   runs is started again on its port and state; one that cannot be is
+//   reported through `nodeLost`.
 //
 // Everything listens on 127.0.0.1 only. The chain-data API takes any bearer
 // token: it is a development stand-in.
@@ -78,15 +84,35 @@ public:
     // Why the node is not running (empty when it is).
     const QString &nodeProblem() const { return m_nodeProblem; }
 
+    // The node's process id (0: none runs).
+    qint64 nodeProcessId() const;
+
+    // Lines for the server's log: the node ended and was started again.
+    std::function<void(const QString &)> log;
+    // The node ended and could not be started again on its port (`why`).
+    std::function<void(const QString &why)> nodeLost;
+    // How long after its end the node is started again, and how many ends
+    // within a minute are taken before it is given up as failing by itself.
+    int restartDelayMs = 300;
+    int restartsPerMinute = 5;
+
     DevChainData &chainData() { return m_chainData; }
     FakeWalletBackend &backend() { return m_backend; }
 
 private:
     bool startNode(const Options &options);
     bool runNode(const Options &options, quint16 port);
+    void watchNode();
+    void restartNode();
 
     FakeWalletBackend m_backend;
     DevChainData m_chainData;
     std::unique_ptr<QProcess> m_node;
     QString m_nodeProblem;
+    Options m_options;
+    quint16 m_nodePort = 0;
+    QString m_nodeEnd; // how the node ended, for the restart's line
+    QTimer m_restart;
+    QElapsedTimer m_restartWindow;
+    int m_restartsInWindow = 0;
 };

@@ -13,6 +13,9 @@
 // The settings that point a client here are written
 // as a configuration file (for QV_CONFIG_FILE) and printed. E-mail codes are
 // printed as they are asked for; "ready" is printed once everything listens.
+// Everything it prints once it holds DIR also goes to DIR/server.log (begun
+// anew at each start), however it was started. The local EVM node (--anvil)
+// is started again when it ends under the running server.
 
 #include "lav_fake_server.h"
 #include "tools/devserver/dev_meeting_service.h"
@@ -27,12 +30,15 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,6 +48,49 @@
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// What the server prints: to its standard output or error and, once it holds
+// its state folder, to the log file there too.
+class LogTee : public QIODevice
+{
+public:
+    LogTee(FILE *stream, QFile *log)
+        : m_stream(stream), m_log(log)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        std::fwrite(data, 1, size_t(size), m_stream);
+        std::fflush(m_stream);
+        if (m_log->isOpen()) {
+            m_log->write(data, size);
+            m_log->flush();
+        }
+        return size;
+    }
+
+private:
+    FILE *m_stream;
+    QFile *m_log;
+};
+
+QTextStream *g_errors = nullptr;
+
+// Qt's own messages (warnings of the libraries the server uses) go where the
+// server's errors go, the log included.
+void messageToLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_errors) {
+        *g_errors << qFormatLogMessage(type, context, message) << '\n';
+        g_errors->flush();
+    }
+    if (type == QtFatalMsg)
+        std::abort();
+}
 
 void onSignal(int)
 {
@@ -154,8 +203,17 @@ int main(int argc, char **argv)
     parser.addOptions({meetingPortOption, livekitUrlOption, livekitKeyOption, livekitSecretOption});
     parser.process(app);
 
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    QFile logFile;
+    LogTee outDevice(stdout, &logFile);
+    LogTee errDevice(stderr, &logFile);
+    QTextStream out(&outDevice);
+    QTextStream err(&errDevice);
+    g_errors = &err;
+    qInstallMessageHandler(messageToLog);
+    const auto restoreMessages = qScopeGuard([] {
+        qInstallMessageHandler(nullptr);
+        g_errors = nullptr;
+    });
     bool okWeb = false;
     bool okIm = false;
     bool okMedia = false;
@@ -185,6 +243,10 @@ int main(int argc, char **argv)
                 << "; stop it first, or give another --data folder\n";
         return 1;
     }
+    // The folder is this server's now: its log begins here.
+    logFile.setFileName(data.filePath(QStringLiteral("server.log")));
+    if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || !logFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        err << "qv_devserver: cannot write " << logFile.fileName() << ": " << logFile.errorString() << "\n";
     options.database = data.filePath(QStringLiteral("devserver.sqlite"));
     // Each listener takes its remembered port, or a free one when that is
     // taken; a port given that cannot be had fails.
@@ -254,6 +316,14 @@ int main(int argc, char **argv)
     }
 
     DevWalletServices wallet;
+    wallet.log = server.log;
+    // A node that cannot come back leaves the server without its chain:
+    // it stops, so that the next `make run` starts a whole one.
+    wallet.nodeLost = [&err](const QString &why) {
+        err << "qv_devserver: " << why << "; stopping (the next start runs a new node)\n";
+        err.flush();
+        QCoreApplication::exit(1);
+    };
     QString walletError;
     if (!wallet.start({.anvil = parser.value(anvilOption),
                        .stateFile = data.filePath(QStringLiteral("anvil-state.json")),
@@ -273,7 +343,7 @@ int main(int argc, char **argv)
     if (!ports.save())
         err << "qv_devserver: cannot write " << data.filePath(QStringLiteral("ports.json")) << "\n";
     for (const QString &change : ports.changes())
-        out << "qv_devserver: port taken, moved (running clients follow as they reconnect): " << change << "\n";
+        out << "qv_devserver: port taken, moved: " << change << "\n";
 
     const QString configPath = parser.isSet(configOption) ? parser.value(configOption)
                                                           : data.filePath(QStringLiteral("client.json"));
