@@ -26,11 +26,11 @@ QRgb ColorRef::base() const
 {
     switch (m_kind) {
     case Kind::None: return 0;
-    case Kind::Role: return m_role();
+    case Kind::Role: return m_role ? m_role() : 0;
     case Kind::Fixed: return m_light;
     case Kind::LightDark: return AppTheme::isDark() ? m_dark : m_light;
     case Kind::RoleAlpha: {
-        QColor color = QColor::fromRgba(m_role());
+        QColor color = QColor::fromRgba(m_role ? m_role() : 0);
         color.setAlphaF(float(m_alpha));
         return color.rgba();
     }

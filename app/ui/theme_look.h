@@ -46,7 +46,7 @@ class ColorRef
 public:
     constexpr ColorRef() = default;
     constexpr ColorRef(std::nullptr_t) {}
-    constexpr ColorRef(ColorRole role) : m_role(role), m_kind(role ? Kind::Role : Kind::None) {}
+    constexpr ColorRef(ColorRole role) : m_role(role), m_kind(kindOf(role)) {}
     template <typename F>
         requires(std::is_convertible_v<F, ColorRole> && !std::is_same_v<std::remove_cvref_t<F>, ColorRole>
                  && !std::is_same_v<std::remove_cvref_t<F>, std::nullptr_t>)
@@ -73,6 +73,16 @@ public:
 
 private:
     enum class Kind : quint8 { None, Role, Fixed, LightDark, RoleAlpha };
+    // A role in constant data names a function, never null (a null role
+    // there is written `nullptr`, the constructor above); UBSan builds cannot
+    // compare a function's address with null in a constant expression. A
+    // null role that comes at run time is none.
+    static constexpr Kind kindOf(ColorRole role)
+    {
+        if (std::is_constant_evaluated())
+            return Kind::Role;
+        return role ? Kind::Role : Kind::None;
+    }
     QRgb base() const;
     constexpr ColorRef(Kind kind, ColorRole role, QRgb light, QRgb dark, qreal alpha)
         : m_role(role), m_light(light), m_dark(dark), m_alpha(alpha), m_kind(kind)
