@@ -4,7 +4,7 @@
 qv_add_test(tst_fake_rtc_room SOURCES tst_fake_rtc_room.cpp LIBS qv_fake_rtc)
 qv_add_test(tst_call_signaling SOURCES tst_call_signaling.cpp LIBS qv_call)
 qv_add_test(tst_call_controller SOURCES tst_call_controller.cpp call_fakes.h LIBS qv_call qv_fake_rtc)
-qv_add_test(tst_lumivor_av SOURCES tst_lumivor_av.cpp LIBS qv_call Host lav_fake_server_lib
+qv_add_test(tst_lumivor_av SOURCES tst_lumivor_av.cpp LIBS qv_call qv_host_lav lav_fake_server_lib
             ENV QV_LAV_LOG_FILE=${CMAKE_BINARY_DIR}/Testing/tst_lumivor_av.lav.log)
 qv_add_test(tst_call_window SOURCES tst_call_window.cpp call_harness.h call_fakes.h LIBS qv_call qv_fake_rtc)
 qv_add_test(tst_screen_share_request SOURCES tst_screen_share_request.cpp LIBS qv_rtc)
