@@ -9,12 +9,13 @@
 #include <QCoroSignal>
 #include <QHash>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 
-#include <memory>
 
 class FakeChatsPort : public ChatsPort
 {
+    Q_OBJECT
 public:
     explicit FakeChatsPort(const QString &prefsFile)
         : prefs(prefsFile)
@@ -58,8 +59,8 @@ public:
 
     void release(const QString &query)
     {
-        if (auto gate = m_gates.value(query))
-            gate->setObjectName(QStringLiteral("released"));
+        if (m_waiting.remove(query))
+            emit searchReleased(query);
     }
     void emitChanged() { emit changed(); }
     void emitLinkChanged() { emit linkChanged(); }
@@ -119,9 +120,10 @@ public:
         const Query q{query, peerId, chatType};
         queries.append(q);
         if (held.contains(query)) {
-            auto gate = std::make_shared<QObject>();
-            m_gates.insert(query, gate);
-            co_await qCoro(gate.get(), &QObject::objectNameChanged);
+            m_waiting.insert(query);
+            QPointer<FakeChatsPort> self(this);
+            while (self && m_waiting.contains(query))
+                co_await qCoro(this, &FakeChatsPort::searchReleased);
         }
         if (failSearch)
             co_return DbResult<QList<ChatSearchHit>>::failure(QStringLiteral("disk I/O error"));
@@ -130,6 +132,10 @@ public:
     }
     PreferenceStore preferences() const override { return prefs; }
 
+signals:
+    // A held search let go (release()).
+    void searchReleased(const QString &query);
+
 private:
-    QHash<QString, std::shared_ptr<QObject>> m_gates;
+    QSet<QString> m_waiting;
 };
