@@ -234,8 +234,10 @@ private slots:
         QTest::keyClicks(composer->field(), QStringLiteral("he"));
         QVERIFY(composer->draftPending());
         QTest::qWait(200);
-        QTest::keyClicks(composer->field(), QStringLiteral("y"));
+        // The clock starts before the key that starts the timer, so it never
+        // reads less than the timer waited, however slow the machine.
         sinceLastKey.start();
+        QTest::keyClicks(composer->field(), QStringLiteral("y"));
         QTRY_COMPARE_WITH_TIMEOUT(s().conversations().draftFor(bob.alarmType, bob.dataId), std::optional<QString>("hey"),
                                   30000);
         // Once, the delay after the last change (a coarse timer may be 5 % early).
