@@ -88,15 +88,21 @@ tsan: $(SETUP_STAMP)
 
 # The flow tests (the assembled program, as a person uses it) under
 # AddressSanitizer and UBSan, in their own build folder; SANITIZE_TESTS chooses
-# other tests by ctest name.
+# other tests by ctest name (`make sanitize SANITIZE_TESTS=.`: every test), and
+# then the whole tree is built.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS ?= _flow$$
+ifeq ($(origin SANITIZE_TESTS),undefined)
+SANITIZE_TESTS := _flow$$
+SANITIZE_TARGETS := tests_flows qv_devserver
+else
+SANITIZE_TARGETS := all
+endif
 sanitize: $(SETUP_STAMP)
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=ON
-	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target tests_flows qv_devserver
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TARGETS)
 	cd $(SANITIZE_BUILD) && ASAN_OPTIONS="detect_leaks=0 abort_on_error=1" \
 		UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-		ctest --output-on-failure -R "$(SANITIZE_TESTS)"
+		ctest -j $(JOBS) --output-on-failure -R "$(SANITIZE_TESTS)"
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(SANITIZE_BUILD)

@@ -162,6 +162,21 @@ function(qv_add_test name)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  if("webengine" IN_LIST T_LABELS)
+    qv_test_runs_web_engine(${name})
+  endif()
+endfunction()
+
+# Test `name` runs the real web engine. Under the sanitizers (`make sanitize`)
+# one check of AddressSanitizer is left out for it: the distribution's web
+# engine (not built with the sanitizer) frees objects of its own with a sized
+# delete of another type when a page closes, which AddressSanitizer reports
+# inside the engine's library. The same options as the Makefile's otherwise.
+function(qv_test_runs_web_engine name)
+  if(QV_SANITIZE)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+                 "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0")
+  endif()
 endfunction()
 
 # A test executable. Test code itself is compiled at -Og whatever the product's

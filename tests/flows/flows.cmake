@@ -24,9 +24,5 @@ qv_add_flow_test(tst_wallet_flow SOURCES tst_wallet_flow.cpp ANVIL)
 set_property(SOURCE tst_wallet_flow.cpp APPEND PROPERTY COMPILE_DEFINITIONS QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 qv_add_flow_test(tst_moments_flow SOURCES tst_moments_flow.cpp)
 qv_add_flow_test(tst_dapp_flow SOURCES tst_dapp_flow.cpp ANVIL)
-if(QV_SANITIZE)
-  # The distribution's web engine (not built with the sanitizer) frees objects of its own with a sized
-  # delete of another type when a page closes; AddressSanitizer reports that inside the engine's library.
-  set_property(TEST tst_dapp_flow APPEND PROPERTY ENVIRONMENT
-               "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0")
-endif()
+# It opens DApp pages in the web engine.
+qv_test_runs_web_engine(tst_dapp_flow)
