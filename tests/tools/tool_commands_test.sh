@@ -128,7 +128,9 @@ run-dev-root-first)
     # before the server's. Fake programs stand in for the server and the client.
     [ "$(id -u)" -eq 0 ] || { echo "not root: nothing to check"; exit 0; }
     mkdir -p "$work/build/bin" "$work/home"
-    printf '#!/bin/sh\necho "qv_devserver: listening"\necho ready\nexec sleep 60\n' > "$work/build/bin/qv_devserver"
+    # (The server writes its own log, --data DIR/server.log, where run-dev reads its "ready".)
+    printf '#!/bin/sh\necho "qv_devserver: listening"\necho ready | tee "$2/server.log"\nexec sleep 60\n' \
+        > "$work/build/bin/qv_devserver"
     printf '#!/bin/sh\nexit 0\n' > "$work/build/bin/Qv_Vizo"
     chmod +x "$work/build/bin/qv_devserver" "$work/build/bin/Qv_Vizo"
     mkdir -p "$work/root/scripts"
