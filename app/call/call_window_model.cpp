@@ -269,7 +269,8 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
     const LavReply audio = co_await m_data.av.startAudio();
     if (!guard || !alive())
         co_return;
-    if (audio.error || audio.code != 0) {
+    const bool micFailed = audio.error || audio.code != 0;
+    if (micFailed) {
         qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("音频启动失败: ")
                                 + (audio.error ? audio.error->code + u' ' + audio.error->message
                                                : QString::number(audio.code)));
@@ -282,7 +283,9 @@ QCoro::Task<void> CallWindowModel::startLumivorAvTracks()
         co_return;
     if (video.error) {
         qv::log::line(qv::log::call(), kCallWindowModelTag, QStringLiteral("视频启动失败: ") + video.error->code + u' ' + video.error->message);
-        setNotice(QStringLiteral("call.camUnavailable"));
+        // "Audio only" would be untrue without a microphone: its notice stays.
+        if (!micFailed)
+            setNotice(QStringLiteral("call.camUnavailable"));
         co_return;
     }
     m_data.state.remoteTextureId = video.remoteTextureId;

@@ -43,6 +43,17 @@ AppSnackBar *AppSnackBar::toast(QWidget *area, const QString &text, int millisec
     return area ? open(area, text, milliseconds, Look::Toast) : nullptr;
 }
 
+void AppSnackBar::hide(QWidget *context)
+{
+    if (!context)
+        return;
+    for (AppSnackBar *bar : context->window()->findChildren<AppSnackBar *>(Qt::FindDirectChildrenOnly))
+        if (bar->m_look == Look::Bar) {
+            bar->QWidget::hide();
+            bar->deleteLater();
+        }
+}
+
 AppSnackBar *AppSnackBar::open(QWidget *area, const QString &text, int milliseconds, Look look, QWidget *anchor)
 {
     for (AppSnackBar *old : area->findChildren<AppSnackBar *>(Qt::FindDirectChildrenOnly))

@@ -27,6 +27,8 @@ public:
     static AppSnackBar *above(QWidget *anchor, const QString &text, int milliseconds = 4000);
     // Shows `text` as a toast over `area`.
     static AppSnackBar *toast(QWidget *area, const QString &text, int milliseconds = 2000);
+    // Takes away the snack bar showing over the window of `context`, if any.
+    static void hide(QWidget *context);
 
     const QString &text() const { return m_text; }
 

@@ -33,6 +33,7 @@ public:
     bool loggedIn = false;
     bool answerLogin = true;  // false: the media server never confirms the login
     bool micFails = false;
+    bool cameraFails = false;
     bool inCall = false;
     QStringList calls;        // method names in order
     int audioStarts = 0;
@@ -112,6 +113,8 @@ private:
             ++audioStarts;
             reply(MethodResult::success(true));
         } else if (m == u"startVideo") {
+            if (cameraFails)
+                return reply(MethodResult::error("camera_unavailable", "no camera"));
             auto remote = std::make_shared<Picture>();
             remote->image = QImage(640, 480, QImage::Format_RGB32);
             remote->image.fill(QColor(0xFF2E7D32));

@@ -30,6 +30,8 @@ class TstCallWindow : public QObject
 private slots:
     void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
     void engineOnlyCallAndHangupDuration();
+    void deviceNotices_data();
+    void deviceNotices();
     void answerOverLiveKit();
     void liveKitFailsOnTheCalleeSide();
     void liveKitFailsOnTheCallerSide();
@@ -84,6 +86,38 @@ void TstCallWindow::engineOnlyCallAndHangupDuration()
     QCOMPARE(h.b.controller.phase(), CallPhase::Idle);
     h.clock.advance(1200);
     QVERIFY(h.b.windowClosed);
+}
+
+// A device that does not start leaves one notice; with neither microphone nor
+// camera it is the microphone's (the camera's "audio only" would be untrue).
+void TstCallWindow::deviceNotices_data()
+{
+    QTest::addColumn<int>("voipType");
+    QTest::addColumn<bool>("micFails");
+    QTest::addColumn<bool>("cameraFails");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("voice, no microphone") << 0 << true << false << t("call.micUnavailable");
+    QTest::newRow("video, no camera") << 1 << false << true << t("call.camUnavailable");
+    QTest::newRow("video, neither") << 1 << true << true << t("call.micUnavailable");
+    QTest::newRow("video, no microphone") << 1 << true << false << t("call.micUnavailable");
+    QTest::newRow("video, both work") << 1 << false << false << QString();
+}
+
+void TstCallWindow::deviceNotices()
+{
+    QFETCH(int, voipType);
+    QFETCH(bool, micFails);
+    QFETCH(bool, cameraFails);
+    QFETCH(QString, notice);
+    CallHarness h;
+    h.bus.setConnectError(h.b.uid, "no LiveKit here");
+    h.a.host.micFails = micFails;
+    h.a.host.cameraFails = cameraFails;
+    QVERIFY(h.ring(voipType));
+    h.b.m().accept();
+    h.settle();
+    QCOMPARE(h.a.m().state().ui, CallUi::Talking);
+    QCOMPARE(h.a.m().state().notice, notice);
 }
 
 void TstCallWindow::answerOverLiveKit()

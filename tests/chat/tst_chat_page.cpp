@@ -9,10 +9,15 @@
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/ui/app_label.h"
+#include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
 #include "testutil/test_main.h"
 
 #include <QCoroTimer>
+#include <QFileDialog>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -91,6 +96,41 @@ private:
             list.append(m);
         }
         return list;
+    }
+
+    // The group "g1" under `name` in the server's roster (none: the user is
+    // in no group), read by a roster refresh.
+    void groupsAre(const QString &name)
+    {
+        const Json groups = name.isEmpty() ? Json::array() : Json::array({Json{{"g_id", "g1"}, {"g_name", qv::json::utf8(name)}}});
+        h->rest->onEnvelope(1016, 25, 7, FakeRestServer::envelopeReply(true, groups));
+        h->clockMs += 60'000;
+        h->wait(s().roster().refreshProfiles());
+    }
+
+    Conversation teamConversation()
+    {
+        groupsAre(QStringLiteral("Team"));
+        GroupEntity team;
+        team.gId = QStringLiteral("g1");
+        team.gName = QStringLiteral("Team");
+        return h->wait(s().conversations().ensureGroupConversation(team));
+    }
+
+    // The snack bar showing over the page's window, if any.
+    AppSnackBar *snackBar() const
+    {
+        for (AppSnackBar *bar : page->window()->findChildren<AppSnackBar *>())
+            if (bar->isVisible())
+                return bar;
+        return nullptr;
+    }
+
+    // Its bottom edge lies above the composer's top edge.
+    bool clearOfComposer(const AppSnackBar *bar) const
+    {
+        const QWidget *window = page->window();
+        return bar->mapTo(window, QPoint(0, bar->height())).y() <= page->composer()->mapTo(window, QPoint(0, 0)).y();
     }
 
     void show(std::unique_ptr<ChatPage> &p)
@@ -599,6 +639,128 @@ private slots:
         auto *viewer = plain->window()->findChild<ImageViewerPage *>();
         QVERIFY(viewer);
         QCOMPARE(viewer->index(), 1);
+    }
+    // A refused send's line belongs to its chat and to what it tells: another
+    // chat does not show it and opening one drops it, it reads in the language
+    // of the moment, and it goes once the user is a member again, when the
+    // list keeps its newest lines in sight over the composer that came back.
+    void errorLineStaysWithItsChat()
+    {
+        const Conversation team = teamConversation();
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        for (int i = 0; i < 40; ++i) {
+            ChatMessage m;
+            m.fingerprint = QStringLiteral("g-%1").arg(i);
+            m.fromUid = QStringLiteral("u3");
+            m.toId = QStringLiteral("g1");
+            m.chatType = ChatType::Group;
+            m.content = QStringLiteral("line %1").arg(i);
+            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (40 - i) * kMinute);
+            h->wait(h->database->insertMessage(m));
+        }
+        page = std::make_unique<ChatPage>(nullptr, s(), team);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        auto *line = page->findChild<AppLabel *>(QStringLiteral("chat-error-line"));
+        QVERIFY(line);
+        const auto refuse = [&] {
+            QVERIFY(!h->wait(s().messages().sendText(QStringLiteral("anyone?"))));
+            QTRY_VERIFY(line->isVisible());
+            QCOMPARE(line->plainText(), AppStrings::s(QStringLiteral("chat.groupLeft")));
+        };
+
+        groupsAre(QString()); // removed
+        QTRY_VERIFY(!page->composer()->isVisible());
+        refuse();
+        if (QTest::currentTestFailed())
+            return;
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("zh"));
+        QCOMPARE(line->plainText(), AppStrings::text(QStringLiteral("zh"), QStringLiteral("chat.groupLeft")));
+        ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
+        QCOMPARE(line->plainText(), AppStrings::text(QStringLiteral("en"), QStringLiteral("chat.groupLeft")));
+
+        auto other = std::make_unique<ChatPage>(nullptr, s(), bob);
+        QVERIFY(other->findChild<AppLabel *>(QStringLiteral("chat-error-line"))->plainText().isEmpty());
+        show(other);
+        QTRY_VERIFY(!other->loading());
+        QVERIFY(!s().signIn().lastError());
+        QTRY_VERIFY(!line->isVisible());
+        other.reset();
+
+        s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
+        refuse();
+        if (QTest::currentTestFailed())
+            return;
+        groupsAre(QStringLiteral("Team")); // invited back
+        QTRY_VERIFY(page->composer()->isVisible());
+        QTRY_VERIFY(!line->isVisible());
+        QVERIFY(!s().signIn().lastError());
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    }
+
+    // A group renamed while its chat is open, then left: the header keeps the
+    // name the group goes by now, not the one it had when the chat opened.
+    void titleAfterRenameAndLeaving()
+    {
+        const Conversation team = teamConversation();
+        page = std::make_unique<ChatPage>(nullptr, s(), team);
+        QString shown;
+        page->onOpenGroupInfo = [&](const QString &, const QString &title) { shown = title; };
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QCOMPARE(page->header()->title(), QStringLiteral("Team"));
+        groupsAre(QStringLiteral("Team Q"));
+        QTRY_COMPARE(page->header()->title(), QStringLiteral("Team Q"));
+        groupsAre(QString());
+        QTRY_VERIFY(!page->composer()->isVisible());
+        QCOMPARE(page->header()->title(), QStringLiteral("Team Q"));
+        page->openPeerProfile();
+        QCOMPARE(shown, QStringLiteral("Team Q"));
+    }
+
+    // The menu's snack bars sit over the list, clear of the composer's
+    // buttons; "Save as" shows "Saving…" only until its dialog opens, and
+    // "Saved" after the copy.
+    void snackBarsClearOfTheComposer()
+    {
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        QTemporaryDir dir;
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(dir.filePath(QStringLiteral("pic.png"))));
+        ChatMessage picture = seed(QStringLiteral("u2"), 1).first();
+        picture.msgType = MessageType::Image;
+        picture.content = QStringLiteral("pic.png");
+        picture.localPath = dir.filePath(QStringLiteral("pic.png"));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+
+        h->wait(page->menu()->run(QStringLiteral("favorite"), picture));
+        AppSnackBar *bar = snackBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->text(), AppStrings::s(QStringLiteral("chat.favorited")));
+        QVERIFY(clearOfComposer(bar));
+
+        QPointer<QFileDialog> dialog;
+        QString barWhileAsked;
+        const QString target = dir.filePath(QStringLiteral("copy.png"));
+        h->wait(page->menu()->run(QStringLiteral("saveAs"), picture));
+        QTRY_VERIFY((dialog = [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible())
+                    return d;
+            return static_cast<QFileDialog *>(nullptr);
+        }()));
+        if (AppSnackBar *asking = snackBar())
+            barWhileAsked = asking->text();
+        QCOMPARE(barWhileAsked, QString());
+        dialog->selectFile(target);
+        static_cast<QDialog *>(dialog.data())->done(QDialog::Accepted);
+        QTRY_VERIFY(QFileInfo::exists(target));
+        QTRY_VERIFY(snackBar() && snackBar()->text() == AppStrings::s(QStringLiteral("chat.saved")));
+        QVERIFY(clearOfComposer(snackBar()));
     }
 };
 

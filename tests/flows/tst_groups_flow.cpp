@@ -318,6 +318,8 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
 {
     Person &alice = *m_alice;
     Person &bob = *m_bob;
+    // The member has the group's chat open throughout.
+    QV_FLOW(openGroupChat(bob, QStringLiteral("Quorvex Dev")));
 
     // The owner: rename and announcement.
     QV_FLOW(openRail(alice, "nav.contacts"));
@@ -334,11 +336,10 @@ void TstGroupsFlow::renameAnnounceAndAMemberLeaves()
     QV_FLOW(alice.clickByName(QStringLiteral("group-prompt-save")));
     QV_FLOW(alice.waitForVisible(Target::byText(QStringLiteral("Standup at 10"), QStringLiteral("group-row-notice"))));
 
-    // The member's roster follows the rename at once; the chat (opened from
-    // the chats list) shows both notices.
-    QV_FLOW(openRail(bob, "nav.contacts"));
-    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("contacts-list"))));
-    QV_FLOW(openGroupChat(bob, QStringLiteral("Team Q")));
+    // The member's roster follows the rename at once (the open chat's header
+    // and the chats list); the chat shows both notices.
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("chat-header"))));
+    QV_FLOW(bob.waitForVisible(Target::byText(QStringLiteral("Team Q"), QStringLiteral("chatsList"))));
     QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 将群名称改为“Team Q”"))));
     QV_FLOW(bob.waitForVisible(noticeSaying(QStringLiteral("Alice 更新了群公告：Standup at 10"))));
     QVERIFY(!bob.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
@@ -395,9 +396,12 @@ void TstGroupsFlow::leftGroupStaysLeftAcrossSignIns()
 }
 
 // Bob makes a group with Alice and removes her while her chat of it is open:
-// what she sends then is refused by the server and marked failed with the
-// reason, the chat turns read-only, and the mark is still there when the
-// program is started again.
+// the removal's notice reaches her chat at once and the composer stays; what
+// she sends then is refused by the server and marked failed with the reason,
+// and the chat turns read-only. The reason's line stays with that chat: not
+// in her chat with Bob, nor back in the group's. Invited again while the
+// group's chat is open, she has the composer back with the newest lines in
+// sight. The failed mark is still there when the program is started again.
 void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
 {
     Person &bob = *m_bob;
@@ -429,14 +433,37 @@ void TstGroupsFlow::refusedSendStaysFailedAfterRestart()
     QV_FLOW(bob.clickByName(QStringLiteral("group-member-") + m_aliceUid));
     QV_FLOW(bob.clickByName(QStringLiteral("group-confirm-ok")));
     QTRY_VERIFY_WITH_TIMEOUT(!isMember(gid, m_aliceUid), 10000);
+    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Bob 将 Alice 移出了群聊"))));
+    QVERIFY(alice.sees(Target::byName(QStringLiteral("chat-composer"))));
 
     QV_FLOW(alice.clickByName(QStringLiteral("chat-composer-field")));
     QV_FLOW(alice.typeText(QStringLiteral("still here?")));
     QV_FLOW(alice.pressKey(QStringLiteral("Return")));
     const Target failed = Target::byName(QStringLiteral("image-upload-side-status"), QStringLiteral("chat-message-list"));
+    const Target errorLine = Target::byName(QStringLiteral("chat-error-line"));
     QV_FLOW(alice.waitForVisible(failed));
     QV_FLOW(alice.waitForVisible(Target::byText(ui("chat.groupLeft"), QStringLiteral("chat-error-line"))));
     QV_FLOW(alice.waitForName(QStringLiteral("chat-readonly-notice")));
+
+    QV_FLOW(alice.click(Target::byText(QStringLiteral("Team Q"), QStringLiteral("chatsList"))));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+    QVERIFY(!alice.sees(errorLine));
+    QV_FLOW(alice.click(row));
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-readonly-notice")));
+    QVERIFY(!alice.sees(errorLine));
+
+    QV_FLOW(bob.clickByName(QStringLiteral("group-invite")));
+    QV_FLOW(bob.waitForName(QStringLiteral("group-invite-dialog")));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-invite-row-") + m_aliceUid));
+    QV_FLOW(bob.clickByName(QStringLiteral("group-invite-ok")));
+    QV_FLOW(bob.waitGone(Target::byName(QStringLiteral("group-invite-dialog"))));
+    QTRY_VERIFY_WITH_TIMEOUT(isMember(gid, m_aliceUid), 10000);
+    QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(alice.waitForVisible(noticeSaying(QStringLiteral("Bob 邀请 Alice 加入了群聊"))));
+    QV_FLOW(alice.waitForVisible(failed));
+    QVERIFY(!alice.sees(Target::byName(QStringLiteral("chat-readonly-notice"))));
+    QVERIFY(!alice.sees(errorLine));
+    QV_FLOW(bob.clickByName(QStringLiteral("dialog-frame-close")));
 
     m_world->closeLocal();
     m_alice = &m_world->local(QStringLiteral("alice"));

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void requestWatermark();
     void acceptRemovesAndRefreshesDeclineDoesNot();
     void addFriendSearchAndSend();
+    void dialogsOpenReadyForTyping();
 
 private:
     QString snackText() const;
@@ -462,6 +463,20 @@ void TstProfilePanels::addFriendSearchAndSend()
     QCOMPARE(m_session->commands, (QStringList{"add|hello|u9|u1", "add|(none)|u9|u1"}));
     QTRY_VERIFY(!frame || frame->isClosed());
     QCOMPARE(snackText(), AppStrings::s(QStringLiteral("addFriend.sent")));
+}
+
+// Add friend and the remark editor open with the keyboard in their first
+// field: what the user types lands there.
+void TstProfilePanels::dialogsOpenReadyForTyping()
+{
+    QPointer<ProfileChromeDialogFrame> frame = showAddFriendDialog(m_window.get(), *m_session);
+    auto *search = frame->findChild<AddFriendDialog *>()->searchField();
+    QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget *>(search));
+    frame->closeDialog();
+    QTRY_VERIFY(!frame || frame->isClosed());
+
+    QPointer<FriendRemarkEditDialog> remark = FriendRemarkEditDialog::open(m_window.get(), *m_session, bob());
+    QTRY_COMPARE(m_window->focusWidget(), static_cast<QWidget *>(remark->remarkField()));
 }
 
 QV_TEST_MAIN(TstProfilePanels)

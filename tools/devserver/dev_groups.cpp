@@ -365,8 +365,9 @@ DevGroups::Reply DevGroups::remove(const QString &me, const Json &d)
     say(QStringLiteral("group %1: %2 removed %3").arg(gid, me, targets.join(QLatin1Char(','))));
     if (targets.contains(me))
         tellGroup(gid, me, QStringLiteral("%1 退出了群聊").arg(operatorName), {me});
+    // The removed hear it too: their chat of the group says why it went quiet.
     if (!others.isEmpty())
-        tellGroup(gid, me, QStringLiteral("%1 将 %2 移出了群聊").arg(operatorName, removedNames));
+        tellGroup(gid, me, QStringLiteral("%1 将 %2 移出了群聊").arg(operatorName, removedNames), others);
     return answer("1");
 }
 

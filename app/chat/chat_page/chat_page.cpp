@@ -11,6 +11,7 @@
 #include "app/chat/conversations/chats_port.h"
 #include "app/chat/search/chat_search_dialog.h"
 #include "app/chat/chat_style.h"
+#include "app/core/db/chat_mute_store.h"
 #include "app/media/voice_player_manager.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
@@ -32,6 +33,8 @@
 #include <QDateTime>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -102,7 +105,7 @@ ChatPage::ChatPage(WindowContext *window, SessionServices &session, Conversation
     wireList();
     wireHeader();
     followSession();
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(this); // presses for the emoji panel, the list's resizes
     ThemeLook::follow(this, [this] { update(); });
     refreshChrome();
     QPointer<ChatPage> guard(this);
@@ -150,8 +153,15 @@ void ChatPage::buildFooter(QVBoxLayout &column, SessionServices &session)
     m_readOnlyNotice->setMinimumHeight(ChatStyle::kReadOnlyMinHeight);
     m_readOnlyNotice->hide();
     column.addWidget(m_readOnlyNotice);
+    // The session's error, unless it is about another conversation.
     m_error = new AppLabel(ChatStyle::kErrorText, [this] {
-        return m_session && m_session->signIn().lastError() ? *m_session->signIn().lastError() : QString();
+        if (!m_session)
+            return QString();
+        const SignInState &signIn = m_session->signIn();
+        if (signIn.lastErrorConversation()
+            && *signIn.lastErrorConversation() != ChatMuteStore::keyOf(m_conversation.alarmType, m_conversation.dataId))
+            return QString();
+        return signIn.lastError().value_or(QString());
     }, this);
     m_error->setObjectName(QStringLiteral("chat-error-line"));
     m_error->setContentsMargins(ChatStyle::kErrorMargins);
@@ -172,8 +182,9 @@ void ChatPage::wireMedia()
         ChatPageMedia::scanQr(this, token().value_or(QString()), myUid(), message);
     };
     m_menu->saveAs = [this](const ChatMessage &message) {
-        ChatPageMedia::saveAs(this, token().value_or(QString()), myUid(), message);
+        ChatPageMedia::saveAs(this, m_composer, token().value_or(QString()), myUid(), message);
     };
+    m_menu->setSnackBarAnchor(m_composer);
 }
 
 void ChatPage::wireComposer()
@@ -295,7 +306,14 @@ std::optional<QString> ChatPage::token() const
 
 QString ChatPage::title() const
 {
-    return m_session ? m_session->conversations().displayTitleOf(m_conversation) : m_conversation.title;
+    if (!m_session)
+        return m_conversation.title;
+    // The session's entry carries the name the conversation goes by now (a
+    // group renamed since the page opened, and left since: no roster name).
+    for (const Conversation &c : m_session->conversations().list())
+        if (c.dataId == m_conversation.dataId && c.alarmType == m_conversation.alarmType)
+            return m_session->conversations().displayTitleOf(c);
+    return m_session->conversations().displayTitleOf(m_conversation);
 }
 
 void ChatPage::say(const QString &text)
@@ -679,6 +697,15 @@ void ChatPage::resizeEvent(QResizeEvent *event)
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
+        // Less room for the list (the composer back, the error line): a list
+        // at its newest lines stays there. Seen before the list takes the new
+        // size, so the scroll bar still tells where it was.
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        const QScrollBar *bar = m_list->verticalScrollBar();
+        if (resize->size().height() < resize->oldSize().height() && bar->value() >= bar->maximum() && !m_locate)
+            m_list->jumpBottom();
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget)))

@@ -18,16 +18,19 @@ ChatMediaFiles &mediaFiles()
     return files;
 }
 
-// "Save as" over the chat page: its snack bar and the system save dialog.
+// "Save as" over the chat page: its snack bar (just above `anchor`, the
+// composer, whose buttons it leaves in sight) and the system save dialog.
 class PageSaveContext : public SaveMediaContext
 {
 public:
-    explicit PageSaveContext(QWidget *page) : SaveMediaContext(page), m_page(page) {}
+    PageSaveContext(QWidget *page, QWidget *anchor) : SaveMediaContext(page), m_page(page), m_anchor(anchor) {}
     bool isPageShown() const override { return m_page && m_page->isVisible(); }
-    void hideSnackBar() override {}
+    void hideSnackBar() override { AppSnackBar::hide(m_page); }
     void showSnackBar(const QString &text, int durationMs) override
     {
-        if (m_page)
+        if (m_anchor)
+            AppSnackBar::above(m_anchor, text, durationMs);
+        else if (m_page)
             AppSnackBar::show(m_page, text, durationMs);
     }
     QCoro::Task<QString> chooseSavePath(QString title, QString suggestedName) override
@@ -39,13 +42,15 @@ public:
 
 private:
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_anchor;
 };
 
-QCoro::Task<void> runSaveAs(QPointer<QWidget> page, QString token, QString uid, ChatMessage message)
+QCoro::Task<void> runSaveAs(QPointer<QWidget> page, QPointer<QWidget> anchor, QString token, QString uid,
+                            ChatMessage message)
 {
     if (!page)
         co_return;
-    QPointer<SaveMediaContext> context = new PageSaveContext(page);
+    QPointer<SaveMediaContext> context = new PageSaveContext(page, anchor);
     auto save = mediaFiles().saveChatMediaAs(token, context, uid, message);
     co_await save;
     if (context)
@@ -82,9 +87,9 @@ void scanQr(QWidget *context, const QString &token, const QString &uid, const Ch
     ChatQrScan::scanChatImageQr(token, context, uid, message, &mediaFiles());
 }
 
-void saveAs(QWidget *context, const QString &token, const QString &uid, const ChatMessage &message)
+void saveAs(QWidget *context, QWidget *anchor, const QString &token, const QString &uid, const ChatMessage &message)
 {
-    runSaveAs(context, token, uid, message);
+    runSaveAs(context, anchor, token, uid, message);
 }
 
 } // namespace ChatPageMedia

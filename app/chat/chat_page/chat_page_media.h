@@ -27,6 +27,7 @@ void openImages(QWidget *context, const QList<ChatMessage> &images, int index, c
 void openVideo(QWidget *context, const VideoOpenRequest &request);
 QCoro::Task<std::optional<QByteArray>> editImage(QPointer<QWidget> context, QByteArray bytes);
 void scanQr(QWidget *context, const QString &token, const QString &uid, const ChatMessage &message);
-void saveAs(QWidget *context, const QString &token, const QString &uid, const ChatMessage &message);
+// Its snack bars sit just above `anchor` (the composer; null: at the bottom).
+void saveAs(QWidget *context, QWidget *anchor, const QString &token, const QString &uid, const ChatMessage &message);
 
 } // namespace ChatPageMedia

@@ -60,7 +60,11 @@ QStringList MessageMenu::entryKeys(const ChatMessage &message) const
 
 void MessageMenu::say(const QString &text) const
 {
-    if (m_page && !text.isEmpty())
+    if (!m_page || text.isEmpty())
+        return;
+    if (m_anchor)
+        AppSnackBar::above(m_anchor, text);
+    else
         AppSnackBar::show(m_page, text);
 }
 

@@ -44,6 +44,9 @@ public:
     // hands them in (unset: the entry does nothing).
     std::function<void(const ChatMessage &)> scanQr;
     std::function<void(const ChatMessage &)> saveAs;
+    // The snack bars sit just above this control (the composer), leaving its
+    // buttons in sight; unset or hidden: at the bottom of the window.
+    void setSnackBarAnchor(QWidget *anchor) { m_anchor = anchor; }
 
 private:
     QCoro::Task<void> confirmDelete(ChatMessage message);
@@ -56,6 +59,7 @@ private:
 
     QPointer<SessionServices> m_session;
     QPointer<QWidget> m_page;
+    QPointer<QWidget> m_anchor;
     Conversation m_conversation;
     QString m_title;
 };

@@ -166,6 +166,11 @@ QCoro::Task<QList<ChatMessage>> ConversationService::openConversation(Conversati
         if (sameConversation(c, alarmType, dataId))
             c.unread = 0;
     m_atMeKeys.remove(ChatMuteStore::keyOf(alarmType, dataId));
+    // An error about another conversation (a send it refused) stays with it.
+    if (m_signIn.lastErrorConversation() && *m_signIn.lastErrorConversation() != ChatMuteStore::keyOf(alarmType, dataId)) {
+        m_signIn.setLastError(std::nullopt);
+        m_commons.notify(ServiceCommons::SignIn);
+    }
     if (ChatDatabase *db = env().database) {
         const DbStatus cleared = co_await db->clearUnread(alarmType, dataId);
         if (!guard)

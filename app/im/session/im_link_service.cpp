@@ -60,7 +60,7 @@ void ImLinkService::setOnline(bool online)
     m_online = online;
     // "Not connected" was true of the link that went away: the link is back,
     // so the error goes with it (the caller's notification shows that).
-    if (online && m_signIn.lastError() == AppStrings::s(QStringLiteral("session.imOffline")))
+    if (online && m_signIn.lastErrorIs(QStringLiteral("session.imOffline")))
         m_signIn.setLastError(std::nullopt);
     Q_EMIT stateChanged();
 }

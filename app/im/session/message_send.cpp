@@ -12,6 +12,7 @@
 #include "app/im/session/session_environment.h"
 
 #include "app/core/db/chat_database.h"
+#include "app/core/db/chat_mute_store.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/im/im_client.h"
 #include "app/im/im_codes.h"
@@ -68,11 +69,21 @@ void MessageService::clear()
 
 QString MessageService::imSendFailText(int code)
 {
+    return imSendFailError(code).text();
+}
+
+ErrorText MessageService::imSendFailError(int code)
+{
     if (code == ImCode::Offline)
-        return AppStrings::s(QStringLiteral("session.imOffline"));
+        return {QStringLiteral("session.imOffline")};
     if (code == ImCode::LeftGroup)
-        return AppStrings::s(QStringLiteral("chat.groupLeft"));
-    return AppStrings::f(QStringLiteral("session.sendFailed"), {{QStringLiteral("code"), QString::number(code)}});
+        return {QStringLiteral("chat.groupLeft")};
+    return {QStringLiteral("session.sendFailed"), {{QStringLiteral("code"), QString::number(code)}}};
+}
+
+QString MessageService::conversationKeyOf(const ChatMessage &message)
+{
+    return ChatMuteStore::keyOf(Conversation::alarmTypeForChatType(message.chatType), message.toId);
 }
 
 std::optional<int> MessageService::uploadProgressOf(const QString &fingerprint) const
@@ -86,10 +97,18 @@ bool MessageService::uploadFailedOf(const QString &fingerprint) const
     return m_uploadFailed.contains(fingerprint);
 }
 
-void MessageService::refuse(const QString &text)
+void MessageService::refuse(const ErrorText &error, std::optional<QString> conversationKey)
 {
-    m_signIn.setLastError(text);
+    m_signIn.setLastError(error, conversationKey ? conversationKey : activeConversationKey());
     m_commons.notify();
+}
+
+std::optional<QString> MessageService::activeConversationKey() const
+{
+    if (!m_conversations.activeConversationId() || !m_conversations.activeChatType())
+        return std::nullopt;
+    return ChatMuteStore::keyOf(Conversation::alarmTypeForChatType(*m_conversations.activeChatType()),
+                                *m_conversations.activeConversationId());
 }
 
 bool MessageService::canSendHere() const
@@ -127,9 +146,9 @@ int MessageService::sendOutgoing(const QString &content, const QString &fingerpr
                                                       msgType)
                          : env().im->sendFriendMessage(content, m_signIn.user()->userUid, toId, fingerprint, msgType);
     if (code == ImCode::Accepted) {
-        m_awaitingAck.insert(fingerprint, isGroup ? toId : QString());
+        m_awaitingAck.insert(fingerprint, SentTo{toId, isGroup});
         // A message went out: "not connected" is no longer true.
-        if (m_signIn.lastError() == imSendFailText(ImCode::Offline)) {
+        if (m_signIn.lastErrorIs(imSendFailError(ImCode::Offline).key)) {
             m_signIn.setLastError(std::nullopt);
             m_commons.notify(ServiceCommons::SignIn);
         }
@@ -146,9 +165,15 @@ void MessageService::onPacketsLost(const QStringList &fingerprints)
 {
     // The server never took these: a message shown as sent would be lost
     // without a word, so it is marked failed instead.
-    for (const QString &fp : fingerprints)
-        if (m_awaitingAck.remove(fp))
-            markUploadFailed(fp, AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+    for (const QString &fp : fingerprints) {
+        const auto it = m_awaitingAck.constFind(fp);
+        if (it == m_awaitingAck.cend())
+            continue;
+        const SentTo to = *it;
+        m_awaitingAck.erase(it);
+        markUploadFailed(fp, {QStringLiteral("chat.sendNotDelivered")},
+                         ChatMuteStore::keyOf(to.group ? AlarmType::Group : AlarmType::Single, to.toId));
+    }
 }
 
 void MessageService::onPacketRefused(const QString &fingerprint, int code, const QString &reason)
@@ -156,17 +181,19 @@ void MessageService::onPacketRefused(const QString &fingerprint, int code, const
     const auto it = m_awaitingAck.constFind(fingerprint);
     if (it == m_awaitingAck.cend())
         return;
-    const QString group = *it;
+    const SentTo to = *it;
     m_awaitingAck.erase(it);
-    if (code == ImRefusal::NotAMember && !group.isEmpty()) {
+    const QString conversation = ChatMuteStore::keyOf(to.group ? AlarmType::Group : AlarmType::Single, to.toId);
+    if (code == ImRefusal::NotAMember && to.group) {
         // The server no longer counts the user in the group: its chat turns
         // read-only now, not at the next roster load.
-        m_roster.markGroupLeft(group);
-        markUploadFailed(fingerprint, imSendFailText(ImCode::LeftGroup));
+        m_roster.markGroupLeft(to.toId);
+        markUploadFailed(fingerprint, imSendFailError(ImCode::LeftGroup), conversation);
         return;
     }
     const QString why = reason.isEmpty() ? QString::number(code) : reason;
-    markUploadFailed(fingerprint, AppStrings::f(QStringLiteral("chat.sendRefused"), {{QStringLiteral("reason"), why}}));
+    markUploadFailed(fingerprint, {QStringLiteral("chat.sendRefused"), {{QStringLiteral("reason"), why}}},
+                     conversation);
 }
 
 QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, QStringList mentioned)
@@ -176,7 +203,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, Q
     if (text.trimmed().isEmpty())
         co_return std::nullopt;
     if (text.size() > kMaxTextLength) {
-        refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
+        refuse({QStringLiteral("session.textTooLong")});
         co_return std::nullopt;
     }
     QPointer<MessageService> guard(this);
@@ -185,7 +212,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendText(QString text, Q
     const int code = sendOutgoing(text, message.fingerprint, group, MessageType::Text, message.toId,
                                   group ? std::optional<QStringList>(mentioned) : std::nullopt);
     if (code != ImCode::Accepted) {
-        refuse(imSendFailText(code));
+        refuse(imSendFailError(code));
         co_return std::nullopt;
     }
     if (env().database) {
@@ -224,14 +251,14 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
     if (!guard || !m_signIn.user() || m_signIn.user()->userUid != uid)
         co_return std::nullopt;
     if (!uploaded) {
-        refuse(AppStrings::s(QStringLiteral("session.voiceUploadFailed")));
+        refuse({QStringLiteral("session.voiceUploadFailed")}, conversationKeyOf(message));
         co_return std::nullopt;
     }
     message.time = localTimeAt(m_commons.nowMs());
     const bool group = message.chatType == ChatType::Group;
     const int code = sendOutgoing(fileName, message.fingerprint, group, MessageType::Voice, message.toId);
     if (code != ImCode::Accepted) {
-        refuse(imSendFailText(code));
+        refuse(imSendFailError(code), conversationKeyOf(message));
         co_return std::nullopt;
     }
     if (env().database) {
@@ -251,11 +278,11 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendVoice(QString fileNa
 QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessage message, Conversation target)
 {
     if (!MessageType::forwardable(message.msgType)) {
-        refuse(AppStrings::s(QStringLiteral("session.forwardUnsupported")));
+        refuse({QStringLiteral("session.forwardUnsupported")});
         co_return std::nullopt;
     }
     if (message.msgType == MessageType::Text && message.content.size() > kMaxTextLength) {
-        refuse(AppStrings::s(QStringLiteral("session.textTooLong")));
+        refuse({QStringLiteral("session.textTooLong")});
         co_return std::nullopt;
     }
     if (!m_signIn.user())
@@ -265,9 +292,10 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
     const QString fingerprint = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const int code = sendOutgoing(message.content, fingerprint, group, message.msgType, target.dataId);
     if (code != ImCode::Accepted) {
-        refuse(code == ImCode::LeftGroup ? imSendFailText(code)
-                                         : AppStrings::f(QStringLiteral("session.forwardFailed"),
-                                                         {{QStringLiteral("code"), QString::number(code)}}));
+        refuse(code == ImCode::LeftGroup ? imSendFailError(code)
+                                         : ErrorText{QStringLiteral("session.forwardFailed"),
+                                                     {{QStringLiteral("code"), QString::number(code)}}},
+               ChatMuteStore::keyOf(target.alarmType, target.dataId));
         co_return std::nullopt;
     }
     ChatMessage copy;

@@ -27,6 +27,7 @@ class ConversationService;
 class RosterService;
 class ServiceCommons;
 class SignInState;
+struct ErrorText;
 struct SessionEnvironment;
 
 class MessageService : public QObject
@@ -49,6 +50,9 @@ public:
     QCoro::Task<bool> retryOutgoingSend(ChatMessage message);
     QCoro::Task<std::optional<ChatMessage>> forwardMessage(ChatMessage message, Conversation target);
     static QString imSendFailText(int code);
+    static ErrorText imSendFailError(int code);
+    // The key of the conversation a message belongs to ("4:<uid>", "9:<group id>").
+    static QString conversationKeyOf(const ChatMessage &message);
 
     // Upload state of outgoing messages, by fingerprint.
     const QHash<QString, int> &uploadProgress() const { return m_uploadProgress; }
@@ -93,14 +97,19 @@ private:
     // callback, which shows the bytes sent as a percentage.
     RestClient::Progress startUploadProgress(const QString &fingerprint);
     void clearUploadState(const QString &fingerprint);
-    void markUploadFailed(const QString &fingerprint, const QString &text);
+    // The message is marked failed; `error` becomes the session's, about the
+    // message's conversation.
+    void markUploadFailed(const QString &fingerprint, const ErrorText &error, const QString &conversationKey);
     // Keeps a message's failed mark in the chat database, or drops it.
     void storeSendFailed(const QString &fingerprint, bool failed);
     QCoro::Task<void> holdUploadOverlay(qint64 startMs);
     // After the upload: progress 100, the message sent, the overlay held its
     // minimum time, the upload state cleared. False when the link refused it.
     QCoro::Task<bool> sendUploaded(ChatMessage message, QString content, int msgType, qint64 startMs);
-    void refuse(const QString &text);
+    // A refusal: `error` becomes the session's, about the conversation given
+    // (by default the open one).
+    void refuse(const ErrorText &error, std::optional<QString> conversationKey = std::nullopt);
+    std::optional<QString> activeConversationKey() const;
     const SessionEnvironment &env() const;
 
     ServiceCommons &m_commons;
@@ -110,7 +119,12 @@ private:
     QHash<QString, int> m_uploadProgress;
     QSet<QString> m_uploadFailed;
     // Sent messages the server has not acknowledged yet, by fingerprint, with
-    // the group they went to (empty one-to-one); a message the link gives up
-    // on, or the server refuses, is marked failed.
-    QHash<QString, QString> m_awaitingAck;
+    // where they went; a message the link gives up on, or the server refuses,
+    // is marked failed.
+    struct SentTo
+    {
+        QString toId;
+        bool group = false;
+    };
+    QHash<QString, SentTo> m_awaitingAck;
 };

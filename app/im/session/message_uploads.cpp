@@ -31,17 +31,17 @@ namespace {
 
 const QString kSessionUploadsTag = QStringLiteral("IM ");
 constexpr qint64 kMaxFileBytes = 26'214'400;
-QString imageUploadFailedText()
+ErrorText imageUploadFailed()
 {
-    return AppStrings::s(QStringLiteral("session.imageUploadFailed"));
+    return {QStringLiteral("session.imageUploadFailed")};
 }
-QString fileUploadFailedText()
+ErrorText fileUploadFailed()
 {
-    return AppStrings::s(QStringLiteral("session.fileUploadFailed"));
+    return {QStringLiteral("session.fileUploadFailed")};
 }
-QString albumLostText()
+ErrorText albumLost()
 {
-    return AppStrings::s(QStringLiteral("session.albumLost"));
+    return {QStringLiteral("session.albumLost")};
 }
 
 QString md5Hex(const QByteArray &bytes)
@@ -104,11 +104,12 @@ void MessageService::clearUploadState(const QString &fingerprint)
         m_commons.notify(ServiceCommons::Uploads);
 }
 
-void MessageService::markUploadFailed(const QString &fingerprint, const QString &text)
+void MessageService::markUploadFailed(const QString &fingerprint, const ErrorText &error,
+                                      const QString &conversationKey)
 {
     m_uploadFailed.insert(fingerprint);
     storeSendFailed(fingerprint, true);
-    m_signIn.setLastError(text);
+    m_signIn.setLastError(error, conversationKey);
     m_commons.notify();
 }
 
@@ -147,7 +148,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageOrFile(QByteArr
     if (isImage) {
         const std::optional<QByteArray> jpeg = ChatImageEncode::toJpeg(bytes);
         if (!jpeg) {
-            refuse(AppStrings::s(QStringLiteral("session.imageUnreadable")));
+            refuse({QStringLiteral("session.imageUnreadable")});
             co_return std::nullopt;
         }
         // The sent picture is kept as a file of our own; the picked file stays as it was.
@@ -157,7 +158,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageOrFile(QByteArr
         co_return co_await storeAndUpload(std::move(message), *jpeg, std::move(onCreated));
     }
     if (bytes.isEmpty() || bytes.size() > kMaxFileBytes) {
-        refuse(AppStrings::s(QStringLiteral("session.fileSizeInvalid")));
+        refuse({QStringLiteral("session.fileSizeInvalid")});
         co_return std::nullopt;
     }
     FileMeta meta;
@@ -217,7 +218,7 @@ QCoro::Task<bool> MessageService::uploadAndSendImage(QByteArray jpeg, ChatMessag
     if (!guard)
         co_return false;
     if (!uploaded) {
-        markUploadFailed(fp, imageUploadFailedText());
+        markUploadFailed(fp, imageUploadFailed(), conversationKeyOf(message));
         co_return false;
     }
     QCoro::Task<bool> sending = sendUploaded(message, *uploaded, MessageType::Image, start);
@@ -239,7 +240,7 @@ QCoro::Task<bool> MessageService::uploadAndSendFile(QByteArray data, ChatMessage
     if (!guard)
         co_return false;
     if (!uploaded) {
-        markUploadFailed(fp, fileUploadFailedText());
+        markUploadFailed(fp, fileUploadFailed(), conversationKeyOf(message));
         co_return false;
     }
     FileMeta sentMeta;
@@ -280,7 +281,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageAlbum(QStringLi
         kept.append(*copy);
     }
     if (items.size() < 2) {
-        refuse(AppStrings::s(QStringLiteral("session.albumTooFew")));
+        refuse({QStringLiteral("session.albumTooFew")});
         co_return std::nullopt;
     }
     Json list = Json::array();
@@ -302,7 +303,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
             for (const Json &p : *decoded)
                 paths.append(qv::json::toText(p));
     if (!album || paths.size() != album->items.size()) {
-        markUploadFailed(fp, albumLostText());
+        markUploadFailed(fp, albumLost(), conversationKeyOf(message));
         co_return false;
     }
     const qint64 start = m_commons.nowMs();
@@ -313,7 +314,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
     for (int i = 0; i < n; ++i) {
         const std::optional<QByteArray> bytes = readFile(paths[i]);
         if (!bytes) {
-            markUploadFailed(fp, albumLostText());
+            markUploadFailed(fp, albumLost(), conversationKeyOf(message));
             co_return false;
         }
         RestClient::Progress progress = [guard, fp, i, n](qint64 sent, qint64 total) {
@@ -327,7 +328,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
         if (!guard)
             co_return false;
         if (!uploaded) {
-            markUploadFailed(fp, imageUploadFailedText());
+            markUploadFailed(fp, imageUploadFailed(), conversationKeyOf(message));
             co_return false;
         }
     }
@@ -344,7 +345,7 @@ QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString cont
     setUploadProgress(fp, 100);
     const int code = sendOutgoing(content, fp, message.chatType == ChatType::Group, msgType, message.toId);
     if (code != ImCode::Accepted) {
-        markUploadFailed(fp, imSendFailText(code));
+        markUploadFailed(fp, imSendFailError(code), conversationKeyOf(message));
         co_return false;
     }
     co_await holdUploadOverlay(startMs);
@@ -365,7 +366,7 @@ QCoro::Task<bool> MessageService::retryOutgoingSend(ChatMessage message)
         co_return false;
     const std::optional<QByteArray> bytes = readFile(message.localPath.value_or(QString()));
     if (!bytes) {
-        markUploadFailed(message.fingerprint, AppStrings::s(QStringLiteral("session.fileLost")));
+        markUploadFailed(message.fingerprint, {QStringLiteral("session.fileLost")}, conversationKeyOf(message));
         co_return false;
     }
     if (message.msgType == MessageType::File)

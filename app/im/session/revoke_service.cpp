@@ -53,9 +53,9 @@ const SessionEnvironment &RevokeService::env() const
     return m_commons.environment();
 }
 
-void RevokeService::refuse(const QString &text)
+void RevokeService::refuse(const ErrorText &error, const ChatMessage &message)
 {
-    m_signIn.setLastError(text);
+    m_signIn.setLastError(error, MessageService::conversationKeyOf(message));
     m_commons.notify();
 }
 
@@ -75,12 +75,12 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
     const bool rights = hasGroupRights(message);
     if (!rights) {
         if (!message.isOutgoing) {
-            refuse(AppStrings::s(QStringLiteral("session.revokeOwnOnly")));
+            refuse({QStringLiteral("session.revokeOwnOnly")}, message);
             co_return false;
         }
         const qint64 ageMs = m_commons.nowMs() - message.time.toMSecsSinceEpoch();
         if (ageMs / 60000 >= kRevokeWindowMs / 60000) {
-            refuse(AppStrings::s(QStringLiteral("session.revokeTooOld")));
+            refuse({QStringLiteral("session.revokeTooOld")}, message);
             co_return false;
         }
     }
@@ -97,8 +97,7 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
     const int code = m_messages.sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeNotice, message.toId);
     if (code != ImCode::Accepted) {
-        refuse(
-            AppStrings::f(QStringLiteral("session.revokeFailed"), {{QStringLiteral("code"), QString::number(code)}}));
+        refuse({QStringLiteral("session.revokeFailed"), {{QStringLiteral("code"), QString::number(code)}}}, message);
         co_return false;
     }
     ChatMessage notice = message;
@@ -132,7 +131,7 @@ QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
         co_return false;
     QPointer<RevokeService> guard(this);
     if (!hasGroupRights(message) && !message.isOutgoing) {
-        refuse(AppStrings::s(QStringLiteral("session.deleteOwnOnly")));
+        refuse({QStringLiteral("session.deleteOwnOnly")}, message);
         co_return false;
     }
     const bool group = message.chatType == ChatType::Group;
@@ -140,8 +139,7 @@ QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
     const int code = m_messages.sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
                                   MessageType::RevokeCommand, message.toId);
     if (code != ImCode::Accepted) {
-        refuse(
-            AppStrings::f(QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}));
+        refuse({QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}}, message);
         co_return false;
     }
     // Gone for everybody: the local copy goes as a local delete would take it.

@@ -22,6 +22,7 @@ class MessageService;
 class RosterService;
 class ServiceCommons;
 class SignInState;
+struct ErrorText;
 struct SessionEnvironment;
 
 class RevokeService : public QObject
@@ -61,7 +62,8 @@ public:
 private:
     // The user owns or administers the group the message was sent to.
     bool hasGroupRights(const ChatMessage &message) const;
-    void refuse(const QString &text);
+    // A refusal about `message`: the error of its conversation.
+    void refuse(const ErrorText &error, const ChatMessage &message);
     const SessionEnvironment &env() const;
 
     ServiceCommons &m_commons;

@@ -8,6 +8,7 @@
 #include "app/im/session/avatar_encode.h"
 #include "app/im/session/service_commons.h"
 #include "app/im/session/sign_in_state.h"
+#include "app/core/db/chat_mute_store.h"
 #include "app/im/session/session_environment.h"
 #include "app/media/media_url_helper.h"
 #include "platform/log.h"
@@ -237,7 +238,7 @@ QCoro::Task<void> RosterService::onGroupNotice(QString groupId)
         co_return;
     QPointer<RosterService> guard(this);
     const QString uid = m_signIn.user()->userUid;
-    co_await loadGroups(uid);
+    co_await loadGroups(uid, false);
     if (!guard)
         co_return;
     announceNames();
@@ -303,7 +304,7 @@ QCoro::Task<void> RosterService::loadFriends(QString uid)
     }
 }
 
-QCoro::Task<void> RosterService::loadGroups(QString uid)
+QCoro::Task<void> RosterService::loadGroups(QString uid, bool judgeLeft)
 {
     // The groups the user was in or had a chat with when the request left: one
     // the answer no longer holds was left (or the user was removed, or it was
@@ -324,10 +325,18 @@ QCoro::Task<void> RosterService::loadGroups(QString uid)
     }
     m_groups = decoded;
     for (const QString &gid : std::as_const(known))
-        if (!present.contains(gid))
+        if (judgeLeft && !present.contains(gid))
             m_leftGroups.insert(gid);
-    for (const QString &gid : std::as_const(present))
-        m_leftGroups.remove(gid);
+    for (const QString &gid : std::as_const(present)) {
+        if (!m_leftGroups.remove(gid))
+            continue;
+        // A member again: "you are no longer in this group" is no longer true.
+        if (m_signIn.lastErrorIs(QStringLiteral("chat.groupLeft"))
+            && m_signIn.lastErrorConversation() == ChatMuteStore::keyOf(AlarmType::Group, gid)) {
+            m_signIn.setLastError(std::nullopt);
+            m_commons.notify(ServiceCommons::SignIn);
+        }
+    }
 }
 
 void RosterService::evictAvatarCache(const QString &uid, const QString &oldAvatar)

@@ -69,6 +69,9 @@ public:
     // A notice of the server in a group's chat (members, name, announcement
     // or admins changed): the group list is read again at once, conversation
     // titles follow, then groupNoticed(groupId) tells the group's screens.
+    // A group the user is in again is no longer left; one the user was
+    // removed from keeps its composer: the next message tells, refused by
+    // the server, as does the next roster refresh.
     QCoro::Task<void> onGroupNotice(QString groupId);
     // A friend request to or from the user was made or answered: the roster
     // is read again, then friendRequestsChanged().
@@ -141,7 +144,9 @@ private:
     // the service went away meanwhile.
     QCoro::Task<std::optional<QList<Json>>> fetchList(int processorId, int jobDispatchId, int actionId, QString uid);
     QCoro::Task<void> loadFriends(QString uid);
-    QCoro::Task<void> loadGroups(QString uid);
+    // Groups the answer no longer holds count as left unless `judgeLeft` is
+    // false; groups it holds are never left.
+    QCoro::Task<void> loadGroups(QString uid, bool judgeLeft = true);
     void evictAvatarCache(const QString &uid, const QString &oldAvatar);
     // namesReloaded(), then the roster's and the conversations' notification.
     void announceNames();

@@ -48,17 +48,40 @@ bool SignInState::isQvVizoSession() const
     return env().gate->isHalventoSession();
 }
 
+std::optional<QString> SignInState::lastError() const
+{
+    if (m_lastError && !m_errorKey.isEmpty())
+        return ErrorText{m_errorKey, m_errorValues}.text();
+    return m_lastError;
+}
+
+void SignInState::setLastError(std::optional<QString> error)
+{
+    m_lastError = std::move(error);
+    m_errorKey.clear();
+    m_errorValues.clear();
+    m_errorConversation.reset();
+}
+
+void SignInState::setLastError(const ErrorText &error, std::optional<QString> conversationKey)
+{
+    m_lastError = error.text();
+    m_errorKey = error.key;
+    m_errorValues = error.values;
+    m_errorConversation = std::move(conversationKey);
+}
+
 void SignInState::beginSignIn()
 {
     m_signingIn = true;
-    m_lastError.reset();
+    setLastError(std::nullopt);
     m_commons.notify(ServiceCommons::SignIn | ServiceCommons::Link);
 }
 
 void SignInState::endSignIn(std::optional<QString> error)
 {
     if (error)
-        m_lastError = std::move(error);
+        setLastError(std::move(error));
     m_signingIn = false;
     m_commons.notify();
 }

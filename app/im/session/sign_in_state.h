@@ -8,6 +8,7 @@
 // state still exists after each wait.
 
 #include "app/core/json/json.h"
+#include "app/core/l10n/app_strings.h"
 #include "app/core/models/user_entity.h"
 #include "app/im/session/saved_user_store.h"
 
@@ -20,6 +21,16 @@
 class ServiceCommons;
 struct SessionEnvironment;
 
+// A user-facing error in the words of the string table: its key and the values
+// to fill in, read in the language of the moment.
+struct ErrorText
+{
+    QString key;
+    AppStrings::Values values = {};
+
+    QString text() const { return values.empty() ? AppStrings::s(key) : AppStrings::f(key, values); }
+};
+
 class SignInState : public QObject
 {
     Q_OBJECT
@@ -30,7 +41,14 @@ public:
     const std::optional<UserEntity> &user() const { return m_user; }
     bool booting() const { return m_booting; }
     bool signingIn() const { return m_signingIn; }
-    const std::optional<QString> &lastError() const { return m_lastError; }
+    // The error shown next, in the language of the moment when it is one of
+    // the string table's.
+    std::optional<QString> lastError() const;
+    // The conversation (its key, "9:<group id>") the error is about, when it
+    // is about one: a chat shows it only there.
+    const std::optional<QString> &lastErrorConversation() const { return m_errorConversation; }
+    // The error is the string table's `key`.
+    bool lastErrorIs(const QString &key) const { return m_lastError && m_errorKey == key; }
     const std::optional<QString> &savedLoginEmail() const { return m_savedLoginEmail; }
     // The user's e-mail, else the saved login e-mail, when one may be shown.
     std::optional<QString> displayMail() const;
@@ -46,7 +64,9 @@ public:
     void beginSignIn();
     void endSignIn(std::optional<QString> error = std::nullopt);
     // The error shown next (listeners are told by the step's notification).
-    void setLastError(std::optional<QString> error) { m_lastError = std::move(error); }
+    void setLastError(std::optional<QString> error);
+    // An error of the string table, about one conversation when `conversationKey` is given.
+    void setLastError(const ErrorText &error, std::optional<QString> conversationKey = std::nullopt);
     // The e-mail of a sign-in, offered again on the login page.
     void rememberLoginEmail(const QString &email);
 
@@ -85,6 +105,11 @@ private:
     SavedUserStore m_savedUser;
     std::optional<UserEntity> m_user;
     std::optional<QString> m_lastError;
+    // For an error of the string table: its key and values (m_lastError holds
+    // the text as it read when set).
+    QString m_errorKey;
+    AppStrings::Values m_errorValues;
+    std::optional<QString> m_errorConversation;
     bool m_booting = true;
     bool m_signingIn = false;
     std::optional<QString> m_savedLoginEmail;

@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -237,5 +239,13 @@ QCoro::Task<void> AddFriendDialog::sendRequest()
 
 ProfileChromeDialogFrame *showAddFriendDialog(QWidget *context, ProfilePort &session)
 {
-    return ProfileWidgets::openPanel(context, new AddFriendDialog(session), 400, 0);
+    auto *dialog = new AddFriendDialog(session);
+    ProfileChromeDialogFrame *frame = ProfileWidgets::openPanel(context, dialog, 400, 0);
+    // Typing goes to the search field (once the frame is shown).
+    QPointer<AppTextField> search = dialog->searchField();
+    QTimer::singleShot(0, dialog, [search] {
+        if (search)
+            search->setFocus();
+    });
+    return frame;
 }

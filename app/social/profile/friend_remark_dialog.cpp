@@ -11,6 +11,8 @@
 #include "app/ui/profile_chrome_dialog_frame.h"
 
 #include <QCoroSignal>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,6 +60,12 @@ FriendRemarkEditDialog *FriendRemarkEditDialog::open(QWidget *context, ProfilePo
     dialog->m_frame =
         ProfileChromeDialogFrame::open(context, title, dialog, 400, 0, {dialog->m_cancel, dialog->m_save});
     connect(dialog->m_frame, &ProfileChromeDialogFrame::closed, dialog, [dialog] { dialog->finish(std::nullopt); });
+    // Typing goes to the first field (once the frame is shown).
+    QPointer<AppTextField> first = dialog->m_remark;
+    QTimer::singleShot(0, dialog, [first] {
+        if (first)
+            first->setFocus();
+    });
     return dialog;
 }
 
