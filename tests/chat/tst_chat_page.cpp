@@ -693,10 +693,10 @@ private slots:
             return;
         groupsAre(QStringLiteral("Team")); // invited back
         QTRY_VERIFY(page->composer()->isVisible());
-        QTRY_VERIFY(!line->isVisible());
-        QVERIFY(!s().signIn().lastError());
         QScrollBar *bar = page->list()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        QTRY_VERIFY(!line->isVisible());
+        QVERIFY(!s().signIn().lastError());
     }
 
     // A group renamed while its chat is open, then left: the header keeps the
