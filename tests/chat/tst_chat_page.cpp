@@ -679,15 +679,15 @@ private slots:
         ThemeLook::instance().apply(ThemeMode::Light, 1.0, QStringLiteral("en"));
         QCOMPARE(line->plainText(), AppStrings::text(QStringLiteral("en"), QStringLiteral("chat.groupLeft")));
 
-        auto other = std::make_unique<ChatPage>(nullptr, s(), bob);
-        QVERIFY(other->findChild<AppLabel *>(QStringLiteral("chat-error-line"))->plainText().isEmpty());
-        show(other);
-        QTRY_VERIFY(!other->loading());
+        page->setConversation(bob);
+        QVERIFY(line->plainText().isEmpty());
+        QTRY_VERIFY(!page->loading());
         QVERIFY(!s().signIn().lastError());
-        QTRY_VERIFY(!line->isVisible());
-        other.reset();
+        QVERIFY(!line->isVisible());
+        page->setConversation(team);
+        QTRY_VERIFY(!page->loading());
+        QVERIFY(!line->isVisible());
 
-        s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
         refuse();
         if (QTest::currentTestFailed())
             return;
