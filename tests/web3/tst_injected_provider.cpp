@@ -225,7 +225,9 @@ private slots:
         std::function<void()> stop;
         std::optional<QString> error;
         auto task = [](EthSignMessage r, std::function<void()> *s, std::optional<QString> *out) -> QCoro::Task<void> {
-            const auto [input, why] = co_await EvmAddressWallet::signInputAway(std::move(r), {}, s);
+            ConfirmProgress noProgress;
+            auto making = EvmAddressWallet::signInputAway(std::move(r), noProgress, s);
+            const auto [input, why] = co_await making;
             *out = input ? QStringLiteral("made ready") : why;
         }(request, &stop, &error);
         QVERIFY(stop);
