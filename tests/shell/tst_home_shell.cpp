@@ -110,6 +110,16 @@ private slots:
         QVERIFY(state.chatPageKey() != first);
         QCOMPARE(state.locateFingerprint(), std::optional<QString>(QStringLiteral("fp1")));
 
+        // Choosing the located chat again in the list opens a fresh page at
+        // its newest messages; choosing it once more keeps that page.
+        const QString located = state.chatPageKey();
+        state.selectConversation(group);
+        QVERIFY(!state.locateFingerprint());
+        const QString newest = state.chatPageKey();
+        QVERIFY(newest != located);
+        state.selectConversation(group);
+        QCOMPARE(state.chatPageKey(), newest);
+
         // Choosing another conversation forgets the message to locate.
         state.selectConversation(fakeConversation(QStringLiteral("u2"), 0));
         QVERIFY(!state.locateFingerprint());

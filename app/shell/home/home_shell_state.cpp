@@ -22,8 +22,12 @@ HomeShellState::SelectEffects HomeShellState::select(int tab)
 
 void HomeShellState::selectConversation(const Conversation &conversation)
 {
-    if (!m_selected || !sameConversation(*m_selected, conversation))
-        m_locateFingerprint.reset();
+    // Choosing the chat that shows a located message opens it anew at its
+    // newest messages: the located page keeps to its window and would leave
+    // out what arrives later.
+    if (m_locateFingerprint && m_selected && sameConversation(*m_selected, conversation))
+        ++m_openCount;
+    m_locateFingerprint.reset();
     m_selected = conversation;
 }
 
