@@ -93,7 +93,7 @@ tsan: $(SETUP_STAMP)
 SANITIZE_BUILD ?= build-sanitize
 ifeq ($(origin SANITIZE_TESTS),undefined)
 SANITIZE_TESTS := _flow$$
-SANITIZE_TARGETS := tests_flows qv_devserver
+SANITIZE_TARGETS := tests_flows tests_live qv_devserver
 else
 SANITIZE_TARGETS := all
 endif
