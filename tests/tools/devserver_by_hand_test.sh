@@ -127,7 +127,7 @@ for _ in $(seq 300); do
 done
 start_by_hand "$work/third.out"
 third=$server
-grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (the wallet of a running client keeps the old address: restart the client)" "$log" \
+grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (wallet networks keep the old node address: set the new one in the Nodes page or with walletcli node-set, or free the port and start the server again)" "$log" \
     || fail "no line for the moved node: $(cat "$log")"
 stop "$squatter"
 

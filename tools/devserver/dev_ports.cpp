@@ -43,9 +43,11 @@ quint16 DevPorts::take(const QString &name, quint16 explicitPort, const std::fun
 
 QString DevPorts::followNote(const QString &name)
 {
-    // The wallet keeps its networks' node addresses in its own database.
+    // The wallet keeps its networks' node addresses in its own database, and
+    // DApp pages read and send through them: a restart does not change them.
     if (name == QLatin1String("node"))
-        return QStringLiteral("the wallet of a running client keeps the old address: restart the client");
+        return QStringLiteral("wallet networks keep the old node address: set the new one in the Nodes page or with "
+                              "walletcli node-set, or free the port and start the server again");
     // A DApp window loaded its page from the origin it was opened on.
     if (name.startsWith(QLatin1String("dapp.")))
         return QStringLiteral("the DApp list names the new address; a DApp window already open keeps the old one");
