@@ -3,6 +3,7 @@
 #include "app/chat/chat_page/message_menu.h"
 #include "app/chat/chat_page/message_menu_rules.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/im/im_codes.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
@@ -120,7 +121,7 @@ private slots:
     {
         QFETCH(ChatMessage, m);
         QFETCH(QStringList, keys);
-        QCOMPARE(MessageMenuRules::entryKeys(m, groups(), kMe, kNow), keys);
+        QCOMPARE(MessageMenuRules::entryKeys(m, groups(), kMe, kNow, false), keys);
     }
 
     void revoke_data()
@@ -145,7 +146,33 @@ private slots:
     {
         QFETCH(ChatMessage, m);
         QFETCH(bool, allowed);
-        QCOMPARE(MessageMenuRules::canRevoke(m, groups(), kMe, kNow), allowed);
+        QCOMPARE(MessageMenuRules::canRevoke(m, groups(), kMe, kNow, false), allowed);
+    }
+
+    // A message whose send failed reached nobody: of every kind, and in a
+    // group the user owns too, it offers all it would but Recall.
+    void failedSendOffersNoRecall_data()
+    {
+        QTest::addColumn<ChatMessage>("m");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("text") << message(MessageType::Text, true, 1000)
+                              << QStringList{"copy", "forward", "favorite", "delete"};
+        QTest::newRow("picture, my group")
+            << message(MessageType::Image, true, 1000, QStringLiteral("g-mine"))
+            << QStringList{"scanQr", "saveAs", "forward", "favorite", "groupShare", "delete"};
+        QTest::newRow("album, their group") << message(MessageType::ImageAlbum, true, 1000, QStringLiteral("g-theirs"))
+                                            << QStringList{"forward", "favorite", "delete"};
+        QTest::newRow("file") << message(MessageType::File, true, 1000)
+                              << QStringList{"saveAs", "forward", "favorite", "delete"};
+        QTest::newRow("voice") << message(MessageType::Voice, true, 1000) << QStringList{"favorite", "delete"};
+    }
+    void failedSendOffersNoRecall()
+    {
+        QFETCH(ChatMessage, m);
+        QFETCH(QStringList, keys);
+        QVERIFY(MessageMenuRules::entryKeys(m, groups(), kMe, kNow, false).contains(QStringLiteral("revoke")));
+        QCOMPARE(MessageMenuRules::entryKeys(m, groups(), kMe, kNow, true), keys);
+        QVERIFY(!MessageMenuRules::canRevoke(m, groups(), kMe, kNow, true));
     }
 
     void deleteForAll_data()
@@ -277,6 +304,31 @@ private slots:
         QTRY_VERIFY(dialog->findChild<QWidget *>(QStringLiteral("chat-delete-everyone")));
         dialog->findChild<AppButton *>(QStringLiteral("chat-delete-cancel"))->click();
         QTRY_VERIFY(done);
+    }
+
+    // The menu of a message the server refused offers no Recall, and the
+    // entry run anyway sends nothing and says why.
+    void refusedMessageMenu()
+    {
+        h->refuseChatPackets(ImRefusal::UnknownReceiver);
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        const auto refused = h->wait(s().messages().sendText(QStringLiteral("hello")));
+        QVERIFY(refused);
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        MessageMenu menu(s(), &page);
+        QTRY_VERIFY(s().messages().uploadFailedOf(refused->fingerprint));
+        QCOMPARE(menu.entryKeys(*refused), (QStringList{"copy", "forward", "favorite", "delete"}));
+
+        h->wait(menu.run(QStringLiteral("revoke"), *refused));
+        QCOMPARE(snackText(&page), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+        QVERIFY(h->wait(s().messages().sendText(QStringLiteral("next"))));
+        QTRY_COMPARE(h->im->countOfType(2), 2);
+        // The next packet on the link is the next message, not a recall notice.
+        const auto next = qv::json::parseObject(
+            qv::json::qstr(h->im->packetsOfType(2).at(1).value("dataContent", std::string())));
+        QCOMPARE(qv::json::integer(*next, {"ty"}), int(MessageType::Text));
     }
 
     // Forwarding picks a target in the dialog and names it in the feedback.

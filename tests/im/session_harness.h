@@ -344,6 +344,21 @@ struct SessionHarness
         QDir().mkpath(messages.outgoingImageFolder);
     }
 
+    // From now on the IM server refuses every chat packet with an error
+    // response of `code` naming the packet's fingerprint, as it refuses a
+    // removed member's group message.
+    void refuseChatPackets(int code)
+    {
+        im->acknowledgeData = false;
+        QObject::connect(im.get(), &FakeImServer::packetReceived, im.get(), [this, code](const Json &packet) {
+            if (packet.value("type", -1) != 2)
+                return;
+            const Json body{{"errorCode", code}, {"errorMsg", "refused"}};
+            im->sendPacket(FakeImServer::makePacket(52, qv::json::dumpText(body), QStringLiteral("0"),
+                                                    QStringLiteral("u1"), qv::json::text(packet, {"fp"})));
+        });
+    }
+
     std::optional<ChatMessage> stored(const QString &fp)
     {
         const auto r = wait(database->messageByFingerprint(fp));

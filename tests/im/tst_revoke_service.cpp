@@ -1,6 +1,7 @@
 #include "im/session_harness.h"
 
 #include "app/core/l10n/app_strings.h"
+#include "app/im/im_codes.h"
 #include "app/im/session/revoke_service.h"
 #include "testutil/test_main.h"
 
@@ -56,6 +57,43 @@ private slots:
         const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
         QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::RevokeCommand));
         QVERIFY(qv::json::text(*body, {"m"}).contains(QStringLiteral("\"fpForMessage\":\"d1\"")));
+    }
+
+    // A message the server refused reached nobody: recalling it fails with
+    // the reason, sends nothing (the next packet on the link is the next
+    // message) and leaves the message as it was; so too in a group the user
+    // owns, where any message may be recalled at any age.
+    void refusedMessageNotRecalled_data()
+    {
+        QTest::addColumn<int>("chatType");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("friend") << int(ChatType::Single) << QStringLiteral("u2");
+        QTest::newRow("own group") << int(ChatType::Group) << QStringLiteral("g1");
+    }
+    void refusedMessageNotRecalled()
+    {
+        QFETCH(int, chatType);
+        QFETCH(QString, to);
+        GroupEntity g;
+        g.gId = QStringLiteral("g1");
+        g.gName = QStringLiteral("G");
+        g.ownerUid = QStringLiteral("u1");
+        s().roster().setRoster({}, {g});
+        h->refuseChatPackets(ImRefusal::UnknownReceiver);
+        s().conversations().setActiveConversation(to, chatType);
+        const auto refused = h->wait(s().messages().sendText(QStringLiteral("hello")));
+        QVERIFY(refused);
+        QTRY_VERIFY(s().messages().uploadFailedOf(refused->fingerprint));
+
+        QVERIFY(!h->wait(rs().revokeMessage(*refused)));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+        QCOMPARE(h->stored(refused->fingerprint).value_or(ChatMessage()).msgType, int(MessageType::Text));
+        QVERIFY(h->wait(s().messages().sendText(QStringLiteral("next"))));
+        QTRY_COMPARE(h->im->countOfType(2), 2);
+        const Json second = h->im->packetsOfType(2).at(1);
+        const auto body = qv::json::parseObject(qv::json::qstr(second.value("dataContent", std::string())));
+        QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::Text));
+        QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("next"));
     }
 
     void revokeGroupRights()

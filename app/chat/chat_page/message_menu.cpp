@@ -55,7 +55,8 @@ QStringList MessageMenu::entryKeys(const ChatMessage &message) const
 {
     if (!m_session)
         return {};
-    return MessageMenuRules::entryKeys(message, m_session->roster().groups(), myUid(), nowMs());
+    return MessageMenuRules::entryKeys(message, m_session->roster().groups(), myUid(), nowMs(),
+                                       m_session->messages().uploadFailedOf(message.fingerprint));
 }
 
 void MessageMenu::say(const QString &text) const

@@ -22,8 +22,11 @@ bool ownsGroupOf(const ChatMessage &message, const QList<GroupEntity> &groups, c
     return group && !myUid.isEmpty() && group->ownerUid == myUid;
 }
 
-bool canRevoke(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid, qint64 nowMs)
+bool canRevoke(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid, qint64 nowMs,
+               bool sendFailed)
 {
+    if (sendFailed)
+        return false;
     if (ownsGroupOf(message, groups, myUid))
         return true;
     if (!message.isOutgoing || !message.time.isValid())
@@ -53,7 +56,7 @@ bool opensMenu(const ChatMessage &message)
 }
 
 QStringList entryKeys(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid,
-                      qint64 nowMs)
+                      qint64 nowMs, bool sendFailed)
 {
     if (!opensMenu(message))
         return {};
@@ -72,7 +75,7 @@ QStringList entryKeys(const ChatMessage &message, const QList<GroupEntity> &grou
     if (canAddMessageToGroupShare(message.fingerprint, isGroup, ownsGroupOf(message, groups, myUid), type,
                                   message.parentFp))
         keys << QStringLiteral("groupShare");
-    if (canRevoke(message, groups, myUid, nowMs))
+    if (canRevoke(message, groups, myUid, nowMs, sendFailed))
         keys << QStringLiteral("revoke");
     keys << QStringLiteral("delete");
     return keys;

@@ -23,8 +23,11 @@ const GroupEntity *groupOf(const ChatMessage &message, const QList<GroupEntity> 
 bool ownsGroupOf(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid);
 
 // A group's owner may recall any message of the group at any age; otherwise
-// only the sender, while fewer than 2 whole minutes have passed.
-bool canRevoke(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid, qint64 nowMs);
+// only the sender, while fewer than 2 whole minutes have passed. A message
+// whose send failed (refused by the server, never taken, its upload failed)
+// reached nobody: there is nothing to recall.
+bool canRevoke(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid, qint64 nowMs,
+               bool sendFailed);
 
 // The sender, or for an incoming group message the group's owner.
 bool canDeleteForAll(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid);
@@ -34,8 +37,9 @@ bool opensMenu(const ChatMessage &message);
 
 // The menu's entry keys in order ("copy", "scanQr", "saveAs", "forward",
 // "favorite", "groupShare", "revoke", "delete"); empty when no menu opens.
+// `sendFailed`: the message is marked failed (see canRevoke).
 QStringList entryKeys(const ChatMessage &message, const QList<GroupEntity> &groups, const QString &myUid,
-                      qint64 nowMs);
+                      qint64 nowMs, bool sendFailed);
 
 // The string key of an entry's label.
 QString labelKey(const QString &entryKey);

@@ -72,6 +72,12 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
     if (!m_signIn.user())
         co_return false;
     QPointer<RevokeService> guard(this);
+    // A message whose send failed reached nobody: a notice would tell the
+    // others of a message they never got.
+    if (m_messages.uploadFailedOf(message.fingerprint)) {
+        refuse({QStringLiteral("chat.sendNotDelivered")}, message);
+        co_return false;
+    }
     const bool rights = hasGroupRights(message);
     if (!rights) {
         if (!message.isOutgoing) {

@@ -33,7 +33,8 @@ public:
                   ConversationService &conversations, MessageService &messages, QObject *parent = nullptr);
     Q_DISABLE_COPY(RevokeService)
 
-    // False with the session's lastError() set when refused or failed.
+    // False with the session's lastError() set when refused or failed. A
+    // message whose send failed is never recalled: nothing is sent for it.
     QCoro::Task<bool> revokeMessage(ChatMessage message);
     QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
     QCoro::Task<void> deleteMessageLocal(ChatMessage message);
