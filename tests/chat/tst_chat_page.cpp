@@ -9,6 +9,7 @@
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/chat/pages/image_viewer_page.h"
 #include "app/core/l10n/app_strings.h"
+#include "app/im/im_codes.h"
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
@@ -697,6 +698,48 @@ private slots:
         QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
         QTRY_VERIFY(!line->isVisible());
         QVERIFY(!s().signIn().lastError());
+    }
+
+    // Removed from the group with its chat open at its newest lines, the user
+    // sends at once: the server refuses the message, the composer gives way
+    // to the read-only bar and the error line, and the list still ends with
+    // that message and its failed mark.
+    void refusedSendStaysInSightAsTheChatTurnsReadOnly()
+    {
+        const Conversation team = teamConversation();
+        for (int i = 0; i < 40; ++i) {
+            ChatMessage m;
+            m.fingerprint = QStringLiteral("g-%1").arg(i);
+            m.fromUid = QStringLiteral("u3");
+            m.toId = QStringLiteral("g1");
+            m.chatType = ChatType::Group;
+            m.content = QStringLiteral("line %1").arg(i);
+            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (40 - i) * kMinute);
+            h->wait(h->database->insertMessage(m));
+        }
+        page = std::make_unique<ChatPage>(nullptr, s(), team);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        QScrollBar *bar = page->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+
+        h->refuseChatPackets(ImRefusal::NotAMember);
+        ComposerTextEdit *field = page->composer()->field();
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("still here?"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(!page->composer()->isVisible());
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("chat-readonly-notice"))->isVisible());
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("chat-error-line"))->isVisible());
+        QTRY_COMPARE(page->messages().size(), 41);
+        const ChatMessage sent = page->messages().last();
+        QCOMPARE(sent.content, QStringLiteral("still here?"));
+        ChatMessageRow *row = page->list()->rowFor(sent.fingerprint);
+        QTRY_VERIFY(row && row->findChild<QWidget *>(QStringLiteral("image-upload-side-status")));
+        QTest::qWait(100); // what the change set going has run
+        const QWidget *view = page->list()->viewport();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(row->mapTo(view, QPoint(0, row->height())).y() <= view->height());
     }
 
     // A group renamed while its chat is open, then left: the header keeps the

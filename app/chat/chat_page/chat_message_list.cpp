@@ -156,6 +156,16 @@ ChatMessageList::ChatMessageList(QWidget *parent) : QScrollArea(parent)
     m_layout->addStretch(1);
     setWidget(m_content);
     m_content->setAutoFillBackground(false); // setWidget turned it on
+    // A list at its newest lines keeps them in view whenever its range
+    // changes: less room (the composer giving way to the read-only bar and
+    // the error line) or rows that settle their height after a jump. Scrolling
+    // away from the end lets go.
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_atEnd = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_atEnd)
+            bar->setValue(maximum);
+    });
 }
 
 ChatMessageRow *ChatMessageList::rowAt(int index) const

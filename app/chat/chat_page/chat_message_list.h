@@ -73,6 +73,8 @@ public:
     ChatMessageRow *rowAt(int index) const;
     void setHighlight(const std::optional<QString> &fingerprint);
 
+    // While the view is at the end it stays there as rows come, go or change
+    // height and as the view gets more or less room.
     // After the layout settles: to the end / the row at 35 % of the view.
     void jumpBottom();
     void scrollToRow(const QString &fingerprint);
@@ -96,4 +98,5 @@ private:
     QList<ChatMessage> m_messages;
     QHash<QString, ChatMessageRow *> m_rows;
     std::optional<QString> m_highlight;
+    bool m_atEnd = true; // the view shows the newest lines
 };

@@ -105,7 +105,7 @@ ChatPage::ChatPage(WindowContext *window, SessionServices &session, Conversation
     wireList();
     wireHeader();
     followSession();
-    qApp->installEventFilter(this); // presses for the emoji panel, the list's resizes
+    qApp->installEventFilter(this); // presses for the emoji panel
     ThemeLook::follow(this, [this] { update(); });
     refreshChrome();
     QPointer<ChatPage> guard(this);
@@ -697,15 +697,6 @@ void ChatPage::resizeEvent(QResizeEvent *event)
 
 bool ChatPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::Resize) {
-        // Less room for the list (the composer back, the error line): a list
-        // at its newest lines stays there. Seen before the list takes the new
-        // size, so the scroll bar still tells where it was.
-        const auto *resize = static_cast<QResizeEvent *>(event);
-        const QScrollBar *bar = m_list->verticalScrollBar();
-        if (resize->size().height() < resize->oldSize().height() && bar->value() >= bar->maximum() && !m_locate)
-            m_list->jumpBottom();
-    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && (widget == this || isAncestorOf(widget)))
