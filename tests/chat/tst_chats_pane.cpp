@@ -349,6 +349,11 @@ private slots:
         auto *panel = window.findChild<CreateGroupPanel *>();
         QVERIFY(panel);
         QCOMPARE(panel->shown().size(), 3); // not the signed-in user
+        // The keyboard is in the search field: what is typed filters the list.
+        QTRY_COMPARE(window.focusWidget(), static_cast<QWidget *>(panel->searchField()));
+        QTest::keyClicks(window.focusWidget(), QStringLiteral("Ben"));
+        QCOMPARE(panel->shown().size(), 1);
+        panel->searchField()->clear();
         QVERIFY(!panel->confirmButton()->isEnabled());
 
         // Case-sensitive, trimmed filter; nothing left shows the empty text.

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -273,6 +274,12 @@ QCoro::Task<std::optional<QList<FriendEntity>>> showCreateGroupDialog(QWidget *c
             panel->finish(std::nullopt);
     });
     QObject::connect(panel, &CreateGroupPanel::finished, frame, &ProfileChromeDialogFrame::closeDialog);
+    // Typing goes to the search field (once the frame is shown).
+    QPointer<QLineEdit> search = panel->searchField();
+    QTimer::singleShot(0, panel, [search] {
+        if (search)
+            search->setFocus();
+    });
     auto signalled = qv::signalOrGone(panel.data(), &CreateGroupPanel::finished);
     const auto result = co_await signalled;
     if (!result)
