@@ -199,6 +199,46 @@ private slots:
         QCOMPARE(card->lines().value(1), line);
     }
 
+    // A call record reads as the kind's label, a space and the outcome, in
+    // both languages and for either side of the call.
+    void callText_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("en voice declined") << "en" << R"({"voipType":0,"recordType":1})" << false
+                                           << "Voice call Declined";
+        QTest::newRow("en video 75 s") << "en" << R"({"voipType":1,"recordType":3,"duration":75})" << true
+                                       << "Video call Duration 01:15";
+        QTest::newRow("en voice cancelled") << "en" << R"({"voipType":0,"recordType":0})" << true
+                                            << "Voice call Cancelled";
+        QTest::newRow("en video missed") << "en" << R"({"voipType":1,"recordType":2})" << false << "Video call Missed";
+        QTest::newRow("en unreadable") << "en" << "x" << false << "Video call Call ended";
+        QTest::newRow("en unknown outcome") << "en" << R"({"voipType":0,"recordType":7})" << false << "Voice call";
+        QTest::newRow("zh voice declined") << "zh" << R"({"voipType":0,"recordType":1})" << true
+                                           << u"语音通话 已拒绝"_qs;
+        QTest::newRow("zh video 6000 s") << "zh" << R"({"voipType":1,"recordType":3,"duration":6000})" << false
+                                         << u"视频通话 通话时长 100:00"_qs;
+        QTest::newRow("zh voice missed") << "zh" << R"({"voipType":0,"recordType":2})" << false
+                                         << u"语音通话 未接听"_qs;
+        QTest::newRow("zh video ended") << "zh" << R"({"voipType":1,"recordType":3,"duration":0})" << true
+                                        << u"视频通话 通话已结束"_qs;
+    }
+    void callText()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, content);
+        QFETCH(bool, outgoing);
+        QFETCH(QString, line);
+        AppStrings::setLanguage(language);
+        const auto english = qScopeGuard([] { AppStrings::setLanguage(QStringLiteral("en")); });
+        MessageBubble bubble(message(MessageType::VoipRecord, content, outgoing), kMe, std::nullopt, m_page);
+        auto *card = bubble.findChild<CardBody *>();
+        QVERIFY(card);
+        QCOMPARE(card->lines(), QStringList{line});
+    }
+
     // ---- which body a message gets ----
 
     void bodyByType_data()

@@ -127,38 +127,6 @@ private slots:
         QTEST(m.previewSuffix(), "suffix");
     }
 
-    // The bubble's record reads as one phrase of the language, not a kind
-    // label with a stand-alone outcome word after it ("Voice call Declined").
-    void recordText_data()
-    {
-        QTest::addColumn<QString>("language");
-        QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("phrase");
-        QTest::addRow("en voice cancelled") << "en" << R"({"voipType":0,"recordType":0})" << "Voice call cancelled";
-        QTest::addRow("en video declined") << "en" << R"({"voipType":1,"recordType":1})" << "Video call declined";
-        QTest::addRow("en voice missed") << "en" << R"({"voipType":0,"recordType":2})" << "Voice call not answered";
-        QTest::addRow("en video 75 s") << "en" << R"({"voipType":1,"recordType":3,"duration":75})"
-                                       << "Video call · 01:15";
-        QTest::addRow("en voice ended") << "en" << R"({"voipType":0,"recordType":3})" << "Voice call ended";
-        QTest::addRow("en unknown outcome") << "en" << R"({"voipType":1,"recordType":7})" << "Video call";
-        QTest::addRow("zh video cancelled") << "zh" << R"({"voipType":1,"recordType":0})" << "视频通话已取消";
-        QTest::addRow("zh voice declined") << "zh" << R"({"voipType":0,"recordType":1})" << "语音通话已拒绝";
-        QTest::addRow("zh video missed") << "zh" << R"({"voipType":1,"recordType":2})" << "视频通话未接听";
-        QTest::addRow("zh voice 6000 s") << "zh" << R"({"voipType":0,"recordType":3,"duration":6000})"
-                                         << "语音通话 时长 100:00";
-        QTest::addRow("zh unreadable") << "zh" << "x" << "视频通话已结束";
-        QTest::addRow("zh unknown outcome") << "zh" << R"({"voipType":0,"recordType":-1})" << "语音通话";
-    }
-    void recordText()
-    {
-        QFETCH(QString, language);
-        QFETCH(QString, content);
-        AppStrings::setLanguage(language);
-        const QString shown = VoipRecordMeta::tryParse(content).recordText();
-        AppStrings::setLanguage(QStringLiteral("en"));
-        QTEST(shown, "phrase");
-    }
-
     void redPacket()
     {
         const auto m = RedPacketMeta::tryParse(

@@ -46,6 +46,12 @@ int linesWith(Person &person, const QString &text)
     return n;
 }
 
+// A call record's line: the kind's label, a space and the outcome's text.
+QString callText(bool video, const char *outcomeKey)
+{
+    return ui(video ? "bubble.videoCall" : "bubble.voiceCall") + QLatin1Char(' ') + ui(outcomeKey);
+}
+
 // The lines each case ends with, one from each person: "seen (<n>)".
 const QString kSeen = QStringLiteral("seen (");
 
@@ -132,7 +138,7 @@ void TstCallFlow::cancelledByANewFriend()
     QV_FLOW(alice.clickByText(QStringLiteral("ben"), QStringLiteral("chatsList")));
     QV_FLOW(alice.waitForName(QStringLiteral("chat-composer-field")));
     QVERIFY(!alice.sees(Target::byName(QStringLiteral("chat-deleted"))));
-    QTRY_COMPARE_WITH_TIMEOUT(linesWith(alice, ui("voip.record.videoCancelled")), 1, patience(kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith(alice, callText(true, "voip.cancelled")), 1, patience(kWaitMs));
     // So can the one "Message" opens from his profile.
     QV_FLOW(alice.clickByName(QStringLiteral("chat-header-peer")));
     QV_FLOW(alice.clickByName(QStringLiteral("friend-profile-message")));
@@ -148,15 +154,18 @@ void TstCallFlow::callEndings_data()
     QTest::addColumn<bool>("video");
     QTest::addColumn<QString>("ending"); // how Ann's call ends
     QTest::addColumn<QString>("record"); // a part of the record's text in both chats
-    const auto lasted = [](const char *key) { return ui(key).section(QStringLiteral("{time}"), 0, 0).trimmed(); };
-    QTest::newRow("voice, accepted") << false << "accept" << lasted("voip.record.voiceDuration");
-    QTest::newRow("video, accepted") << true << "accept" << lasted("voip.record.videoDuration");
+    // The record's line: the kind's label, a space and the outcome (up to the duration itself).
+    const auto lasted = [](bool video) {
+        return callText(video, "voip.duration").section(QStringLiteral("{time}"), 0, 0).trimmed();
+    };
+    QTest::newRow("voice, accepted") << false << "accept" << lasted(false);
+    QTest::newRow("video, accepted") << true << "accept" << lasted(true);
     // A declined call reads alike for the caller and for the one called.
-    QTest::newRow("voice, declined") << false << "decline" << ui("voip.record.voiceRejected");
-    QTest::newRow("video, declined") << true << "decline" << ui("voip.record.videoRejected");
-    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << ui("voip.record.voiceCancelled");
-    QTest::newRow("voice, unanswered") << false << "none" << ui("voip.record.voiceMissed");
-    QTest::newRow("video, unanswered") << true << "none" << ui("voip.record.videoMissed");
+    QTest::newRow("voice, declined") << false << "decline" << callText(false, "voip.rejected");
+    QTest::newRow("video, declined") << true << "decline" << callText(true, "voip.rejected");
+    QTest::newRow("voice, cancelled by the caller") << false << "cancel" << callText(false, "voip.cancelled");
+    QTest::newRow("voice, unanswered") << false << "none" << callText(false, "voip.missed");
+    QTest::newRow("video, unanswered") << true << "none" << callText(true, "voip.missed");
 }
 
 void TstCallFlow::callEndings()

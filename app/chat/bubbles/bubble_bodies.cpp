@@ -350,12 +350,15 @@ void CardBody::setUpLocation(const QString &content)
     m_preview->load({}, {MediaUrlHelper::locationPreviewUrl(preview, m_in.myUid)}, BubblePaint::authHeaders(m_in.token));
 }
 
-// The call's record line beside a voice or video icon.
+// The call's record line beside a voice or video icon: the kind's label, a
+// space and the outcome ("Voice call Declined", "Video call Duration 01:15").
 void CardBody::setUpCall(const QString &content)
 {
     const VoipRecordMeta meta = VoipRecordMeta::tryParse(content);
     m_icon = meta.voipType == 0 ? QStringLiteral("call") : QStringLiteral("videocam");
-    m_lines << meta.recordText();
+    m_lines << (s(meta.voipType == 0 ? "bubble.voiceCall" : "bubble.videoCall") + QLatin1Char(' ')
+                + meta.previewSuffix())
+                   .trimmed();
 }
 
 // "Red packet" or "Transfer", the amount, the message.

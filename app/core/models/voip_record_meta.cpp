@@ -43,24 +43,3 @@ QString VoipRecordMeta::previewSuffix() const
         return {};
     }
 }
-
-QString VoipRecordMeta::recordText() const
-{
-    using namespace qv::models;
-    const bool voice = voipType == 0;
-    switch (recordType) {
-    case Cancelled:
-        return text(voice ? "voip.record.voiceCancelled" : "voip.record.videoCancelled");
-    case Rejected:
-        return text(voice ? "voip.record.voiceRejected" : "voip.record.videoRejected");
-    case Missed:
-        return text(voice ? "voip.record.voiceMissed" : "voip.record.videoMissed");
-    case Ended:
-        if (duration <= 0)
-            return text(voice ? "voip.record.voiceEnded" : "voip.record.videoEnded");
-        return format(voice ? "voip.record.voiceDuration" : "voip.record.videoDuration",
-                      {{QStringLiteral("time"), clockText(duration)}});
-    default:
-        return text(voice ? "bubble.voiceCall" : "bubble.videoCall");
-    }
-}

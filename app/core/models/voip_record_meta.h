@@ -17,10 +17,4 @@ struct VoipRecordMeta
     // "Cancelled", "Declined", "Missed", "Duration mm:ss", "Call ended" or "",
     // the same on both sides of the call.
     QString previewSuffix() const;
-
-    // The record as one phrase of the current language, kind and outcome
-    // together: "Voice call declined", "Missed video call", "Video call · 01:15"
-    // (the same on both sides); an outcome it does not know reads as the kind
-    // alone.
-    QString recordText() const;
 };
