@@ -9,6 +9,8 @@
 #   line when the node does not answer or the folder never had one;
 # - its node killed under it comes back on the same port and state, said in
 #   the log; a node that cannot come back stops the server, said;
+# - the server killed with SIGKILL takes its node with it, and the next start
+#   runs one node on the same port and state, with what was deployed before;
 # - a node port taken meanwhile is said with what a running wallet does.
 #   devserver_by_hand_test.sh   (DEVSERVER, ANVIL, DEPLOY_DEV_TOKEN, RUN_DEV in the environment)
 # Exits 77 (skipped) without anvil.
@@ -46,6 +48,8 @@ start_by_hand() {
     fail "the server did not get ready: $(cat "$1")"
 }
 stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# Whether process $1 runs (one ended and not yet reaped does not).
+runs() { [ -r "/proc/$1/stat" ] && ! sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | grep -q '^[ZX]'; }
 node_port() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["node"])' "$state/ports.json"; }
 # deploy-dev-token as the README gives it (no --node): the contract address, or fails.
 deploy() {
@@ -105,6 +109,28 @@ grep -q "the local EVM node http://127.0.0.1:$port was killed or crashed; starte
 code=$(rpc "$port" eth_getCode "[\"$contract\",\"latest\"]")
 echo "$code" | grep -q '"result": *"0x[0-9a-f]\{100,\}"' || fail "the token is gone after the restart: $code"
 deploy > /dev/null
+
+# --- the server killed (SIGKILL: a crash, the out-of-memory killer): its node
+# ends with it, writing its state; the next start runs one node on the same
+# port and state (not taken for another program's), the state file is whole,
+# and the tokens deployed before, the last one just before the kill, are there.
+latest=$(deploy)
+node=$(pgrep -P "$first" -x anvil) || fail "no node under the server"
+kill -9 "$first"
+wait "$first" 2>/dev/null
+for _ in $(seq 100); do runs "$node" || break; sleep 0.1; done
+runs "$node" && fail "the node outlived its killed server"
+start_by_hand "$work/after-kill.out"
+first=$server
+nodes=$(pgrep -f -- "--dump-state $state/anvil-state.json" | tr '\n' ' ')
+[ "$nodes" = "$(pgrep -P "$first" -x anvil) " ] || fail "not one node on the state, under the server: $nodes"
+grep -q "port taken, moved" "$log" && fail "the node moved: $(cat "$log")"
+[ "$(node_port)" = "$port" ] || fail "the node moved from $port to $(node_port)"
+python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$state/anvil-state.json" || fail "the state is not whole JSON"
+for c in "$contract" "$latest"; do
+    code=$(rpc "$port" eth_getCode "[\"$c\",\"latest\"]")
+    echo "$code" | grep -q '"result": *"0x[0-9a-f]\{100,\}"' || fail "the token $c is gone after the kill: $code"
+done
 
 # --- the server stopped: its node does not answer, said in one line.
 stop "$first"

@@ -9,3 +9,5 @@ find_package(Python3 COMPONENTS Interpreter)
 add_test(NAME tst_dev_token COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/dev_token_test.py
                                     ${PROJECT_SOURCE_DIR}/third_party/anvil/anvil ${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token)
 set_tests_properties(tst_dev_token PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+# The local node's files in the state folder (no node needed).
+qv_add_test(tst_devserver_node_state SOURCES devserver_node_state_test.cpp LIBS qv_devserver_lib)

@@ -11,7 +11,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QDateTime>
+#include <QDir>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,6 +118,73 @@ private slots:
                  services.chainData().origin());
         QCOMPARE(QString::fromStdString(config.at("wallet.network_1.rpc").get<std::string>()),
                  QStringLiteral("http://127.0.0.1:9/"));
+    }
+
+    // A node an earlier server left running on the state (that server was
+    // killed before it could end it) is ended before the node of this one
+    // starts: one node runs on the state, on the same port, with what the
+    // left-over one had (it writes its dump as it is asked to end).
+    void leftOverNodeIsEndedAndItsStateKept()
+    {
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
+        if (!QFile::exists(anvil))
+            QSKIP("anvil is not installed (scripts/setup unpacks it into third_party/anvil)");
+        QTemporaryDir dir;
+        const QString stateFile = dir.filePath(QStringLiteral("anvil-state.json"));
+        DevNodeState files(stateFile);
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        QProcess leftOver;
+        leftOver.start(anvil, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--silent")}
+                                  + files.nodeArguments(5));
+        QVERIFY(leftOver.waitForStarted());
+        files.recordNode(leftOver.processId());
+        const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        QTRY_VERIFY(fetch(url, R"({"jsonrpc":"2.0","id":1,"method":"eth_chainId","params":[]})").contains("result"));
+        const QByteArray send = R"({"jsonrpc":"2.0","id":1,"method":"eth_sendTransaction","params":[{"from":"0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266","to":"0x70997970C51812dc3A010C7d01b50e0d17dc79C8","value":"0x16345785d8a0000"}]})";
+        QVERIFY(fetch(url, send).contains("result"));
+
+        DevWalletServices services;
+        QStringList lines;
+        services.log = [&lines](const QString &line) { lines << line; };
+        QString error;
+        QVERIFY2(services.start({anvil, stateFile, port}, &error), qPrintable(error));
+        QVERIFY2(services.nodeRunning(), qPrintable(services.nodeProblem()));
+        QVERIFY(leftOver.waitForFinished(5000)); // ended, not left beside the new one
+        QVERIFY2(lines.join(u'\n').contains(QLatin1String("still running on this state")), qPrintable(lines.join(u'\n')));
+        QCOMPARE(services.nodeUrl(), url);
+        QCOMPARE(services.chainData().nodeBalanceWei(QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8")).value_or(QString()),
+                 QStringLiteral("0x21e1b440f330fca0000")); // 10000.1 ETH
+        int nodes = 0;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
+            nodes += pid.toLongLong() > 0 && files.isNodeOfThisState(pid.toLongLong());
+        QCOMPARE(nodes, 1);
+    }
+
+    // A state that is not whole JSON does not leave the server without a
+    // chain: it is set aside, said, and a new chain runs.
+    void damagedStateStillGivesAChain()
+    {
+        const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
+        if (!QFile::exists(anvil))
+            QSKIP("anvil is not installed (scripts/setup unpacks it into third_party/anvil)");
+        QTemporaryDir dir;
+        const QString stateFile = dir.filePath(QStringLiteral("anvil-state.json"));
+        QFile damaged(stateFile);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"block":{"number":)");
+        damaged.close();
+        DevWalletServices services;
+        QStringList lines;
+        services.log = [&lines](const QString &line) { lines << line; };
+        QString error;
+        QVERIFY2(services.start({anvil, stateFile, 0}, &error), qPrintable(error));
+        QVERIFY2(services.nodeRunning(), qPrintable(services.nodeProblem()));
+        QVERIFY2(lines.join(u'\n').contains(QLatin1String("starts anew")), qPrintable(lines.join(u'\n')));
     }
 };
 

@@ -15,6 +15,9 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -337,19 +340,33 @@ DevWalletServices::DevWalletServices()
     m_backend.appConfig = Json{{"is_ios_review", false}, {"api_base_url", nullptr}, {"icon_url", nullptr}};
     m_restart.setSingleShot(true);
     QObject::connect(&m_restart, &QTimer::timeout, [this]() { restartNode(); });
+    QObject::connect(&m_takeDump, &QTimer::timeout, [this]() { m_state->takeDump(); });
 }
 
 DevWalletServices::~DevWalletServices()
 {
     m_restart.stop();
+    m_takeDump.stop();
     if (m_node) {
         m_node->disconnect(); // its end is ours: not one to restart
         if (m_node->state() != QProcess::NotRunning) {
             m_node->terminate(); // the node writes its state as it ends
-            if (!m_node->waitForFinished(3000))
+            if (!m_node->waitForFinished(3000)) {
                 m_node->kill();
+                m_node->waitForFinished(3000);
+            }
+        }
+        if (m_state && m_node->state() == QProcess::NotRunning) {
+            m_state->takeDump();
+            m_state->forgetNode();
         }
     }
+}
+
+void DevWalletServices::say(const QString &line) const
+{
+    if (log)
+        log(QStringLiteral("qv_devserver: ") + line);
 }
 
 qint64 DevWalletServices::nodeProcessId() const
@@ -375,6 +392,17 @@ bool DevWalletServices::start(const Options &options, QString *error)
 
 bool DevWalletServices::startNode(const Options &options)
 {
+    if (!options.stateFile.isEmpty()) {
+        // Whatever an earlier server left: its node ended (its last dump
+        // written), that dump taken, and a state that cannot be loaded set
+        // aside rather than leaving the server without a chain.
+        m_state.emplace(options.stateFile);
+        if (const QString line = m_state->endLeftOverNode(); !line.isEmpty())
+            say(line);
+        m_state->takeDump();
+        if (const QString line = m_state->setAsideDamagedState(); !line.isEmpty())
+            say(line);
+    }
     if (options.anvil.isEmpty() || !QFileInfo(options.anvil).isExecutable()) {
         m_nodeProblem = QStringLiteral("no anvil binary (scripts/setup unpacks it into third_party/anvil)");
         return false;
@@ -407,18 +435,30 @@ bool DevWalletServices::runNode(const Options &options, quint16 port)
 {
     m_node = std::make_unique<QProcess>();
     m_node->setProcessChannelMode(QProcess::MergedChannels);
+    // The node ends with the server however the server ends (killed too): the
+    // kernel sends it SIGTERM (on which it writes its dump) when its parent
+    // goes. A server that went before the signal was set leaves it at once.
+    const pid_t server = ::getpid();
+    m_node->setChildProcessModifier([server]() {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != server)
+            ::_exit(1);
+    });
     QStringList args{QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                      QString::number(port), QStringLiteral("--chain-id"), QString::fromLatin1(DevChainData::kChainId),
                      QStringLiteral("--silent")};
-    // The state is written every few seconds too, so that a node that is
+    // The state is dumped every few seconds too, so that a node that is
     // killed loses at most those seconds.
-    if (!options.stateFile.isEmpty())
-        args << QStringLiteral("--state") << options.stateFile << QStringLiteral("--state-interval")
-             << QStringLiteral("5");
+    if (m_state)
+        args << m_state->nodeArguments(5);
     m_node->start(options.anvil, args);
     if (!m_node->waitForStarted(5000)) {
         m_nodeProblem = QStringLiteral("anvil did not start: ") + m_node->errorString();
         return false;
+    }
+    if (m_state) {
+        m_state->recordNode(m_node->processId());
+        m_takeDump.start(2000);
     }
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(port);
     QElapsedTimer timer;
@@ -458,6 +498,8 @@ void DevWalletServices::restartNode()
     }
     m_node.release()->deleteLater(); // ended; deleted once out of its signal
     m_chainData.nodeUrl.clear();
+    if (m_state) // its last whole dump is what the next node loads
+        m_state->takeDump();
     const auto lost = [&](const QString &why) {
         m_nodeProblem = QStringLiteral("the local EVM node %1 %2 and %3").arg(url, m_nodeEnd, why);
         if (nodeLost)

@@ -2,6 +2,7 @@
 
 #include "fakes/fake_http_responder.h"
 #include "fakes/fake_wallet_backend.h"
+#include "tools/devserver/dev_node_state.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -23,11 +24,14 @@ class DevPorts;
 //   account's history read from the node (coin transfers and ERC-20
 //   Transfer events, newest first);
 // - the local node itself (anvil, chain id 31337) when its binary is given,
-//   started on 127.0.0.1 and stopped with the server; its state is kept in a
-//   file (written every few seconds and at its end) so funded accounts and
-//   mined transactions survive a restart. A node that ends while the server
-//   runs is started again on its port and state; one that cannot be is
-//   reported through `nodeLost`.
+//   started on 127.0.0.1 and ended with the server however the server ends
+//   (the node is its child, asked to end when its parent goes); its state is
+//   kept in a file (taken from the node's dump every few seconds and at its
+//   end, see DevNodeState) so funded accounts and mined transactions survive
+//   a restart. A node an earlier server left running on the state is ended
+//   before this one starts its own. A node that ends while the server runs is
+//   started again on its port and state; one that cannot be is reported
+//   through `nodeLost`.
 //
 // Everything listens on 127.0.0.1 only. The chain-data API takes any bearer
 // token: it is a development stand-in.
@@ -87,7 +91,8 @@ public:
     // The node's process id (0: none runs).
     qint64 nodeProcessId() const;
 
-    // Lines for the server's log: the node ended and was started again.
+    // Lines for the server's log: the node ended and was started again, a
+    // node left running was ended, a damaged state was set aside.
     std::function<void(const QString &)> log;
     // The node ended and could not be started again on its port (`why`).
     std::function<void(const QString &why)> nodeLost;
@@ -104,6 +109,7 @@ private:
     bool runNode(const Options &options, quint16 port);
     void watchNode();
     void restartNode();
+    void say(const QString &line) const;
 
     FakeWalletBackend m_backend;
     DevChainData m_chainData;
@@ -113,6 +119,8 @@ private:
     quint16 m_nodePort = 0;
     QString m_nodeEnd; // how the node ended, for the restart's line
     QTimer m_restart;
+    std::optional<DevNodeState> m_state; // none: the node keeps no state
+    QTimer m_takeDump;                   // copies the node's dump over the state
     QElapsedTimer m_restartWindow;
     int m_restartsInWindow = 0;
 };

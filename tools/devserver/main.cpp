@@ -15,7 +15,8 @@
 // printed as they are asked for; "ready" is printed once everything listens.
 // Everything it prints once it holds DIR also goes to DIR/server.log (begun
 // anew at each start), however it was started. The local EVM node (--anvil)
-// is started again when it ends under the running server.
+// is started again when it ends under the running server, and ends with the
+// server however the server ends; its state is DIR/anvil-state.json.
 
 #include "lav_fake_server.h"
 #include "tools/devserver/dev_meeting_service.h"
