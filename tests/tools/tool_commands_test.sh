@@ -62,6 +62,35 @@ for (amount, decimals), want in cases.items():
     assert got == want, (amount, decimals, got, want)
 PY
     ;;
+deploy-dev-token-bad-inputs)
+    # Each bad input is said in one line that names it, before any node is
+    # asked (a node on the state folder's port would be asked otherwise).
+    export XDG_STATE_HOME="$work/state"
+    to=0x70997970C51812dc3A010C7d01b50e0d17dc79C8
+    while IFS='|' read -r words want; do
+        eval "set -- $words"
+        out=$(python3 "$DEPLOY_DEV_TOKEN" "$@" 2>&1) && fail "accepted: $words"
+        echo "$out"
+        [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line for $words: $out"
+        echo "$out" | grep -qF -- "$want" || fail "does not say '$want' for $words: $out"
+    done <<EOF
+--node 'not a url'|--node 'not a url' is not a node's http:// or https:// address
+--node ftp://127.0.0.1:8545|is not a node's http://
+--node http://|is not a node's http://
+--node http://127.0.0.1:99999|is not a URL (Port out of range
+--node 'http://[::1'|is not a URL
+--decimals x|argument --decimals: invalid int value
+--decimals 78|--decimals must be 0..77
+--bogus|unrecognized arguments: --bogus
+--symbol ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456|--symbol holds at most 32 bytes
+--supply -1|--supply must not be negative
+--supply $((2**62)) --decimals 77|does not fit in 256 bits
+--to $to --amount -1|--amount must not be negative
+--to $to --amount 1000001|--amount 1000001 is more than the supply (1000000)
+--to 0x1234|--to is not an address
+--state $work/none|no development server has run on $work/none
+EOF
+    ;;
 dev-keyring-lasts)
     # Without a Secret Service on the bus, what one run stores the next finds.
     unset DBUS_SESSION_BUS_ADDRESS
@@ -95,6 +124,20 @@ client-without-display)
     [ $rc -eq 1 ] || fail "Qv_Vizo without a display exited $rc"
     [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
     echo "$out" | grep -q "no display" || fail "the line does not say there is no display: $out"
+    ;;
+client-dead-display)
+    # A display that no X server answers is said in one line, as no display
+    # is, instead of aborting in Qt's platform plugin.
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_SESSION_TYPE
+    n=4711
+    while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    for display in ":$n" ":$n.0" "127.0.0.1:$n"; do
+        out=$(cd "$work" && DISPLAY="$display" HOME="$work/home" timeout 20 "$QV_VIZO" 2>&1); rc=$?
+        echo "$out"
+        [ $rc -eq 1 ] || fail "Qv_Vizo on $display exited $rc"
+        [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
+        echo "$out" | grep -qF "cannot open the display $display" || fail "the line does not name $display: $out"
+    done
     ;;
 make-configures-when-needed)
     # `make build` configures a build folder once, and again only when its
