@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 
 namespace {
 
@@ -53,6 +54,52 @@ bool haveDisplay(int argc, char *argv[])
     return false;
 }
 
+// The X display the program is about to use, when Qt will take the X11
+// platform (none chosen otherwise, and no Wayland session): Qt aborts the
+// program when it cannot connect there, with a misleading word about
+// reinstalling. Empty when another platform is chosen.
+const char *xDisplayToUse(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "-platform") || !std::strncmp(argv[i], "-platform=", 10))
+            return "";
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    const char *session = std::getenv("XDG_SESSION_TYPE");
+    if (platform && *platform) {
+        if (std::strcmp(platform, "xcb") != 0 && std::strncmp(platform, "xcb:", 4) != 0)
+            return "";
+    }
+    else if (session && !std::strcmp(session, "wayland"))
+        return "";
+    const char *display = std::getenv("DISPLAY");
+    return display ? display : "";
+}
+
+// Whether the X server of `display` lets this program connect, asked through
+// libxcb as Qt's X11 platform does (loaded here only for that: that platform
+// links it anyway). True when libxcb cannot be loaded: Qt answers then.
+bool xDisplayOpens(const char *display)
+{
+    void *xcb = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!xcb)
+        return true;
+    using Connect = void *(*)(const char *, int *);
+    using HasError = int (*)(void *);
+    using Disconnect = void (*)(void *);
+    const auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    bool opens = true;
+    if (connect && hasError && disconnect) {
+        void *connection = connect(display, nullptr);
+        opens = connection && hasError(connection) == 0;
+        if (connection)
+            disconnect(connection); // also frees a connection in error
+    }
+    ::dlclose(xcb);
+    return opens;
+}
+
 // Settings given on the command line: "--livekit-url URL" or "--livekit-url=URL"
 // (the LiveKit server of calls and rooms, instead of the one the meeting service names).
 void applySettingsFrom(const QStringList &arguments)
@@ -79,6 +126,13 @@ int main(int argc, char *argv[])
         std::fputs("Qv_Vizo: no display to show its windows on (DISPLAY and WAYLAND_DISPLAY are not set; "
                    "QT_QPA_PLATFORM=offscreen runs it without one)\n",
                    stderr);
+        return 1;
+    }
+    if (const char *display = xDisplayToUse(argc, argv); *display && !xDisplayOpens(display)) {
+        std::fprintf(stderr,
+                     "Qv_Vizo: cannot open the display %s (no X server answers there, or it refuses this user; "
+                     "QT_QPA_PLATFORM=offscreen runs it without one)\n",
+                     display);
         return 1;
     }
     qv::tuneHeapForReuse();
