@@ -153,7 +153,7 @@ private slots:
         services.log = [&lines](const QString &line) { lines << line; };
         QString error;
         QVERIFY2(services.start({anvil, stateFile, port}, &error), qPrintable(error));
-        QVERIFY2(services.nodeRunning(), qPrintable(services.nodeProblem()));
+        QVERIFY2(services.nodeRunning(), qPrintable(services.nodeProblem() + u'\n' + lines.join(u'\n')));
         QVERIFY(leftOver.waitForFinished(5000)); // ended, not left beside the new one
         QVERIFY2(lines.join(u'\n').contains(QLatin1String("still running on this state")), qPrintable(lines.join(u'\n')));
         QCOMPARE(services.nodeUrl(), url);

@@ -26,15 +26,26 @@ bool wholeJsonObject(const QByteArray &bytes)
     return value && value->is_object();
 }
 
-// Whether process `pid` still runs (an ended one not yet reaped counts as ended).
-bool processRuns(qint64 pid)
+// Whether a thread's /proc stat line shows it running (not ended, awaiting its reaping).
+bool threadRuns(const QByteArray &stat)
 {
-    const QByteArray stat = readAll(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype close = stat.lastIndexOf(')');
     if (close < 0 || close + 2 >= stat.size())
         return false;
     const char state = stat.at(close + 2);
     return state != 'Z' && state != 'X';
+}
+
+// Whether process `pid` still runs: one ended and not yet reaped counts as
+// ended. Every thread counts: the first one of an ending process may show as
+// ended while another still holds its files (the node's port).
+bool processRuns(qint64 pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (threadRuns(readAll(tasks + u'/' + task + QStringLiteral("/stat"))))
+            return true;
+    return false;
 }
 
 bool waitForEnd(qint64 pid, int ms)
