@@ -96,7 +96,8 @@ private slots:
         QTest::newRow("not a process id") << QString() << QByteArray("pid") << false;
     }
 
-    // A python3 process stands in for the node: what counts is its command line.
+    // A perl process stands in for the node (a program, not a script that
+    // starts another): what counts is its command line.
     void endsOnlyTheNodeOfItsState()
     {
         QFETCH(QString, dumpsInto);
@@ -110,8 +111,8 @@ private slots:
         if (!dumpsInto.isEmpty()) {
             const QString dump = dumpsInto == QLatin1String("own") ? files.dumpFile()
                                                                    : dir.filePath(QStringLiteral("other.json.dump"));
-            process.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("import time; time.sleep(60)"),
-                                                      QStringLiteral("--dump-state"), dump});
+            process.start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-e"), QStringLiteral("sleep 60"), QStringLiteral("--"),
+                                                            QStringLiteral("--dump-state"), dump});
             QVERIFY(process.waitForStarted());
             pid = process.processId();
             files.recordNode(pid);
