@@ -1,7 +1,8 @@
 // One page call of the injected provider's handler (the JSON text of its
 // argument list) through the request router to a wallet that answers at once,
 // and the same bytes as each request's parameter object: the envelope and
-// parameter readers, what a signature would sign, and the reply scripts.
+// parameter readers, the reader of a page's transaction the wallet runs
+// before its sheet, what a signature would sign, and the reply scripts.
 
 #include "fuzz_app.h"
 #include "fuzz_input.h"
@@ -9,6 +10,7 @@
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/provider_rpc_error.h"
+#include "app/web3/provider/transaction_params.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -16,6 +18,13 @@
 namespace fuzz_provider_requests {
 
 using namespace qv::web3;
+
+// What a refusal says, to the page and on screen.
+void sayReason(const RefusalReason &reason)
+{
+    (void)reason.english();
+    (void)reason.shown();
+}
 
 // Answers every request at once; a page origin decides connected or not.
 class InstantWallet : public EvmWalletPort
@@ -27,15 +36,21 @@ public:
     }
     QCoro::Task<QString> signTransaction(Json params, PageRequester) override
     {
-        if (!params.is_object())
+        // The wallet's own reader, as before its sheet opens.
+        RefusalReason reason;
+        if (!TransactionParams::read(params, &reason)) {
+            sayReason(reason);
             throw ProviderRPCError::invalidParams();
+        }
         co_return QStringLiteral("0xhash");
     }
     QCoro::Task<QString> signMessage(EthSignMessage request, PageRequester) override
     {
-        QString error;
-        if (!EvmAddressWallet::signInput(request, &error))
+        RefusalReason error;
+        if (!EvmAddressWallet::signInput(request, &error)) {
+            sayReason(error);
             throw ProviderRPCError::userRejectedRequest();
+        }
         co_return QStringLiteral("0xsig");
     }
     QCoro::Task<QString> signEthMessage(EthSignMessage request, PageRequester requester) override
@@ -76,6 +91,12 @@ QV_FUZZ_TARGET(provider_requests)
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
     if (!json)
         return 0;
+    // The bytes as a page's transaction object, and as the first of a list.
+    for (const Json *params : {&*json, json->is_array() && !json->empty() ? &json->front() : nullptr}) {
+        RefusalReason reason;
+        if (params && !TransactionParams::read(*params, &reason))
+            sayReason(reason);
+    }
     try {
         (void)JsCallbackModel::fromJson(*json).toJson();
     } catch (const ProviderFailure &) {

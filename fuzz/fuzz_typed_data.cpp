@@ -11,7 +11,7 @@ QV_FUZZ_TARGET(typed_data)
     const std::optional<Json> json = qv::json::parse(qv::fuzz::bytes(data, size));
     if (!json)
         return 0;
-    QString error;
+    RefusalReason error;
     (void)eip712Digest(*json, true, &error);
     (void)eip712Digest(*json, false, &error);
     if (json->is_array()) {

@@ -1,6 +1,7 @@
 # The injected provider's host side without a web engine: the request table,
-# the reply scripts, typed-data digests and the signing inputs.
-qv_add_test(tst_injected_provider SOURCES tst_injected_provider.cpp LIBS qv_web3)
+# the reply scripts, typed-data digests, the signing inputs and what the
+# wallet refuses before a sheet (over a wallet core on temporary folders).
+qv_add_test(tst_injected_provider SOURCES tst_injected_provider.cpp LIBS qv_web3 qv_fakes)
 # The request sheet's logic: recognition, Confirm's refusals, the fee tier and
 # the page's transaction result, against a scripted node.
 qv_add_test(tst_request_sheet_logic SOURCES tst_request_sheet_logic.cpp LIBS qv_web3 qv_fakes)

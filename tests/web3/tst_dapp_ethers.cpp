@@ -314,6 +314,7 @@ private:
     QString m_rpc;
     QString m_rpc2;
     std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+    QString m_languageBefore;
     ApprovingSheets m_sheets;
     std::unique_ptr<EvmAddressWallet> m_wallet;
     std::unique_ptr<Web3Provider> m_provider;
@@ -365,6 +366,9 @@ private slots:
                                  .arg(fromEnv("QV_ETHERS_JS"))));
         const QByteArray page = readFile(fromEnv("QV_DAPP_PAGE"));
         QVERIFY(!page.isEmpty());
+        // The reasons of refusals are compared in English, as pages get them.
+        m_languageBefore = AppStrings::language();
+        AppStrings::setLanguage(QStringLiteral("en"));
         for (FakeWebPages *server : {&m_pages, &m_other}) {
             QVERIFY(server->listen());
             server->setPage(QStringLiteral("/dapp"), page);
@@ -411,6 +415,7 @@ private slots:
 
     void cleanupTestCase()
     {
+        AppStrings::setLanguage(m_languageBefore);
         m_provider.reset();
         m_wallet.reset();
         m_core.reset();
@@ -562,6 +567,11 @@ private slots:
             "", "web3.signOtherChain", QStringLiteral("137|Local Anvil (31337)"));
         row("no primaryType", QStringLiteral(R"({"types":{"T":[{"name":"v","type":"uint8"}]},"domain":{"chainId":31337},"message":{"v":1}})"),
             "", "web3.signRefused", QStringLiteral("typed data has no primaryType"));
+        // A domain naming another chain is refused though its type leaves chainId out.
+        row("domain chain its type leaves out",
+            QStringLiteral(R"({"types":{"EIP712Domain":[{"name":"name","type":"string"}],"T":[{"name":"v","type":"uint8"}]},)"
+                           R"("primaryType":"T","domain":{"name":"N","chainId":1},"message":{"v":1}})"),
+            "", "web3.signOtherChain", QStringLiteral("Ethereum (1)|Local Anvil (31337)"));
     }
     void typedDataOfRealDApps()
     {
@@ -746,8 +756,8 @@ private slots:
     }
 
     // What the wallet cannot carry out as asked is refused before any sheet
-    // opens: quantities that are not hexadecimal, mixed kinds of fee, another
-    // type or chain with -32602 (never a sheet that sends something else),
+    // opens: a value, data or chain id it cannot read, another chain with
+    // -32602 (never a sheet that sends something else),
     // methods the wallet does not offer with 4200; a network the person
     // declines to add is the person's 4001, a proposal no sheet could add -32602.
     void refusedBeforeASheet()
@@ -766,19 +776,11 @@ private slots:
         // The screen says each refusal of a transaction, naming its reason.
         const QString txRefused = QStringLiteral("web3.txRefused");
         const QList<std::tuple<QString, int, QString, QString>> cases = {
-            {send("value: '0.0123'"), -32602, txRefused, QStringLiteral("value is not a hexadecimal quantity")},
+            {send("value: '0.0123'"), -32602, txRefused, QStringLiteral("value is not a whole amount in wei")},
             {send("value: 12.5"), -32602, txRefused, {}},
-            {send("gas: '21000'"), -32602, txRefused, {}},
-            {send("gasPrice: '1.5'"), -32602, txRefused, {}},
-            {send("maxFeePerGas: 'abc'"), -32602, txRefused, {}},
-            {send("maxPriorityFeePerGas: '-0x1'"), -32602, txRefused, {}},
-            {send("nonce: '0x'"), -32602, txRefused, {}},
-            {send("type: '2'"), -32602, txRefused, {}},
-            {send("type: '0x1'"), -32602, txRefused, QStringLiteral("transaction type 1 is not supported")},
-            {send("type: '0x0', maxFeePerGas: '0x1'"), -32602, txRefused, {}},
-            {send("type: '0x2', gasPrice: '0x1'"), -32602, txRefused, {}},
-            {send("gasPrice: '0x1', maxFeePerGas: '0x1'"), -32602, txRefused, {}},
+            {send("value: 'ten'"), -32602, txRefused, {}},
             {send("data: '0xzz'"), -32602, txRefused, QStringLiteral("data is not hexadecimal bytes")},
+            {send("chainId: 'x'"), -32602, txRefused, QStringLiteral("chainId is not a hexadecimal quantity")},
             {send("chainId: '0x1'"), -32602, QStringLiteral("web3.txOtherChain"), QStringLiteral("Ethereum (1)|Local Anvil (31337)")},
             {QStringLiteral("{method: 'eth_signTransaction', params: [{from: %1, to: %2}]}").arg(from, to), 4200, {}, {}},
             {QStringLiteral("{method: 'wallet_watchAsset', params: {type: 'ERC20'}}"), 4200, {}, {}},
@@ -1042,6 +1044,48 @@ private slots:
             !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
             kPageWaitMs);
         QCOMPARE(tx.value(QLatin1String("input")).toString(), data.isEmpty() ? QStringLiteral("0x") : data);
+    }
+
+    // The sheet reads "from", "to", "value" and "data": keys the wallet does
+    // not read refuse nothing whatever they hold (a page's Send form sends
+    // type 0x0 with "gasPrice": "", which was refused), and a value in
+    // decimal digits is that many wei. On anvil each is mined with its value.
+    void unreadKeysAndDecimalValuesAreSent_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("value"); // as mined
+        QTest::newRow("Send form defaults") << "value: '0x0', data: '', type: '0x0', gasPrice: ''" << "0x0";
+        QTest::newRow("unread keys of any form")
+            << "value: '0x1', gas: '', gasLimit: 'x', maxFeePerGas: '1.5', maxPriorityFeePerGas: '-1', nonce: 'n', "
+               "type: '0x1', accessList: 'none'"
+            << "0x1";
+        QTest::newRow("decimal digits") << "value: '100'" << "0x64";
+    }
+    void unreadKeysAndDecimalValuesAreSent()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QString, value);
+        const auto page = openDapp(m_pages);
+        QVERIFY(page);
+        m_sheets.asked.clear();
+        m_sheets.refusals.clear();
+        QJsonObject sent;
+        const int code = errorCode(*page,
+                                   QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
+                                       .arg(quoted(walletAddressLower()), quoted(kTo), fields),
+                                   &sent);
+        QVERIFY2(m_sheets.refusals.isEmpty(), qPrintable(m_sheets.refusals.join(u'\n') + errorText(sent)));
+        QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("transaction ") + m_pages.origin()});
+        if (!m_hasAnvil)
+            return; // no node: no fee, the sheet had nothing to send
+        QVERIFY2(code == 0, qPrintable(errorText(sent) + m_sheets.toasts.join(u'\n')));
+        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}")
+                                   .arg(quoted(sent.value(QLatin1String("value")).toString()));
+        QJsonObject tx;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
+            kPageWaitMs);
+        QCOMPARE(tx.value(QLatin1String("value")).toString(), value);
     }
 
     // On anvil, which prices a transfer of more than the account holds: the

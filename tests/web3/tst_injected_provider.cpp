@@ -2,7 +2,9 @@
 // route by network and name, the exact reply scripts and error codes, the
 // per-origin approvals, typed-data digests and what a signature signs.
 
+#include "app/core/l10n/app_strings.h"
 #include "app/wallet/services/chain/evm_signer.h"
+#include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/injected_handle.h"
 #include "app/web3/provider/provider_rpc_error.h"
@@ -11,6 +13,7 @@
 #include "app/web3/provider/web3_provider.h"
 #include "platform/log.h"
 #include "testutil/test_main.h"
+#include "wallet/wallet_core_fixture.h"
 
 #include <QCoroTask>
 #include <QScopeGuard>
@@ -108,13 +111,143 @@ const char *kMailTypedData = "{\"types\":{\"EIP712Domain\":[{\"name\":\"name\",\
 "\"message\":{\"from\":{\"name\":\"Cow\",\"wallet\":\"0xCD2a3d9F938E13CD947Ec05AbC7FE734Df8DD826\"},"
 "\"to\":{\"name\":\"Bob\",\"wallet\":\"0xbBbBBBBbbBBBbbbBbbBbbbbBBbBbbbbBbBbbBBbB\"},\"contents\":\"Hello, Bob!\"}}";
 
+// Connects every page; records what the wallet says on screen without a
+// sheet ("<text key>: <reasons>") and the sheets it opens, which close at once.
+class TellingSheets : public Web3Sheets
+{
+public:
+    QStringList told;
+    QStringList asked;
+
+    QCoro::Task<bool> connect(qv::wallet::AccountAddressData, PageRequester) override { co_return true; }
+    QCoro::Task<std::optional<QString>> sign(qv::wallet::AccountAddressData, EthSignMessage, PageRequester,
+                                             std::function<QCoro::Task<std::optional<QString>>(ConfirmProgress)>) override
+    {
+        asked << QStringLiteral("sign");
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> transaction(qv::wallet::AccountAddressData, Json, PageRequester,
+                                                    DappTxResult *) override
+    {
+        asked << QStringLiteral("transaction");
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> addChain(EthAddEthereumChain, PageRequester) override { co_return false; }
+    void refused(const QString &textKey) override { told << textKey; }
+    void refusedBecause(const QString &textKey, const QStringList &reasons) override
+    {
+        told << textKey + QStringLiteral(": ") + reasons.join(u'|');
+    }
+};
+
+// A request of a connected page to the wallet: the page's error code and
+// message, or 0 and the answer.
+QCoro::Task<std::pair<int, QString>> askWallet(EvmAddressWallet *wallet, PageRequester requester, QString method, Json params)
+{
+    try {
+        if (method == QLatin1String("transaction")) {
+            auto sent = wallet->signTransaction(std::move(params), requester);
+            co_return std::pair<int, QString>{0, co_await std::move(sent)};
+        }
+        EthSignMessage request;
+        request.address = *wallet->address();
+        request.data = qv::json::qstr(params.dump());
+        request.raw = request.data;
+        request.originalMethod = QStringLiteral("eth_signTypedData_v4");
+        auto signature = wallet->signEthMessage(std::move(request), requester);
+        co_return std::pair<int, QString>{0, co_await std::move(signature)};
+    } catch (const ProviderRPCError &e) {
+        co_return std::pair<int, QString>{e.code(), e.message()};
+    }
+}
+
 } // namespace
 
 class TstInjectedProvider : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<qv::test::WalletCoreFixture> m_core;
+
 private slots:
+    // What the wallet refuses before a sheet is said on screen in the
+    // interface's language, its reason too (it was in English in the Chinese
+    // interface), and to the page in English; keys the wallet does not read
+    // (a page's Send form sends type 0x0 with "gasPrice": "") reach the sheet,
+    // and so does a decimal value; a typed-data domain naming another chain
+    // is refused whether its type declares chainId or not.
+    void refusalsSayTheirReason_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("method"); // "transaction" or "typed"
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown"); // what the screen told, or the sheet that opened
+        QTest::addColumn<QString>("page");  // part of the page's error message
+        const QString tx = QStringLiteral(R"({"from":"0xf39fd6e51aad88f6f4ce6ab8827279cfffb92266",)"
+                                          R"("to":"0x70997970C51812dc3A010C7d01b50e0d17dc79C8",%1})");
+        const QString typed = QStringLiteral(R"({"types":{"EIP712Domain":%1,"T":[{"name":"v","type":"uint8"}]},)"
+                                             R"("primaryType":"T","domain":%2,"message":{"v":1}})");
+        const QString nameOnly = QStringLiteral(R"([{"name":"name","type":"string"}])");
+        QTest::newRow("form defaults reach the sheet")
+            << "zh" << "transaction" << tx.arg(R"("value":"0x0","data":"","type":"0x0","gasPrice":"","gas":"")") << 4001
+            << "transaction" << "";
+        QTest::newRow("decimal value reaches the sheet")
+            << "en" << "transaction" << tx.arg(R"("value":"100","maxFeePerGas":"1.5","nonce":"x")") << 4001
+            << "transaction" << "";
+        QTest::newRow("fraction, zh") << "zh" << "transaction" << tx.arg(R"("value":"0.0123")") << -32602
+                                      << "web3.txRefused: value 不是以 wei 为单位的整数金额"
+                                      << "value is not a whole amount in wei";
+        QTest::newRow("fraction, en") << "en" << "transaction" << tx.arg(R"("value":"0.0123")") << -32602
+                                      << "web3.txRefused: value is not a whole amount in wei"
+                                      << "value is not a whole amount in wei";
+        QTest::newRow("no primaryType, zh")
+            << "zh" << "typed" << R"({"types":{"T":[]},"domain":{},"message":{}})" << -32602
+            << "web3.signRefused: 结构化数据缺少 primaryType" << "typed data has no primaryType";
+        QTest::newRow("domain field of another type, zh")
+            << "zh" << "typed" << typed.arg(R"([{"name":"chainId","type":"int256"}])", R"({"chainId":-1})") << -32602
+            << "web3.signRefused: 签名域字段 chainId 的类型必须是 uint256" << "domain field chainId must be of type uint256";
+        QTest::newRow("no primaryType, en")
+            << "en" << "typed" << R"({"types":{"T":[]},"domain":{},"message":{}})" << -32602
+            << "web3.signRefused: typed data has no primaryType" << "typed data has no primaryType";
+        QTest::newRow("another chain, declared")
+            << "en" << "typed" << typed.arg(R"([{"name":"chainId","type":"uint256"}])", R"({"chainId":1})") << -32602
+            << "web3.signOtherChain: Ethereum (1)|Local Anvil (31337)" << "chain 1";
+        QTest::newRow("another chain, not declared")
+            << "en" << "typed" << typed.arg(nameOnly, R"({"name":"N","chainId":1})") << -32602
+            << "web3.signOtherChain: Ethereum (1)|Local Anvil (31337)" << "chain 1";
+        QTest::newRow("this chain, not declared")
+            << "en" << "typed" << typed.arg(nameOnly, R"({"name":"N","chainId":"0x7a69"})") << 4001 << "sign" << "";
+    }
+    void refusalsSayTheirReason()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, method);
+        QFETCH(QString, request);
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        QFETCH(QString, page);
+        if (!m_core) {
+            m_core = std::make_unique<qv::test::WalletCoreFixture>();
+            QVERIFY(m_core->startCore());
+            QVERIFY(m_core->addLocalChainWallet(QStringLiteral("http://127.0.0.1:9"),
+                                                "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80"));
+        }
+        TellingSheets sheets;
+        EvmAddressWallet wallet({m_core->data.get(), m_core->chainData.get(), m_core->config.get(), &sheets});
+        const PageRequester requester{QStringLiteral("https://dapp.example"), {}};
+        QCOMPARE(qv::test::await(wallet.requestAccounts(requester)).size(), 1);
+        const QString before = AppStrings::language();
+        AppStrings::setLanguage(language);
+        const auto back = qScopeGuard([&before] { AppStrings::setLanguage(before); });
+        const auto parsed = qv::json::parse(request);
+        QVERIFY(parsed);
+        const auto [answered, message] = qv::test::await(askWallet(&wallet, requester, method, *parsed));
+        QCOMPARE(answered, code);
+        QCOMPARE(sheets.told + sheets.asked, QStringList{shown});
+        QVERIFY2(message.contains(page), qPrintable(message));
+    }
+
     void requestTable_data()
     {
         QTest::addColumn<QString>("request");
@@ -228,12 +361,12 @@ private slots:
             ConfirmProgress noProgress;
             auto making = EvmAddressWallet::signInputAway(std::move(r), noProgress, s);
             const auto [input, why] = co_await making;
-            *out = input ? QStringLiteral("made ready") : why;
+            *out = input ? QStringLiteral("made ready") : why.key;
         }(request, &stop, &error);
         QVERIFY(stop);
         QVERIFY(!error);
         stop();
-        QTRY_COMPARE(error, std::optional<QString>(QStringLiteral("stopped")));
+        QTRY_COMPARE(error, std::optional<QString>(QString::fromLatin1(kTypedDataStopped)));
     }
 
     // The log names a request's method and origin; what is signed and the
@@ -327,50 +460,64 @@ private slots:
 
     // A page's transaction object: quantities in hex (or plain integers),
     // one kind of fee; "legacy" when type 0x0 or a gas price says so.
+    // What the wallet reads of a page's transaction before its sheet: the
+    // value in wei (a hex quantity, decimal digits or a JSON integer), the
+    // data and the chain. Keys it does not read refuse nothing, whatever
+    // they hold (a page's Send form sends type 0x0 with "gasPrice": "").
     void transactionParams_data()
     {
         QTest::addColumn<QString>("params");
-        QTest::addColumn<QString>("outcome"); // "legacy", "dynamic" or the start of the refusal
-        QTest::newRow("plain") << R"({"to":"0x1","value":"0x2386f26fc10000"})" << "dynamic";
-        QTest::newRow("integers and nulls") << R"({"value":5,"gas":null,"nonce":0})" << "dynamic";
-        QTest::newRow("type 2 with fees") << R"({"type":"0x2","maxFeePerGas":"0x3b9aca00","maxPriorityFeePerGas":"0x1"})"
-                                          << "dynamic";
-        QTest::newRow("type 0") << R"({"type":"0x0"})" << "legacy";
-        QTest::newRow("gas price") << R"({"gasPrice":"0x77359400"})" << "legacy";
-        QTest::newRow("decimal value") << R"({"value":"0.0123"})" << "value is not";
-        QTest::newRow("decimal text") << R"({"gas":"21000"})" << "gas is not";
-        QTest::newRow("fraction") << R"({"value":0.5})" << "value is not";
-        QTest::newRow("negative") << R"({"nonce":-1})" << "nonce is not";
-        QTest::newRow("bare 0x") << R"({"maxFeePerGas":"0x"})" << "maxFeePerGas is not";
-        QTest::newRow("boolean") << R"({"gasLimit":true})" << "gasLimit is not";
-        QTest::newRow("type as decimal text") << R"({"type":"2"})" << "type is not";
-        QTest::newRow("access-list type") << R"({"type":"0x1"})" << "transaction type 1";
-        QTest::newRow("legacy with dynamic fees") << R"({"type":"0x0","maxPriorityFeePerGas":"0x1"})" << "a legacy";
-        QTest::newRow("both kinds of fee") << R"({"gasPrice":"0x1","maxFeePerGas":"0x1"})" << "a legacy";
-        QTest::newRow("type 2 with gas price") << R"({"type":"0x2","gasPrice":"0x1"})" << "gasPrice is not";
-        QTest::newRow("odd data") << R"({"data":"0x123"})" << "data is not";
-        QTest::newRow("data without 0x") << R"({"data":"abcd"})" << "data is not";
-        QTest::newRow("data not text") << R"({"data":12})" << "data is not";
-        QTest::newRow("no data as empty text") << R"({"data":""})" << "dynamic";
-        QTest::newRow("bare 0x data") << R"({"data":"0x"})" << "dynamic";
+        QTest::addColumn<QString>("outcome"); // the value read, in wei, or the refusal's key
+        QTest::newRow("hex value") << R"({"to":"0x1","value":"0x2386f26fc10000"})" << "10000000000000000";
+        QTest::newRow("integers and nulls") << R"({"value":5,"gas":null,"nonce":0})" << "5";
+        QTest::newRow("no value") << R"({"to":"0x1"})" << "0";
+        QTest::newRow("decimal digits") << R"({"value":"100"})" << "100";
+        QTest::newRow("decimal digits above 64 bits") << R"({"value":"100000000000000000000"})" << "100000000000000000000";
+        QTest::newRow("page form defaults") << R"({"value":"0x0","data":"","type":"0x0","gasPrice":""})" << "0";
+        QTest::newRow("unread keys of any form")
+            << R"({"value":"0x1","gas":"21000","gasLimit":true,"gasPrice":"1.5","maxFeePerGas":"abc",)"
+               R"("maxPriorityFeePerGas":"-0x1","nonce":"0x","type":"0x1","accessList":"none"})"
+            << "1";
+        QTest::newRow("both kinds of fee") << R"({"gasPrice":"0x1","maxFeePerGas":"0x1","type":"0x2"})" << "0";
+        QTest::newRow("fraction text") << R"({"value":"0.0123"})" << "web3.reason.txValue";
+        QTest::newRow("fraction number") << R"({"value":0.5})" << "web3.reason.txValue";
+        QTest::newRow("negative text") << R"({"value":"-1"})" << "web3.reason.txValue";
+        QTest::newRow("negative number") << R"({"value":-1})" << "web3.reason.txValue";
+        QTest::newRow("signed digits") << R"({"value":"+5"})" << "web3.reason.txValue";
+        QTest::newRow("digits with blanks") << R"({"value":" 100"})" << "web3.reason.txValue";
+        QTest::newRow("words") << R"({"value":"ten"})" << "web3.reason.txValue";
+        QTest::newRow("empty value") << R"({"value":""})" << "web3.reason.txValue";
+        QTest::newRow("bare 0x value") << R"({"value":"0x"})" << "web3.reason.txValue";
+        QTest::newRow("boolean value") << R"({"value":true})" << "web3.reason.txValue";
+        QTest::newRow("chain as hex") << R"({"chainId":"0x7a69"})" << "0";
+        QTest::newRow("chain as decimal text") << R"({"chainId":"31337"})" << "web3.reason.txChainId";
+        QTest::newRow("chain as fraction") << R"({"chainId":1.5})" << "web3.reason.txChainId";
+        QTest::newRow("odd data") << R"({"data":"0x123"})" << "web3.reason.txData";
+        QTest::newRow("data without 0x") << R"({"data":"abcd"})" << "web3.reason.txData";
+        QTest::newRow("data not text") << R"({"data":12})" << "web3.reason.txData";
+        QTest::newRow("no data as empty text") << R"({"data":""})" << "0";
+        QTest::newRow("bare 0x data") << R"({"data":"0x"})" << "0";
         // Any size the node takes (a long pattern stopped matching near 21 KB).
-        QTest::newRow("100 KB of data") << QStringLiteral(R"({"data":"0x%1"})").arg(QString(200000, u'c')) << "dynamic";
+        QTest::newRow("100 KB of data") << QStringLiteral(R"({"data":"0x%1"})").arg(QString(200000, u'c')) << "0";
         QTest::newRow("100 KB with one bad byte at the end")
-            << QStringLiteral(R"({"data":"0x%1zz"})").arg(QString(200000, u'c')) << "data is not";
-        QTest::newRow("not an object") << R"([1])" << "the transaction";
+            << QStringLiteral(R"({"data":"0x%1zz"})").arg(QString(200000, u'c')) << "web3.reason.txData";
+        QTest::newRow("not an object") << R"([1])" << "web3.reason.txNotObject";
     }
     void transactionParams()
     {
         QFETCH(QString, params);
         QFETCH(QString, outcome);
-        QString error;
+        RefusalReason error;
         const auto read = TransactionParams::read(*qv::json::parse(params), &error);
-        if (outcome == QLatin1String("legacy") || outcome == QLatin1String("dynamic")) {
-            QVERIFY2(read, qPrintable(error));
-            QCOMPARE(read->legacy, outcome == QLatin1String("legacy"));
-        } else {
+        if (outcome.startsWith(QLatin1String("web3.reason."))) {
             QVERIFY(!read);
-            QVERIFY2(error.startsWith(outcome), qPrintable(error));
+            QCOMPARE(error.key, outcome);
+            // Said in words in both languages.
+            QVERIFY(!AppStrings::text(QStringLiteral("en"), error.key).isEmpty());
+            QVERIFY(!AppStrings::text(QStringLiteral("zh"), error.key).isEmpty());
+        } else {
+            QVERIFY2(read, qPrintable(error.english()));
+            QCOMPARE(QString::fromStdString(read->value.str()), outcome);
         }
     }
 
@@ -402,9 +549,9 @@ private slots:
         QVERIFY(eip712Digest(withArray, true));
         Json missing = *typed;
         missing["message"].erase("contents");
-        QString error;
+        RefusalReason error;
         QVERIFY(!eip712Digest(missing, true, &error));
-        QVERIFY(error.contains(QLatin1String("contents")));
+        QVERIFY(error.english().contains(QLatin1String("contents")));
     }
 
     // Typed data that misses a part is refused naming the part in plain
@@ -424,33 +571,50 @@ private slots:
         QFETCH(QString, reason);
         EthSignMessage request{typed, QStringLiteral("0xabc"), {}, typed, QStringLiteral("V4"),
                                QStringLiteral("eth_signTypedData_v4")};
-        QString error;
+        RefusalReason error;
         QVERIFY(!EvmAddressWallet::signInput(request, &error));
-        QCOMPARE(error, reason);
+        QCOMPARE(error.english(), reason);
     }
 
-    // The chain a typed-data request is for is read from its domain as it
-    // is signed (a number, or its text), for the wallet to hold it against
-    // its own.
+    // The chain a typed-data request is for is read from its domain (a
+    // number, or its text), for the wallet to hold it against its own,
+    // whether the domain's type declares chainId or not (a domain naming
+    // chain 1 whose type left chainId out was signed on any chain).
     void typedDataDomainChain_data()
     {
+        QTest::addColumn<QString>("domainType"); // the EIP712Domain fields; empty: none declared
         QTest::addColumn<QString>("domain");
-        QTest::addColumn<QString>("chain"); // empty: none named
-        QTest::newRow("number") << R"({"chainId":1})" << "1";
-        QTest::newRow("hex text") << R"({"chainId":"0x7a69"})" << "31337";
-        QTest::newRow("decimal text") << R"({"chainId":"137"})" << "137";
-        QTest::newRow("none") << R"({"name":"N"})" << QString();
+        QTest::addColumn<QString>("chain"); // empty: none named; "refused": unreadable
+        const QString name = QStringLiteral(R"([{"name":"name","type":"string"}])");
+        QTest::newRow("number") << QString() << R"({"chainId":1})" << "1";
+        QTest::newRow("hex text") << QString() << R"({"chainId":"0x7a69"})" << "31337";
+        QTest::newRow("decimal text") << QString() << R"({"chainId":"137"})" << "137";
+        QTest::newRow("none") << QString() << R"({"name":"N"})" << QString();
+        QTest::newRow("declared") << R"([{"name":"chainId","type":"uint256"}])" << R"({"chainId":5})" << "5";
+        QTest::newRow("not declared") << name << R"({"name":"N","chainId":1})" << "1";
+        QTest::newRow("not declared, as text") << name << R"({"name":"N","chainId":"0x89"})" << "137";
+        QTest::newRow("not declared, null") << name << R"({"name":"N","chainId":null})" << QString();
+        QTest::newRow("not declared, unreadable") << name << R"({"name":"N","chainId":"one"})" << "refused";
     }
     void typedDataDomainChain()
     {
+        QFETCH(QString, domainType);
         QFETCH(QString, domain);
         QFETCH(QString, chain);
-        const QString typed = QStringLiteral(R"({"types":{"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":%1,"message":{"v":1}})")
-                                  .arg(domain);
+        const QString types = domainType.isEmpty() ? QString() : QStringLiteral(R"("EIP712Domain":%1,)").arg(domainType);
+        const QString typed =
+            QStringLiteral(R"({"types":{%1"T":[{"name":"v","type":"uint8"}]},"primaryType":"T","domain":%2,"message":{"v":1}})")
+                .arg(types, domain);
         EthSignMessage request{typed, QStringLiteral("0xabc"), {}, typed, QStringLiteral("V4"),
                                QStringLiteral("eth_signTypedData_v4")};
-        const auto input = EvmAddressWallet::signInput(request);
-        QVERIFY(input);
+        RefusalReason error;
+        const auto input = EvmAddressWallet::signInput(request, &error);
+        if (chain == QLatin1String("refused")) {
+            QVERIFY(!input);
+            QCOMPARE(error.key, QStringLiteral("web3.reason.domainChainUnreadable"));
+            return;
+        }
+        QVERIFY2(input, qPrintable(error.english()));
         QCOMPARE(input->domainChainId ? QString::fromStdString(input->domainChainId->str()) : QString(), chain);
     }
 

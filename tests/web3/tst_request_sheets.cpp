@@ -68,7 +68,7 @@ QCoro::Task<std::optional<QString>> hashBehindPassword(EthSignMessage request, Q
         return progress(percent);
     };
     auto [input, error] = co_await EvmAddressWallet::signInputAway(request, watched);
-    *outcome = input ? QStringLiteral("digest") : error;
+    *outcome = input ? QStringLiteral("digest") : error.key;
     if (!input)
         co_return std::nullopt;
     co_return co_await signBehindPassword(navigator, std::move(progress));
@@ -303,7 +303,7 @@ private slots:
                                  kHashingMs);
         if (cancel) {
             QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
-            QTRY_COMPARE_WITH_TIMEOUT(outcome, std::optional<QString>(QStringLiteral("stopped")), kHashingMs);
+            QTRY_COMPARE_WITH_TIMEOUT(outcome, std::optional<QString>(QString::fromLatin1(kTypedDataStopped)), kHashingMs);
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(passwordSheet(), kHashingMs);
             QVERIFY(!shownSheet());
@@ -329,7 +329,7 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("en") << "en" << "Cannot sign this request: domain field chainId must be of type uint256";
-        QTest::newRow("zh") << "zh" << "无法签名此请求：domain field chainId must be of type uint256";
+        QTest::newRow("zh") << "zh" << "无法签名此请求：签名域字段 chainId 的类型必须是 uint256";
     }
     void typedDataSheetShowsWhatIsSigned()
     {
@@ -378,9 +378,9 @@ private slots:
         refused.raw = QStringLiteral(
             R"({"types":{"EIP712Domain":[{"name":"chainId","type":"int256"}],"T":[{"name":"v","type":"uint8"}]},)"
             R"("primaryType":"T","domain":{"chainId":-1},"message":{"v":1}})");
-        QString reason;
+        RefusalReason reason;
         QVERIFY(!EvmAddressWallet::signInput(refused, &reason));
-        view.refusedBecause(QStringLiteral("web3.signRefused"), {reason});
+        view.refusedBecause(QStringLiteral("web3.signRefused"), {reason.shown()});
         AppStrings::setLanguage(before);
         QCOMPARE(toasts, QStringList{refusal});
         QTRY_COMPARE(sheetsLeft(), 0);

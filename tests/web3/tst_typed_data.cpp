@@ -118,7 +118,7 @@ private slots:
         QFETCH(QString, digest);
         const auto parsed = qv::json::parse(value);
         QVERIFY(parsed);
-        QString error;
+        RefusalReason error;
         const auto computed = eip712Digest(oneField(type, *parsed), true, &error);
         QCOMPARE(hexOf(computed), digest);
         if (digest.isEmpty())
@@ -237,7 +237,7 @@ private slots:
         QFETCH(QString, digest);
         const auto parsed = qv::json::parse(request);
         QVERIFY(parsed);
-        QString error;
+        RefusalReason error;
         QCOMPARE(hexOf(eip712Digest(*parsed, true, &error)), digest);
         QCOMPARE(error.isEmpty(), !digest.isEmpty());
     }
@@ -272,9 +272,9 @@ private slots:
         const auto expected = qv::json::parse(signedForm);
         QVERIFY(parsed && expected);
         Json shown;
-        QString error;
+        RefusalReason error;
         const auto digest = eip712Digest(*parsed, true, &error, {}, &shown);
-        QVERIFY2(digest, qPrintable(error));
+        QVERIFY2(digest, qPrintable(error.english()));
         QCOMPARE(qv::json::dumpText(shown), qv::json::dumpText(*expected));
         QCOMPARE(hexOf(eip712Digest(shown, true)), hexOf(digest));
     }
@@ -303,7 +303,7 @@ private slots:
         td["message"] = Json{{"next", Json::array()}};
         QList<qint64> reports;
         qint64 total = 0;
-        QString error;
+        RefusalReason error;
         const auto digest = eip712Digest(td, true, &error, [&](qint64 done, qint64 all) {
             reports << done;
             total = all;
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(!digest, tooLarge);
         QCOMPARE(error.isEmpty(), !tooLarge);
         if (tooLarge) {
-            QCOMPARE(error, QString::fromLatin1(kTypedDataTooLarge));
+            QCOMPARE(error.key, QString::fromLatin1(kTypedDataTooLarge));
             // On its way to the refusal the progress went most of the way
             // (it once stood at a tenth when the refusal came).
             QVERIFY2(reports.last() * 2 > total, qPrintable(QStringLiteral("%1 of %2").arg(reports.last()).arg(total)));
@@ -322,7 +322,7 @@ private slots:
         QVERIFY(std::is_sorted(reports.begin(), reports.end()));
         int calls = 0;
         QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
-        QCOMPARE(error, QStringLiteral("stopped"));
+        QCOMPARE(error.key, QString::fromLatin1(kTypedDataStopped));
     }
 
     // A request of many struct types tells how far it got while its types
@@ -355,14 +355,14 @@ private slots:
         td["domain"] = Json{{"chainId", 1}};
         QList<qint64> reports;
         qint64 total = 0;
-        QString error;
+        RefusalReason error;
         QCOMPARE(eip712Digest(td, true, &error, [&](qint64 done, qint64 all) {
             reports << done;
             total = all;
             return true;
         }).has_value(), !malformed);
         if (malformed)
-            QVERIFY2(error.startsWith(QLatin1String("unknown type")), qPrintable(error));
+            QVERIFY2(error.english().startsWith(QLatin1String("unknown type")), qPrintable(error.english()));
         QVERIFY2(reports.size() > 2, qPrintable(QString::number(reports.size())));
         QVERIFY(std::is_sorted(reports.begin(), reports.end()));
         QVERIFY(reports.last() > reports.first());
@@ -374,7 +374,7 @@ private slots:
         }
         int calls = 0;
         QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
-        QCOMPARE(error, QStringLiteral("stopped"));
+        QCOMPARE(error.key, QString::fromLatin1(kTypedDataStopped));
         QCOMPARE(calls, 2);
     }
 
@@ -399,7 +399,7 @@ private slots:
         QCOMPARE(last, total);
         QVERIFY(total > 10000);
         int calls = 0;
-        QString error;
+        RefusalReason error;
         QVERIFY(!eip712Digest(td, true, &error, [&](qint64, qint64) { return ++calls < 2; }));
         QCOMPARE(calls, 2);
         QVERIFY(!error.isEmpty());

@@ -202,15 +202,16 @@ QCoro::Task<QString> EvmAddressWallet::signTransaction(Json params, PageRequeste
             m_deps.sheets->refused(QStringLiteral("contract_creation_unsupported"));
         throw ProviderRPCError(-32602, QStringLiteral("Creating contracts is not supported"));
     }
-    // Amounts, gas and fees the wallet cannot read are never guessed (a
-    // value "0.0123" is not sent as 0): refused before any sheet, as is a
-    // transaction for another chain than the one the wallet signs for.
-    QString malformed;
+    // What the wallet reads of the transaction is never guessed (a value
+    // "0.0123" is not sent as 0): refused before any sheet, as is a
+    // transaction for another chain than the one the wallet signs for. Gas,
+    // fees, nonce and type are not read: the sheet sends the tier picked.
+    RefusalReason malformed;
     const auto read = TransactionParams::read(params, &malformed);
     if (!read) {
         if (m_deps.sheets)
-            m_deps.sheets->refusedBecause(QStringLiteral("web3.txRefused"), {malformed});
-        throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: ") + malformed);
+            m_deps.sheets->refusedBecause(QStringLiteral("web3.txRefused"), {malformed.shown()});
+        throw ProviderRPCError(-32602, QStringLiteral("Invalid parameters: ") + malformed.english());
     }
     const wallet::BigInt walletChain(parseEip155ChainId(chainId()).value_or(0));
     if (read->chainId && walletChain != *read->chainId) {
@@ -293,17 +294,22 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     }
     const SheetTurns::Turn turn = co_await std::move(turnTaken);
     if (!input) {
-        const bool tooLarge = error == QLatin1String(kTypedDataTooLarge);
+        const bool tooLarge = error.key == QLatin1String(kTypedDataTooLarge);
+        if (error.isEmpty())
+            error.key = QStringLiteral("web3.reason.nothingToSign");
         // A reason names at most a type or a field of the request; a page's
         // name of any length is cut for the screen.
         constexpr qsizetype kReasonChars = 160;
-        QString reason = error.isEmpty() ? QStringLiteral("nothing to sign") : error;
-        if (reason.size() > kReasonChars)
-            reason = reason.left(kReasonChars) + QStringLiteral("…");
+        auto cut = [](QString reason) {
+            if (reason.size() > kReasonChars)
+                reason = reason.left(kReasonChars) + QStringLiteral("…");
+            return reason;
+        };
+        const QString reason = cut(error.english());
         qv::log::line(qv::log::web3(), u"[Web3] ", QStringLiteral("sign request refused: ") + reason);
         if (m_deps.sheets)
             m_deps.sheets->refusedBecause(
-                tooLarge ? QStringLiteral("web3.signTooLarge") : QStringLiteral("web3.signRefused"), {reason});
+                tooLarge ? QStringLiteral("web3.signTooLarge") : QStringLiteral("web3.signRefused"), {cut(error.shown())});
         throw ProviderRPCError(-32602, QStringLiteral("Cannot sign the request: ") + reason);
     }
     // A signature for another chain is never offered under this one's name:
@@ -333,7 +339,7 @@ QCoro::Task<QString> EvmAddressWallet::signEthMessage(EthSignMessage request, Pa
     co_return *signature;
 }
 
-std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const EthSignMessage &request, QString *error,
+std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const EthSignMessage &request, RefusalReason *error,
                                                                         const DigestProgress &progress)
 {
     const QString &method = request.originalMethod;
@@ -374,7 +380,7 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
         const auto parsed = json::parse(text ? *text : request.data);
         if (!parsed || !parsed->is_object()) {
             if (error)
-                *error = QStringLiteral("typed data is not a JSON object");
+                *error = RefusalReason{QStringLiteral("web3.reason.typedNotObject"), {}};
             return std::nullopt;
         }
         Json signedData;
@@ -382,13 +388,17 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
         if (!digest)
             return std::nullopt;
         SignInput input{QByteArray(reinterpret_cast<const char *>(digest->data()), 32), true, json::dumpText(signedData)};
-        // The domain's chain as it was hashed (a number, or its text).
-        const Json *domain = json::find(signedData, {"domain"});
-        if (const Json *chain = domain ? json::find(*domain, {"chainId"}) : nullptr) {
+        // The chain the domain names (a number, or its text), whether its
+        // type declares chainId or not: a domain that names a chain is held
+        // against the wallet's, and one that names none readably is refused.
+        const Json *domain = json::find(*parsed, {"domain"});
+        if (const Json *chain = domain ? json::find(*domain, {"chainId"}) : nullptr; chain && !chain->is_null()) {
             try {
                 input.domainChainId = typed_values::integerOf(*chain);
             } catch (const std::exception &) {
-                // Hashed, so readable: nothing to compare otherwise.
+                if (error)
+                    *error = RefusalReason{QStringLiteral("web3.reason.domainChainUnreadable"), {}};
+                return std::nullopt;
             }
         }
         return input;
@@ -396,16 +406,16 @@ std::optional<EvmAddressWallet::SignInput> EvmAddressWallet::signInput(const Eth
     return std::nullopt;
 }
 
-QCoro::Task<std::pair<std::optional<EvmAddressWallet::SignInput>, QString>>
+QCoro::Task<std::pair<std::optional<EvmAddressWallet::SignInput>, RefusalReason>>
 EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress, std::function<void()> *stop)
 {
-    using Outcome = std::pair<std::optional<SignInput>, QString>;
+    using Outcome = std::pair<std::optional<SignInput>, RefusalReason>;
     // Typed data of a megabyte takes a while to hash: on a pool thread, its
     // progress to the sheet, stopped when the sheet is gone.
     QFuture<Outcome> future = QtConcurrent::run([request](QPromise<Outcome> &promise) {
         constexpr int kPercent = 100;
         promise.setProgressRange(0, kPercent);
-        QString error;
+        RefusalReason error;
         auto input = signInput(request, &error, [&promise](qint64 done, qint64 total) {
             promise.setProgressValue(int(done * kPercent / std::max<qint64>(total, 1)));
             return !promise.isCanceled();
@@ -433,7 +443,7 @@ EvmAddressWallet::signInputAway(EthSignMessage request, ConfirmProgress progress
     watcher.setFuture(future);
     co_await ended->future();
     if (future.isCanceled() || future.resultCount() == 0)
-        co_return Outcome{std::nullopt, QStringLiteral("stopped")};
+        co_return Outcome{std::nullopt, RefusalReason{QString::fromLatin1(kTypedDataStopped), {}}};
     co_return future.result();
 }
 

@@ -72,13 +72,13 @@ public:
         // The chain the typed data's domain names, when it names one.
         std::optional<wallet::BigInt> domainChainId;
     };
-    static std::optional<SignInput> signInput(const EthSignMessage &request, QString *error = nullptr,
+    static std::optional<SignInput> signInput(const EthSignMessage &request, RefusalReason *error = nullptr,
                                               const DigestProgress &progress = {});
     // signInput() on a pool thread (typed data of a megabyte takes a while),
     // its progress told to `progress` on this thread, stopped when that says
-    // false; the error text with none ("stopped" when stopped). `stop`, when
+    // false; the reason with none (kTypedDataStopped when stopped). `stop`, when
     // given, is set at once to a call that stops the work.
-    static QCoro::Task<std::pair<std::optional<SignInput>, QString>>
+    static QCoro::Task<std::pair<std::optional<SignInput>, RefusalReason>>
     signInputAway(EthSignMessage request, ConfirmProgress progress, std::function<void()> *stop = nullptr);
     // The address that signed the personal message, in lower case as
     // eth_accounts gives addresses, or the empty text.

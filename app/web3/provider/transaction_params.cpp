@@ -1,5 +1,7 @@
 #include "app/web3/provider/transaction_params.h"
 
+#include <algorithm>
+
 namespace qv::web3 {
 
 namespace {
@@ -45,44 +47,44 @@ std::optional<wallet::BigInt> readQuantity(const Json &value)
     return wallet::parseBigInt(json::qstr(text));
 }
 
-std::optional<TransactionParams> TransactionParams::read(const Json &params, QString *error)
+std::optional<wallet::BigInt> readWei(const Json &value)
 {
-    auto refuse = [error](const QString &reason) -> std::optional<TransactionParams> {
+    if (const auto quantity = readQuantity(value))
+        return quantity;
+    if (!value.is_string())
+        return std::nullopt;
+    const std::string &text = value.get<std::string>();
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return wallet::parseBigInt(json::qstr(text));
+}
+
+std::optional<TransactionParams> TransactionParams::read(const Json &params, RefusalReason *error)
+{
+    auto refuse = [error](const char *key) -> std::optional<TransactionParams> {
         if (error)
-            *error = reason;
+            *error = RefusalReason{QLatin1String(key), {}};
         return std::nullopt;
     };
     if (!params.is_object())
-        return refuse(QStringLiteral("the transaction is not an object"));
+        return refuse("web3.reason.txNotObject");
     auto given = [&params](const char *key) { return params.contains(key) && !params[key].is_null(); };
     TransactionParams read;
-    std::optional<wallet::BigInt> type;
-    for (const char *key : {"value", "gas", "gasLimit", "gasPrice", "maxFeePerGas", "maxPriorityFeePerGas", "nonce",
-                            "type", "chainId"}) {
-        if (!given(key))
-            continue;
-        const auto quantity = readQuantity(params[key]);
-        if (!quantity)
-            return refuse(QStringLiteral("%1 is not a hexadecimal quantity").arg(QLatin1String(key)));
-        if (qstrcmp(key, "gasPrice") == 0)
-            read.gasPrice = quantity;
-        else if (qstrcmp(key, "type") == 0)
-            type = quantity;
-        else if (qstrcmp(key, "chainId") == 0)
-            read.chainId = quantity;
+    if (given("value")) {
+        const auto value = readWei(params["value"]);
+        if (!value)
+            return refuse("web3.reason.txValue");
+        read.value = *value;
     }
     if (given("data")) {
         if (!params["data"].is_string() || !isDataBytes(params["data"].get<std::string>()))
-            return refuse(QStringLiteral("data is not hexadecimal bytes"));
+            return refuse("web3.reason.txData");
     }
-    const bool dynamicFees = given("maxFeePerGas") || given("maxPriorityFeePerGas");
-    if (type && *type != 0 && *type != 2)
-        return refuse(QStringLiteral("transaction type %1 is not supported").arg(QString::fromStdString(type->str())));
-    read.legacy = type ? *type == 0 : read.gasPrice.has_value();
-    if (read.legacy && dynamicFees)
-        return refuse(QStringLiteral("a legacy transaction has no maxFeePerGas or maxPriorityFeePerGas"));
-    if (!read.legacy && read.gasPrice)
-        return refuse(QStringLiteral("gasPrice is not a fee of an EIP-1559 transaction"));
+    if (given("chainId")) {
+        read.chainId = readQuantity(params["chainId"]);
+        if (!read.chainId)
+            return refuse("web3.reason.txChainId");
+    }
     return read;
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
-// What a page's eth_sendTransaction object may hold before any sheet opens:
-// every quantity (value, gas, fees, nonce, type, chain id) a hexadecimal
-// quantity ("0x" and hex digits) or a non-negative integer, the data hex
-// bytes, and one kind of fee: a legacy transaction (type 0x0, or a gasPrice)
-// or an EIP-1559 one (type 0x2, or no gasPrice). Anything else is refused
-// with the reason the page reads.
+// What the wallet reads of a page's eth_sendTransaction object before any
+// sheet opens: "value" (wei, as a hexadecimal quantity, decimal digits or a
+// non-negative JSON integer), "data" (hex bytes) and the "chainId" it holds
+// against its own. The sheet sends the fee tier the person picks, so gas,
+// fees, nonce, type and access list are not read and never refuse a request.
+// What is read and cannot be read is refused with the reason.
 
 #include "app/core/json/json.h"
 #include "app/wallet/services/chain/amount.h"
-
-#include <QString>
+#include "app/web3/provider/refusal_reason.h"
 
 #include <optional>
 #include <string_view>
@@ -19,12 +18,11 @@ namespace qv::web3 {
 
 struct TransactionParams
 {
-    bool legacy = false;
-    std::optional<wallet::BigInt> gasPrice; // the page's, for a legacy transaction
-    std::optional<wallet::BigInt> chainId;  // the chain the page named, if any
+    wallet::BigInt value = 0;              // wei; 0 when the page gave none
+    std::optional<wallet::BigInt> chainId; // the chain the page named, if any
 
     // The parameters as read, or the reason they are refused (`error`).
-    static std::optional<TransactionParams> read(const Json &params, QString *error);
+    static std::optional<TransactionParams> read(const Json &params, RefusalReason *error);
 };
 
 // Call data of a page request: "0x" and whole bytes in hexadecimal, of any
@@ -34,5 +32,10 @@ bool isDataBytes(std::string_view text);
 // A quantity of a page request: "0x" and hex digits, or a non-negative JSON
 // integer; none for anything else (decimal text, fractions, "0x").
 std::optional<wallet::BigInt> readQuantity(const Json &value);
+
+// An amount in wei as the transaction sheet reads "value": a quantity as
+// above, or decimal digits ("100" is 100 wei); none for fractions ("0.0123"),
+// signs, blanks and anything else.
+std::optional<wallet::BigInt> readWei(const Json &value);
 
 } // namespace qv::web3

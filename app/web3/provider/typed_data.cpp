@@ -66,9 +66,8 @@ struct StructType
     std::size_t seen = 0; // stamp of the dependency search
 };
 
-struct Stopped : std::runtime_error
+struct Stopped : std::exception
 {
-    Stopped() : std::runtime_error("stopped") {}
 };
 
 class Encoder
@@ -77,10 +76,10 @@ public:
     Encoder(const Json &typedData, bool v4, const DigestProgress &progress) : m_v4(v4), m_progress(progress)
     {
         if (!typedData.is_object())
-            bad(QStringLiteral("typed data is not an object"));
-        m_primary = stringOf(member(typedData, "primaryType"), "primaryType");
+            bad("web3.reason.typedNotObject");
+        m_primary = stringOf(member(typedData, "primaryType"), "web3.reason.primaryTypeNotText");
         if (m_primary == kDomainName)
-            bad(QStringLiteral("the primary type is EIP712Domain"));
+            bad("web3.reason.primaryIsDomain");
         const Json &domain = member(typedData, "domain");
         checkDomain(domain);
         const Json &types = member(typedData, "types");
@@ -139,7 +138,7 @@ private:
     {
         const auto it = typedData.find(key);
         if (it == typedData.end())
-            bad(QStringLiteral("typed data has no %1").arg(QLatin1String(key)));
+            bad("web3.reason.typedHasNo", {{QStringLiteral("part"), QLatin1String(key)}});
         return *it;
     }
 
@@ -158,7 +157,7 @@ private:
     void nameTypes(const Json &types, const Json &domain)
     {
         if (!types.is_object())
-            bad(QStringLiteral("types is not an object"));
+            bad("web3.reason.typesNotObject");
         m_types.reserve(types.size() + 1);
         for (auto it = types.begin(); it != types.end(); ++it) {
             StructType &t = m_types[it.key()];
@@ -188,7 +187,7 @@ private:
     {
         const auto primary = m_types.find(m_primary);
         if (primary == m_types.end())
-            bad(QStringLiteral("unknown primary type ") + json::qstr(m_primary));
+            bad("web3.reason.unknownPrimaryType", {{QStringLiteral("type"), json::qstr(m_primary)}});
         readType(*m_domain, *m_domain->definition);
         checkDomainType(*m_domain);
         std::vector<StructType *> queue{&primary->second};
@@ -214,21 +213,21 @@ private:
     void readType(StructType &t, const Json &fields)
     {
         if (!fields.is_array())
-            bad(QStringLiteral("bad type ") + json::qstr(t.name));
+            bad("web3.reason.badType", {{QStringLiteral("type"), json::qstr(t.name)}});
         std::unordered_set<std::string_view> names;
         t.sortKey = utf16Key(t.name);
         t.encoding = t.name + '(';
         for (const Json &f : fields) {
             advance();
             if (!f.is_object())
-                bad(QStringLiteral("bad field in ") + json::qstr(t.name));
+                bad("web3.reason.badField", {{QStringLiteral("type"), json::qstr(t.name)}});
             Field field;
-            field.name = stringOf(f.at("name"), "field name");
-            if (!names.insert(stringOf(f.at("name"), "field name")).second)
-                bad(QStringLiteral("duplicate field name ") + json::qstr(field.name) + QStringLiteral(" in ")
-                    + json::qstr(t.name));
+            field.name = stringOf(f.at("name"), "web3.reason.fieldNameNotText");
+            if (!names.insert(stringOf(f.at("name"), "web3.reason.fieldNameNotText")).second)
+                bad("web3.reason.duplicateField",
+                    {{QStringLiteral("field"), json::qstr(field.name)}, {QStringLiteral("type"), json::qstr(t.name)}});
             std::string typeText;
-            field.type = readFieldType(t, stringOf(f.at("type"), "field type"), typeText);
+            field.type = readFieldType(t, stringOf(f.at("type"), "web3.reason.fieldTypeNotText"), typeText);
             if (t.fields.size())
                 t.encoding += ',';
             t.encoding += typeText + ' ' + field.name;
@@ -249,12 +248,12 @@ private:
             const auto known = std::find_if(domainFields().begin(), domainFields().end(),
                                             [&f](const auto &d) { return d.first == f.name; });
             if (known == domainFields().end())
-                bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(f.name));
+                bad("web3.reason.domainKey", {{QStringLiteral("field"), json::qstr(f.name)}});
             if (known->second != f.typeText)
-                bad(QStringLiteral("domain field ") + json::qstr(f.name) + QStringLiteral(" must be of type ")
-                    + json::qstr(known->second));
+                bad("web3.reason.domainFieldType",
+                    {{QStringLiteral("field"), json::qstr(f.name)}, {QStringLiteral("type"), json::qstr(known->second)}});
             if (known < next)
-                bad(QStringLiteral("EIP712Domain lists ") + json::qstr(f.name) + QStringLiteral(" out of order"));
+                bad("web3.reason.domainOrder", {{QStringLiteral("field"), json::qstr(f.name)}});
             next = known + 1;
         }
     }
@@ -297,21 +296,21 @@ private:
             }
         }
         if (!out.lengths.empty() && !m_v4)
-            bad(QStringLiteral("arrays are not supported in version 3"));
+            bad("web3.reason.arraysInV3");
         std::string baseText(base);
         if ((base == "int" || base == "uint") && !m_types.count(baseText))
             baseText += "256";
         normal = baseText + text.substr(base.size());
         const std::string_view b = baseText;
         if (b == owner.name)
-            bad(QStringLiteral("circular type reference to ") + json::qstr(b));
+            bad("web3.reason.circularType", {{QStringLiteral("type"), json::qstr(b)}});
         if (b.substr(0, 3) == "int" || b.substr(0, 4) == "uint") {
             const bool isSigned = b[0] == 'i';
             const std::string_view digits = b.substr(isSigned ? 3 : 4);
             if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 const auto bits = plainNumber(digits, 3);
                 if (!bits || *bits == 0 || *bits > 256 || *bits % 8)
-                    bad(QStringLiteral("invalid numeric width ") + json::qstr(b));
+                    bad("web3.reason.numericWidth", {{QStringLiteral("type"), json::qstr(b)}});
                 out.kind = Kind::Integer;
                 out.width = *bits;
                 out.isSigned = isSigned;
@@ -323,7 +322,7 @@ private:
             if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
                 const auto n = plainNumber(digits, 2);
                 if (!n || *n == 0 || *n > 32)
-                    bad(QStringLiteral("invalid bytes width ") + json::qstr(b));
+                    bad("web3.reason.bytesWidth", {{QStringLiteral("type"), json::qstr(b)}});
                 out.kind = Kind::FixedBytes;
                 out.width = *n;
                 return out;
@@ -336,7 +335,7 @@ private:
         // A struct; the domain's type is none, and the domain holds no struct.
         const auto it = m_types.find(baseText);
         if (it == m_types.end() || b == kDomainName || owner.name == kDomainName)
-            bad(QStringLiteral("unknown type ") + json::qstr(b));
+            bad("web3.reason.unknownType", {{QStringLiteral("type"), json::qstr(b)}});
         out.kind = Kind::Struct;
         out.structType = &it->second;
         return out;
@@ -360,7 +359,7 @@ private:
             if (!child)
                 continue;
             if (child->colour == 1)
-                bad(QStringLiteral("circular type reference to ") + json::qstr(child->name));
+                bad("web3.reason.circularType", {{QStringLiteral("type"), json::qstr(child->name)}});
             if (child->colour == 0) {
                 child->colour = 1;
                 stack.emplace_back(child, 0);
@@ -373,12 +372,12 @@ private:
     static void checkDomain(const Json &domain)
     {
         if (!domain.is_object())
-            bad(QStringLiteral("domain is not an object"));
+            bad("web3.reason.domainNotObject");
         for (auto it = domain.begin(); it != domain.end(); ++it) {
             const auto known = std::find_if(domainFields().begin(), domainFields().end(),
                                             [&it](const auto &d) { return d.first == it.key(); });
             if (!it.value().is_null() && known == domainFields().end())
-                bad(QStringLiteral("invalid typed-data domain key ") + json::qstr(it.key()));
+                bad("web3.reason.domainKey", {{QStringLiteral("field"), json::qstr(it.key())}});
         }
     }
 
@@ -440,7 +439,7 @@ private:
             stack.pop_back();
             m_typeText += t->encoding.size();
             if (m_typeText > m_typeTextBudget)
-                bad(QString::fromLatin1(kTypedDataTooLarge));
+                bad(kTypedDataTooLarge);
             if (m_typeText - m_typeTextReported > kTypeTextStep) {
                 m_typeTextReported = m_typeText;
                 report();
@@ -468,7 +467,7 @@ private:
     {
         advance();
         if (!data.is_object())
-            bad(QStringLiteral("not an object for ") + json::qstr(type.name));
+            bad("web3.reason.notObjectFor", {{QStringLiteral("type"), json::qstr(type.name)}});
         // A large object's values by name (the ordered map looks a name up by
         // comparing it with every name).
         std::unordered_map<std::string_view, const Json *> byName;
@@ -497,7 +496,8 @@ private:
             }
             // ethers.js reads a field of an absent or null struct and fails.
             if (!value || value->is_null())
-                bad(QStringLiteral("missing ") + json::qstr(f.name) + QStringLiteral(" in ") + json::qstr(type.name));
+                bad("web3.reason.missingField",
+                    {{QStringLiteral("field"), json::qstr(f.name)}, {QStringLiteral("type"), json::qstr(type.name)}});
             Json *fieldOut = fieldsOut ? &fieldsOut->emplace_back(f.name, Json()).second : nullptr;
             append(encoded, encodeField(f.type, f.type.lengths.size(), *value, fieldOut));
         }
@@ -510,10 +510,10 @@ private:
         if (arrays > 0) {
             advance();
             if (!value.is_array())
-                bad(QStringLiteral("not an array"));
+                bad("web3.reason.notArray");
             const qint64 length = type.lengths[arrays - 1];
             if (length >= 0 && qint64(value.size()) != length)
-                bad(QStringLiteral("array length mismatch"));
+                bad("web3.reason.arrayLength");
             Buffer concat;
             concat.reserve(32 * value.size());
             if (out) {
@@ -534,7 +534,7 @@ private:
         Digest32 word{};
         switch (type.kind) {
         case Kind::String: {
-            const std::string &utf8 = stringOf(value, "string value");
+            const std::string &utf8 = stringOf(value, "web3.reason.stringNotText");
             return keccak(Buffer(utf8.begin(), utf8.end()));
         }
         case Kind::Bytes:
@@ -547,16 +547,16 @@ private:
             else if (value.is_number())
                 word[31] = value.get<double>() != 0 ? 1 : 0;
             else
-                bad(QStringLiteral("invalid bool value"));
+                bad("web3.reason.invalidBool");
             return word;
         case Kind::Address: {
             static const QRegularExpression form(QStringLiteral("^(0x)?[0-9a-fA-F]{40}$"));
             const QString t = value.is_string() ? json::qstr(value.get_ref<const std::string &>()) : QString();
             if (!form.match(t).hasMatch())
-                bad(QStringLiteral("invalid address"));
+                bad("web3.reason.invalidAddress");
             const QString prefixed = t.startsWith(QLatin1String("0x")) ? t : QStringLiteral("0x") + t;
             if (!wallet::hasValidChecksum(prefixed))
-                bad(QStringLiteral("bad address checksum"));
+                bad("web3.reason.addressChecksum");
             const Buffer addr = hexBytes(prefixed);
             std::copy(addr.begin(), addr.end(), word.begin() + 12);
             return word;
@@ -564,7 +564,7 @@ private:
         case Kind::FixedBytes: {
             const Buffer b = strictHexBytes(value, "fixed bytes");
             if (int(b.size()) != type.width)
-                bad(QStringLiteral("invalid length for bytes") + QString::number(type.width));
+                bad("web3.reason.bytesLength", {{QStringLiteral("width"), QString::number(type.width)}});
             std::copy(b.begin(), b.end(), word.begin());
             return word;
         }
@@ -579,7 +579,7 @@ private:
         case Kind::Struct:
             break;
         }
-        bad(QStringLiteral("unknown type"));
+        bad("web3.reason.malformed");
     }
 
     bool m_v4;
@@ -600,25 +600,29 @@ private:
 
 } // namespace
 
-std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error, const DigestProgress &progress,
+std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, RefusalReason *error, const DigestProgress &progress,
                                      Json *signedData)
 {
     try {
         Encoder encoder(typedData, v4, progress);
         return encoder.digest(typedData, signedData);
-    } catch (const nlohmann::detail::exception &) {
+    } catch (const Refused &e) {
+        if (error)
+            *error = e.reason;
+        return std::nullopt;
+    } catch (const Stopped &) {
+        if (error)
+            *error = RefusalReason{QString::fromLatin1(kTypedDataStopped), {}};
+        return std::nullopt;
+    } catch (const std::exception &) {
         // The JSON library's own words name its internals, not the request.
         if (error)
-            *error = QStringLiteral("typed data is malformed");
-        return std::nullopt;
-    } catch (const std::exception &e) {
-        if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = RefusalReason{QStringLiteral("web3.reason.malformed"), {}};
         return std::nullopt;
     }
 }
 
-std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, QString *error)
+std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, RefusalReason *error)
 {
     try {
         Buffer schema;
@@ -639,20 +643,20 @@ std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fiel
             } else if (f.type == QLatin1String("address")) {
                 packed = hexBytes(f.value);
                 if (packed.size() != 20)
-                    bad(QStringLiteral("bad address"));
+                    bad("web3.reason.badAddress");
             } else if (const auto m = fixedBytes.match(f.type); m.hasMatch()) {
                 const int n = m.captured(1).toInt();
                 packed = hexBytes(f.value);
                 if (n < 1 || n > 32 || int(packed.size()) > n)
-                    bad(QStringLiteral("bad ") + f.type);
+                    bad("web3.reason.badValueType", {{QStringLiteral("type"), f.type}});
                 packed.resize(n, 0);
             } else if (const auto m = integer.match(f.type); m.hasMatch()) {
                 const int bits = m.captured(2).isEmpty() ? 256 : m.captured(2).toInt();
                 if (bits < 8 || bits > 256 || bits % 8)
-                    bad(QStringLiteral("bad ") + f.type);
+                    bad("web3.reason.badValueType", {{QStringLiteral("type"), f.type}});
                 packed = integerBytes(integerOf(Json(json::utf8(f.value))), bits / 8, m.captured(1).isEmpty());
             } else {
-                bad(QStringLiteral("unknown type ") + f.type);
+                bad("web3.reason.unknownType", {{QStringLiteral("type"), f.type}});
             }
             data.insert(data.end(), packed.begin(), packed.end());
         }
@@ -660,9 +664,13 @@ std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fiel
         append(out, keccak(schema));
         append(out, keccak(data));
         return keccak(out);
-    } catch (const std::exception &e) {
+    } catch (const Refused &e) {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = e.reason;
+        return std::nullopt;
+    } catch (const std::exception &) {
+        if (error)
+            *error = RefusalReason{QStringLiteral("web3.reason.malformed"), {}};
         return std::nullopt;
     }
 }

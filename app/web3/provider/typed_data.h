@@ -7,6 +7,7 @@
 
 #include "app/core/json/json.h"
 #include "app/web3/provider/provider_requests.h"
+#include "app/web3/provider/refusal_reason.h"
 
 #include <QString>
 
@@ -23,8 +24,10 @@ using Digest32 = std::array<unsigned char, 32>;
 // the computation (the digest is then none).
 using DigestProgress = std::function<bool(qint64 done, qint64 total)>;
 
-// The error of a request whose types cost too much to encode.
-inline constexpr const char *kTypedDataTooLarge = "the types are too large to encode";
+// The reason (its key) of a request whose types cost too much to encode, and
+// of one whose work was stopped.
+inline constexpr const char *kTypedDataTooLarge = "web3.reason.typesTooLarge";
+inline constexpr const char *kTypedDataStopped = "web3.reason.stopped";
 
 // keccak256("\x19\x01" || domainSeparator || hashStruct(primaryType, message)),
 // in time linear in the request's size. Only the types the primary type
@@ -38,10 +41,10 @@ inline constexpr const char *kTypedDataTooLarge = "the types are too large to en
 // primary type.
 // `signedData`, when given, gets the request as it is signed: the types
 // encoded, and of the domain and the message the declared fields only.
-std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, QString *error = nullptr,
+std::optional<Digest32> eip712Digest(const Json &typedData, bool v4, RefusalReason *error = nullptr,
                                      const DigestProgress &progress = {}, Json *signedData = nullptr);
 
 // The legacy (version 1) hash of a list of {type, name, value} fields.
-std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, QString *error = nullptr);
+std::optional<Digest32> legacyTypedDataHash(const QList<EthTypedDataField> &fields, RefusalReason *error = nullptr);
 
 } // namespace qv::web3

@@ -7,9 +7,9 @@
 
 namespace qv::web3::typed_values {
 
-[[noreturn]] void bad(const QString &what)
+[[noreturn]] void bad(const char *key, AppStrings::Values values)
 {
-    throw std::runtime_error(what.toStdString());
+    throw Refused(RefusalReason{QLatin1String(key), std::move(values)});
 }
 
 Digest keccak(const Buffer &data)
@@ -28,10 +28,10 @@ Buffer hexBytes(const QString &text)
     if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         t = t.mid(2);
     if (t.size() % 2)
-        bad(QStringLiteral("odd hex length"));
+        bad("web3.reason.oddHex");
     const QByteArray raw = QByteArray::fromHex(t.toLatin1());
     if (raw.size() * 2 != t.size())
-        bad(QStringLiteral("not hex"));
+        bad("web3.reason.notHex");
     return Buffer(raw.begin(), raw.end());
 }
 
@@ -159,29 +159,29 @@ BigInt integerOf(const Json &v)
     if (v.is_number_integer() && !v.is_number_unsigned()) {
         const qint64 n = v.get<qint64>();
         if (n > kMaxSafeInteger || n < -kMaxSafeInteger)
-            bad(QStringLiteral("number out of the exact range; give it as text"));
+            bad("web3.reason.unsafeNumber");
         return BigInt(n);
     }
     if (v.is_number_unsigned()) {
         const quint64 n = v.get<quint64>();
         if (n > quint64(kMaxSafeInteger))
-            bad(QStringLiteral("number out of the exact range; give it as text"));
+            bad("web3.reason.unsafeNumber");
         return BigInt(qint64(n));
     }
     if (v.is_number_float()) {
         // Range first: converting a double outside the integers' range is undefined.
         const double d = v.get<double>();
         if (!std::isfinite(d) || std::fabs(d) > double(kMaxSafeInteger))
-            bad(QStringLiteral("number out of the exact range; give it as text"));
+            bad("web3.reason.unsafeNumber");
         if (d != std::trunc(d))
-            bad(QStringLiteral("not an integer"));
+            bad("web3.reason.notInteger");
         return BigInt(qint64(d));
     }
     if (v.is_string()) {
         if (auto parsed = integerText(v.get_ref<const std::string &>()))
             return *parsed;
     }
-    bad(QStringLiteral("not an integer"));
+    bad("web3.reason.notInteger");
 }
 
 // "0x" followed by whole bytes in hexadecimal (the only text form of bytes).
@@ -189,13 +189,13 @@ Buffer strictHexBytes(const Json &v, std::string_view type)
 {
     const std::string *t = v.is_string() ? &v.get_ref<const std::string &>() : nullptr;
     if (!t || t->size() < 2 || t->compare(0, 2, "0x") != 0 || t->size() % 2)
-        bad(QStringLiteral("invalid bytes value for ") + json::qstr(type));
+        bad("web3.reason.bytesValue", {{QStringLiteral("type"), json::qstr(type)}});
     Buffer out((t->size() - 2) / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
         const int hi = digitValue((*t)[2 + 2 * i], 16);
         const int lo = digitValue((*t)[3 + 2 * i], 16);
         if (hi < 0 || lo < 0)
-            bad(QStringLiteral("invalid bytes value for ") + json::qstr(type));
+            bad("web3.reason.bytesValue", {{QStringLiteral("type"), json::qstr(type)}});
         out[i] = static_cast<unsigned char>(hi * 16 + lo);
     }
     return out;
@@ -208,11 +208,11 @@ Buffer integerBytes(BigInt value, int bytes, bool isSigned)
     if (isSigned) {
         const BigInt half = modulus >> 1;
         if (value >= half || value < -half)
-            bad(QStringLiteral("integer out of range"));
+            bad("web3.reason.integerRange");
         if (value < 0)
             value += modulus;
     } else if (value < 0 || value >= modulus) {
-        bad(QStringLiteral("integer out of range"));
+        bad("web3.reason.integerRange");
     }
     Buffer out(bytes, 0);
     for (int i = bytes - 1; i >= 0; --i) {
@@ -239,10 +239,10 @@ std::u16string utf16Key(std::string_view s)
     return out;
 }
 
-const std::string &stringOf(const Json &v, const char *what)
+const std::string &stringOf(const Json &v, const char *key)
 {
     if (!v.is_string())
-        bad(QStringLiteral("not a text: ") + QLatin1String(what));
+        bad(key);
     return v.get_ref<const std::string &>();
 }
 

@@ -3,10 +3,11 @@
 // The values of typed data as ethers.js reads them, for the typed-data
 // encoder: integers (JSON numbers in the exact range, JavaScript's BigInt
 // text), bytes in hexadecimal, texts in the order JavaScript sorts them.
-// A value it refuses throws std::runtime_error with the reason.
+// A value it refuses throws Refused with the reason.
 
 #include "app/core/json/json.h"
 #include "app/wallet/services/chain/amount.h"
+#include "app/web3/provider/refusal_reason.h"
 
 #include <QString>
 
@@ -22,8 +23,8 @@ using Buffer = std::vector<unsigned char>;
 using Digest = std::array<unsigned char, 32>;
 using wallet::BigInt;
 
-// Refuses the request with `what` as its reason.
-[[noreturn]] void bad(const QString &what);
+// Refuses the request with the reason of the string tables' `key`.
+[[noreturn]] void bad(const char *key, AppStrings::Values values = {});
 
 Digest keccak(const Buffer &data);
 void append(Buffer &out, const Digest &d);
@@ -47,8 +48,8 @@ Buffer integerBytes(BigInt value, int bytes, bool isSigned);
 // The key JavaScript sorts a text by: its UTF-16 code units.
 std::u16string utf16Key(std::string_view s);
 
-// The text of `v`; refused when it is none (`what` names it).
-const std::string &stringOf(const Json &v, const char *what);
+// The text of `v`; refused with the reason `key` when it is none.
+const std::string &stringOf(const Json &v, const char *key);
 
 // Digits of an array length or a type width as ethers.js writes them back: no
 // leading zeros, at most `maxDigits`.
