@@ -276,6 +276,10 @@ void MediaCache::download(std::shared_ptr<Pending> pending, QString key, QString
                     fail(fileError);
                     return;
                 }
+                if (!qv::http::bodyComplete(reply, length)) {
+                    fail(AppStrings::s(QStringLiteral("media.downloadIncomplete")));
+                    return;
+                }
                 if (length == 0) {
                     fail(AppStrings::s(QStringLiteral("media.downloadFailedEmpty")));
                     return;

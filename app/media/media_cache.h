@@ -33,8 +33,9 @@ using MediaHeaders = QList<std::pair<QByteArray, QByteArray>>;
 // it exists and is not empty.
 //
 // Downloads go to "<target>.<random>.tmp" and are renamed into place when
-// complete, so no partial file ever carries the target name. A download that
-// stalls for transferTimeoutMs fails (the next request starts a new one).
+// complete (the whole announced length), so no partial file ever carries the
+// target name. A download that stalls for transferTimeoutMs fails (the next
+// request starts a new one).
 // Redirects are followed only within the URL's origin. Cache files are mode 0600.
 // An extension from a message is reduced to ASCII letters and digits, and every
 // path is checked to stay inside its kind's folder.
@@ -84,6 +85,8 @@ public:
 
     // A download that receives nothing for this long fails.
     int transferTimeoutMs = 60'000;
+    // Downloads go through `network` from now on (tests; the caller keeps it).
+    void setNetwork(QNetworkAccessManager *network) { m_network = network; }
 
     // Number of downloads under way (tests).
     int inFlightCount() const { return int(m_inFlight.size()); }

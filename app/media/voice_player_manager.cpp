@@ -202,6 +202,8 @@ QCoro::Task<VoicePlayerManager::Fetched> VoicePlayerManager::fetch(QString fileN
     const QByteArray body = reply->read(kMaxVoiceBytes + 1);
     if (body.size() > kMaxVoiceBytes)
         co_return Fetched{{}, AppStrings::s(QStringLiteral("media.voiceTooLong"))};
+    if (!qv::http::bodyComplete(raw, body.size()))
+        co_return Fetched{{}, AppStrings::s(QStringLiteral("media.voiceIncomplete"))};
 
     // Written beside the target and renamed, so a cut download is never taken for the clip.
     const QString tmp = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp");

@@ -22,7 +22,8 @@ class QNetworkAccessManager;
 // message's file name>.amr" (a name the peer cannot pick); a name that is
 // empty, "." or ".." or holds a backslash is refused. Downloads go to a
 // temporary file renamed into place when complete; a body larger than a
-// voice message of 60 s, or one that stalls for transferTimeoutMs, fails.
+// voice message of 60 s, shorter than its announced length, or one that
+// stalls for transferTimeoutMs, fails.
 //
 // UI thread only.
 class VoicePlayerManager : public QObject
@@ -59,6 +60,8 @@ public:
     static constexpr qint64 kMaxVoiceBytes = 6 + 3000 * 32;
     // A download that stalls this long fails (the next tap tries again).
     int transferTimeoutMs = 30'000;
+    // Downloads go through `network` from now on (tests; the caller keeps it).
+    void setNetwork(QNetworkAccessManager *network) { m_network = network; }
 
 signals:
     void changed();

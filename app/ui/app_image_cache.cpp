@@ -1,5 +1,6 @@
 #include "app/ui/app_image_cache.h"
 
+#include "app/core/net/http_reply.h"
 #include "platform/log.h"
 #include "platform/private_file.h"
 
@@ -224,10 +225,13 @@ void AppImageCache::requestHop(const QString &url, const QUrl &target, const QVa
             }
         }
         const QByteArray bytes = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
+        const bool whole = qv::http::bodyComplete(reply, bytes.size());
+        if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty() || !whole) {
             qv::log::line(qv::log::ui(), u"[ImageCache] ", QStringLiteral("download failed: HTTP %1 %2")
                                                 .arg(status)
-                                                .arg(reply->errorString()));
+                                                .arg(whole || reply->error() != QNetworkReply::NoError
+                                                         ? reply->errorString()
+                                                         : QStringLiteral("body cut short")));
             noteFailure(url, status > 0);
             // An old copy is better than none.
             const auto old = m_entries.constFind(url);

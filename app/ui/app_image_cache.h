@@ -9,6 +9,7 @@
 // is not asked again for a while (failedRetryAfter when the server answered
 // with an error, unreachableRetryAfter when it could not be reached): a
 // person without an avatar costs one request, not one per row that shows it.
+// A body shorter than the length its reply announced is a failed download.
 //
 // One cache per folder: the windows of the process share manager(), so two
 // windows never write one index. Files and the index are read and written off
@@ -82,6 +83,8 @@ public:
     bool seed(const QString &url, const QByteArray &bytes);
     // Tools and tests: downloads fail at once (no network at all).
     void setOffline(bool offline) { m_offline = offline; }
+    // Tests: downloads go through `network` from now on (the caller keeps it).
+    void setNetwork(QNetworkAccessManager *network) { m_network = network; }
 
     // Images in the index.
     int count() const { return int(m_entries.size()); }

@@ -1,6 +1,7 @@
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
 #include "fakes/fake_file_server.h"
+#include "fakes/short_body_network.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "testutil/test_main.h"
@@ -183,10 +184,12 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("dropAfter");
         QTest::addColumn<QString>("error");
-        QTest::newRow("404") << 404 << qint64(-1) << QStringLiteral("媒体下载失败 HTTP 404");
-        QTest::newRow("500") << 500 << qint64(-1) << QStringLiteral("媒体下载失败 HTTP 500");
-        QTest::newRow("cut short") << 200 << qint64(1000) << QString();
-        QTest::newRow("empty body") << 200 << qint64(0) << QString();
+        QTest::addColumn<bool>("silent"); // the cut reply ends without an error of the network layer
+        QTest::newRow("404") << 404 << qint64(-1) << QStringLiteral("媒体下载失败 HTTP 404") << false;
+        QTest::newRow("500") << 500 << qint64(-1) << QStringLiteral("媒体下载失败 HTTP 500") << false;
+        QTest::newRow("cut short") << 200 << qint64(1000) << QString() << false;
+        QTest::newRow("cut short, no error") << 200 << qint64(1000) << QStringLiteral("媒体下载失败：文件不完整") << true;
+        QTest::newRow("empty body") << 200 << qint64(0) << QString() << false;
     }
 
     void failuresLeaveNothingBehind()
@@ -194,11 +197,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(qint64, dropAfter);
         QFETCH(QString, error);
+        QFETCH(bool, silent);
         QTemporaryDir root;
         FakeFileServer files;
         QVERIFY(files.listen());
         AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
         MediaCache cache(root.path());
+        ShortBodyNetwork cut(QByteArray(qMax(dropAfter, qint64(0)), 'x'), 5000);
+        if (silent)
+            cache.setNetwork(&cut);
         QStringList logged;
         qv::log::setSink([&logged](const QString &line) { logged << line; });
 
@@ -221,8 +228,9 @@ private slots:
 
         // The next call tries again.
         files.serve("BigFileDownloader", {}, "data");
+        cut.body = QByteArray(cut.announced, 'x');
         QVERIFY(wait(cache.ensure(url, "pdf", "files")).ok());
-        QCOMPARE(files.requestCount(), 2);
+        QCOMPARE(silent ? cut.requestCount() : files.requestCount(), 2);
     }
 
     // A redirect to another origin is not followed: the token stays home and

@@ -4,6 +4,7 @@
 #include "app/media/voice_player_manager.h"
 #include "app/media/voice_recorder_channel.h"
 #include "fakes/fake_file_server.h"
+#include "fakes/short_body_network.h"
 #include "platform/log.h"
 #include "platform/window_manager.h"
 #include "testutil/test_main.h"
@@ -335,13 +336,36 @@ private slots:
         QCOMPARE(manager->failedKey(), std::nullopt);
     }
 
-    // A cut download never becomes the cached clip.
+    // A cut download never becomes the cached clip, whether the network
+    // layer reports the early close or ends the reply as if it were whole.
+    void cutDownload_data()
+    {
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("closed early, reported") << true;
+        QTest::newRow("ended without an error") << false;
+    }
+
     void cutDownload()
     {
-        files->route(QStringLiteral("BinaryDownloader"), {}, {.status = 200, .body = QByteArray(4000, 'x'), .dropAfter = 100});
+        QFETCH(bool, reported);
+        ShortBodyNetwork cut(QByteArray(100, 'x'), 4000);
+        if (reported)
+            files->route(QStringLiteral("BinaryDownloader"), {}, {.status = 200, .body = QByteArray(4000, 'x'), .dropAfter = 100});
+        else
+            manager->setNetwork(&cut);
         toggle("5000_e.amr", "E");
         QCOMPARE(manager->failedKey(), std::optional<QString>("E"));
+        QVERIFY(hostCalls.isEmpty());
         QVERIFY(QDir(manager->voiceCacheDir()).entryList(QDir::Files).isEmpty());
+        if (reported)
+            return;
+        QCOMPARE(logLines.last(), QStringLiteral("VoicePlayerManager open failed: 语音下载失败：文件不完整"));
+        // The whole body, announced as such, is kept.
+        cut.body = QByteArray(4000, 'x');
+        toggle("5000_e.amr", "E");
+        QCOMPARE(manager->failedKey(), std::nullopt);
+        QCOMPARE(QFileInfo(cached("5000_e.amr")).size(), 4000);
+        QCOMPARE(cut.requestCount(), 2);
     }
 
     void conversionAndPlayerErrors()

@@ -7,6 +7,7 @@
 #include "app/ui/theme_look.h"
 #include "app/ui/user_avatar.h"
 #include "fakes/fake_file_server.h"
+#include "fakes/short_body_network.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
 #include "testutil/test_main.h"
@@ -409,6 +410,28 @@ private slots:
         QVERIFY(!fetch(cache, url).isEmpty());
         QCOMPARE(files.requestCount(), 3);
         cache.waitForWrites();
+    }
+
+    // A picture whose reply ended short of its announced length is not kept,
+    // also when the network layer reported no error.
+    void imageCacheRefusesACutPicture()
+    {
+        QTemporaryDir dir;
+        const QByteArray png = pngBytes(Qt::red);
+        ShortBodyNetwork cut(png.left(png.size() / 2), png.size());
+        AppImageCache cache(dir.filePath(QStringLiteral("cache")));
+        cache.setNetwork(&cut);
+        const QString url = QStringLiteral("http://127.0.0.1:1/avatar?u=u2");
+        QCOMPARE(fetch(cache, url), QString());
+        cache.waitForWrites();
+        QCOMPARE(cache.count(), 0);
+        QCOMPARE(cut.requestCount(), 1);
+
+        cut.body = png;
+        cache.remove(url); // ends the wait after the failure
+        QCOMPARE(QImage(fetch(cache, url)).pixelColor(0, 0), QColor(Qt::red));
+        cache.waitForWrites();
+        QCOMPARE(cache.count(), 1);
     }
 
     // A removed picture is gone from the index and the folder, also for the next start.

@@ -41,6 +41,14 @@ int statusOf(const QNetworkReply *reply)
     return status.isValid() ? status.toInt() : 0;
 }
 
+bool bodyComplete(const QNetworkReply *reply, qint64 received)
+{
+    // Qt drops the header when it decompresses a body, whose length then differs.
+    bool known = false;
+    const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    return !known || length == received;
+}
+
 QCoro::Task<Exchange> exchange(QNetworkReply *reply)
 {
     co_await finished(reply);

@@ -82,6 +82,12 @@ QCoro::Task<bool> settled(QNetworkReply *reply);
 // The HTTP status of a finished reply, 0 when none came.
 int statusOf(const QNetworkReply *reply);
 
+// Whether `received` bytes are the whole body the finished `reply` announced
+// (its Content-Length; true when it announced none). A connection closed
+// early can end a reply without any error, so a download that keeps its body
+// checks this before taking it.
+bool bodyComplete(const QNetworkReply *reply, qint64 received);
+
 // Waits for `reply` and reads what came back. A request aborted by its transfer
 // time-out reads as "timed out". The caller keeps the reply (in a ReplyPtr
 // declared after its access manager, so the reply goes first).
