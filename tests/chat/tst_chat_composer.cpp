@@ -291,14 +291,14 @@ private slots:
         QVERIFY(composer->panels().mentionOpen());
         QTest::keyClick(composer->field(), Qt::Key_Escape);
         QVERIFY(!composer->panels().mentionOpen());
-        QCOMPARE(h->im->countOfType(2), 0);
+        QCOMPARE(h->im->keptCountOfType(2), 0);
 
         // Bob's mention is edited away before sending.
         composer->field()->setPlainText(QStringLiteral("hi @Bo @Alice @zz"));
         QTest::keyClick(composer->field(), Qt::Key_Return);
-        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
         const auto body = qv::json::parseObject(
-            qv::json::qstr(h->im->packetsOfType(2).first().value("dataContent", std::string())));
+            qv::json::qstr(h->im->keptPacketsOfType(2).first().value("dataContent", std::string())));
         QVERIFY(body);
         QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("hi @Bo @Alice @zz"));
         QCOMPARE(QString::fromStdString(qv::json::dump((*body)["at"])), QStringLiteral(R"(["u2"])"));
@@ -331,15 +331,15 @@ private slots:
         QVERIFY(field->composing());
         QTest::keyClick(field, Qt::Key_Return);
         QTest::qWait(50);
-        QCOMPARE(h->im->countOfType(2), 0);
+        QCOMPARE(h->im->keptCountOfType(2), 0);
         QInputMethodEvent commit;
         commit.setCommitString(QStringLiteral("!"));
         QApplication::sendEvent(field, &commit);
         QVERIFY(!field->composing());
 
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("line 1\nline 2!"));
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        QCOMPARE(sentText(h->im->keptPacketsOfType(2).first()), QStringLiteral("line 1\nline 2!"));
         QTRY_COMPARE(appended.size(), 1);
         QVERIFY(composer->text().isEmpty());
         QCOMPARE(s().conversations().draftFor(AlarmType::Single, QStringLiteral("u2")), std::nullopt);
@@ -371,8 +371,8 @@ private slots:
         QCOMPARE(field->toPlainText(), joy + QStringLiteral(" ok ") + QString::fromUtf16(u"👌"));
 
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        QCOMPARE(sentText(h->im->packetsOfType(2).first()), QStringLiteral("[/笑哭] ok [/OK]"));
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        QCOMPARE(sentText(h->im->keptPacketsOfType(2).first()), QStringLiteral("[/笑哭] ok [/OK]"));
     }
 
     // The field holds at most 2000 UTF-16 units, the unit of the session's
@@ -414,8 +414,8 @@ private slots:
         QTRY_VERIFY(!upserted.isEmpty());
         QCOMPARE(upserted.first().msgType, int(MessageType::ImageAlbum));
         QCOMPARE(ImageAlbum::localPathsOf(upserted.first().localPath).size(), 99);
-        QTRY_VERIFY_WITH_TIMEOUT(h->im->countOfType(2) == 1, 30000);
-        QCOMPARE(ImageAlbum::tryParse(sentText(h->im->packetsOfType(2).first()))->items.size(), 99);
+        QTRY_VERIFY_WITH_TIMEOUT(h->im->keptCountOfType(2) == 1, 30000);
+        QCOMPARE(ImageAlbum::tryParse(sentText(h->im->keptPacketsOfType(2).first()))->items.size(), 99);
     }
 
     // Two images go as two picture messages, without a question.
@@ -424,9 +424,9 @@ private slots:
         open(conversation(AlarmType::Single, "u2", "Bob"));
         composer->attachments().pickFiles = [](bool) { return pickedImages(2); };
         composer->attachments().pickAndSend(true);
-        QTRY_COMPARE(h->im->countOfType(2), 2);
+        QTRY_COMPARE(h->im->keptCountOfType(2), 2);
         QVERIFY(!host->findChild<QWidget *>(QStringLiteral("image-merge-dialog")));
-        for (const Json &packet : h->im->packetsOfType(2)) {
+        for (const Json &packet : h->im->keptPacketsOfType(2)) {
             const auto body = qv::json::parseObject(qv::json::qstr(packet.value("dataContent", std::string())));
             QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::Image));
         }
@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(stops, 1);
         QTRY_COMPARE(appended.size(), 1);
         QCOMPARE(appended.first().msgType, int(MessageType::Voice));
-        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
     }
 
     // The recorder's own failure texts reach the user in the chosen language;

@@ -228,9 +228,9 @@ private slots:
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("hi Bob"));
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
         const auto sent = qv::json::parseObject(
-            qv::json::qstr(h->im->packetsOfType(2).first().value("dataContent", std::string())));
+            qv::json::qstr(h->im->keptPacketsOfType(2).first().value("dataContent", std::string())));
         QCOMPARE(qv::json::text(*sent, {"m"}), QStringLiteral("hi Bob"));
         QTRY_COMPARE(page->messages().size(), 3);
         const auto mine = std::find_if(page->messages().cbegin(), page->messages().cend(),

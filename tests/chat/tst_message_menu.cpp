@@ -295,7 +295,7 @@ private slots:
         QTRY_VERIFY(done);
         const auto stored = h->wait(h->database->messageByFingerprint(theirs.fingerprint));
         QVERIFY(stored && !stored.value());
-        QCOMPARE(h->im->countOfType(2), 0);
+        QCOMPARE(h->im->keptCountOfType(2), 0);
 
         done = false;
         const ChatMessage mine = message(MessageType::Text, true, 1000);
@@ -361,11 +361,11 @@ private slots:
         // The chosen target is confirmed by name before anything is sent.
         QWidget *confirm = nullptr;
         QTRY_VERIFY((confirm = page.findChild<QWidget *>(QStringLiteral("fwd-confirm-send"))));
-        QCOMPARE(h->im->countOfType(2), 0);
+        QCOMPARE(h->im->keptCountOfType(2), 0);
         QTest::mouseClick(confirm, Qt::LeftButton);
         QTRY_VERIFY(done);
         QTRY_COMPARE(snackText(&page), QStringLiteral("Forwarded to \"Team\""));
-        QTRY_COMPARE(h->im->countOfType(2), 1);
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "fakes/fake_im_server.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpSocket>
 #include <QtEndian>
 
@@ -38,6 +39,25 @@ QList<Json> FakeImServer::packetsOfType(int type) const
     for (const Received &r : m_received) {
         if (r.type() == type)
             out.append(*r.packet);
+    }
+    return out;
+}
+
+QList<Json> FakeImServer::keptPacketsOfType(int type) const
+{
+    QList<Json> out;
+    QSet<QString> seen;
+    for (const Json &packet : packetsOfType(type)) {
+        const bool qos = packet.contains("QoS") && packet["QoS"].is_boolean() && packet["QoS"].get<bool>();
+        const QString fp = packet.contains("fp") && packet["fp"].is_string()
+            ? QString::fromStdString(packet["fp"].get<std::string>())
+            : QString();
+        if (qos && !fp.isEmpty()) {
+            if (seen.contains(fp))
+                continue;
+            seen.insert(fp);
+        }
+        out.append(packet);
     }
     return out;
 }

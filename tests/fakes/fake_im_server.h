@@ -53,6 +53,13 @@ public:
     const QList<Received> &received() const { return m_received; }
     QList<Json> packetsOfType(int type) const;
     int countOfType(int type) const { return int(packetsOfType(type).size()); }
+    // The packets of `type` a receiver keeps: a QoS packet whose fingerprint
+    // came before is a resend (the transport sends again when no
+    // acknowledgement came in time) and counts once, at its first arrival.
+    // A test that counts what was sent counts these, so that only a real
+    // duplicate (a second fingerprint) fails it, never a slow acknowledgement.
+    QList<Json> keptPacketsOfType(int type) const;
+    int keptCountOfType(int type) const { return int(keptPacketsOfType(type).size()); }
     void clearReceived() { m_received.clear(); }
     int connectionCount() const { return m_connectionCount; }  // accepted so far
     int openConnections() const;

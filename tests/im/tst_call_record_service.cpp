@@ -51,8 +51,8 @@ private slots:
         h->im->clearReceived();
         h->wait(records().sendVoipRecordMessage(QStringLiteral("u2"), VoipRecordMeta{1, VoipRecordMeta::Ended, 42}));
 
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        const Json sent = h->im->packetsOfType(2).first();
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        const Json sent = h->im->keptPacketsOfType(2).first();
         QCOMPARE(qv::json::text(sent, {"to"}), QStringLiteral("u2"));
         const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
         QVERIFY(body);

@@ -306,8 +306,8 @@ private slots:
         QCOMPARE(RosterApi::agreeFriendRequest("u3", "u1", "Me"), 0);
         QCOMPARE(RosterApi::rejectFriendRequest("u4", "u1", "Me"), 0);
         QCOMPARE(RosterApi::sendAddFriendRequest(std::nullopt, "u5", "u1"), 0);
-        QTRY_COMPARE(im.server->countOfType(2), 4);
-        const QList<Json> packets = im.server->packetsOfType(2);
+        QTRY_COMPARE(im.server->keptCountOfType(2), 4);
+        const QList<Json> packets = im.server->keptPacketsOfType(2);
         const QStringList bodies{R"({"localUserUid":"u1","friendUserUid":"u2","desc":"hello"})",
                                  R"({"srcUserUid":"u3","localUserUid":"u1","localUserNickName":"Me"})",
                                  R"({"srcUserUid":"u4","localUserUid":"u1","localUserNickName":"Me"})",

@@ -150,13 +150,19 @@ void TstImClient::acknowledgementEmptiesResendQueue()
 {
     QCOMPARE(f.login(), 0);
     QSignalSpy acked(&ImClient::instance(), &ImClient::packetAcknowledged);
+    // No resend before the acknowledgement, however slow the machine; once
+    // it came, a packet left in the queue would be resent at the next check.
+    QoS4SendDaemon &daemon = QoS4SendDaemon::instance();
+    const int resendAge = daemon.resendAge;
+    daemon.resendAge = kWait;
     QCOMPARE(ImClient::instance().sendFriendMessage(QStringLiteral("hi"), "u9", "u2", QStringLiteral("fp-a")), 0);
-    QCOMPARE(QoS4SendDaemon::instance().size(), 1);
+    QCOMPARE(daemon.size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(acked.size(), 1, kWait);
     QCOMPARE(acked.first().first().toString(), QStringLiteral("fp-a"));
-    QCOMPARE(QoS4SendDaemon::instance().size(), 0);
+    QCOMPARE(daemon.size(), 0);
+    daemon.resendAge = resendAge;
     // Well past two resend checks: the packet went out once only.
-    QTest::qWait(3 * QoS4SendDaemon::instance().checkPeriod);
+    QTest::qWait(3 * daemon.checkPeriod + resendAge);
     const QList<Json> data = f.server->packetsOfType(2);
     QCOMPARE(data.size(), 1);
     QCOMPARE(QString::fromStdString(qv::json::dump(data.first())),
@@ -569,8 +575,8 @@ void TstImClient::companionModeWrapsAndTokenUpdate()
     QCOMPARE(client.sendFriendMessage("hi", "u9", "u2", QStringLiteral("fp-1"), 0), 0);
     QCOMPARE(client.sendGroupMessage("yo", "u9", "g1", "Nine", QStringList(), QStringLiteral("fp-2")), 0);
     QCOMPARE(client.sendGroupMessage("@u3", "u9", "g1", "Nine", QStringList{"u3"}, QStringLiteral("fp-3"), 0), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(f.server->countOfType(2), 3, kWait);
-    const QList<Json> data = f.server->packetsOfType(2);
+    QTRY_COMPARE_WITH_TIMEOUT(f.server->keptCountOfType(2), 3, kWait);
+    const QList<Json> data = f.server->keptPacketsOfType(2);
 
     QCOMPARE(field(data[0], "to"), QStringLiteral("0"));
     QCOMPARE(field(data[0], "typeu"), QStringLiteral("53"));

@@ -294,8 +294,8 @@ private slots:
         QCOMPARE(copy->chatType, int(ChatType::Group));
         QCOMPARE(copy->parentFp, std::optional<QString>(copy->fingerprint));
         QVERIFY(h->rest->uploads().isEmpty());
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        const Json sent = h->im->packetsOfType(2).first();
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        const Json sent = h->im->keptPacketsOfType(2).first();
         const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
         QCOMPARE(qv::json::text(*body, {"m"}), QStringLiteral("abc.jpg"));
         QCOMPARE(qv::json::integer(*body, {"ty"}), 1);

@@ -52,8 +52,8 @@ private slots:
         const ChatMessage own = h->storedOutgoing(QStringLiteral("d1"), 600'000);
         QVERIFY(h->wait(rs().deleteMessageForAll(own)));
         QVERIFY(!h->stored(QStringLiteral("d1")));
-        QTRY_COMPARE(h->im->countOfType(2), 1);
-        const Json sent = h->im->packetsOfType(2).first();
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        const Json sent = h->im->keptPacketsOfType(2).first();
         const auto body = qv::json::parseObject(qv::json::qstr(sent.value("dataContent", std::string())));
         QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::RevokeCommand));
         QVERIFY(qv::json::text(*body, {"m"}).contains(QStringLiteral("\"fpForMessage\":\"d1\"")));

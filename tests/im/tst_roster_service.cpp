@@ -116,10 +116,10 @@ private slots:
         QVERIFY(h->conversation(AlarmType::Group, QStringLiteral("g1"))); // the history stays
 
         s().conversations().setActiveConversation(QStringLiteral("g1"), ChatType::Group);
-        const int sent = h->im->countOfType(2);
+        const int sent = h->im->keptCountOfType(2);
         QVERIFY(!h->wait(s().messages().sendText(QStringLiteral("anyone?"))));
         QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.groupLeft")));
-        QCOMPARE(h->im->countOfType(2), sent);
+        QCOMPARE(h->im->keptCountOfType(2), sent);
         const auto rows = h->wait(h->database->loadMessages(ChatType::Group, 10, QStringLiteral("g1")));
         QVERIFY(rows && rows->isEmpty());
 

@@ -8,7 +8,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
-#include <QMap>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +44,20 @@ public:
         for (const Json &p : std::as_const(received))
             if (p.value("type", -1) == type)
                 out.append(p);
+        return out;
+    }
+    // One packet of `type` per fingerprint: this link acknowledges nothing,
+    // so the server sends each packet again after a while.
+    QList<Json> keptOfType(int type)
+    {
+        QList<Json> out;
+        QSet<QString> fingerprints;
+        for (const Json &p : packetsOfType(type)) {
+            const QString fp = qv::json::text(p, {"fp"});
+            if (fp.isEmpty() || !fingerprints.contains(fp))
+                out.append(p);
+            fingerprints.insert(fp);
+        }
         return out;
     }
 
@@ -167,8 +181,8 @@ void TstDevserverRoster::requestAcceptedMakesFriends()
     ann->im.command(5, Json{{"localUserUid", qv::json::utf8(ann->record.uid)},
                             {"friendUserUid", qv::json::utf8(ben->record.uid)}, {"desc", nullptr}});
     // The request is passed on to Ben's link and listed for him.
-    QTRY_COMPARE(ben->im.packetsOfType(2).size(), 1);
-    QCOMPARE(qv::json::integer(ben->im.packetsOfType(2).first(), {"typeu"}), 5);
+    QTRY_COMPARE(ben->im.keptOfType(2).size(), 1);
+    QCOMPARE(qv::json::integer(ben->im.keptOfType(2).first(), {"typeu"}), 5);
     const QList<FriendRequestEntity> requests = wait(ben->api->queryFriendRequests(ben->record.uid));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.first().userUid, ann->record.uid);
@@ -181,15 +195,13 @@ void TstDevserverRoster::requestAcceptedMakesFriends()
                             {"localUserUid", qv::json::utf8(ben->record.uid)}, {"localUserNickName", "ben"}});
     ben->im.command(8, Json{{"srcUserUid", qv::json::utf8(ann->record.uid)},
                             {"localUserUid", qv::json::utf8(ben->record.uid)}, {"localUserNickName", "ben"}});
-    // Ann gets Ben's answer, then the server's notice in her chat with Ben
-    // (a link that does not confirm is sent each packet again: one of each
-    // fingerprint counts).
+    // Ann gets Ben's answer, then the server's notice in her chat with Ben.
     const auto annGot = [&](int typeu) {
-        QMap<QString, Json> byFingerprint;
-        for (const Json &p : ann->im.packetsOfType(2))
+        QList<Json> out;
+        for (const Json &p : ann->im.keptOfType(2))
             if (qv::json::integer(p, {"typeu"}) == typeu)
-                byFingerprint.insert(qv::json::text(p, {"fp"}), p);
-        return byFingerprint.values();
+                out.append(p);
+        return out;
     };
     QTRY_COMPARE(annGot(3).size(), 1);
     QCOMPARE(annGot(8).size(), 1);

@@ -116,7 +116,7 @@ void TstImcli::logsInSendsAndPrintsMessages()
         }
     }
     // Sends went out in order; the incoming message was acknowledged; logout at the end.
-    const QList<Json> data = m_server->packetsOfType(2);
+    const QList<Json> data = m_server->keptPacketsOfType(2);
     QCOMPARE(data.size(), 2);
     QCOMPARE(qv::json::text(data[0], {"to"}), QStringLiteral("u2"));
     QCOMPARE(qv::json::integer(data[1], {"typeu"}), 44);
@@ -218,7 +218,7 @@ void TstImcli::serverFromTheConfiguration()
     QByteArray err;
     QCOMPARE(runImcli({"--user", "u9", "--token", "t", "--send", "u2", "hello"}, &events, &err), 0);
     QVERIFY2(!events.isEmpty() && qv::json::integer(events.first(), {"code"}, -1) == 0, err.constData());
-    QCOMPARE(m_server->countOfType(2), 1);
+    QCOMPARE(m_server->keptCountOfType(2), 1);
 
     m_env.insert(QStringLiteral("QV_CONFIG_FILE"), dir.filePath(QStringLiteral("none.json")));
     QCOMPARE(runImcli({"--user", "u9", "--token", "t"}, nullptr, &err), 2);
