@@ -210,7 +210,8 @@ public:
         deps.toast = [this](const QString &text) { toasts << text; };
         Web3DialogManager manager(SignTransactionData::read(params), account, result, deps);
         manager.loadData();
-        while (manager.detailData().isLoadingFee)
+        // As a person would: once the fee and what the call is are shown.
+        while (manager.detailData().isLoadingFee || manager.detailData().isReadingCall)
             co_await qCoro(&manager, &Web3DialogManager::changed);
         lastFeeError = manager.detailData().feeError;
         lastSentGas.reset();

@@ -80,6 +80,11 @@ public:
     bool answers = true;
     std::optional<QString> balance; // eth_getBalance's answer; none: refused
     bool late = false;              // answers on a later turn of the event loop
+    // Questions of `slow` wait while `holding` (a slow node); with
+    // `refuseSlow` they are then refused.
+    std::string slow;
+    bool holding = false;
+    bool refuseSlow = false;
 
     QCoro::Task<Result<RpcReply>> doRequest(Json request, std::optional<Millis>) override
     {
@@ -88,6 +93,15 @@ public:
         if (!answers)
             co_return fail(QStringLiteral("Connection refused"));
         const std::string method = request.value("method", "");
+        while (holding && method == slow)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (refuseSlow && method == slow) {
+            const Json body = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}, {"error", refusal}};
+            RpcReply refused;
+            refused.body = body;
+            refused.raw = QByteArray::fromStdString(body.dump());
+            co_return refused;
+        }
         Json reply = {{"jsonrpc", "2.0"}, {"id", request.value("id", Json(1))}};
         if (method == "eth_getCode") {
             const QString address = qv::json::qstr(request["params"][0].get<std::string>()).toLower();
@@ -435,6 +449,88 @@ private slots:
         manager.submitTransaction([](const QString &) { QFAIL("submitted"); });
         QCOMPARE(toasts, QStringList{QStringLiteral("waiting_network_fee")});
         QTRY_VERIFY(manager.detailData().networkFee);
+    }
+
+    // The sheet still reads what the call is (the contract check, the
+    // token facts of a grant) after the fee came: Confirm says so and asks
+    // for no key until it knows; a read that fails leaves what the sheet
+    // shows then, and Confirm works.
+    void confirmWhileTheCallIsRead_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("held"); // the slow node's method
+        QTest::addColumn<bool>("refused"); // it then fails
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("amount"); // the last row once known: "value|note"
+        const auto f = [](const char *key, const char *symbol) {
+            return AppStrings::f(QString::fromLatin1(key), {{QStringLiteral("symbol"), QString::fromLatin1(symbol)}});
+        };
+        QTest::newRow("approve 7") << kToken4 << approveData(kSpender, QStringLiteral("11170")) << "eth_call" << false
+                                   << "request_token_approve TK4" << "7|";
+        QTest::newRow("unlimited approve of a known token")
+            << kToken << approveData(kSpender, QString(64, u'f')) << "eth_call" << false << "request_token_approve USDT"
+            << kMax256.left(72) + "." + kMax256.mid(72) + "|" + grant("web3.grant.unlimitedNote");
+        QTest::newRow("NFT approve") << kNft << approveData(kSpender, QStringLiteral("2a")) << "eth_call" << false
+                                     << f("web3.grant.nftTitle", "PUNK") << "42|";
+        QTest::newRow("whole collection") << kNft << approveData(kSpender, QStringLiteral("1"), QStringLiteral("a22cb465"))
+                                          << "eth_call" << false << f("web3.grant.allTitle", "PUNK")
+                                          << grant("web3.grant.allTokens") + "|";
+        QTest::newRow("slow contract check") << kToken4 << approveData(kSpender, QStringLiteral("11170")) << "eth_getCode"
+                                             << false << "request_token_approve TK4" << "7|";
+        QTest::newRow("token facts fail") << kToken4 << approveData(kSpender, QStringLiteral("11170")) << "eth_call" << true
+                                          << "request_token_approve " << "70000|" + grant("web3.grant.decimalsUnknown");
+        QTest::newRow("contract check fails") << kToken4 << approveData(kSpender, QStringLiteral("11170"))
+                                              << "eth_getCode" << true << "execute_transaction" << QString();
+    }
+    void confirmWhileTheCallIsRead()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, data);
+        QFETCH(QString, held);
+        QFETCH(bool, refused);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, amount);
+        auto node = std::make_shared<ScriptedNode>();
+        node->fees = true;
+        node->slow = held.toStdString();
+        node->holding = true;
+        QStringList toasts;
+        DappTxResult result;
+        int keysAsked = 0;
+        Web3DialogManager::Deps d = deps(&toasts, node);
+        d.hooks = [&keysAsked] {
+            SubmitHooks hooks;
+            hooks.privateKeyHex = [&keysAsked](QString, QString, QString) -> QCoro::Task<KeyHex> {
+                ++keysAsked;
+                co_return KeyHex{};
+            };
+            return hooks;
+        };
+        Web3DialogManager manager(SignTransactionData::read(tx(kMe, to, data)), m_account, &result, d);
+        load(manager);
+        QVERIFY(manager.detailData().networkFee);
+        int closes = 0;
+        manager.submitTransaction([&closes](const QString &) { ++closes; });
+        QCOMPARE(toasts, QStringList{grant("web3.grant.stillReading")});
+        QCOMPARE(keysAsked, 0);
+        QVERIFY(!result.isCompleted());
+
+        node->refuseSlow = refused;
+        node->holding = false;
+        QTRY_VERIFY(!manager.detailData().isReadingCall);
+        QCOMPARE(manager.subtitle(), subtitle);
+        const DetailData &detail = manager.detailData();
+        if (!amount.isEmpty()) {
+            QCOMPARE(detail.items.last().value + u'|' + detail.items.last().note.value_or(QString()), amount);
+        } else {
+            QCOMPARE(detail.toItem->label, QStringLiteral("receive_address"));
+            QVERIFY(detail.items.isEmpty());
+        }
+        manager.submitTransaction([&closes](const QString &) { ++closes; });
+        QTRY_COMPARE(keysAsked, 1);
+        QCOMPARE(toasts.count(grant("web3.grant.stillReading")), 1);
+        QCOMPARE(closes, 0);
     }
 
     // Confirm refuses, in this order: the sender, the target, the data, the

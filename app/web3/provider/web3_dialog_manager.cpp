@@ -331,6 +331,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         if (!loading.subtitle.isEmpty())
             m_subtitle = loading.subtitle;
         m_detail.items << loading.items;
+        m_detail.isReadingCall = true;
         emit changed();
         QPointer<Web3DialogManager> self(this);
         QCoro::connect(readTokenFacts(m_service->provider(), *tx.to), this,
@@ -350,6 +351,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
                            DetailData &d = self->m_detail;
                            for (int i = 0; i < rows.items.size() && first + i < d.items.size(); ++i)
                                d.items[first + i] = rows.items[i];
+                           d.isReadingCall = false;
                            emit self->changed();
                        });
     };
@@ -364,13 +366,18 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
         return;
     QPointer<Web3DialogManager> self(this);
     auto rpc = std::make_shared<wallet::JsonRpc>(m_service->provider());
+    m_detail.isReadingCall = true;
     auto task = rpc->call(QStringLiteral("eth_getCode"), Json::array({json::utf8(*tx.to), "pending"}));
     QCoro::connect(std::move(task), this, [self, rpc, tx, decodeGrant](wallet::Result<Json> code) {
-        if (!self || !code.ok() || !code.value().is_string())
+        if (!self)
             return;
-        const std::string text = code.value().get<std::string>();
-        if (text.empty() || text == "0x")
+        // A check that failed, or no code there: the sheet stays as it is.
+        self->m_detail.isReadingCall = false;
+        const std::string text = code.ok() && code.value().is_string() ? code.value().get<std::string>() : std::string();
+        if (text.empty() || text == "0x") {
+            emit self->changed();
             return;
+        }
         self->m_subtitle = self->t(QStringLiteral("execute_contract"));
         self->m_detail.toItem = DetailItem{self->t(QStringLiteral("contract_address")), *tx.to, std::nullopt};
         emit self->changed();
@@ -405,6 +412,13 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
     const wallet::NetworkFeeOption *option = m_detail.selectedOption();
     if (!option) {
         toast(QStringLiteral("waiting_network_fee"));
+        return;
+    }
+    // Nor while the sheet does not yet say what the call is (an approval's
+    // amount still loading).
+    if (m_detail.isReadingCall) {
+        if (m_deps.toast)
+            m_deps.toast(AppStrings::s(QStringLiteral("web3.grant.stillReading")));
         return;
     }
     // A dearer tier than the balance allows would be refused by the node

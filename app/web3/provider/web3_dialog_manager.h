@@ -53,6 +53,9 @@ struct DetailData
     std::optional<wallet::NetworkFee> networkFee;
     std::optional<QString> feeError;
     bool isLoadingFee = false;
+    // What the call is (the contract check, the token facts of a grant) is
+    // still being read: until then the sheet may not say what is signed.
+    bool isReadingCall = false;
     std::optional<QString> rawData;
     std::optional<FeeTier> chosenFee;
 
