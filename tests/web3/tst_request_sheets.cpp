@@ -542,6 +542,58 @@ private slots:
         QTRY_COMPARE(sheetsLeft(), 0);
     }
 
+    // "More details" of 100 KB of call data: the data box shows its text from
+    // its top (it showed an empty box there), and no row is cut (the From
+    // and To addresses were squeezed to one line while the data was laid
+    // out).
+    void largeCallDataShowsFromItsTop()
+    {
+        auto node = std::make_shared<SlowTokenNode>(QString());
+        node->held = false;
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
+                            m_f->host->container());
+        view.network = m_f->network;
+        view.makeService = [node](const qv::wallet::NetworkData &network) {
+            return std::make_unique<qv::wallet::EvmService>(network.chainid, node);
+        };
+        qv::wallet::AccountAddressData account;
+        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        account.chainType = QStringLiteral("evm");
+        account.chainid = m_f->network.chainid;
+        Json params = Json::object();
+        params["from"] = qv::json::utf8(account.address);
+        params["to"] = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
+        params["data"] = "0x" + std::string(200000, 'a');
+        DappTxResult result;
+        auto task = view.transaction(account, params, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, &result);
+        QTRY_VERIFY(shownSheet());
+        AppOverlay *sheet = shownSheet();
+        QTRY_VERIFY(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3MoreDetails")));
+        QTest::mouseClick(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3MoreDetails")), Qt::LeftButton);
+        QTRY_VERIFY(visibleChild<QWidget>(sheet, QStringLiteral("web3HexDisplay")));
+        auto *scroll = sheet->findChild<QScrollArea *>();
+        QVERIFY(qv::test::settle([sheet, scroll] {
+            return std::tuple(sheet->geometry(), scroll->geometry(), scroll->widget()->size(),
+                              scroll->verticalScrollBar()->maximum());
+        }));
+        QWidget *box = visibleChild<QWidget>(sheet, QStringLiteral("web3HexDisplay"));
+        QCOMPARE(box->height(), box->heightForWidth(box->width()));
+        QVERIFY(box->width() <= scroll->viewport()->width());
+        const QImage top = box->grab(QRect(0, 0, box->width(), 40)).toImage();
+        QVERIFY(strongestContrast(top, MobileTone::color(&MobileTone::fill)) > 3.0);
+        int addresses = 0;
+        for (QLabel *label : scroll->widget()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text().left(30)));
+            addresses += label->text().remove(u'\n').contains(QLatin1String("70997970C51812dc3A010C7d01b50e0d17dc79C8"))
+                         || label->text().remove(u'\n').contains(account.address);
+        }
+        QCOMPARE(addresses, 2);
+        QTest::mouseClick(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetCancel")), Qt::LeftButton);
+        QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
+    }
+
     // The connect and signing sheets show all their rows and both buttons
     // without scrolling in a phone-sized window (typed data is JSON with few
     // blanks: its long runs are cut to the sheet's width, not widening it).

@@ -4,7 +4,6 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
-#include "app/ui/app_label.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
@@ -25,6 +24,8 @@
 #include <QCoroSignal>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPaintEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QPainter>
@@ -33,6 +34,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace qv::web3 {
 
@@ -266,6 +269,126 @@ QLabel *label(const QString &text, const TextLook &look, QWidget *parent, const 
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
+
+// The raw data of a request (call data, typed data's JSON) in a box, in a
+// monospaced face broken at any character to the box's width, from its top.
+// Its height for a width is worked out from the characters' advances, not by
+// laying the text out: 100 KB of call data shows at once instead of holding
+// the sheet squeezed while a label lays out its text again and again, and
+// only the rows in sight are drawn.
+class RawDataBox : public QWidget
+{
+public:
+    RawDataBox(const QString &text, QWidget *parent) : QWidget(parent), m_text(text)
+    {
+        m_font = QFont(QStringLiteral("monospace"), Web3Style::Sheets::kHexFontSize);
+        m_font.setStyleHint(QFont::Monospace);
+        setFont(m_font);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        const QFontMetricsF metrics(m_font);
+        QHash<char32_t, qreal> known;
+        // Each character's place in the text and advance; a line break ends its row.
+        for (qsizetype i = 0; i < m_text.size();) {
+            const bool pair = m_text.at(i).isHighSurrogate() && i + 1 < m_text.size() && m_text.at(i + 1).isLowSurrogate();
+            const qsizetype length = pair ? 2 : 1;
+            const char32_t code = pair ? QChar::surrogateToUcs4(m_text.at(i), m_text.at(i + 1)) : m_text.at(i).unicode();
+            auto found = known.constFind(code);
+            if (found == known.cend())
+                found = known.insert(code, code == u'\n' ? -1.0 : metrics.horizontalAdvance(m_text.mid(i, length)));
+            m_chars.push_back({i, int(length), *found});
+            i += length;
+        }
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(rowsFor(width).size()) * lineHeight() + 2 * Web3Style::Sheets::kHexPadding;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = Web3Style::Sheets::kMinWidth;
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {0, lineHeight() + 2 * Web3Style::Sheets::kHexPadding};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        using namespace Web3Style::Sheets;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()), kHexRadius, kHexRadius);
+        p.fillPath(box, MobileTone::color(&MobileTone::fill));
+        p.setFont(m_font);
+        p.setPen(kHex.ink());
+        const std::vector<Row> &rows = rowsFor(width());
+        const int line = lineHeight();
+        const int ascent = QFontMetrics(m_font).ascent();
+        const int first = std::max(0, (event->rect().top() - kHexPadding) / line);
+        const int last = std::min(int(rows.size()) - 1, (event->rect().bottom() - kHexPadding) / line);
+        for (int r = first; r <= last; ++r) {
+            const Row &row = rows[size_t(r)];
+            p.drawText(QPointF(kHexPadding, kHexPadding + r * line + ascent), m_text.mid(row.start, row.length));
+        }
+    }
+
+private:
+    struct Char
+    {
+        qsizetype at;
+        int length; // UTF-16 units
+        qreal advance; // negative: a line break
+    };
+    struct Row
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+
+    int lineHeight() const { return QFontMetrics(m_font).lineSpacing(); }
+
+    // The rows at `width`, from the advances (kept for the last width asked).
+    const std::vector<Row> &rowsFor(int width) const
+    {
+        if (width == m_rowsWidth)
+            return m_rows;
+        m_rowsWidth = width;
+        m_rows.clear();
+        const qreal room = std::max<qreal>(1, width - 2 * Web3Style::Sheets::kHexPadding);
+        Row row{0, 0};
+        qreal used = 0;
+        for (const Char &c : m_chars) {
+            if (c.advance < 0) {
+                m_rows.push_back(row);
+                row = {c.at + 1, 0};
+                used = 0;
+                continue;
+            }
+            if (row.length > 0 && used + c.advance > room) {
+                m_rows.push_back(row);
+                row = {c.at, 0};
+                used = 0;
+            }
+            row.length = c.at + c.length - row.start;
+            used += c.advance;
+        }
+        m_rows.push_back(row);
+        return m_rows;
+    }
+
+    QString m_text;
+    QFont m_font;
+    std::vector<Char> m_chars;
+    mutable int m_rowsWidth = -1;
+    mutable std::vector<Row> m_rows;
+};
 
 QWidget *titleWithLeftLine(const QString &title, QWidget *parent)
 {
@@ -543,18 +666,10 @@ void Web3DialogWidget::rebuild()
             if (hex.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
                 hex = hex.mid(2);
             // Long data (call data, typed data's JSON) wraps inside its box at
-            // any character: a word break after each one, so the box never
-            // asks the sheet for more width than it has. Not selectable, so
-            // no copy carries the breaks.
-            auto *box = label(AppLabel::breakAnywhere(hex), Web3Style::Sheets::kHex, m_body);
-            box->setTextInteractionFlags(Qt::NoTextInteraction);
-
+            // any character, so the box never asks the sheet for more width
+            // than it has.
+            auto *box = new RawDataBox(hex, m_body);
             box->setObjectName(QStringLiteral("web3HexDisplay"));
-            box->setFont(QFont(QStringLiteral("monospace"), Web3Style::Sheets::kHexFontSize));
-            box->setStyleSheet(QStringLiteral("background:%1;border-radius:%3px;padding:%4px;color:%2")
-                                   .arg(MobileTone::color(&MobileTone::fill).name(), Web3Style::Sheets::kHex.ink().name())
-                                   .arg(Web3Style::Sheets::kHexRadius)
-                                   .arg(Web3Style::Sheets::kHexPadding));
             v->addWidget(box);
         }
     }
