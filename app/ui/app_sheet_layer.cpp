@@ -4,6 +4,7 @@
 #include "app/ui/keyboard_focus.h"
 #include "app/ui/mobile_tones.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +22,16 @@ AppSheetLayer::AppSheetLayer(Mode mode, QWidget *content, QWidget *parent)
         m_content->setParent(this);
         m_content->installEventFilter(this);
     }
+    KeyboardFocus::watchInput();
+    m_watch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+}
+
+AppSheetLayer::~AppSheetLayer()
+{
+    // Its children go after this: the focus they give up is not this layer's business.
+    disconnect(m_watch);
+    // Closed by deleting it: its children still exist here.
+    returnFocus();
 }
 
 QRect AppSheetLayer::contentRect() const
@@ -79,6 +90,73 @@ void AppSheetLayer::resizeEvent(QResizeEvent *)
 {
     if (m_content)
         m_content->setGeometry(contentRect());
+}
+
+void AppSheetLayer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (focused == this || isAncestorOf(focused)))
+        return;
+    // Opened by a click or a key on the page under it: that control keeps
+    // neither the keyboard (a space would open this again) nor, once this
+    // closes, its place.
+    m_openedByKey = KeyboardFocus::lastInputWasKey();
+    m_returnFocus = focused && focused->window() == window() ? focused : nullptr;
+    takeFocus();
+}
+
+void AppSheetLayer::hideEvent(QHideEvent *event)
+{
+    returnFocus();
+    QWidget::hideEvent(event);
+}
+
+void AppSheetLayer::takeFocus()
+{
+    if (m_lastInside && m_lastInside->isVisible() && m_lastInside->isEnabled() && isAncestorOf(m_lastInside)) {
+        m_lastInside->setFocus(Qt::PopupFocusReason);
+        return;
+    }
+    const QList<QWidget *> inside = findChildren<QWidget *>();
+    for (QWidget *w : inside) {
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) && (w->focusPolicy() & Qt::ClickFocus) && w->isVisible()
+            && w->isEnabled() && !w->focusProxy()) {
+            w->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
+void AppSheetLayer::focusMoved(QWidget *now)
+{
+    if (!now || !isVisible())
+        return;
+    if (now == this || isAncestorOf(now)) {
+        m_lastInside = now;
+        return;
+    }
+    // Only what lies under this layer on the same navigator: a route pushed
+    // above it, or another part of the window, may take the keyboard.
+    QWidget *parent = parentWidget();
+    QWidget *route = now;
+    while (route && route->parentWidget() != parent)
+        route = route->parentWidget();
+    if (!route || !parent)
+        return;
+    const QObjectList &stack = parent->children();
+    if (stack.indexOf(route) < stack.indexOf(this))
+        takeFocus();
+}
+
+void AppSheetLayer::returnFocus()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || (focused != this && !isAncestorOf(focused)))
+        return;
+    if (m_returnFocus && m_returnFocus->isVisible() && m_returnFocus->isEnabled())
+        KeyboardFocus::giveBack(m_returnFocus, m_openedByKey);
 }
 
 void AppSheetLayer::mousePressEvent(QMouseEvent *event)

@@ -4,8 +4,11 @@
 // navigator, paints the barrier (or the blurred glass backdrop) and places its
 // content at the bottom (sheets) or in the centre (dialogs). A press on the
 // barrier, or Escape, closes the route without a result when the layer is
-// dismissible. Tab goes round the controls of the sheet, never to the page
-// under it.
+// dismissible. Shown, it takes the keyboard: its first text field, else the
+// layer itself (Escape reaches it); while it is up, nothing under it takes
+// the focus back, and Tab goes round the controls of the sheet, never to the
+// page under it. Hidden or gone while it holds the focus, it hands the focus
+// back to the widget that had it before it opened.
 
 #include <QPixmap>
 #include <QPointer>
@@ -18,6 +21,7 @@ public:
     enum class Mode { Sheet, Glass, Dialog, Fill };
 
     AppSheetLayer(Mode mode, QWidget *content, QWidget *parent = nullptr);
+    ~AppSheetLayer() override;
 
     QWidget *content() const { return m_content; }
     Mode mode() const { return m_mode; }
@@ -37,15 +41,27 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Gives the keyboard to the widget inside that had it last, else the
+    // first text field, else the layer.
+    void takeFocus();
+    void focusMoved(QWidget *now);
+    void returnFocus();
+
     Mode m_mode;
     QPointer<QWidget> m_content;
     QPixmap m_backdrop;
+    QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_lastInside;
+    bool m_openedByKey = false;
+    QMetaObject::Connection m_watch;
 };
 
 // A cheap blur of `source` (scaled down and up again, twice), for the glass backdrop.

@@ -9,6 +9,7 @@
 // themes.
 #include "app/ui/app_button.h"
 #include "app/ui/app_icon_button.h"
+#include "app/ui/app_navigator.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_search_field.h"
 #include "app/ui/app_sheet_layer.h"
@@ -28,6 +29,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -518,6 +521,69 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
             QVERIFY2(QApplication::focusWidget() == last, wallet ? "wallet sheet" : "overlay");
         }
+    }
+
+    // A sheet or dialog pushed on a navigator takes the keyboard as it opens:
+    // its first text field, else the layer (Escape reaches it). A space went
+    // to the button under it that opened it, opening one more each time. Keys
+    // never reach the page under it, even when something there reaches for
+    // the focus; closed, the focus is back on the button that opened it.
+    void sheetTakesTheKeyboard_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("field");
+        QTest::newRow("sheet with a field") << int(AppSheetLayer::Mode::Sheet) << true;
+        QTest::newRow("sheet of buttons") << int(AppSheetLayer::Mode::Sheet) << false;
+        QTest::newRow("dialog with a field") << int(AppSheetLayer::Mode::Dialog) << true;
+        QTest::newRow("glass sheet of buttons") << int(AppSheetLayer::Mode::Glass) << false;
+    }
+    void sheetTakesTheKeyboard()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, field);
+        QWidget window;
+        window.resize(300, 400);
+        auto *nav = new AppNavigator(&window);
+        nav->setGeometry(window.rect());
+        auto *home = new QWidget;
+        auto *opener = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("Open"); }, home);
+        opener->setGeometry(10, 10, 100, 40);
+        nav->setHome(home);
+        int opened = 0;
+        QPointer<QLineEdit> edit;
+        connect(opener, &QAbstractButton::clicked, nav, [&] {
+            ++opened;
+            auto *content = new QWidget;
+            auto *column = new QVBoxLayout(content);
+            column->addWidget(new AppButton(AppButton::Kind::Text, [] { return QStringLiteral("First"); }, content));
+            if (field) {
+                edit = new QLineEdit(content);
+                column->addWidget(edit);
+            }
+            nav->pushRoute(new AppSheetLayer(AppSheetLayer::Mode(mode), content), AppNavigator::RouteKind::Popup,
+                           QStringLiteral("sheet"));
+        });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Space);
+        QCOMPARE(opened, 1);
+        QWidget *sheet = nav->topWidget();
+        QWidget *expected = field ? static_cast<QWidget *>(edit.data()) : sheet;
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("  "));
+        QCOMPARE(opened, 1);
+        if (field)
+            QCOMPARE(edit->text(), QStringLiteral("  "));
+        // The page under the sheet reaching for the keyboard gets nothing.
+        opener->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(opened, 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(nav->routeCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), opener);
     }
 
     // A dialog opened over a sheet and closed (deleted, as sheets close) hands

@@ -190,6 +190,35 @@ private slots:
         QCOMPARE(f.accounts(QStringLiteral("56")).first().name, QStringLiteral("first"));
     }
 
+    // Edit Wallet Name opened from its button takes the keyboard in its name
+    // field: typing renames (spaces went to the button under the sheet, each
+    // opening one more sheet); closed, the button has the focus again.
+    void renameSheetTakesTheKeyboard()
+    {
+        Manage f;
+        QApplication::setActiveWindow(f.app);
+        QVERIFY(QTest::qWaitForWindowActive(f.app));
+        const AccountAddressData a = f.addRow(kAddress0, f.network.chainid, QStringLiteral("first"));
+        auto *page = new WalletDetailPage(f.host.get(), a, AddressBalanceData{});
+        f.nav()->pushRoute(page, AppNavigator::RouteKind::Page, {});
+        auto *edit = page->findChild<QAbstractButton *>(QStringLiteral("wallet-detail-edit-name"));
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        edit->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(edit, Qt::Key_Space);
+        auto *sheet = f.waitTop<EditNameWalletDialog>();
+        QVERIFY(sheet);
+        const int routes = f.nav()->routeCount();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->field()));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" my  wallet"));
+        QCOMPARE(f.nav()->routeCount(), routes);
+        QCOMPARE(sheet->field()->text(), QStringLiteral(" my  wallet"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(page->account().name, QStringLiteral("my  wallet"));
+        QTRY_COMPARE(f.nav()->routeCount(), routes - 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+    }
+
     // Cancelling the password deletes nothing; deleting the current account
     // picks the newest of its chain, else of any chain, else none; the key
     // leaves the vault once no row uses it.
