@@ -1,7 +1,8 @@
 // The DApp window page on the real web engine: a first-party page on
 // 127.0.0.1 talks to the bridge (getEnv, auth, payment against a scripted
 // host); a page of another origin in the same window, and every page of an
-// isolated window, reach nothing; the product's own links are refused.
+// isolated window, reach nothing; the product's own links are refused; the
+// development server's Pay Demo page says what the wallet said of a payment.
 
 #include "app/core/l10n/app_strings.h"
 #include "app/web3/window/dapp_js_bridge.h"
@@ -9,9 +10,13 @@
 #include "fake_dapp_bridge_host.h"
 #include "fakes/fake_web_pages.h"
 #include "testutil/program_usage.h"
+#include "tools/devserver/dev_dapp_pages.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -73,6 +78,38 @@ private slots:
                                   20000);
         QCOMPARE(host->pinAsks, QStringList{QStringLiteral("1.5|USDT|Pay Demo|Gems")});
         QCOMPARE(host->payments, QStringList{QStringLiteral("1.5|cli_pay|USDT|o-1|123456|Gems")});
+    }
+
+    // The development server's Pay Demo page shows the payment under way
+    // while the wallet works, and a payment whose outcome the wallet does
+    // not know as not known yet (it said "payment failed" while the order
+    // was booked, inviting a second payment).
+    void payDemoSaysWhatTheWalletKnows()
+    {
+        auto host = std::make_shared<FakeDappBridgeHost>();
+        host->payment = DappPaymentResult::unknownOutcome();
+        m_pages.setPage(QStringLiteral("/pay-demo"),
+                        DevDappPages::firstPartyPage(QStringLiteral("Pay Demo"), QStringLiteral("Pays an order")));
+        auto page = makePage(host, true, QStringLiteral("/pay-demo"));
+        QTRY_COMPARE_WITH_TIMEOUT(page->webView()->title(), QStringLiteral("Pay Demo"), 20000);
+        const auto run = [&page](const QString &script) {
+            auto answer = std::make_shared<std::optional<QString>>();
+            page->webView()->runScript(script, [answer](const QVariant &value) { *answer = value.toString(); });
+            if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 20000))
+                return QStringLiteral("(no answer)");
+            return **answer;
+        };
+        const QString out = QStringLiteral("document.getElementById('out').textContent");
+        // The press and what the page shows before the wallet answered.
+        const QString underWay = run(QStringLiteral("document.getElementById('pay').click();"
+                                                    "(document.getElementById('pay').disabled ? 'off ' : 'on ') + ")
+                                     + out);
+        QVERIFY2(underWay.startsWith(QLatin1String("off payment under way")), qPrintable(underWay));
+        QTRY_VERIFY_WITH_TIMEOUT(run(out).startsWith(QLatin1String("payment: outcome not known yet")), 20000);
+        QVERIFY2(!run(out).contains(QLatin1String("failed")), qPrintable(run(out)));
+        QVERIFY(run(out).contains(QLatin1String("the money may already have been taken")));
+        QCOMPARE(run(QStringLiteral("String(document.getElementById('pay').disabled)")), QStringLiteral("false"));
+        QCOMPARE(host->unknownOutcomes.size(), 1);
     }
 
     // The same page under another host, in the bridged window, and the DApp's

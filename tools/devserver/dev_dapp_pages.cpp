@@ -11,6 +11,7 @@ const char *kStyle =
     "h1{font-size:24px;margin:0 0 6px}p{color:#9c9cad;margin:0 0 18px}"
     "button{display:block;width:100%;margin:10px 0;padding:12px;border:0;border-radius:10px;"
     "background:#FE2C55;color:#fff;font-size:15px;cursor:pointer}button.alt{background:#2a2a35}"
+    "button:disabled{opacity:.6;cursor:default}"
     "pre{white-space:pre-wrap;word-break:break-all;background:#15151d;border-radius:8px;padding:12px;"
     "font-size:12px;color:#c8c8d8;min-height:60px}</style>";
 
@@ -46,9 +47,10 @@ QByteArray firstPartyPage(const QString &name, const QString &description)
   };
   function call(method, params, done) {
     var id = String(next++);
+    if (!window._quorvexNative) { show('error', 'no bridge in this window'); return false; }
     pending[id] = done;
-    if (!window._quorvexNative) { show('error', 'no bridge in this window'); return; }
     window._quorvexNative.postMessage(JSON.stringify({id: id, method: method, params: params || {}}));
+    return true;
   }
   function report(label) { return function (data, err) { show(err ? label + ' failed' : label, err || data); }; }
   document.getElementById('env').onclick = function () { call('getEnv', {}, report('getEnv')); };
@@ -59,9 +61,26 @@ QByteArray firstPartyPage(const QString &name, const QString &description)
            scope: data.scope, redirect_uri: data.redirect_uri, verifier_length: data.code_verifier.length});
     });
   };
-  document.getElementById('pay').onclick = function () {
-    call('payment', {order_id: 'demo-' + Date.now(), amount: '9.90', currency: 'USDT', subject: 'Demo order'},
-         report('payment'));
+  var pay = document.getElementById('pay');
+  pay.onclick = function () {
+    var order = 'demo-' + Date.now();
+    var asked = call('payment', {order_id: order, amount: '9.90', currency: 'USDT', subject: 'Demo order'},
+                     function (data, err) {
+      pay.disabled = false;
+      pay.textContent = 'Pay 9.90 USDT';
+      // The wallet sent the payment but did not learn how it ended: not a
+      // failure to pay again after, the money may have been taken.
+      if (err === 'payment_unknown') {
+        show('payment: outcome not known yet', {order_id: order, note: 'The payment was sent, but whether it went ' +
+             'through is not known yet: the money may already have been taken. Check this order before paying again.'});
+        return;
+      }
+      report('payment')(data, err);
+    });
+    if (!asked) return;
+    pay.disabled = true;
+    pay.textContent = 'Payment under way...';
+    show('payment under way', {order_id: order, note: 'Waiting for the wallet to answer.'});
   };
   document.getElementById('close').onclick = function () { call('close', {}, function () {}); };
 })();
