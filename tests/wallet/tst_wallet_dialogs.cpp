@@ -19,6 +19,7 @@
 #include "tools/uishots/legibility.h"
 
 #include <QAbstractButton>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QImage>
@@ -179,31 +180,39 @@ private slots:
         bool firstDone = false;
         bool secondDone = false;
         bool firstFailed = false;
-        auto first = [](LoadingDialog *d, bool *done, bool *failed) -> QCoro::Task<void> {
-            auto failing = []() -> QCoro::Task<Status> {
-                co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        // Each run ends when the test releases it, not after a time of its
+        // own: on a loaded machine the second could end before the first is seen.
+        QTimer releaseFirst;
+        QTimer releaseSecond;
+        releaseFirst.setSingleShot(true);
+        releaseSecond.setSingleShot(true);
+        auto first = [](LoadingDialog *d, QTimer *release, bool *done, bool *failed) -> QCoro::Task<void> {
+            auto failing = [release]() -> QCoro::Task<Status> {
+                co_await qCoro(release, &QTimer::timeout);
                 co_return fail(QStringLiteral("first failed"));
             };
             Status s = co_await runUnderLoading(d, failing);
             *failed = !s;
             *done = true;
         };
-        auto second = [](LoadingDialog *d, bool *done) -> QCoro::Task<void> {
-            auto slow = []() -> QCoro::Task<Status> {
-                co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        auto second = [](LoadingDialog *d, QTimer *release, bool *done) -> QCoro::Task<void> {
+            auto slow = [release]() -> QCoro::Task<Status> {
+                co_await qCoro(release, &QTimer::timeout);
                 co_return Status();
             };
             co_await runUnderLoading(d, slow);
             *done = true;
         };
-        first(dialog, &firstDone, &firstFailed);
-        second(dialog, &secondDone);
+        first(dialog, &releaseFirst, &firstDone, &firstFailed);
+        second(dialog, &releaseSecond, &secondDone);
         QVERIFY(overlay.isShowing());
         QCOMPARE(overlay.activeRuns(), 2);
+        releaseFirst.start(0);
         QTRY_VERIFY(firstDone);
         QVERIFY(firstFailed);
         QVERIFY(overlay.isShowing());
         QCOMPARE(overlay.activeRuns(), 1);
+        releaseSecond.start(0);
         QTRY_VERIFY(secondDone);
         QVERIFY(!overlay.isShowing());
     }
