@@ -167,12 +167,18 @@ function(qv_add_test name)
   endif()
 endfunction()
 
-# Test `name` runs the real web engine. Under the sanitizers (`make sanitize`)
-# one check of AddressSanitizer is left out for it: the distribution's web
-# engine (not built with the sanitizer) frees objects of its own with a sized
-# delete of another type when a page closes, which AddressSanitizer reports
-# inside the engine's library. The same options as the Makefile's otherwise.
+# Test `name` runs the real web engine: it carries the label "webengine" (the
+# LABELS webengine of qv_add_test, or this call for a test added otherwise).
+# Under the sanitizers (`make sanitize`) one check of AddressSanitizer is left
+# out for every such test: the distribution's web engine (not built with the
+# sanitizer) frees objects of its own with a sized delete of another type when
+# a page closes, which AddressSanitizer reports inside the engine's library.
+# The same options as the Makefile's otherwise.
 function(qv_test_runs_web_engine name)
+  get_property(_labels TEST ${name} PROPERTY LABELS)
+  if(NOT "webengine" IN_LIST _labels)
+    set_property(TEST ${name} APPEND PROPERTY LABELS webengine)
+  endif()
   if(QV_SANITIZE)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
                  "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0")

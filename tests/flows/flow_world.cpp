@@ -12,11 +12,13 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include <sys/prctl.h>
 
@@ -53,7 +55,41 @@ QByteArray line(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// The first line of a sanitizer's report: AddressSanitizer's (and its kin's)
+// error line, UBSan's "runtime error", or a report's summary.
+const QRegularExpression &reportLine()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(==\d+==ERROR: \w*Sanitizer|.*: runtime error: |SUMMARY: \w*Sanitizer))"),
+        QRegularExpression::MultilineOption);
+    return re;
+}
+
+ChildEnd endOf(const QProcess &process, int sentSignal)
+{
+    return ChildEnd{process.exitStatus(), process.exitCode(), sentSignal};
+}
+
 } // namespace
+
+QString childFault(const QString &child, const ChildEnd &end, const QByteArray &output)
+{
+    const QString text = QString::fromUtf8(output);
+    const QRegularExpressionMatch report = reportLine().match(text);
+    QString why;
+    if (report.hasMatch())
+        why = QStringLiteral("wrote a sanitizer's report");
+    else if (end.status == QProcess::CrashExit && end.code != end.sentSignal)
+        why = QStringLiteral("ended by signal %1").arg(end.code);
+    else if (end.status == QProcess::NormalExit && end.code != 0)
+        why = QStringLiteral("ended with status %1").arg(end.code);
+    if (why.isEmpty())
+        return {};
+    const QString how = end.status == QProcess::CrashExit ? QStringLiteral("signal %1").arg(end.code)
+                                                          : QStringLiteral("status %1").arg(end.code);
+    const QString shown = report.hasMatch() ? text.mid(report.capturedStart()).left(20000) : tail(output);
+    return QStringLiteral("%1 %2 (it ended by %3); its output:\n%4").arg(child, why, how, shown);
+}
 
 std::unique_ptr<HostApplication> openProgramWindows()
 {
@@ -96,6 +132,7 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         args << QStringLiteral("--anvil") << anvil;
     }
     m_process = std::make_unique<QProcess>();
+    m_runStart = m_output.size();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     endWithThisProcess(*m_process);
     m_process->start(path, args);
@@ -123,10 +160,21 @@ void FlowServer::stop()
 {
     if (!m_process)
         return;
-    m_process->terminate();
-    if (!m_process->waitForFinished(5000))
-        m_process->kill();
+    int sent = 0;
+    if (m_process->state() != QProcess::NotRunning) {
+        sent = SIGTERM;
+        m_process->terminate();
+        if (!m_process->waitForFinished(patience(5000))) {
+            sent = SIGKILL;
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
     m_output += m_process->readAll();
+    const QString fault =
+        childFault(QStringLiteral("the development server"), endOf(*m_process, sent), m_output.mid(m_runStart));
+    if (!fault.isEmpty())
+        m_faults << fault;
     m_process.reset();
 }
 
@@ -207,14 +255,51 @@ RemotePerson::RemotePerson(QString label, QProcessEnvironment env)
 
 RemotePerson::~RemotePerson()
 {
+    finish();
+}
+
+void RemotePerson::readOutput()
+{
+    const QByteArray out = m_process.readAllStandardOutput();
+    const QByteArray err = m_process.readAllStandardError();
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    std::fwrite(err.constData(), 1, size_t(err.size()), stderr);
+    std::fflush(stdout);
+    m_output += out + err;
+}
+
+void RemotePerson::finish()
+{
+    if (m_finished || !m_started)
+        return;
+    m_finished = true;
     if (m_socket)
         m_socket->disconnectFromServer();
-    if (m_process.state() != QProcess::NotRunning) {
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
+    int sent = 0;
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(patience(5000))) {
+        sent = SIGKILL;
+        m_process.kill();
+        m_process.waitForFinished(5000);
     }
+    readOutput();
+    m_fault = childFault(name(), endOf(m_process, sent), m_output);
+}
+
+QString RemotePerson::name() const
+{
+    return QStringLiteral("the second program (%1)").arg(label());
+}
+
+QString RemotePerson::ended()
+{
+    if (!m_started || (m_socket && m_socket->state() == QLocalSocket::ConnectedState))
+        return {};
+    // It hung up: it is ending, or has ended.
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(patience(2000)))
+        return {};
+    readOutput();
+    const QString fault = childFault(name(), endOf(m_process, 0), m_output);
+    return fault.isEmpty() ? QStringLiteral(": it ended") : QStringLiteral(": ") + fault;
 }
 
 bool RemotePerson::start(QString *error)
@@ -226,13 +311,15 @@ bool RemotePerson::start(QString *error)
         return false;
     }
     m_process.setProcessEnvironment(m_env);
-    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { readOutput(); });
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, [this] { readOutput(); });
     endWithThisProcess(m_process);
     m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("FlowPeer"), m_server->fullServerName()});
     if (!m_process.waitForStarted(patience(5000))) {
         *error = QStringLiteral("the second program did not start: ") + m_process.errorString();
         return false;
     }
+    m_started = true;
     if (!QTest::qWaitFor([this] { return m_server->hasPendingConnections() || m_process.state() == QProcess::NotRunning; },
                          patience(60000))
         || !m_server->hasPendingConnections()) {
@@ -246,7 +333,7 @@ bool RemotePerson::start(QString *error)
 FlowStep RemotePerson::run(const QJsonObject &command)
 {
     if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState)
-        return FlowStep::failure(QStringLiteral("the second program is gone"));
+        return FlowStep::failure(QStringLiteral("the second program is gone") + ended());
     m_socket->write(line(command));
     m_socket->flush();
     // The action's own bound, and time for the second program to answer.
@@ -255,7 +342,8 @@ FlowStep RemotePerson::run(const QJsonObject &command)
         [this] { return m_socket->canReadLine() || m_socket->state() != QLocalSocket::ConnectedState; }, bound);
     if (!answered || !m_socket->canReadLine())
         return FlowStep::failure(QStringLiteral("the second program did not answer \"%1\"")
-                                     .arg(command.value(QStringLiteral("op")).toString()));
+                                     .arg(command.value(QStringLiteral("op")).toString())
+                                 + ended());
     const QJsonObject reply = QJsonDocument::fromJson(m_socket->readLine()).object();
     return FlowStep{reply.value(QStringLiteral("ok")).toBool(), reply.value(QStringLiteral("message")).toString(),
                     reply.value(QStringLiteral("result")).toObject()};
@@ -300,9 +388,35 @@ FlowWorld::FlowWorld() = default;
 
 FlowWorld::~FlowWorld()
 {
+    QStringList faults;
+    if (m_remote) {
+        m_remote->finish();
+        faults << m_remote->fault();
+    }
     m_remote.reset();
     closeLocal();
     m_server.stop();
+    faults << m_server.fault();
+    faults.removeAll(QString());
+    failOnFaults(faults);
+}
+
+void FlowWorld::failOnFaults(const QStringList &faults)
+{
+    if (faults.isEmpty())
+        return;
+    for (const QString &fault : faults)
+        std::fprintf(stderr, "flows: %s\n", qPrintable(fault));
+    const char *const what = "a child process of the flow failed (its output is above)";
+    if (QTest::currentTestFunction()) {
+        QTest::qFail(what, __FILE__, __LINE__);
+        return;
+    }
+    // A world that ends after the class's last function (a member of the test
+    // object) is past what QTest counts: the process ends here, failed.
+    std::fprintf(stderr, "FAIL!  : %s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 bool FlowWorld::start(const FlowServer::Options &options)

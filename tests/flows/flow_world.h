@@ -31,6 +31,24 @@ class QLocalSocket;
 
 namespace qv::flows {
 
+// How a child process of a flow (the development server, the second program)
+// ended.
+struct ChildEnd
+{
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    // Its exit status, or the signal that ended it.
+    int code = 0;
+    // The signal the test itself sent it last (SIGTERM to stop it, SIGKILL when
+    // it did not stop), or 0.
+    int sentSignal = 0;
+};
+
+// Why a child that ended fails its flow, or empty: it ended by a signal the
+// test did not send, with an exit status other than 0, or wrote a sanitizer's
+// report (AddressSanitizer's, UBSan's) in `output` however it ended. The text
+// names the child and shows its output from the report on (else its last lines).
+QString childFault(const QString &child, const ChildEnd &end, const QByteArray &output);
+
 class FlowServer
 {
 public:
@@ -49,6 +67,8 @@ public:
     // same ports), as a developer restarting it under running clients.
     bool restart();
     QString error() const { return m_error; }
+    // Why a run of the server that ended fails the flow (childFault), or empty.
+    QString fault() const { return m_faults.join(QLatin1Char('\n')); }
 
     // The client settings file it wrote (QV_CONFIG_FILE).
     QString configFile() const;
@@ -65,7 +85,10 @@ private:
     Options m_options;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
+    // Where the running server's output starts in m_output.
+    qsizetype m_runStart = 0;
     QString m_error;
+    QStringList m_faults;
 };
 
 // A second user: the same windows in a child process, driven over a socket.
@@ -76,10 +99,24 @@ public:
     ~RemotePerson() override;
     bool start(QString *error);
     FlowStep run(const QJsonObject &command) override;
+    // Hangs up and waits for the program to end; then fault() says why its end
+    // fails the flow (childFault), or is empty.
+    void finish();
+    QString fault() const { return m_fault; }
 
 private:
+    void readOutput();
+    QString name() const;
+    // What the failure of an action adds when the program has ended.
+    QString ended();
+
     QProcessEnvironment m_env;
     QProcess m_process;
+    // What it wrote (it still goes to this process's output as it comes).
+    QByteArray m_output;
+    QString m_fault;
+    bool m_started = false;
+    bool m_finished = false;
     std::unique_ptr<QLocalServer> m_server;
     QLocalSocket *m_socket = nullptr;
 };
@@ -109,6 +146,9 @@ public:
 
 private:
     QProcessEnvironment personEnvironment(const QString &label) const;
+    // The children's faults, shown, fail the running test function; a world
+    // that ends after the class's last function ends the process, failed.
+    static void failOnFaults(const QStringList &faults);
 
     QTemporaryDir m_root;
     FlowServer m_server;

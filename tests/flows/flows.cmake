@@ -26,3 +26,6 @@ qv_add_flow_test(tst_moments_flow SOURCES tst_moments_flow.cpp)
 qv_add_flow_test(tst_dapp_flow SOURCES tst_dapp_flow.cpp ANVIL)
 # It opens DApp pages in the web engine.
 qv_test_runs_web_engine(tst_dapp_flow)
+
+# The flows' rule for their child processes, over stand-ins of the server.
+qv_add_test(tst_flow_children SOURCES tst_flow_children.cpp ${QV_FLOW_HARNESS} LIBS Host App Platform)

@@ -9,6 +9,8 @@ foreach(_theme light dark)
     set_tests_properties(tst_uishots_${_theme}_${_lang} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${CMAKE_BINARY_DIR}/test-home/uishots-home-${_theme}-${_lang}"
       TIMEOUT 600)
+    # Its wallet browser shots load pages in the web engine.
+    qv_test_runs_web_engine(tst_uishots_${_theme}_${_lang})
   endforeach()
 endforeach()
 qv_add_test(tst_app_windows SOURCES tst_app_windows.cpp LIBS qv_shell)

@@ -1,0 +1,178 @@
+#include "flows/flow_world.h"
+#include "testutil/test_main.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace flow_children {
+
+using namespace qv::flows;
+
+// The flows' rule for the processes they start: a development server or a
+// second program that ends by a signal the test did not send, with a status
+// other than 0, or writes a sanitizer's report fails its flow, and its output
+// is shown.
+class TstFlowChildren : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void childFault_data();
+    void childFault();
+    void serverFailsTheFlow_data();
+    void serverFailsTheFlow();
+};
+
+const QByteArray kAsanReport = "==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x602000000010\n"
+                               "READ of size 8 at 0x602000000010 thread T0\n"
+                               "SUMMARY: AddressSanitizer: heap-use-after-free\n";
+
+void TstFlowChildren::childFault_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<QString>("expected"); // empty: no fault
+    QTest::addColumn<QByteArray>("shown"); // the end of the fault's text
+
+    const int normal = QProcess::NormalExit;
+    const int crash = QProcess::CrashExit;
+    const QByteArray ubsan = "src/a.cpp:3:5: runtime error: signed integer overflow\n";
+    QTest::newRow("stopped") << normal << 0 << SIGTERM << QByteArray("ready\n") << QString() << QByteArray();
+    QTest::newRow("killed when it did not stop")
+        << crash << SIGKILL << SIGKILL << QByteArray("ready\n") << QString() << QByteArray();
+    QTest::newRow("a log line naming a sanitizer")
+        << normal << 0 << SIGTERM << QByteArray("built with AddressSanitizer: yes\nruntime errors: none\n")
+        << QString() << QByteArray();
+    QTest::newRow("report, then abort") << crash << SIGABRT << SIGTERM << QByteArray("ready\n" + kAsanReport)
+                                        << QStringLiteral("wrote a sanitizer's report (it ended by signal 6)")
+                                        << kAsanReport;
+    QTest::newRow("report under the signal it was sent")
+        << crash << SIGTERM << SIGTERM << QByteArray("ready\n" + kAsanReport)
+        << QStringLiteral("wrote a sanitizer's report") << kAsanReport;
+    QTest::newRow("UBSan report, status 0") << normal << 0 << 0 << QByteArray("ready\n" + ubsan)
+                                            << QStringLiteral("wrote a sanitizer's report (it ended by status 0)")
+                                            << ubsan;
+    QTest::newRow("signal it was not sent") << crash << SIGSEGV << SIGTERM << QByteArray("ready\nlast words\n")
+                                            << QStringLiteral("ended by signal 11") << QByteArray("ready\nlast words\n");
+    QTest::newRow("status other than 0") << normal << 3 << SIGTERM << QByteArray("cannot bind\n")
+                                         << QStringLiteral("ended with status 3") << QByteArray("cannot bind\n");
+}
+
+void TstFlowChildren::childFault()
+{
+    QFETCH(int, status);
+    QFETCH(int, code);
+    QFETCH(int, sent);
+    QFETCH(QByteArray, output);
+    QFETCH(QString, expected);
+    QFETCH(QByteArray, shown);
+    const QString fault =
+        qv::flows::childFault(QStringLiteral("the server"), {QProcess::ExitStatus(status), code, sent}, output);
+    if (expected.isEmpty()) {
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        return;
+    }
+    QVERIFY2(fault.startsWith(QStringLiteral("the server ") + expected), qPrintable(fault));
+    QVERIFY2(fault.endsWith(QString::fromUtf8(shown)), qPrintable(fault));
+}
+
+// A stand-in of the development server for the flows that the test runs in a
+// child: it says "ready", then does `body`.
+void TstFlowChildren::serverFailsTheFlow_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("where"); // where the flow's world ends
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray stops = "trap 'exit 0' TERM\nwhile :; do sleep 0.05; done\n";
+    const QByteArray reports =
+        "trap 'printf \"%s\\n\" \"==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x6020\" "
+        "\"SUMMARY: AddressSanitizer: heap-use-after-free\" >&2; kill -ABRT $$' TERM\n"
+        "while :; do sleep 0.05; done\n";
+    const QByteArray crashes = "sleep 0.2\necho 'last words'\nkill -SEGV $$\n";
+    QTest::newRow("stops, in a function") << stops << "worldEndsInFunction" << false << QString();
+    QTest::newRow("stops, after the class") << stops << "worldEndsWithClass" << false << QString();
+    QTest::newRow("report, in a function")
+        << reports << "worldEndsInFunction" << true << QStringLiteral("SUMMARY: AddressSanitizer: heap-use-after-free");
+    QTest::newRow("report, after the class")
+        << reports << "worldEndsWithClass" << true << QStringLiteral("SUMMARY: AddressSanitizer: heap-use-after-free");
+    QTest::newRow("crash while the flow runs") << crashes << "worldEndsInFunction" << true
+                                               << QStringLiteral("ended by signal 11");
+}
+
+void TstFlowChildren::serverFailsTheFlow()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, where);
+    QFETCH(bool, fails);
+    QFETCH(QString, shown);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString script = dir.filePath(QStringLiteral("server.sh"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nulimit -c 0\nprintf 'stand-in server\\nready\\n'\n" + body);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess flow;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DEVSERVER_PATH"), script);
+    flow.setProcessEnvironment(env);
+    flow.setProcessChannelMode(QProcess::MergedChannels);
+    flow.start(QCoreApplication::applicationFilePath(), {QStringLiteral("FlowChildrenProbe"), where});
+    QVERIFY(flow.waitForFinished(120000));
+    const QString output = QString::fromUtf8(flow.readAll());
+    QCOMPARE(flow.exitStatus(), QProcess::NormalExit);
+    if (!fails) {
+        QVERIFY2(flow.exitCode() == 0, qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("flows:")), qPrintable(output));
+        return;
+    }
+    QVERIFY2(flow.exitCode() != 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("FAIL!")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("flows: the development server")), qPrintable(output));
+    QVERIFY2(output.contains(shown), qPrintable(output));
+}
+
+// The flow that the test above runs in a child, over the stand-in server.
+class FlowChildrenProbe : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void worldEndsInFunction()
+    {
+        FlowWorld world;
+        QVERIFY2(world.start(), qPrintable(world.error()));
+        QTest::qWait(500);
+    }
+    void worldEndsWithClass()
+    {
+        m_world = std::make_unique<FlowWorld>();
+        QVERIFY2(m_world->start(), qPrintable(m_world->error()));
+        QTest::qWait(500);
+    }
+
+private:
+    std::unique_ptr<FlowWorld> m_world;
+};
+
+[[maybe_unused]] static const bool kProbeRegistered =
+    qv::test::registerTestClass("FlowChildrenProbe", qv::test::TestApp::Gui, [](int argc, char **argv) {
+        FlowChildrenProbe probe;
+        return QTest::qExec(&probe, argc, argv);
+    });
+
+QV_TEST_MAIN(TstFlowChildren)
+
+} // namespace flow_children
+
+#include "tst_flow_children.moc"
