@@ -96,14 +96,15 @@ void TstFlowChildren::serverFailsTheFlow_data()
         "trap 'printf \"%s\\n\" \"==4242==ERROR: AddressSanitizer: heap-use-after-free on address 0x6020\" "
         "\"SUMMARY: AddressSanitizer: heap-use-after-free\" >&2; kill -ABRT $$' TERM\n"
         "while :; do sleep 0.05; done\n";
-    const QByteArray crashes = "sleep 0.2\necho 'last words'\nkill -SEGV $$\n";
+    // It ends by a signal of its own whenever the test asks it to stop.
+    const QByteArray crashes = "trap '' TERM\nsleep 0.2\necho 'last words'\nkill -SEGV $$\n";
     QTest::newRow("stops, in a function") << stops << "worldEndsInFunction" << false << QString();
     QTest::newRow("stops, after the class") << stops << "worldEndsWithClass" << false << QString();
     QTest::newRow("report, in a function")
         << reports << "worldEndsInFunction" << true << QStringLiteral("SUMMARY: AddressSanitizer: heap-use-after-free");
     QTest::newRow("report, after the class")
         << reports << "worldEndsWithClass" << true << QStringLiteral("SUMMARY: AddressSanitizer: heap-use-after-free");
-    QTest::newRow("crash while the flow runs") << crashes << "worldEndsInFunction" << true
+    QTest::newRow("ends by a signal it was not sent") << crashes << "worldEndsInFunction" << true
                                                << QStringLiteral("ended by signal 11");
 }
 
