@@ -5,6 +5,7 @@
 #include "testutil/test_main.h"
 
 #include <QCoro/QCoroTask>
+#include <sqlite3.h>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -410,6 +411,75 @@ private slots:
         QVERIFY(wait(m_db->deleteMessagesOfPeer(0, QStringLiteral("peer"))));
         QVERIFY(wait(m_db->loadMessages(0, 10, QStringLiteral("peer")))->isEmpty());
         QVERIFY(wait(m_db->messageByFingerprint(QStringLiteral("group"))).value());
+    }
+
+    // A peer with a long history: each read costs its limit, whatever the
+    // peer sent before. The peer's incoming messages are stored with to_id =
+    // the peer (as the receiving side does); the work of every statement of
+    // the connection is counted in SQLite's virtual machine steps.
+    void readsCostTheirLimitNotTheHistory_data()
+    {
+        QTest::addColumn<bool>("around");
+        QTest::newRow("newest page") << false;
+        QTest::newRow("around a located message") << true;
+    }
+    void readsCostTheirLimitNotTheHistory()
+    {
+        QFETCH(bool, around);
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        sqlite3 *handle = m_db->connection().handle();
+        int stored = 0;
+        const auto storeUpTo = [&](int count) {
+            ChatDatabase::Batch batch(*m_db);
+            for (; stored < count; ++stored) {
+                // Nine of ten from the peer, one of ten from me.
+                const bool mine = stored % 10 == 9;
+                QVERIFY(wait(m_db->insertMessage(msg(QStringLiteral("m%1").arg(stored), mine ? "me" : "peer",
+                                                     "peer", 0, 1000 + stored))));
+                QVERIFY(wait(m_db->insertMessage(msg(QStringLiteral("o%1").arg(stored), "other", "other", 0,
+                                                     1000 + stored))));
+            }
+            QVERIFY(batch.commit());
+        };
+        const auto stepsOfRead = [&]() -> qint64 {
+            for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+                sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+            const int rows = around ? wait(m_db->loadMessagesAround(0, QStringLiteral("peer"), 1000 + stored / 2))->size()
+                                    : wait(m_db->loadMessages(0, 50, QStringLiteral("peer")))->size();
+            if (rows != (around ? 121 : 50))
+                return -1;
+            qint64 steps = 0;
+            for (sqlite3_stmt *st = sqlite3_next_stmt(handle, nullptr); st; st = sqlite3_next_stmt(handle, st))
+                steps += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+            return steps;
+        };
+        storeUpTo(1000);
+        const qint64 atThousand = stepsOfRead();
+        storeUpTo(20000);
+        const qint64 atTwentyThousand = stepsOfRead();
+        QVERIFY(atThousand > 0);
+        // The same rows are read; a few steps more for a deeper index.
+        QVERIFY2(atTwentyThousand < atThousand * 11 / 10,
+                 qPrintable(QStringLiteral("%1 steps at 1,000 messages, %2 at 20,000").arg(atThousand).arg(atTwentyThousand)));
+    }
+
+    // Messages of one millisecond read back in the order they were stored,
+    // whichever side of the conversation and whichever query finds them.
+    void sameMillisecondKeepsStoredOrder()
+    {
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("me"))));
+        QVERIFY(wait(m_db->insertMessage(msg("before", "peer", "peer", 0, 4))));
+        for (const char *fp : {"#019390", "#019391"})
+            QVERIFY(wait(m_db->insertMessage(msg(fp, "peer", "peer", 0, 5))));
+        QVERIFY(wait(m_db->insertMessage(msg("mine", "me", "peer", 0, 5))));
+        QVERIFY(wait(m_db->insertMessage(msg("to-me", "peer", "me", 0, 5))));
+        QVERIFY(wait(m_db->insertMessage(msg("after", "peer", "peer", 0, 6))));
+        const QStringList stored{"before", "#019390", "#019391", "mine", "to-me", "after"};
+        QCOMPARE(fingerprints(wait(m_db->loadMessages(0, 10, QStringLiteral("peer"))).value()), stored);
+        QCOMPARE(fingerprints(wait(m_db->loadMessagesAround(0, QStringLiteral("peer"), 5)).value()), stored);
+        // Cut by the limit, the newest stored are kept.
+        QCOMPARE(fingerprints(wait(m_db->loadMessages(0, 2, QStringLiteral("peer"))).value()),
+                 (QStringList{"mine", "to-me", "after"}));
     }
 
     void locateWindow()

@@ -215,6 +215,25 @@ private:
     mutable LocalTimes m_times; // reading a row keeps the zone's spans it learnt
 };
 
+// A message row with its `stored_order` column.
+class StoredMessageReader
+{
+public:
+    explicit StoredMessageReader(const ColumnIndex &c) : m_message(c), m_order(c["stored_order"_L1]) {}
+
+    std::optional<StoredMessage> read(const Statement &st) const
+    {
+        std::optional<ChatMessage> message = m_message.read(st);
+        if (!message)
+            return std::nullopt;
+        return StoredMessage{optInt(st, m_order).value_or(0), std::move(*message)};
+    }
+
+private:
+    MessageReader m_message;
+    int m_order;
+};
+
 class ConversationReader
 {
 public:
@@ -349,10 +368,10 @@ DbStatus ChatDatabase::run(std::string_view sql, const Args &...args)
     return status;
 }
 
-template <typename... Args>
-DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const Args &...args)
+template <typename Row, typename MakeReader, typename... Args>
+DbResult<QList<Row>> ChatDatabase::queryRows(std::string_view sql, MakeReader makeReader, const Args &...args)
 {
-    using Result = DbResult<QList<ChatMessage>>;
+    using Result = DbResult<QList<Row>>;
     if (!m_file.isOpen())
         return Result::failure(notInitializedError());
     // Reads run often too (each chat opened or scrolled): prepared once per
@@ -363,10 +382,22 @@ DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, c
     st.reset();
     st.clearBindings();
     bindAll(st, args...);
-    const MessageReader reader{ColumnIndex(st)};
-    Result rows = collectRows<ChatMessage>(m_file.db(), st, [&](const Statement &row) { return reader.read(row); });
+    const auto reader = makeReader(ColumnIndex(st));
+    Result rows = collectRows<Row>(m_file.db(), st, [&](const Statement &row) { return reader.read(row); });
     st.reset();
     return rows;
+}
+
+template <typename... Args>
+DbResult<QList<ChatMessage>> ChatDatabase::queryMessages(std::string_view sql, const Args &...args)
+{
+    return queryRows<ChatMessage>(sql, [](const ColumnIndex &c) { return MessageReader(c); }, args...);
+}
+
+template <typename... Args>
+DbResult<QList<StoredMessage>> ChatDatabase::queryStoredMessages(std::string_view sql, const Args &...args)
+{
+    return queryRows<StoredMessage>(sql, [](const ColumnIndex &c) { return StoredMessageReader(c); }, args...);
 }
 
 DbResult<std::optional<ChatMessage>> ChatDatabase::firstMessage(std::string_view sql, const QString &arg)
@@ -466,80 +497,103 @@ QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
     co_return rows;
 }
 
-QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows)
+QList<ChatMessage> mergeByFingerprint(const QList<StoredMessage> &rows)
 {
     QHash<QString, qsizetype> index;
-    QList<ChatMessage> merged;
+    QList<StoredMessage> merged;
     merged.reserve(rows.size());
-    for (const ChatMessage &m : rows) {
-        const auto it = index.constFind(m.fingerprint);
+    for (const StoredMessage &row : rows) {
+        const auto it = index.constFind(row.message.fingerprint);
         if (it != index.constEnd()) {
-            merged[*it] = m;
+            merged[*it] = row;
         } else {
-            index.insert(m.fingerprint, merged.size());
-            merged.append(m);
+            index.insert(row.message.fingerprint, merged.size());
+            merged.append(row);
         }
     }
     // Sorted through a list of keys: each time's instant is read once, not at
-    // every comparison.
-    QList<std::pair<qint64, qsizetype>> keys;
+    // every comparison. Messages of one millisecond keep the order they were
+    // stored in, whichever query read them and in which direction.
+    struct Key
+    {
+        qint64 timeMs;
+        qint64 storedOrder;
+        qsizetype at;
+    };
+    QList<Key> keys;
     keys.reserve(merged.size());
     for (qsizetype i = 0; i < merged.size(); ++i)
-        keys.append({merged[i].time.toMSecsSinceEpoch(), i});
-    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        keys.append({merged[i].message.time.toMSecsSinceEpoch(), merged[i].storedOrder, i});
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return a.timeMs != b.timeMs ? a.timeMs < b.timeMs : a.storedOrder < b.storedOrder;
+    });
     QList<ChatMessage> sorted;
     sorted.reserve(merged.size());
-    for (const auto &key : keys)
-        sorted.append(std::move(merged[key.second]));
+    for (const Key &key : keys)
+        sorted.append(std::move(merged[key.at].message));
     return sorted;
 }
 
 // "to_id = ? OR from_uid = ?" cannot use one index; each side below reads
-// its own index in time order (the sender side leaves out the rows the first
-// side already has, so the two never overlap) and the outer query keeps the
-// newest (or oldest) rows of both.
+// its own index in time order and the outer query keeps the newest (or
+// oldest) rows of both. The sender side leaves out the rows the first side
+// already has, with "to_id IS NOT from_uid" (the same as "to_id IS NOT ?1"
+// once from_uid = ?1): written so, it reads qv_messages_from_others, which
+// holds only such rows. A peer's incoming one-to-one messages are stored with
+// to_id = the peer, so the plain sender index would walk all of them, never
+// reaching the limit; this one holds none of them, and each side stops after
+// its limit. Messages of one millisecond are read newest stored first
+// (rowid), so a limit keeps the newest of them and the merge can put them back
+// in stored order.
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessages(int chatType, int limit, QString peerId)
 {
-    auto toPeer = queryMessages("SELECT * FROM messages WHERE to_id = ? AND chat_type = ? ORDER BY time_ms DESC LIMIT ?",
-                                peerId, chatType, limit);
+    auto toPeer = queryStoredMessages("SELECT rowid AS stored_order, * FROM messages WHERE to_id = ? AND chat_type = ?"
+                                      " ORDER BY time_ms DESC, rowid DESC LIMIT ?",
+                                      peerId, chatType, limit);
     if (!toPeer)
-        co_return toPeer;
-    auto either = queryMessages("SELECT * FROM ("
-                                " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
-                                "  ORDER BY time_ms DESC LIMIT ?3)"
-                                " UNION ALL"
-                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
-                                "  ORDER BY time_ms DESC LIMIT ?3))"
-                                " ORDER BY time_ms DESC LIMIT ?3",
-                                peerId, chatType, limit);
+        co_return DbResult<QList<ChatMessage>>::failure(toPeer.error());
+    auto either = queryStoredMessages(
+        "SELECT * FROM ("
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+        "  ORDER BY time_ms DESC, rowid DESC LIMIT ?3)"
+        " UNION ALL"
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages"
+        "  WHERE from_uid = ?1 AND to_id IS NOT from_uid AND chat_type = ?2"
+        "  ORDER BY time_ms DESC, rowid DESC LIMIT ?3))"
+        " ORDER BY time_ms DESC, stored_order DESC LIMIT ?3",
+        peerId, chatType, limit);
     if (!either)
-        co_return either;
+        co_return DbResult<QList<ChatMessage>>::failure(either.error());
     co_return mergeByFingerprint(toPeer.value() + either.value());
 }
 
 QCoro::Task<DbResult<QList<ChatMessage>>> ChatDatabase::loadMessagesAround(int chatType, QString peerId,
                                                                            qint64 anchorMs)
 {
-    auto before = queryMessages("SELECT * FROM ("
-                                " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
-                                "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4)"
-                                " UNION ALL"
-                                " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
-                                "  AND time_ms < ?3 ORDER BY time_ms DESC LIMIT ?4))"
-                                " ORDER BY time_ms DESC LIMIT ?4",
-                                peerId, chatType, anchorMs, AroundLimit);
+    auto before = queryStoredMessages(
+        "SELECT * FROM ("
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+        "  AND time_ms < ?3 ORDER BY time_ms DESC, rowid DESC LIMIT ?4)"
+        " UNION ALL"
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages"
+        "  WHERE from_uid = ?1 AND to_id IS NOT from_uid AND chat_type = ?2"
+        "  AND time_ms < ?3 ORDER BY time_ms DESC, rowid DESC LIMIT ?4))"
+        " ORDER BY time_ms DESC, stored_order DESC LIMIT ?4",
+        peerId, chatType, anchorMs, AroundLimit);
     if (!before)
-        co_return before;
-    auto from = queryMessages("SELECT * FROM ("
-                              " SELECT * FROM (SELECT * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
-                              "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4)"
-                              " UNION ALL"
-                              " SELECT * FROM (SELECT * FROM messages WHERE from_uid = ?1 AND to_id IS NOT ?1 AND chat_type = ?2"
-                              "  AND time_ms >= ?3 ORDER BY time_ms ASC LIMIT ?4))"
-                              " ORDER BY time_ms ASC LIMIT ?4",
-                              peerId, chatType, anchorMs, AroundLimit + 1);
+        co_return DbResult<QList<ChatMessage>>::failure(before.error());
+    auto from = queryStoredMessages(
+        "SELECT * FROM ("
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages WHERE to_id = ?1 AND chat_type = ?2"
+        "  AND time_ms >= ?3 ORDER BY time_ms ASC, rowid ASC LIMIT ?4)"
+        " UNION ALL"
+        " SELECT * FROM (SELECT rowid AS stored_order, * FROM messages"
+        "  WHERE from_uid = ?1 AND to_id IS NOT from_uid AND chat_type = ?2"
+        "  AND time_ms >= ?3 ORDER BY time_ms ASC, rowid ASC LIMIT ?4))"
+        " ORDER BY time_ms ASC, stored_order ASC LIMIT ?4",
+        peerId, chatType, anchorMs, AroundLimit + 1);
     if (!from)
-        co_return from;
+        co_return DbResult<QList<ChatMessage>>::failure(from.error());
     co_return mergeByFingerprint(before.value() + from.value());
 }
 

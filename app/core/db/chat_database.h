@@ -24,6 +24,14 @@
 #include <memory>
 #include <optional>
 
+// A message with its place in the order the messages were stored (its
+// rowid: rows are only ever appended, and the file is never VACUUMed).
+struct StoredMessage
+{
+    qint64 storedOrder = 0;
+    ChatMessage message;
+};
+
 class ChatDatabase
 {
 public:
@@ -104,6 +112,9 @@ public:
 
     // The message search index of the open file.
     ChatSearchIndex &searchIndex() { return m_file.searchIndex(); }
+    // The open file's connection (tests and benchmarks look at the work of
+    // its statements).
+    qv::sqlite::Database &connection() { return m_file.db(); }
 
     // "\" -> "\\", "%" -> "\%", "_" -> "\_", for LIKE ... ESCAPE '\'.
     static QString escapeLike(const QString &keyword);
@@ -114,6 +125,11 @@ private:
     DbStatus run(std::string_view sql, const Args &...args);
     template <typename... Args>
     DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const Args &...args);
+    // Rows with their `stored_order` column (the rowid).
+    template <typename... Args>
+    DbResult<QList<StoredMessage>> queryStoredMessages(std::string_view sql, const Args &...args);
+    template <typename Row, typename MakeReader, typename... Args>
+    DbResult<QList<Row>> queryRows(std::string_view sql, MakeReader makeReader, const Args &...args);
     DbResult<std::optional<ChatMessage>> firstMessage(std::string_view sql, const QString &arg);
     DbResult<QList<ChatSearchHit>> searchNow(const QString &keyword, std::optional<int> chatType,
                                              const std::optional<QString> &peerId);
@@ -123,5 +139,6 @@ private:
 };
 
 // Merges rows of several queries by fingerprint (a later row replaces an
-// earlier one) and sorts them by time, oldest first.
-QList<ChatMessage> mergeByFingerprint(const QList<ChatMessage> &rows);
+// earlier one) and sorts them by time, oldest first; messages of the same
+// millisecond stay in the order they were stored.
+QList<ChatMessage> mergeByFingerprint(const QList<StoredMessage> &rows);

@@ -47,11 +47,17 @@ constexpr std::string_view kCreatePeerIndex =
     "CREATE INDEX idx_messages_peer ON messages(to_id, chat_type, time_ms)";
 
 // Version 1 had no quote columns.
-// Read indexes of our own, created when missing at every open: the newest
-// page of a conversation through its sender column, the locate window and the
-// lookup by parent fingerprint.
+// Read indexes of our own, created when missing at every open: the
+// messages of a sender (deleting and searching one conversation), the newest
+// page and the locate window of a conversation through its sender column (only
+// the rows its receiver column does not already find: a peer's own incoming
+// one-to-one messages are stored with to_id = the peer, and walking past all
+// of them made each read cost the peer's whole history), and the lookup by
+// parent fingerprint.
 constexpr std::string_view kReadIndexes[] = {
     "CREATE INDEX IF NOT EXISTS qv_messages_from_chat_time ON messages(from_uid, chat_type, time_ms)",
+    "CREATE INDEX IF NOT EXISTS qv_messages_from_others ON messages(from_uid, chat_type, time_ms)"
+    " WHERE to_id IS NOT from_uid",
     "CREATE INDEX IF NOT EXISTS qv_messages_parent_fp ON messages(parent_fp)",
 };
 
