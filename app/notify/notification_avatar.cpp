@@ -1,5 +1,7 @@
 #include "app/notify/notification_avatar.h"
 
+#include "app/media/media_url_helper.h"
+
 #include <QFileInfo>
 #include <QTimer>
 
@@ -31,6 +33,15 @@ QCoro::Task<void> runDownload(QCoro::Task<QString> download, std::shared_ptr<Rac
     race->finish(std::move(path));
 }
 
+// A free coroutine: the avatar and its sources live in its own frame.
+QCoro::Task<QString> resolveWith(NotificationAvatar::Sources sources, QString cacheBust, QVariantMap headers,
+                                 bool isGroup, QString peerId, QString senderId)
+{
+    NotificationAvatar avatar(std::move(sources));
+    QString path = co_await avatar.resolve(cacheBust, headers, isGroup, peerId, senderId);
+    co_return path;
+}
+
 QCoro::Task<QString> firstOf(QCoro::Task<QString> download, std::chrono::milliseconds timeout)
 {
     auto race = std::make_shared<Race>();
@@ -53,6 +64,22 @@ QCoro::Task<QString> firstOf(QCoro::Task<QString> download, std::chrono::millise
 NotificationAvatar::NotificationAvatar(Sources sources)
     : m_sources(std::move(sources))
 {
+}
+
+NotificationAvatar::Icon NotificationAvatar::iconFromImageCache(
+    std::function<QString(const QString &url)> cachedFile,
+    std::function<QCoro::Task<QString>(QString url, QVariantMap headers)> download)
+{
+    Sources sources;
+    sources.avatarUrl = [](const QString &uid, const QString &cacheBust) {
+        return MediaUrlHelper::avatarUrl(uid, cacheBust.isEmpty() ? std::nullopt : std::optional<QString>(cacheBust));
+    };
+    sources.cachedFile = std::move(cachedFile);
+    sources.download = std::move(download);
+    return [sources](QString cacheBust, QVariantMap headers, bool isGroup, QString peerId, QString senderId) {
+        return resolveWith(sources, std::move(cacheBust), std::move(headers), isGroup, std::move(peerId),
+                           std::move(senderId));
+    };
 }
 
 QString NotificationAvatar::downloadUrl(bool isGroup, const QString &peerId, const QString &senderId,

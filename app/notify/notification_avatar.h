@@ -28,6 +28,16 @@ public:
 
     explicit NotificationAvatar(Sources sources);
 
+    // The avatar picture of a message notification (cache-bust value, headers,
+    // group or not, peer, sender; "" when none), over the user avatar URLs and
+    // the image cache that `cachedFile` and `download` reach: the window's
+    // shared image cache, which waits after a failed download, so a peer
+    // without an avatar costs one request, not one per notification.
+    using Icon = std::function<QCoro::Task<QString>(QString cacheBust, QVariantMap headers, bool isGroup,
+                                                    QString peerId, QString senderId)>;
+    static Icon iconFromImageCache(std::function<QString(const QString &url)> cachedFile,
+                                   std::function<QCoro::Task<QString>(QString url, QVariantMap headers)> download);
+
     // The avatar URL of the notification, "" when the id it needs is empty.
     QString downloadUrl(bool isGroup, const QString &peerId, const QString &senderId,
                         const QString &cacheBust = {}) const;

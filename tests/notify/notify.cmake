@@ -1,1 +1,1 @@
-qv_add_test(tst_desktop_notifications SOURCES tst_desktop_notifications.cpp LIBS qv_notify)
+qv_add_test(tst_desktop_notifications SOURCES tst_desktop_notifications.cpp LIBS qv_notify qv_ui qv_fakes)

@@ -1,7 +1,11 @@
 // The application side of the notification channel, against a recording host
-// handler on the window's engine, and the notification avatar's lookup order.
+// handler on the window's engine, and the notification avatar's lookup order
+// and its image cache.
 #include "app/notify/desktop_notifications_service.h"
 #include "app/notify/notification_avatar.h"
+#include "app/ui/app_image_cache.h"
+#include "fakes/fake_file_server.h"
+#include "platform/app_config.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
 #include "platform/window_manager.h"
@@ -289,6 +293,34 @@ private slots:
         got = QCoro::waitFor(avatar.resolve("v3", headers, false, "p1", ""));
         QCOMPARE(got, QString());
         QCOMPARE(downloads, (QStringList{"u/p1?v3", "u/p1"}));
+    }
+
+    // A peer without an avatar (the file server answers 404): the picture of
+    // a notification comes from the shared image cache, which asks once and
+    // then waits before asking again, rather than once per notification.
+    void failedAvatarIsNotAskedAgainAtOnce()
+    {
+        QTemporaryDir dir;
+        FakeFileServer files;
+        QVERIFY(dir.isValid() && files.listen());
+        AppConfig::instance().set(QStringLiteral("web.base"), files.webBase());
+        AppImageCache cache(dir.path());
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        cache.now = [&now] { return now; };
+        const NotificationAvatar::Icon icon = NotificationAvatar::iconFromImageCache(
+            [&cache](const QString &url) { return cache.cachedFile(url); },
+            [&cache](QString url, QVariantMap headers) { return cache.file(std::move(url), std::move(headers)); });
+        const QVariantMap headers{{"Authorization", "tok"}};
+        const auto asks = [&files] { return files.requestCount(QStringLiteral("UserAvatarDownloader")); };
+
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(QCoro::waitFor(icon({}, headers, false, "p1", "p1")), QString());
+        QCOMPARE(asks(), 1);
+        QCOMPARE(files.requests().first().header("Authorization"), QByteArray("tok"));
+
+        now = now.addMSecs(qint64(cache.failedRetryAfter.count()) + 1);
+        QCOMPARE(QCoro::waitFor(icon({}, headers, false, "p1", "p1")), QString());
+        QCOMPARE(asks(), 2);
     }
 };
 

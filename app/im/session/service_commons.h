@@ -33,6 +33,10 @@ public:
     {
         m_env.evictCachedImage = std::move(evict);
     }
+    void setNotificationIcon(decltype(SessionEnvironment::notificationIcon) icon)
+    {
+        m_env.notificationIcon = std::move(icon);
+    }
     // Milliseconds since the epoch (the environment's clock when it has one).
     qint64 nowMs() const;
 

@@ -93,6 +93,12 @@ public:
     {
         m_commons->setCachedImageEviction(std::move(evict));
     }
+    // The avatar picture of a message notification, from the window's image
+    // cache (set by the window's port, as above).
+    void setNotificationIcon(decltype(SessionEnvironment::notificationIcon) icon)
+    {
+        m_commons->setNotificationIcon(std::move(icon));
+    }
 
     SignInState &signIn() { return *m_signIn; }
     const SignInState &signIn() const { return *m_signIn; }

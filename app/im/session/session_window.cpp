@@ -11,40 +11,7 @@
 #include "platform/secure_storage.h"
 #include "platform/window_context.h"
 
-#include "app/media/media_url_helper.h"
-#include "app/notify/notification_avatar.h"
-
 #include <QPointer>
-
-namespace {
-
-// The avatar picture of a message notification, from the media cache
-// (downloaded into it when missing). A free coroutine: its arguments live in
-// its own frame.
-QCoro::Task<QString> notificationIcon(QString avatarFile, QVariantMap headers, bool isGroup, QString peerId,
-                                      QString senderId)
-{
-    NotificationAvatar::Sources sources;
-    sources.avatarUrl = [](const QString &uid, const QString &cacheBust) {
-        return MediaUrlHelper::avatarUrl(uid, cacheBust.isEmpty() ? std::nullopt : std::optional<QString>(cacheBust));
-    };
-    sources.cachedFile = [](const QString &url) {
-        return MediaCache::instance().lookup(url, QStringLiteral("jpg"), QStringLiteral("avatars")).value_or(QString());
-    };
-    sources.download = [](QString url, QVariantMap requestHeaders) -> QCoro::Task<QString> {
-        MediaHeaders list;
-        for (auto it = requestHeaders.cbegin(); it != requestHeaders.cend(); ++it)
-            list.append({it.key().toUtf8(), it.value().toString().toUtf8()});
-        const QString ext = QStringLiteral("jpg");
-        const QString kind = QStringLiteral("avatars");
-        const MediaFileResult file = co_await MediaCache::instance().ensure(url, ext, kind, list);
-        co_return file.ok() ? file.path : QString();
-    };
-    NotificationAvatar avatar(std::move(sources));
-    co_return co_await avatar.resolve(avatarFile, headers, isGroup, peerId, senderId);
-}
-
-} // namespace
 
 SessionEnvironment SessionServices::environmentFor(WindowContext &window)
 {
@@ -75,7 +42,8 @@ SessionEnvironment SessionServices::environmentFor(WindowContext &window)
         shown.title = n.title;
         co_await DesktopNotificationsService::instance(*context).show(shown);
     };
-    env.notificationIcon = notificationIcon;
+    // The notification icon comes from the shared image cache: set by the
+    // window's port (SessionServices::setNotificationIcon).
     env.setBadge = [context](qint64 count) {
         if (context)
             DesktopNotificationsService::instance(*context).setBadge(count);

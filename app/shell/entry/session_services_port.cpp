@@ -8,6 +8,7 @@
 #include "app/im/session/im_link_service.h"
 #include "app/im/session/session_lifecycle.h"
 #include "app/im/session/sign_in_state.h"
+#include "app/notify/notification_avatar.h"
 #include "app/shell/home/moments_shell.h"
 #include "app/ui/app_image_cache.h"
 #include "platform/window_context.h"
@@ -41,6 +42,10 @@ SessionPortHooks SessionServicesPort::hooks()
 #endif
         SessionServices &session = SessionServices::forWindow(window);
         session.setCachedImageEviction([](const QString &url) { AppImageCache::manager().remove(url); });
+        if (window.isMain())
+            session.setNotificationIcon(NotificationAvatar::iconFromImageCache(
+                [](const QString &url) { return AppImageCache::manager().cachedFile(url); },
+                [](QString url, QVariantMap headers) { return AppImageCache::manager().file(url, headers); }));
         // Every window's moments feed, right after its session.
         MomentsShell::attach(window);
         return std::make_unique<SessionServicesPort>(session);
