@@ -10,6 +10,8 @@
 #include "app/wallet/pages/history/transaction_detail_page.h"
 #include "app/wallet/pages/history/transaction_history_page.h"
 #include "app/wallet/pages/history/transaction_info.h"
+#include "app/wallet/pages/host/wallet_phone_stage.h"
+#include "app/ui/app_navigator.h"
 #include "app/wallet/services/browser/explorer_links.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "testutil/test_main.h"
@@ -17,6 +19,8 @@
 #include "wallet_core_fixture.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace tst_wallet_history {
@@ -396,6 +400,54 @@ private slots:
         m_toaster.messages.clear();
         await(c.goDapp());
         QCOMPARE(m_toaster.messages, QStringList{QStringLiteral("No explorer link")});
+    }
+
+    // Nine records are less than a page: the list reads a second, empty page
+    // to learn that it ended and shows the explorer line under the rows. The
+    // page is pushed onto the phone stage as the window pushes it; when the
+    // window first gives it little room (the rows scroll, nothing more is
+    // read) and then enough for the rows to fill the view, no scroll happens,
+    // and the list still reads on and shows the line whole.
+    void shortListShowsItsEnd_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("firstHeight");
+        QTest::addColumn<int>("height");
+        QTest::newRow("9 rows, the window's height") << 9 << 860 << 860;
+        QTest::newRow("9 rows, the window grows to fit them") << 9 << 560 << 780;
+        QTest::newRow("8 rows, the window grows to fit them") << 8 << 400 << 740;
+        QTest::newRow("9 rows, the window grows past them") << 9 << 560 << 1000;
+    }
+    void shortListShowsItsEnd()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, firstHeight);
+        QFETCH(int, height);
+        addRows(rows, QStringLiteral("native"), kMe, kOther, QStringLiteral("ETH"));
+        AppNavigator nav;
+        usePhoneStage(nav);
+        nav.setHome(new QWidget);
+        nav.resize(1200, firstHeight);
+        nav.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nav));
+        TransactionHistoryPage::Deps d;
+        d.controller = deps();
+        auto *page = new TransactionHistoryPage(d, std::nullopt);
+        nav.pushRoute(page, AppNavigator::RouteKind::Page, QStringLiteral("/history"));
+        QTest::qWait(50);
+        nav.resize(1200, height);
+        auto *scroll = page->findChild<QScrollArea *>(QStringLiteral("transaction-list-0"));
+        QVERIFY(scroll);
+        QTRY_VERIFY_WITH_TIMEOUT(scroll->findChild<QWidget *>(QStringLiteral("transaction-explorer-link")), 2000);
+        QCOMPARE(page->shownRows(Tab::all), rows);
+        QWidget *link = scroll->findChild<QWidget *>(QStringLiteral("transaction-explorer-link"));
+        QTest::qWait(50);
+        QScrollBar *bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const QRect inView(link->mapTo(scroll->viewport(), QPoint(0, 0)), link->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("line at y %1, %2 high, in a view %3 high").arg(inView.y())
+                                .arg(inView.height()).arg(scroll->viewport()->height())));
     }
 
     void pageShowsListsAndFooter()

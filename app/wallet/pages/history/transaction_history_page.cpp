@@ -365,7 +365,12 @@ QWidget *TransactionHistoryPage::buildTabs(const QPalette &pal)
         m_columns.append(column);
         m_shown.append(0);
         const TransactionController::Tab tab = tabs[i];
+        // Near the end of the list the next page is read: when scrolled there, and when the view's room
+        // changes (a list that came to fit its grown view can no longer be scrolled to its end).
         connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, tab] { maybeLoadMore(tab); });
+        // Queued: the range changes while the scroll area lays the list out, which a read would rebuild.
+        connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this, tab] { maybeLoadMore(tab); },
+                Qt::QueuedConnection);
     }
     tabRow->addStretch(1);
     return tabBar;
