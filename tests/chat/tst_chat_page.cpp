@@ -118,6 +118,22 @@ private:
         return h->wait(s().conversations().ensureGroupConversation(team));
     }
 
+    // `count` lines of another member in the team's chat, a minute apart, the
+    // newest a minute ago: more than the page shows at once.
+    void groupLinesFromOthers(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            ChatMessage m;
+            m.fingerprint = QStringLiteral("g-%1").arg(i);
+            m.fromUid = QStringLiteral("u3");
+            m.toId = QStringLiteral("g1");
+            m.chatType = ChatType::Group;
+            m.content = QStringLiteral("line %1").arg(i);
+            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (count - i) * kMinute);
+            h->wait(h->database->insertMessage(m));
+        }
+    }
+
     // The snack bar showing over the page's window, if any.
     AppSnackBar *snackBar() const
     {
@@ -649,16 +665,7 @@ private slots:
     {
         const Conversation team = teamConversation();
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
-        for (int i = 0; i < 40; ++i) {
-            ChatMessage m;
-            m.fingerprint = QStringLiteral("g-%1").arg(i);
-            m.fromUid = QStringLiteral("u3");
-            m.toId = QStringLiteral("g1");
-            m.chatType = ChatType::Group;
-            m.content = QStringLiteral("line %1").arg(i);
-            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (40 - i) * kMinute);
-            h->wait(h->database->insertMessage(m));
-        }
+        groupLinesFromOthers(40);
         page = std::make_unique<ChatPage>(nullptr, s(), team);
         show(page);
         QTRY_VERIFY(!page->loading());
@@ -707,16 +714,7 @@ private slots:
     void refusedSendStaysInSightAsTheChatTurnsReadOnly()
     {
         const Conversation team = teamConversation();
-        for (int i = 0; i < 40; ++i) {
-            ChatMessage m;
-            m.fingerprint = QStringLiteral("g-%1").arg(i);
-            m.fromUid = QStringLiteral("u3");
-            m.toId = QStringLiteral("g1");
-            m.chatType = ChatType::Group;
-            m.content = QStringLiteral("line %1").arg(i);
-            m.time = QDateTime::fromMSecsSinceEpoch(h->clockMs - (40 - i) * kMinute);
-            h->wait(h->database->insertMessage(m));
-        }
+        groupLinesFromOthers(40);
         page = std::make_unique<ChatPage>(nullptr, s(), team);
         show(page);
         QTRY_VERIFY(!page->loading());

@@ -357,6 +357,18 @@ private:
                    : 0;
     }
 
+    // The transaction `hash` as the page's node reports it once it knows it
+    // (empty if it never did within the page wait).
+    static QJsonObject minedTransaction(DappView &page, const QString &hash)
+    {
+        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}").arg(quoted(hash));
+        QJsonObject tx;
+        QTest::qWaitFor(
+            [&] { return !(tx = page.run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(); },
+            kPageWaitMs);
+        return tx;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1003,11 +1015,8 @@ private slots:
         const QString hash = sent.value(QLatin1String("value")).toString();
         QVERIFY2(hash.startsWith(QLatin1String("0x")), qPrintable(errorText(sent)));
         QVERIFY(m_sheets.lastSentGas && m_sheets.lastSentGas->maxFeePerGas);
-        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}").arg(quoted(hash));
-        QJsonObject tx;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
-            kPageWaitMs);
+        const QJsonObject tx = minedTransaction(*page, hash);
+        QVERIFY(!tx.isEmpty());
         QCOMPARE(tx.value(QLatin1String("type")).toString(), QStringLiteral("0x2"));
         QCOMPARE(parseBigInt(tx.value(QLatin1String("maxFeePerGas")).toString()), m_sheets.lastSentGas->maxFeePerGas);
     }
@@ -1038,12 +1047,8 @@ private slots:
         if (!m_hasAnvil)
             return; // no node: no fee, the sheet had nothing to send
         QVERIFY2(code == 0, qPrintable(errorText(sent) + m_sheets.toasts.join(u'\n')));
-        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}")
-                                   .arg(quoted(sent.value(QLatin1String("value")).toString()));
-        QJsonObject tx;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
-            kPageWaitMs);
+        const QJsonObject tx = minedTransaction(*page, sent.value(QLatin1String("value")).toString());
+        QVERIFY(!tx.isEmpty());
         QCOMPARE(tx.value(QLatin1String("input")).toString(), data.isEmpty() ? QStringLiteral("0x") : data);
     }
 
@@ -1080,12 +1085,8 @@ private slots:
         if (!m_hasAnvil)
             return; // no node: no fee, the sheet had nothing to send
         QVERIFY2(code == 0, qPrintable(errorText(sent) + m_sheets.toasts.join(u'\n')));
-        const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}")
-                                   .arg(quoted(sent.value(QLatin1String("value")).toString()));
-        QJsonObject tx;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(tx = page->run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(),
-            kPageWaitMs);
+        const QJsonObject tx = minedTransaction(*page, sent.value(QLatin1String("value")).toString());
+        QVERIFY(!tx.isEmpty());
         QCOMPARE(tx.value(QLatin1String("value")).toString(), value);
     }
 
