@@ -8,6 +8,7 @@
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -247,9 +248,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent() && !o->bannerEvent(), 30000);
     }
 
-    // A player that never reports anything ends at the watchdog; once the
-    // duration is known the watchdog moves to duration + grace; a failed
-    // cache download plays the URL itself.
+    // A player that never reports anything ends at the watchdog (timed on a
+    // play that opens at once: a download in front of it would eat into the
+    // 300 ms on a loaded machine); once the duration is known the watchdog
+    // moves to duration + grace; a failed cache download plays the URL itself.
     void watchdog()
     {
         QPointer<SilentBackend> backend;
@@ -257,21 +259,29 @@ private slots:
             backend = new SilentBackend(parent);
             return backend.data();
         };
+        {
+            DesktopGiftVideoPlay silent(videoGift(QStringLiteral("mute"), QStringLiteral("http://127.0.0.1:9/mute.mp4")),
+                                        nullptr, factory);
+            silent.timing = {300, 100};
+            QSignalSpy done(&silent, &DesktopGiftVideoPlay::done);
+            QElapsedTimer clock;
+            clock.start();
+            silent.start();
+            QVERIFY(silent.watchdogActive());
+            QVERIFY(done.wait(30000));
+            QVERIFY(clock.elapsed() >= 285); // a coarse timer may fire up to 5% early
+        }
+
         m_gifts << videoGift(QStringLiteral("mute"), m_service->base() + QStringLiteral("/gifts/missing.mp4"));
         LiveGiftEffectOverlay *o = overlay(factory);
-        QElapsedTimer clock;
-        clock.start();
+        constexpr int kWaitMs = 60000; // the watchdog stays far beyond the download's failure
+        o->timing.video = {2 * kWaitMs, 100};
         m_controller->add(giftAt(QStringLiteral("mute"), 0));
-        QTRY_VERIFY(backend && !backend->opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(backend && !backend->opened.isEmpty(), kWaitMs);
         QCOMPARE(backend->opened, QUrl(m_gifts[0].animationUrl));
         QCOMPARE(backend->volume, 80);
         QVERIFY(m_log.join(u'\n').contains(QStringLiteral("礼物缓存失败，改播原 URL: ")));
         QVERIFY(o->video()->watchdogActive());
-        QTRY_VERIFY_WITH_TIMEOUT(!o->centreEvent(), 30000);
-        QVERIFY(clock.elapsed() >= 285);  // a coarse timer may fire up to 5% early
-
-        m_controller->add(giftAt(QStringLiteral("mute"), 5000));
-        QTRY_VERIFY(backend && !backend->opened.isEmpty());
         emit backend->durationKnown(1000);
         QCOMPARE(o->video()->watchdogInterval(), 1100);
         emit backend->errorText(QStringLiteral("decoder gone"));

@@ -190,12 +190,15 @@ void TstMomentsController::pollsTheUnreadCount()
     QVERIFY(c);
     m_rest->onEnvelope(1020, 4, 3, ok(Json{{"unreadCount", "9"}}));
     QVERIFY(QTest::qWaitFor([&] { return c->unreadCount() == 9; }, 10000));
-    // A failing poll only logs and keeps the count.
+    // A failing poll only logs and keeps the count, and the polls go on. The
+    // server seeing a request says nothing of when the client read the answer
+    // before it: the log line is waited for itself.
     m_rest->onEnvelope(1020, 4, 3, FakeRestServer::envelopeReply(false, "busy"));
     const int before = count(4, 3);
+    QVERIFY(QTest::qWaitFor([&] { return m_log.join(u'\n').contains(QStringLiteral("【朋友圈】unreadCount 失败: busy")); },
+                            10000));
     QVERIFY(QTest::qWaitFor([&] { return count(4, 3) >= before + 2; }, 10000));
     QCOMPARE(c->unreadCount(), 9);
-    QVERIFY(m_log.join(u'\n').contains(QStringLiteral("【朋友圈】unreadCount 失败: busy")));
 }
 
 // Someone liked and commented on a listed post: once the poll sees the count
