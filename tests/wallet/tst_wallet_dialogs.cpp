@@ -181,23 +181,25 @@ private slots:
         bool secondDone = false;
         bool firstFailed = false;
         // Each run ends when the test releases it, not after a time of its
-        // own: on a loaded machine the second could end before the first is seen.
-        QTimer releaseFirst;
-        QTimer releaseSecond;
-        releaseFirst.setSingleShot(true);
-        releaseSecond.setSingleShot(true);
-        auto first = [](LoadingDialog *d, QTimer *release, bool *done, bool *failed) -> QCoro::Task<void> {
+        // own: on a loaded machine the second could end before the first is
+        // seen. (A flag looked at every few milliseconds: QCoro binds the
+        // private-signal argument of QTimer::timeout from null.)
+        bool releaseFirst = false;
+        bool releaseSecond = false;
+        auto first = [](LoadingDialog *d, const bool *release, bool *done, bool *failed) -> QCoro::Task<void> {
             auto failing = [release]() -> QCoro::Task<Status> {
-                co_await qCoro(release, &QTimer::timeout);
+                while (!*release)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
                 co_return fail(QStringLiteral("first failed"));
             };
             Status s = co_await runUnderLoading(d, failing);
             *failed = !s;
             *done = true;
         };
-        auto second = [](LoadingDialog *d, QTimer *release, bool *done) -> QCoro::Task<void> {
+        auto second = [](LoadingDialog *d, const bool *release, bool *done) -> QCoro::Task<void> {
             auto slow = [release]() -> QCoro::Task<Status> {
-                co_await qCoro(release, &QTimer::timeout);
+                while (!*release)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
                 co_return Status();
             };
             co_await runUnderLoading(d, slow);
@@ -207,12 +209,12 @@ private slots:
         second(dialog, &releaseSecond, &secondDone);
         QVERIFY(overlay.isShowing());
         QCOMPARE(overlay.activeRuns(), 2);
-        releaseFirst.start(0);
+        releaseFirst = true;
         QTRY_VERIFY(firstDone);
         QVERIFY(firstFailed);
         QVERIFY(overlay.isShowing());
         QCOMPARE(overlay.activeRuns(), 1);
-        releaseSecond.start(0);
+        releaseSecond = true;
         QTRY_VERIFY(secondDone);
         QVERIFY(!overlay.isShowing());
     }
