@@ -151,6 +151,20 @@ private Q_SLOTS:
         QCOMPARE(ran, 1);
     }
 
+    // A queue destroyed while its worker sleeps until a delayed task's time
+    // drops the task unrun; the worker's wait must not read the dropped entry
+    // (AddressSanitizer sees it in `make sanitize`).
+    void destroyedWhileWaitingForADelayedTask()
+    {
+        std::atomic<bool> ran {false};
+        {
+            SerialQueue queue("test.delayed");
+            queue.after(std::chrono::hours(1), [&] { ran = true; });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the worker waits for it
+        }
+        QVERIFY(!ran.load());
+    }
+
     // The receive pump makes its frame buffer once, not on every tick; the
     // speaker's buffering is a few frames.
     void pumpAndSpeakerBuffers()

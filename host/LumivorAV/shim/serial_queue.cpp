@@ -104,7 +104,10 @@ void SerialQueue::run()
         }
         auto first = m_tasks.begin();
         if (first->first > std::chrono::steady_clock::now()) {
-            m_wake.wait_until(lock, first->first);
+            // A copy: the wait reads its deadline again after waking, when the
+            // entry may be gone (run, or dropped by the destructor).
+            const auto due = first->first;
+            m_wake.wait_until(lock, due);
             continue;
         }
         auto task = std::move(first->second);
