@@ -340,6 +340,14 @@ private:
 
     QString walletAddressLower() const { return kFrom.toLower(); }
 
+    // A page's request to send from the wallet's account to kTo; `fields` are
+    // the transaction object's other members, as script text.
+    QString sendToKTo(const QString &fields) const
+    {
+        return QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
+            .arg(quoted(walletAddressLower()), quoted(kTo), fields);
+    }
+
     BigInt balanceOf(const QString &address, const QString &rpc = {})
     {
         EthClient client = EthClient::fromUrl(rpc.isEmpty() ? m_rpc : rpc);
@@ -782,10 +790,7 @@ private slots:
         m_sheets.asked.clear();
         const QString from = quoted(walletAddressLower());
         const QString to = quoted(kTo);
-        auto send = [&](const char *fields) {
-            return QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
-                .arg(from, to, QLatin1String(fields));
-        };
+        auto send = [&](const char *fields) { return sendToKTo(QLatin1String(fields)); };
         // The screen says each refusal of a transaction, naming its reason.
         const QString txRefused = QStringLiteral("web3.txRefused");
         const QList<std::tuple<QString, int, QString, QString>> cases = {
@@ -1006,11 +1011,7 @@ private slots:
         m_sheets.tier = FeeTier::fast;
         const auto back = qScopeGuard([this] { m_sheets.tier.reset(); });
         QJsonObject sent;
-        QCOMPARE(errorCode(*page,
-                           QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1', "
-                                          "type: '0x0', gasPrice: '0x77359400'}]}")
-                               .arg(quoted(walletAddressLower()), quoted(kTo)),
-                           &sent),
+        QCOMPARE(errorCode(*page, sendToKTo(QStringLiteral("value: '0x1', type: '0x0', gasPrice: '0x77359400'")), &sent),
                  0);
         const QString hash = sent.value(QLatin1String("value")).toString();
         QVERIFY2(hash.startsWith(QLatin1String("0x")), qPrintable(errorText(sent)));
@@ -1038,10 +1039,7 @@ private slots:
         m_sheets.asked.clear();
         m_sheets.refusals.clear();
         QJsonObject sent;
-        const int code = errorCode(*page,
-                                   QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, value: '0x1', data: %3}]}")
-                                       .arg(quoted(walletAddressLower()), quoted(kTo), quoted(data)),
-                                   &sent);
+        const int code = errorCode(*page, sendToKTo(QStringLiteral("value: '0x1', data: ") + quoted(data)), &sent);
         QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("transaction ") + m_pages.origin()});
         QVERIFY(m_sheets.refusals.isEmpty());
         if (!m_hasAnvil)
@@ -1076,10 +1074,7 @@ private slots:
         m_sheets.asked.clear();
         m_sheets.refusals.clear();
         QJsonObject sent;
-        const int code = errorCode(*page,
-                                   QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, %3}]}")
-                                       .arg(quoted(walletAddressLower()), quoted(kTo), fields),
-                                   &sent);
+        const int code = errorCode(*page, sendToKTo(fields), &sent);
         QVERIFY2(m_sheets.refusals.isEmpty(), qPrintable(m_sheets.refusals.join(u'\n') + errorText(sent)));
         QCOMPARE(m_sheets.asked, QStringList{QStringLiteral("transaction ") + m_pages.origin()});
         if (!m_hasAnvil)
@@ -1102,12 +1097,7 @@ private slots:
         m_sheets.lastFeeError.reset();
         QJsonObject sent;
         // 10^30 wei, far above anvil's 10^22 of a development account.
-        QCOMPARE(errorCode(*page,
-                           QStringLiteral("{method: 'eth_sendTransaction', params: [{from: %1, to: %2, "
-                                          "value: '0xc9f2c9cd04674edea40000000'}]}")
-                               .arg(quoted(walletAddressLower()), quoted(kTo)),
-                           &sent),
-                 4001);
+        QCOMPARE(errorCode(*page, sendToKTo(QStringLiteral("value: '0xc9f2c9cd04674edea40000000'")), &sent), 4001);
         QCOMPARE(m_sheets.lastFeeError,
                  std::optional<QString>(AppStrings::s(QStringLiteral("web3.balanceBelowValueAndFee"))));
     }

@@ -186,6 +186,15 @@ private:
                 return o;
         return nullptr;
     }
+    // The first development account, on the fixture's network.
+    qv::wallet::AccountAddressData devAccount() const
+    {
+        qv::wallet::AccountAddressData account;
+        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
+        account.chainType = QStringLiteral("evm");
+        account.chainid = m_f->network.chainid;
+        return account;
+    }
     int sheetsLeft() const { return int(window()->findChildren<AppOverlay *>(QStringLiteral("web3SheetOverlay")).size()); }
     qv::wallet::InputPasswordDialog *passwordSheet() const
     {
@@ -350,10 +359,7 @@ private slots:
         const auto input = EvmAddressWallet::signInput(request);
         QVERIFY(input && input->signedText);
         request.raw = *input->signedText;
-        qv::wallet::AccountAddressData account;
-        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-        account.chainType = QStringLiteral("evm");
-        account.chainid = m_f->network.chainid;
+        const qv::wallet::AccountAddressData account = devAccount();
         auto task = view.sign(account, request, PageRequester{QStringLiteral("http://a.test"), {}}, {});
         QStringList shown;
         const auto read = [this, &shown] {
@@ -470,10 +476,7 @@ private slots:
             auto *toast = sheet ? sheet->findChild<AppSnackBar *>() : nullptr;
             return toast && toast->isVisible() ? toast->text() : QString();
         };
-        qv::wallet::AccountAddressData account;
-        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-        account.chainType = QStringLiteral("evm");
-        account.chainid = m_f->network.chainid;
+        const qv::wallet::AccountAddressData account = devAccount();
         Json params = Json::object();
         params["from"] = qv::json::utf8(account.address);
         params["to"] = qv::json::utf8(token);
@@ -556,10 +559,7 @@ private slots:
         view.makeService = [node](const qv::wallet::NetworkData &network) {
             return std::make_unique<qv::wallet::EvmService>(network.chainid, node);
         };
-        qv::wallet::AccountAddressData account;
-        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-        account.chainType = QStringLiteral("evm");
-        account.chainid = m_f->network.chainid;
+        const qv::wallet::AccountAddressData account = devAccount();
         Json params = Json::object();
         params["from"] = qv::json::utf8(account.address);
         params["to"] = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
@@ -603,10 +603,7 @@ private slots:
     {
         Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; },
                             m_f->host->container());
-        qv::wallet::AccountAddressData account;
-        account.address = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
-        account.chainType = QStringLiteral("evm");
-        account.chainid = m_f->network.chainid;
+        const qv::wallet::AccountAddressData account = devAccount();
         // `tall`: longer than the window, its rows scrolled up and down only.
         auto fits = [this](const char *what, bool tall = false) {
             AppOverlay *sheet = shownSheet();
