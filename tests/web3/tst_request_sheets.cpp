@@ -12,11 +12,15 @@
 #include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/blockchain/rpc_service.h"
+#include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/dialogs/scripted_dialogs.h"
+#include "app/wallet/services/wallet_container.h"
 #include "app/wallet/services/l10n/wallet_localizations_delegate.h"
 #include "app/wallet/storage/db/row_codec.h"
 #include "app/web3/provider/dapp_tx_result.h"
 #include "app/web3/provider/evm_address_wallet.h"
 #include "app/web3/provider/web3_sheets_view.h"
+#include "fakes/fake_evm_node.h"
 #include "testutil/event_rounds.h"
 #include "testutil/test_main.h"
 #include "tools/uishots/legibility.h"
@@ -160,6 +164,21 @@ private:
     QPointer<Web3DialogManager> m_manager;
     bool m_done = false;
 };
+
+// What the provider does with a page's transaction: the sheet, then its
+// result, held only until the page is answered (the sheet's manager and
+// service go with it).
+QCoro::Task<std::optional<QString>> pageTransaction(Web3SheetsView *view, qv::wallet::AccountAddressData account,
+                                                    Json params)
+{
+    auto holder = std::make_unique<DappTxResult>();
+    const std::optional<QString> closedWith =
+        co_await view->transaction(account, params, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, holder.get());
+    holder->sheetClosed(closedWith);
+    if (!holder->isCompleted())
+        co_await qCoro(holder.get(), &DappTxResult::completed);
+    co_return holder->result();
+}
 
 template <class T>
 T *visibleChild(QWidget *root, const QString &name)
@@ -592,6 +611,102 @@ private slots:
         QCOMPARE(addresses, 2);
         QTest::mouseClick(visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetCancel")), Qt::LeftButton);
         QCOMPARE(qv::test::await(std::move(task)), std::nullopt);
+    }
+
+    // A page's transaction behind the wallet password, against a node whose
+    // answers take a while. Confirm pressed again as the sheet comes back
+    // from the password (Enter, then a click at once) opens no second
+    // password sheet and sends nothing twice: it started a second
+    // submission, which sent the request again or, held at its password,
+    // ran on into the service freed with the answered request. After a send
+    // the node refused, Confirm sends again; a sheet dismissed after the
+    // password still gives the page its hash.
+    void pageTransactionIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Confirm again at once") << "again";
+        QTest::newRow("Confirm after a refused send") << "refused";
+        QTest::newRow("dismissed after the password") << "dismissed";
+    }
+    void pageTransactionIsSentOnce()
+    {
+        QFETCH(QString, way);
+        FakeEvmNode node;
+        QVERIFY(node.listenAll());
+        const qv::wallet::AccountAddressData account = devAccount();
+        node.balances.insert(account.address.toLower(), QStringLiteral("10000000000000000000000"));
+        // The development account's key behind the password "secret".
+        qv::wallet::WalletContainer *container = m_f->host->container();
+        const qv::wallet::WalletDialogs shown = container->dialogs();
+        qv::wallet::ScriptedPasswordPrompt setUp;
+        setUp.newPassword = QStringLiteral("secret");
+        container->setDialogs({&setUp, shown.loading});
+        qv::wallet::WalletManager manager(m_f->data());
+        QVERIFY(qv::test::await(manager.importPrivateKeyCreateWallet(
+            QStringLiteral("ETH-0"), account.chainType, account.chainid,
+            qv::wallet::CorePrivateKey::fromHex("ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80").value())));
+        container->setDialogs(shown);
+
+        Web3SheetsView view([nav = QPointer<QWidget>(m_f->nav())]() -> QWidget * { return nav; }, container);
+        view.network = m_f->network;
+        view.makeService = [url = node.url()](const qv::wallet::NetworkData &network) {
+            qv::wallet::NetworkData here = network;
+            here.rpcUrl = url;
+            return std::make_unique<qv::wallet::EvmService>(qv::wallet::EvmService::fromNetwork(here, nullptr));
+        };
+        Json params = Json::object();
+        params["from"] = qv::json::utf8(account.address);
+        params["to"] = "0x70997970C51812dc3A010C7d01b50e0d17dc79C8";
+        params["value"] = "0x64";
+        auto task = pageTransaction(&view, account, params);
+        QTRY_VERIFY(shownSheet() && visibleChild<QWidget>(shownSheet(), QStringLiteral("web3FeeTier_standard")));
+        // A press lands on whatever is on top where the person clicks.
+        const auto pressAt = [this](QWidget *target, std::optional<QPoint> point = std::nullopt) {
+            const QPoint at = target->mapTo(window(), point.value_or(target->rect().center()));
+            QWidget *top = window()->childAt(at);
+            QVERIFY(top);
+            QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window(), at));
+        };
+        const auto typePassword = [this] {
+            QTRY_VERIFY(passwordSheet());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(passwordSheet()->field()));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        if (way == u"refused")
+            node.scriptSendErrors({QStringLiteral("insufficient funds for gas * price + value")});
+        else
+            node.setPathDelay(QStringLiteral("/"), 1500);
+        QPointer<AppOverlay> sheet = shownSheet();
+        QPointer<QAbstractButton> confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
+        pressAt(confirm);
+        typePassword();
+        QTRY_VERIFY(!passwordSheet() && sheet && sheet->isVisible());
+        // Confirm is off until the node has answered.
+        const bool offWhileSending = way == u"refused" || !confirm->isEnabled();
+        if (way == u"again") {
+            QVERIFY(node.callsOf(QStringLiteral("eth_sendRawTransaction")).isEmpty());
+            pressAt(confirm);
+        } else if (way == u"refused") {
+            // The refusal shows; the sheet stays with Confirm back.
+            QTRY_COMPARE(node.sent().size(), 1);
+            QTRY_VERIFY(confirm->isEnabled());
+            pressAt(confirm);
+            typePassword();
+        } else {
+            pressAt(sheet, QPoint(sheet->width() / 2, 4)); // above the sheet's panel, on its scrim
+            QTRY_VERIFY(!sheet);
+        }
+        const std::optional<QString> hash = qv::test::await(std::move(task));
+        QVERIFY(hash);
+        QCOMPARE(*hash, node.sent().last().hash);
+        QCOMPARE(node.sent().size(), way == u"refused" ? 2 : 1);
+        // Nothing is asked or sent after the answer.
+        QTest::qWait(200);
+        QVERIFY(!passwordSheet());
+        QCOMPARE(sheetsLeft(), 0);
+        QCOMPARE(node.callsOf(QStringLiteral("eth_sendRawTransaction")).size(), way == u"refused" ? 2 : 1);
+        QVERIFY(offWhileSending);
     }
 
     // The connect and signing sheets show all their rows and both buttons

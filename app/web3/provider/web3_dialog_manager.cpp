@@ -114,7 +114,8 @@ QString Web3DialogManager::t(const QString &key) const
 
 void Web3DialogManager::chooseFee(FeeTier tier)
 {
-    if (!m_detail.networkFee)
+    // The tier shown is the tier being sent.
+    if (!m_detail.networkFee || m_submitting)
         return;
     m_detail.chosenFee = tier;
     emit changed();
@@ -235,7 +236,7 @@ void Web3DialogManager::loadTransaction(const SignTransactionData &tx)
     auto task = m_service->getNetworkFeeOrError(tx.rawFrom, tx.rawTo, m_network->symbol,
                                                 m_network->usdPrice ? std::optional<double>(*m_network->usdPrice) : std::nullopt,
                                                 data, tx.value);
-    QCoro::connect(std::move(task), this, [self, from = tx.rawFrom](wallet::Result<wallet::NetworkFee> fee) {
+    QCoro::connect(std::move(task), this, [self, service = m_service, from = tx.rawFrom](wallet::Result<wallet::NetworkFee> fee) {
         if (!self)
             return;
         if (!fee.ok()) {
@@ -388,7 +389,7 @@ void Web3DialogManager::recognise(const SignTransactionData &tx)
 void Web3DialogManager::submitTransaction(std::function<void(const QString &)> close)
 {
     const auto *tx = std::get_if<SignTransactionData>(&m_request);
-    if (!tx)
+    if (!tx || m_submitting)
         return;
     auto toast = [this](const QString &key) {
         if (m_deps.toast)
@@ -440,11 +441,16 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
     const SignTransactionData copy = *tx;
     const wallet::NetworkData network = *m_network;
     const wallet::AccountAddressData account = m_account;
-    wallet::DataService *data = m_deps.data;
+    const QPointer<wallet::DataService> data = m_deps.data;
+    m_submitting = true;
+    emit changed();
     const wallet::SubmitHooks hooks = m_deps.hooks ? m_deps.hooks() : wallet::SubmitHooks{};
     std::optional<wallet::Bytes> bytes = wallet::Bytes(copy.data->begin(), copy.data->end());
     auto task = m_service->submitAndWatchTransaction(*copy.from, option->gas, *copy.to, bytes, copy.value, false, hooks);
-    QCoro::connect(std::move(task), this, [self, result, copy, network, account, data, close](wallet::SubmitResult outcome) {
+    // The service, and what the hooks point at, live on with the submission
+    // when the sheet goes meanwhile (its hash still reaches the page).
+    QCoro::connect(std::move(task), this, [self, service = m_service, keep = m_deps.hooks, result, copy, network,
+                                           account, data, close](wallet::SubmitResult outcome) {
         if (self && outcome.notice && self->m_deps.toast) {
             const wallet::Notice &notice = outcome.notice;
             self->m_deps.toast(notice.table == wallet::Notice::Table::wallet ? self->t(notice.key)
@@ -452,6 +458,11 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
         }
         const QString hash = outcome ? outcome->hash : QString();
         if (hash.isEmpty()) {
+            // The sheet stays, and Confirm may try again.
+            if (self) {
+                self->m_submitting = false;
+                emit self->changed();
+            }
             if (result)
                 result->fail();
             return;

@@ -115,7 +115,11 @@ public:
 
     // The confirm action of a transaction: `close` is called with the hash
     // when it was submitted; failures are toasts and the sheet stays.
+    // While a submission runs (from the password on) a further Confirm does
+    // nothing: one request is sent once.
     void submitTransaction(std::function<void(const QString &hash)> close);
+    // A submission runs, or ended with the hash (the sheet then closes).
+    bool isSubmitting() const { return m_submitting; }
     // A wallet text by key, else its fallback (by default the text of the
     // wallet table in the UI language).
     QString text(const QString &key, const QString &fallback) const { return t(key, fallback); }
@@ -145,7 +149,10 @@ private:
     QString m_subtitle;
     DetailData m_detail;
     std::optional<wallet::NetworkData> m_network;
-    std::unique_ptr<wallet::EvmService> m_service;
+    // Shared with the requests under way: an estimate or a submission that
+    // outlives the sheet finishes on it.
+    std::shared_ptr<wallet::EvmService> m_service;
+    bool m_submitting = false;
     // The sender's balance (wei) when the estimate came, if the node said it.
     std::optional<wallet::BigInt> m_balance;
 };

@@ -4,6 +4,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_button.h"
 #include "app/ui/app_confirm_dialog.h"
+#include "app/ui/app_loading_overlay.h"
 #include "app/ui/app_overlay.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/app_spinner.h"
@@ -255,6 +256,34 @@ keyBehindSheet(std::function<QCoro::Task<wallet::KeyHex>(QString, QString, QStri
     stepBack(overlay);
     co_return hex;
 }
+
+// The busy veil of a transaction sheet while its submission talks to the
+// node (from the key on): over the sheet's content, so the sheet can still
+// be dismissed (the page gets its hash all the same).
+class SheetLoading : public wallet::LoadingOverlay
+{
+public:
+    ~SheetLoading() override { dismiss(); }
+    void setContent(QWidget *content) { m_content = content; }
+    void show() override
+    {
+        if (m_veil || !m_content)
+            return;
+        m_veil = new AppLoadingOverlay(m_content);
+        m_veil->setObjectName(QStringLiteral("web3SheetLoading"));
+        m_veil->begin(AppLoadingOverlay::Kind::Indicator);
+    }
+    void dismiss() override
+    {
+        if (m_veil)
+            m_veil->deleteLater();
+        m_veil = nullptr;
+    }
+
+private:
+    QPointer<QWidget> m_content;
+    QPointer<AppLoadingOverlay> m_veil;
+};
 
 // A text of the sheets in a look, in another colour when given.
 QLabel *label(const QString &text, const TextLook &look, QWidget *parent, const QColor &color = QColor())
@@ -673,6 +702,11 @@ void Web3DialogWidget::rebuild()
             v->addWidget(box);
         }
     }
+    // Confirm is off while its submission runs: a second press would send
+    // the request again.
+    if (m_manager->isTransaction())
+        if (auto *confirm = findChild<QAbstractButton *>(QStringLiteral("web3SheetConfirm")))
+            confirm->setEnabled(!m_manager->isSubmitting());
     m_scroll->updateGeometry();
     updateGeometry();
 }
@@ -818,14 +852,18 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     auto *closer = new SheetCloser(context);
     Web3DialogManager::Deps deps = managerDeps();
     auto overlayOf = std::make_shared<QPointer<AppOverlay>>();
+    // Made with the content below; lives as long as a submission needs it
+    // (the manager keeps the hooks with each submission).
+    auto loading = std::make_shared<SheetLoading>();
     QPointer<SheetCloser> closerGuard(closer);
-    deps.hooks = [base = deps.hooks, overlayOf, closerGuard] {
+    deps.hooks = [base = deps.hooks, overlayOf, closerGuard, loading] {
         wallet::SubmitHooks hooks = base ? base() : wallet::SubmitHooks{};
         auto key = hooks.privateKeyHex;
         hooks.privateKeyHex = [key, overlayOf, closerGuard](QString address, QString chainType, QString chainId) {
             return keyBehindSheet(key, std::move(address), std::move(chainType), std::move(chainId), *overlayOf,
                                   closerGuard);
         };
+        hooks.loading = loading.get();
         return hooks;
     };
     // The sheet's own messages (a fee still coming, a send the node refused)
@@ -838,6 +876,7 @@ QCoro::Task<std::optional<QString>> Web3SheetsView::transaction(wallet::AccountA
     };
     auto *manager = new Web3DialogManager(SignTransactionData::read(params), account, result, std::move(deps), closer);
     auto *content = new Web3DialogWidget(manager, requester);
+    loading->setContent(content);
     QObject::connect(content, &Web3DialogWidget::cancelled, closer, [closer] { closer->close(std::nullopt); });
     QObject::connect(content, &Web3DialogWidget::confirmed, closer, [closer, manager] {
         QPointer<SheetCloser> guard(closer);
