@@ -11,7 +11,8 @@
 #   the log; a node that cannot come back stops the server, said;
 # - the server killed with SIGKILL takes its node with it, and the next start
 #   runs one node on the same port and state, with what was deployed before;
-# - a node port taken meanwhile is said with what a running wallet does.
+# - a node port taken meanwhile is said with what a running wallet does, and
+#   doing what the line says puts the node back on its old port.
 #   devserver_by_hand_test.sh   (DEVSERVER, ANVIL, DEPLOY_DEV_TOKEN, RUN_DEV in the environment)
 # Exits 77 (skipped) without anvil.
 set -uo pipefail
@@ -153,17 +154,30 @@ for _ in $(seq 300); do
 done
 start_by_hand "$work/third.out"
 third=$server
-grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (wallet networks keep the old node address: set the new one in the Nodes page or with walletcli node-set, or free the port and start the server again)" "$log" \
+grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (wallet networks keep the old node address: set the new one in the Nodes page or with walletcli node-set, or stop the server, free the old port, set \"node\" in ports.json back to it and start the server again)" "$log" \
     || fail "no line for the moved node: $(cat "$log")"
+
+# --- doing what the line says puts the node back on its old port (freeing the
+# port alone does not: ports.json remembers the new one).
+stop "$third"
 stop "$squatter"
+python3 -c 'import json,sys
+ports = json.load(open(sys.argv[1])); ports["node"] = int(sys.argv[2]); json.dump(ports, open(sys.argv[1], "w"))' \
+    "$state/ports.json" "$port"
+start_by_hand "$work/fourth.out"
+fourth=$server
+grep -q "port taken, moved" "$log" && fail "moved again: $(cat "$log")"
+[ "$(node_port)" = "$port" ] || fail "the node is on $(node_port), not back on $port"
+chain=$(rpc "$port" eth_chainId '[]')
+echo "$chain" | grep -q '"result": *"0x7a69"' || fail "no node back on $port: $chain"
 
 # --- a node that cannot come back (its binary is gone) stops the server, said.
 rm "$work/bin/anvil"
-node=$(pgrep -P "$third" -x anvil) || fail "no node under the server"
+node=$(pgrep -P "$fourth" -x anvil) || fail "no node under the server"
 kill -9 "$node"
-for _ in $(seq 300); do kill -0 "$third" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$third" 2>/dev/null && fail "the server runs on without its node"
-wait "$third"; rc=$?
+for _ in $(seq 300); do kill -0 "$fourth" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$fourth" 2>/dev/null && fail "the server runs on without its node"
+wait "$fourth"; rc=$?
 [ $rc -ne 0 ] || fail "the server exited 0 without its node"
 grep -q "could not be started again on its port: .*; stopping (the next start runs a new node)" "$log" \
     || fail "the end is not said: $(cat "$log")"
