@@ -12,13 +12,11 @@
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QRegularExpression>
 #include <QTest>
 #include <QUuid>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
 #include <sys/prctl.h>
 
@@ -44,52 +42,12 @@ namespace {
     return true;
 }();
 
-QString tail(const QByteArray &output, int lines = 30)
-{
-    const QList<QByteArray> all = output.split('\n');
-    return QString::fromUtf8(all.mid(std::max<qsizetype>(0, all.size() - lines)).join('\n'));
-}
-
 QByteArray line(const QJsonObject &o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// The first line of a sanitizer's report: AddressSanitizer's (and its kin's)
-// error line, UBSan's "runtime error", or a report's summary.
-const QRegularExpression &reportLine()
-{
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(==\d+==ERROR: \w*Sanitizer|.*: runtime error: |SUMMARY: \w*Sanitizer))"),
-        QRegularExpression::MultilineOption);
-    return re;
-}
-
-ChildEnd endOf(const QProcess &process, int sentSignal)
-{
-    return ChildEnd{process.exitStatus(), process.exitCode(), sentSignal};
-}
-
 } // namespace
-
-QString childFault(const QString &child, const ChildEnd &end, const QByteArray &output)
-{
-    const QString text = QString::fromUtf8(output);
-    const QRegularExpressionMatch report = reportLine().match(text);
-    QString why;
-    if (report.hasMatch())
-        why = QStringLiteral("wrote a sanitizer's report");
-    else if (end.status == QProcess::CrashExit && end.code != end.sentSignal)
-        why = QStringLiteral("ended by signal %1").arg(end.code);
-    else if (end.status == QProcess::NormalExit && end.code != 0)
-        why = QStringLiteral("ended with status %1").arg(end.code);
-    if (why.isEmpty())
-        return {};
-    const QString how = end.status == QProcess::CrashExit ? QStringLiteral("signal %1").arg(end.code)
-                                                          : QStringLiteral("status %1").arg(end.code);
-    const QString shown = report.hasMatch() ? text.mid(report.capturedStart()).left(20000) : tail(output);
-    return QStringLiteral("%1 %2 (it ended by %3); its output:\n%4").arg(child, why, how, shown);
-}
 
 std::unique_ptr<HostApplication> openProgramWindows()
 {
@@ -150,7 +108,7 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         },
         patience(30000));
     if (!ready || !isReady()) {
-        m_error = QStringLiteral("qv_devserver did not get ready:\n") + tail(m_output);
+        m_error = QStringLiteral("qv_devserver did not get ready:\n") + qv::test::lastLines(m_output);
         return false;
     }
     return true;
@@ -172,7 +130,8 @@ void FlowServer::stop()
     }
     m_output += m_process->readAll();
     const QString fault =
-        childFault(QStringLiteral("the development server"), endOf(*m_process, sent), m_output.mid(m_runStart));
+        qv::test::childFault(QStringLiteral("the development server"), qv::test::ChildEnd::of(*m_process, sent),
+                             m_output.mid(m_runStart));
     if (!fault.isEmpty())
         m_faults << fault;
     m_process.reset();
@@ -282,7 +241,7 @@ void RemotePerson::finish()
         m_process.waitForFinished(5000);
     }
     readOutput();
-    m_fault = childFault(name(), endOf(m_process, sent), m_output);
+    m_fault = qv::test::childFault(name(), qv::test::ChildEnd::of(m_process, sent), m_output);
 }
 
 QString RemotePerson::name() const
@@ -298,7 +257,7 @@ QString RemotePerson::ended()
     if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(patience(2000)))
         return {};
     readOutput();
-    const QString fault = childFault(name(), endOf(m_process, 0), m_output);
+    const QString fault = qv::test::childFault(name(), qv::test::ChildEnd::of(m_process, 0), m_output);
     return fault.isEmpty() ? QStringLiteral(": it ended") : QStringLiteral(": ") + fault;
 }
 
@@ -397,26 +356,7 @@ FlowWorld::~FlowWorld()
     closeLocal();
     m_server.stop();
     faults << m_server.fault();
-    faults.removeAll(QString());
-    failOnFaults(faults);
-}
-
-void FlowWorld::failOnFaults(const QStringList &faults)
-{
-    if (faults.isEmpty())
-        return;
-    for (const QString &fault : faults)
-        std::fprintf(stderr, "flows: %s\n", qPrintable(fault));
-    const char *const what = "a child process of the flow failed (its output is above)";
-    if (QTest::currentTestFunction()) {
-        QTest::qFail(what, __FILE__, __LINE__);
-        return;
-    }
-    // A world that ends after the class's last function (a member of the test
-    // object) is past what QTest counts: the process ends here, failed.
-    std::fprintf(stderr, "FAIL!  : %s\n", what);
-    std::fflush(nullptr);
-    std::_Exit(1);
+    qv::test::failOnChildFaults(faults);
 }
 
 bool FlowWorld::start(const FlowServer::Options &options)

@@ -17,6 +17,7 @@
 // over a local socket.
 
 #include "flows/flow_driver.h"
+#include "testutil/child_fault.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,24 +31,6 @@ class QLocalServer;
 class QLocalSocket;
 
 namespace qv::flows {
-
-// How a child process of a flow (the development server, the second program)
-// ended.
-struct ChildEnd
-{
-    QProcess::ExitStatus status = QProcess::NormalExit;
-    // Its exit status, or the signal that ended it.
-    int code = 0;
-    // The signal the test itself sent it last (SIGTERM to stop it, SIGKILL when
-    // it did not stop), or 0.
-    int sentSignal = 0;
-};
-
-// Why a child that ended fails its flow, or empty: it ended by a signal the
-// test did not send, with an exit status other than 0, or wrote a sanitizer's
-// report (AddressSanitizer's, UBSan's) in `output` however it ended. The text
-// names the child and shows its output from the report on (else its last lines).
-QString childFault(const QString &child, const ChildEnd &end, const QByteArray &output);
 
 class FlowServer
 {
@@ -67,7 +50,7 @@ public:
     // same ports), as a developer restarting it under running clients.
     bool restart();
     QString error() const { return m_error; }
-    // Why a run of the server that ended fails the flow (childFault), or empty.
+    // Why a run of the server that ended fails the flow (qv::test::childFault), or empty.
     QString fault() const { return m_faults.join(QLatin1Char('\n')); }
 
     // The client settings file it wrote (QV_CONFIG_FILE).
@@ -100,7 +83,7 @@ public:
     bool start(QString *error);
     FlowStep run(const QJsonObject &command) override;
     // Hangs up and waits for the program to end; then fault() says why its end
-    // fails the flow (childFault), or is empty.
+    // fails the flow (qv::test::childFault), or is empty.
     void finish();
     QString fault() const { return m_fault; }
 
@@ -146,9 +129,6 @@ public:
 
 private:
     QProcessEnvironment personEnvironment(const QString &label) const;
-    // The children's faults, shown, fail the running test function; a world
-    // that ends after the class's last function ends the process, failed.
-    static void failOnFaults(const QStringList &faults);
 
     QTemporaryDir m_root;
     FlowServer m_server;

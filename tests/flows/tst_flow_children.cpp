@@ -13,10 +13,11 @@ namespace flow_children {
 
 using namespace qv::flows;
 
-// The flows' rule for the processes they start: a development server or a
-// second program that ends by a signal the test did not send, with a status
-// other than 0, or writes a sanitizer's report fails its flow, and its output
-// is shown.
+// The rule for the processes a test starts (testutil/child_fault.h), and the
+// flows' use of it: a development server or a second program that ends by a
+// signal the test did not send, with a status other than 0 (unless the test
+// judges the status itself), or writes a sanitizer's report fails its flow,
+// and its output is shown.
 class TstFlowChildren : public QObject
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ void TstFlowChildren::childFault_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("sent");
+    QTest::addColumn<bool>("judged"); // the test judges the status itself
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QString>("expected"); // empty: no fault
     QTest::addColumn<QByteArray>("shown"); // the end of the fault's text
@@ -43,25 +45,34 @@ void TstFlowChildren::childFault_data()
     const int normal = QProcess::NormalExit;
     const int crash = QProcess::CrashExit;
     const QByteArray ubsan = "src/a.cpp:3:5: runtime error: signed integer overflow\n";
-    QTest::newRow("stopped") << normal << 0 << SIGTERM << QByteArray("ready\n") << QString() << QByteArray();
+    QTest::newRow("stopped") << normal << 0 << SIGTERM << false << QByteArray("ready\n") << QString() << QByteArray();
     QTest::newRow("killed when it did not stop")
-        << crash << SIGKILL << SIGKILL << QByteArray("ready\n") << QString() << QByteArray();
+        << crash << SIGKILL << SIGKILL << false << QByteArray("ready\n") << QString() << QByteArray();
     QTest::newRow("a log line naming a sanitizer")
-        << normal << 0 << SIGTERM << QByteArray("built with AddressSanitizer: yes\nruntime errors: none\n")
+        << normal << 0 << SIGTERM << false << QByteArray("built with AddressSanitizer: yes\nruntime errors: none\n")
         << QString() << QByteArray();
-    QTest::newRow("report, then abort") << crash << SIGABRT << SIGTERM << QByteArray("ready\n" + kAsanReport)
+    QTest::newRow("report, then abort") << crash << SIGABRT << SIGTERM << false << QByteArray("ready\n" + kAsanReport)
                                         << QStringLiteral("wrote a sanitizer's report (it ended by signal 6)")
                                         << kAsanReport;
     QTest::newRow("report under the signal it was sent")
-        << crash << SIGTERM << SIGTERM << QByteArray("ready\n" + kAsanReport)
+        << crash << SIGTERM << SIGTERM << false << QByteArray("ready\n" + kAsanReport)
         << QStringLiteral("wrote a sanitizer's report") << kAsanReport;
-    QTest::newRow("UBSan report, status 0") << normal << 0 << 0 << QByteArray("ready\n" + ubsan)
+    QTest::newRow("UBSan report, status 0") << normal << 0 << 0 << false << QByteArray("ready\n" + ubsan)
                                             << QStringLiteral("wrote a sanitizer's report (it ended by status 0)")
                                             << ubsan;
-    QTest::newRow("signal it was not sent") << crash << SIGSEGV << SIGTERM << QByteArray("ready\nlast words\n")
+    QTest::newRow("signal it was not sent") << crash << SIGSEGV << SIGTERM << false
+                                            << QByteArray("ready\nlast words\n")
                                             << QStringLiteral("ended by signal 11") << QByteArray("ready\nlast words\n");
-    QTest::newRow("status other than 0") << normal << 3 << SIGTERM << QByteArray("cannot bind\n")
+    QTest::newRow("status other than 0") << normal << 3 << SIGTERM << false << QByteArray("cannot bind\n")
                                          << QStringLiteral("ended with status 3") << QByteArray("cannot bind\n");
+    QTest::newRow("status the test judges") << normal << 1 << 0 << true << QByteArray("in use\n") << QString()
+                                            << QByteArray();
+    QTest::newRow("UBSan report, status the test judges")
+        << normal << 1 << 0 << true << QByteArray("ready\n" + ubsan)
+        << QStringLiteral("wrote a sanitizer's report (it ended by status 1)") << ubsan;
+    QTest::newRow("signal, status the test judges") << crash << SIGSEGV << 0 << true << QByteArray("last words\n")
+                                                    << QStringLiteral("ended by signal 11")
+                                                    << QByteArray("last words\n");
 }
 
 void TstFlowChildren::childFault()
@@ -69,11 +80,12 @@ void TstFlowChildren::childFault()
     QFETCH(int, status);
     QFETCH(int, code);
     QFETCH(int, sent);
+    QFETCH(bool, judged);
     QFETCH(QByteArray, output);
     QFETCH(QString, expected);
     QFETCH(QByteArray, shown);
     const QString fault =
-        qv::flows::childFault(QStringLiteral("the server"), {QProcess::ExitStatus(status), code, sent}, output);
+        qv::test::childFault(QStringLiteral("the server"), {QProcess::ExitStatus(status), code, sent, judged}, output);
     if (expected.isEmpty()) {
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         return;
@@ -135,12 +147,12 @@ void TstFlowChildren::serverFailsTheFlow()
     QCOMPARE(flow.exitStatus(), QProcess::NormalExit);
     if (!fails) {
         QVERIFY2(flow.exitCode() == 0, qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("flows:")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("child process:")), qPrintable(output));
         return;
     }
     QVERIFY2(flow.exitCode() != 0, qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("FAIL!")), qPrintable(output));
-    QVERIFY2(output.contains(QStringLiteral("flows: the development server")), qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("child process: the development server")), qPrintable(output));
     QVERIFY2(output.contains(shown), qPrintable(output));
 }
 

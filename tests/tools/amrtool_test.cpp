@@ -1,5 +1,6 @@
 // amrtool end to end: a 44.1 kHz stereo WAV encoded to a named AMR file, and
 // that file decoded to an 8 kHz WAV.
+#include "testutil/child_fault.h"
 #include "testutil/test_main.h"
 
 #include <QCryptographicHash>
@@ -49,7 +50,11 @@ Run amrtool(const QStringList &args)
     QProcess p;
     p.start(qEnvironmentVariable("AMRTOOL_PATH"), args);
     p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+    const QByteArray out = p.readAllStandardOutput();
+    // Its status is what the cases check; a report or a signal fails any of them.
+    qv::test::failOnChildFaults({qv::test::childFault(QStringLiteral("amrtool"), qv::test::ChildEnd::of(p, 0, true),
+                                                      p.readAllStandardError() + out)});
+    return {p.exitCode(), QString::fromUtf8(out).trimmed()};
 }
 
 } // namespace

@@ -2,32 +2,41 @@
 
 // qv_devserver as a child process of a test: started on a data folder, ready
 // once it prints "ready"; its client settings read from the file it writes.
+// A run that ends fails the running test (tests/testutil/child_fault.h) when
+// the server wrote a sanitizer's report, ended by a signal the test did not
+// send, or, once it had got ready, ended with a status other than 0 (a start
+// it refused is the test's to judge, through start() returning false).
 
 #include "app/core/json/json.h"
 #include "platform/app_config.h"
+#include "testutil/child_fault.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 struct DevserverProcess
 {
     std::unique_ptr<QProcess> process;
     Json config;
-    QByteArray output; // what the last start printed until "ready"
+    // What the last run printed: until "ready" while it runs, all of it once stopped.
+    QByteArray output;
 
     bool start(const QString &dataDir, quint16 webPort = 0, quint16 imPort = 0)
     {
+        stop();
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
+        output.clear();
+        m_ready = false;
         process->start(qEnvironmentVariable("DEVSERVER_PATH"),
                        {QStringLiteral("--data"), dataDir, QStringLiteral("--no-media"), QStringLiteral("--web-port"),
                         QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
         if (!process->waitForStarted(5000))
             return false;
-        output.clear();
         const bool ended = QTest::qWaitFor(
             [&]() {
                 output += process->readAll();
@@ -39,6 +48,7 @@ struct DevserverProcess
             qWarning() << "qv_devserver did not get ready:" << output;
             return false;
         }
+        m_ready = true;
         QFile file(dataDir + QStringLiteral("/client.json"));
         if (!file.open(QIODevice::ReadOnly))
             return false;
@@ -46,14 +56,28 @@ struct DevserverProcess
         return config.is_object();
     }
 
+    // Stops the running server (SIGTERM; SIGKILL when it does not end in
+    // time); how the run ended fails the running test, with its output shown.
     void stop()
     {
         if (!process)
             return;
-        process->terminate();
-        if (!process->waitForFinished(5000))
-            process->kill();
+        int sent = 0;
+        if (process->state() != QProcess::NotRunning) {
+            sent = SIGTERM;
+            process->terminate();
+            // Under the sanitizers its end takes a while; a report comes then.
+            if (!process->waitForFinished(30000)) {
+                sent = SIGKILL;
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        output += process->readAll();
+        const QString fault = qv::test::childFault(QStringLiteral("the development server"),
+                                                   qv::test::ChildEnd::of(*process, sent, !m_ready), output);
         process.reset();
+        qv::test::failOnChildFaults({fault});
     }
 
     ~DevserverProcess() { stop(); }
@@ -67,4 +91,8 @@ struct DevserverProcess
     }
     quint16 webPort() const { return quint16(QUrl(qv::json::text(config, {"web.base"})).port()); }
     quint16 imPort() const { return quint16(qv::json::integer(config, {"im.port"})); }
+
+private:
+    // The running (or last) run printed "ready".
+    bool m_ready = false;
 };

@@ -1,6 +1,7 @@
 #include "devserver_process.h"
 #include "fakes/fake_im_server.h"
 #include "fakes/fake_rest_server.h"
+#include "testutil/child_fault.h"
 #include "testutil/test_main.h"
 
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
 
 namespace imcli_test {
 
@@ -61,16 +64,23 @@ int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray 
         return -100;
     process.write(m_stdin);
     process.closeWriteChannel();
-    if (!QTest::qWaitFor([&]() { return process.state() == QProcess::NotRunning; }, 30000)) {
+    const bool ended = QTest::qWaitFor([&]() { return process.state() == QProcess::NotRunning; }, 30000);
+    if (!ended) {
         process.kill();
         process.waitForFinished();
-        return -101;
     }
     const QByteArray stdoutText = process.readAllStandardOutput();
+    const QByteArray stderrText = process.readAllStandardError();
+    // Its status is what the cases check; a report or a signal fails any of them.
+    qv::test::failOnChildFaults({qv::test::childFault(QStringLiteral("imcli"),
+                                                      qv::test::ChildEnd::of(process, ended ? 0 : SIGKILL, true),
+                                                      stderrText + stdoutText)});
+    if (!ended)
+        return -101;
     if (out)
         *out = stdoutText;
     if (err)
-        *err = process.readAllStandardError();
+        *err = stderrText;
     if (events) {
         for (const QByteArray &line : stdoutText.split('\n')) {
             if (line.isEmpty())

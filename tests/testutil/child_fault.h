@@ -1,0 +1,104 @@
+#pragma once
+
+// What fails a test in a program it started as a child (the development
+// server, a flow's second program, a command-line tool): a sanitizer's report
+// (AddressSanitizer's and its kin's, UBSan's) in its output however it ended,
+// an end by a signal the test did not send, or an exit status other than 0
+// (unless the test judges the status itself).
+//
+//   const QString fault = qv::test::childFault(QStringLiteral("the development server"),
+//                                              qv::test::ChildEnd::of(process, SIGTERM), output);
+//   qv::test::failOnChildFaults({fault});
+
+#include <QByteArray>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv::test {
+
+// How a child process ended.
+struct ChildEnd
+{
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    // Its exit status, or the signal that ended it.
+    int code = 0;
+    // The signal the test itself sent it last (SIGTERM to stop it, SIGKILL when
+    // it did not stop), or 0.
+    int sentSignal = 0;
+    // The test judges the exit status itself (a tool whose status is what it
+    // checks, a start it expects refused): only a report or a signal fails.
+    bool statusJudged = false;
+
+    static ChildEnd of(const QProcess &process, int sentSignal, bool statusJudged = false)
+    {
+        return ChildEnd{process.exitStatus(), process.exitCode(), sentSignal, statusJudged};
+    }
+};
+
+// The last `lines` lines of a child's output.
+inline QString lastLines(const QByteArray &output, int lines = 30)
+{
+    const QList<QByteArray> all = output.split('\n');
+    return QString::fromUtf8(all.mid(std::max<qsizetype>(0, all.size() - lines)).join('\n'));
+}
+
+// The first line of a sanitizer's report: AddressSanitizer's (and its kin's)
+// error line, UBSan's "runtime error", or a report's summary.
+inline const QRegularExpression &sanitizerReportLine()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(==\d+==ERROR: \w*Sanitizer|.*: runtime error: |SUMMARY: \w*Sanitizer))"),
+        QRegularExpression::MultilineOption);
+    return re;
+}
+
+// Why a child that ended fails its test, or empty. The text names the child
+// and shows its output from the report on (else its last lines).
+inline QString childFault(const QString &child, const ChildEnd &end, const QByteArray &output)
+{
+    const QString text = QString::fromUtf8(output);
+    const QRegularExpressionMatch report = sanitizerReportLine().match(text);
+    QString why;
+    if (report.hasMatch())
+        why = QStringLiteral("wrote a sanitizer's report");
+    else if (end.status == QProcess::CrashExit && end.code != end.sentSignal)
+        why = QStringLiteral("ended by signal %1").arg(end.code);
+    else if (end.status == QProcess::NormalExit && end.code != 0 && !end.statusJudged)
+        why = QStringLiteral("ended with status %1").arg(end.code);
+    if (why.isEmpty())
+        return {};
+    const QString how = end.status == QProcess::CrashExit ? QStringLiteral("signal %1").arg(end.code)
+                                                          : QStringLiteral("status %1").arg(end.code);
+    const QString shown = report.hasMatch() ? text.mid(report.capturedStart()).left(20000) : lastLines(output);
+    return QStringLiteral("%1 %2 (it ended by %3); its output:\n%4").arg(child, why, how, shown);
+}
+
+// Shows each fault (empty ones are none) on standard error and fails the
+// running test function. Past the class's last function (a child stopped by
+// a destructor of the test object, after what QTest counts) the process ends
+// here, failed.
+inline void failOnChildFaults(QStringList faults)
+{
+    faults.removeAll(QString());
+    if (faults.isEmpty())
+        return;
+    for (const QString &fault : std::as_const(faults))
+        std::fprintf(stderr, "child process: %s\n", qPrintable(fault));
+    const char *const what = "a child process of the test failed (its output is above)";
+    if (QTest::currentTestFunction()) {
+        QTest::qFail(what, __FILE__, __LINE__);
+        return;
+    }
+    std::fprintf(stderr, "FAIL!  : %s\n", what);
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+} // namespace qv::test
