@@ -89,6 +89,8 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         }
         args << QStringLiteral("--anvil") << anvil;
     }
+    if (!m_ports.prepare(dataDir, &m_error))
+        return false;
     m_process = std::make_unique<QProcess>();
     m_runStart = m_output.size();
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -109,6 +111,10 @@ bool FlowServer::start(const QString &dataDir, const Options &options)
         patience(30000));
     if (!ready || !isReady()) {
         m_error = QStringLiteral("qv_devserver did not get ready:\n") + qv::test::lastLines(m_output);
+        return false;
+    }
+    if (const QString wrong = m_ports.check(dataDir, m_output.mid(m_runStart)); !wrong.isEmpty()) {
+        m_error = QStringLiteral("qv_devserver's ports: ") + wrong;
         return false;
     }
     return true;

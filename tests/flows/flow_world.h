@@ -18,6 +18,7 @@
 
 #include "flows/flow_driver.h"
 #include "testutil/child_fault.h"
+#include "testutil/devserver_ports.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,8 +47,11 @@ public:
     ~FlowServer();
     bool start(const QString &dataDir, const Options &options);
     void stop();
-    // Stops the server and starts it again on the same state (and so on the
-    // same ports), as a developer restarting it under running clients.
+    // Stops the server and starts it again on the same state, as a developer
+    // restarting it under running clients. It listens where it did: its ports
+    // are the test's own (tests/testutil/devserver_ports.h), which the kernel
+    // hands to no other program; one that a program took all the same moves,
+    // and the server says so (the programs follow it as they reconnect).
     bool restart();
     QString error() const { return m_error; }
     // Why a run of the server that ended fails the flow (qv::test::childFault), or empty.
@@ -66,6 +70,7 @@ public:
 private:
     QString m_dataDir;
     Options m_options;
+    qv::test::DevserverPorts m_ports;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
     // Where the running server's output starts in m_output.

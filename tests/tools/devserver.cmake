@@ -4,6 +4,8 @@ qv_add_test(tst_devserver_e2e SOURCES devserver_e2e_test.cpp devserver_process.h
 qv_add_test(tst_devserver SOURCES devserver_test.cpp LIBS qv_devserver_lib)
 # What a server that a tool test starts fails in that test, over stand-ins of the server.
 qv_add_test(tst_devserver_process SOURCES devserver_process_test.cpp devserver_process.h LIBS qv_fakes)
+# The ports a test gives its development server (tests/testutil/devserver_ports.h).
+qv_add_test(tst_devserver_ports SOURCES devserver_ports_test.cpp LIBS Qt6::Network)
 qv_add_test(tst_devserver_app SOURCES devserver_app_test.cpp devserver_process.h
             LIBS qv_shell qv_chat_page KEYRING
             ENV DEVSERVER_PATH=$<TARGET_FILE:qv_devserver>

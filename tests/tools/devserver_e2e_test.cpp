@@ -149,11 +149,8 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     h.session.reset();
     ImClient::instance().logout();
 
-    // The server restarts on the same ports and state; the client starts again.
-    const quint16 webPort = m_server.webPort();
-    const quint16 imPort = m_server.imPort();
-    m_server.stop();
-    QVERIFY(m_server.start(m_data.path(), webPort, imPort));
+    // The server restarts on its state; the client starts again on its settings.
+    QVERIFY(m_server.restart());
     m_server.pointConfigHere();
     SessionServices &again = h.mainSession();
     h.wait(again.lifecycle().bootstrap());
@@ -161,8 +158,20 @@ void TstDevserverEndToEnd::signedInClientSurvivesRestarts()
     QCOMPARE(again.user()->userUid, uid);
 }
 
+// An address of the client settings: the port, and the rest.
+static std::pair<QString, int> addressParts(const Json &config, const char *key)
+{
+    if (config.value(key, Json()).is_number_integer())
+        return {QString(), int(qv::json::integer(config, {key}))};
+    QUrl url(qv::json::text(config, {key}));
+    const int port = url.port();
+    url.setPort(-1);
+    return {url.toString(), port};
+}
+
 // The server restarts under a signed-in client that keeps running: started
-// again on its state it listens where it did, and the client's link comes
+// again on its state it listens where it did (a port another program took
+// meanwhile moves, and the server says where), and the client's link comes
 // back by itself; a message to Echo is answered again.
 void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
 {
@@ -181,9 +190,17 @@ void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
     m_server.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!s.imOnline(), 10000);
     QVERIFY(m_server.start(m_data.path()));
-    // Every address a client was given is the same after the restart.
-    for (const char *key : {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"})
-        QCOMPARE(qv::json::toText(m_server.config.value(key, Json())), qv::json::toText(before.value(key, Json())));
+    // Every address a client was given is the same after the restart, but for
+    // the port of one the server said it moved.
+    const QMap<quint16, quint16> moved = qv::test::DevserverPorts::saidMoves(m_server.output);
+    for (const char *key :
+         {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"}) {
+        const auto [rest, port] = addressParts(before, key);
+        QCOMPARE(addressParts(m_server.config, key), std::make_pair(rest, int(moved.value(quint16(port), quint16(port)))));
+    }
+    // A running client reads the settings file again as it reconnects; this
+    // one's settings are the test's, which gives it the new ones.
+    m_server.pointConfigHere();
     QTRY_VERIFY_WITH_TIMEOUT(s.imOnline(), 30000);
 
     const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),

@@ -6,10 +6,14 @@
 // the server wrote a sanitizer's report, ended by a signal the test did not
 // send, or, once it had got ready, ended with a status other than 0 (a start
 // it refused is the test's to judge, through start() returning false).
+// Its ports are the test's own (tests/testutil/devserver_ports.h): started
+// again on the folder, it finds them free on a busy machine, and a listener
+// that moves all the same must say so.
 
 #include "app/core/json/json.h"
 #include "platform/app_config.h"
 #include "testutil/child_fault.h"
+#include "testutil/devserver_ports.h"
 
 #include <QFile>
 #include <QProcess>
@@ -25,9 +29,17 @@ struct DevserverProcess
     // What the last run printed: until "ready" while it runs, all of it once stopped.
     QByteArray output;
 
+    // Starts the server on `dataDir`; a port given here (not 0) is used as
+    // it stands, the others are the ones the folder's ports.json names.
     bool start(const QString &dataDir, quint16 webPort = 0, quint16 imPort = 0)
     {
         stop();
+        m_dataDir = dataDir;
+        QString error;
+        if (!m_ports.prepare(dataDir, &error)) {
+            qWarning() << "qv_devserver's ports:" << error;
+            return false;
+        }
         process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::MergedChannels);
         output.clear();
@@ -49,6 +61,15 @@ struct DevserverProcess
             return false;
         }
         m_ready = true;
+        QStringList given;
+        if (webPort != 0)
+            given << QStringLiteral("web");
+        if (imPort != 0)
+            given << QStringLiteral("im");
+        if (const QString wrong = m_ports.check(dataDir, output, given); !wrong.isEmpty()) {
+            qWarning() << "qv_devserver's ports:" << wrong << output;
+            return false;
+        }
         QFile file(dataDir + QStringLiteral("/client.json"));
         if (!file.open(QIODevice::ReadOnly))
             return false;
@@ -80,6 +101,16 @@ struct DevserverProcess
         qv::test::failOnChildFaults({fault});
     }
 
+    // Stops the server and starts it again on its folder, as a developer
+    // restarting it under running clients: it listens where it did, but for a
+    // port another program took meanwhile, which it says it moved (a running
+    // client reads the new settings as it reconnects; `output` has the line).
+    bool restart()
+    {
+        stop();
+        return start(m_dataDir);
+    }
+
     ~DevserverProcess() { stop(); }
 
     // Points this process's configuration at the server.
@@ -93,6 +124,8 @@ struct DevserverProcess
     quint16 imPort() const { return quint16(qv::json::integer(config, {"im.port"})); }
 
 private:
+    QString m_dataDir;
+    qv::test::DevserverPorts m_ports;
     // The running (or last) run printed "ready".
     bool m_ready = false;
 };
