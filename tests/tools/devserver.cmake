@@ -23,6 +23,12 @@ set_tests_properties(tst_run_dev_finds_running_server PROPERTIES TIMEOUT 120
   ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev")
 # A server started by hand with its local node: its log, its node ended under
 # it, a node port taken, and scripts/deploy-dev-token reading its folder.
+# Its server's ports come from the executable of tst_devserver_ports (DevserverPortsHolder).
+if(QV_TEST_GROUPS)
+  set(_ports_holder $<TARGET_FILE:tests_tools>)
+else()
+  set(_ports_holder $<TARGET_FILE:tst_devserver_ports>)
+endif()
 add_test(NAME tst_devserver_by_hand COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/devserver_by_hand_test.sh)
 set_tests_properties(tst_devserver_by_hand PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77
-  ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;DEPLOY_DEV_TOKEN=${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev")
+  ENVIRONMENT "DEVSERVER=$<TARGET_FILE:qv_devserver>;ANVIL=${PROJECT_SOURCE_DIR}/third_party/anvil/anvil;DEPLOY_DEV_TOKEN=${PROJECT_SOURCE_DIR}/scripts/deploy-dev-token;RUN_DEV=${PROJECT_SOURCE_DIR}/scripts/run-dev;PORTS_HOLDER=${_ports_holder}")

@@ -13,7 +13,7 @@
 #   runs one node on the same port and state, with what was deployed before;
 # - a node port taken meanwhile is said with what a running wallet does, and
 #   doing what the line says puts the node back on its old port.
-#   devserver_by_hand_test.sh   (DEVSERVER, ANVIL, DEPLOY_DEV_TOKEN, RUN_DEV in the environment)
+#   devserver_by_hand_test.sh   (DEVSERVER, ANVIL, DEPLOY_DEV_TOKEN, RUN_DEV, PORTS_HOLDER in the environment)
 # Exits 77 (skipped) without anvil.
 set -uo pipefail
 fail() { echo "FAIL: $*"; exit 1; }
@@ -74,6 +74,17 @@ print(urllib.request.urlopen(request, timeout=5).read().decode())' "$@"
 
 # --- a folder no server ever ran on: nothing to deploy to, said in one line.
 deploy_refused "no development server has run on $state"
+
+# The server's ports, as the other tests give theirs (tests/testutil/devserver_ports.h):
+# outside the kernel's ephemeral range, so that a start below finds them free on a busy machine.
+mkdir -p "$state"
+"$PORTS_HOLDER" DevserverPortsHolder "$state" > "$work/ports.out" 2>&1 &
+servers+=("$!")
+for _ in $(seq 300); do
+    grep -q '^ready$' "$work/ports.out" && break
+    sleep 0.1
+done
+grep -q '^ready$' "$work/ports.out" || fail "no ports for the server: $(cat "$work/ports.out")"
 
 # --- started by hand: its log is written; the token goes to its node.
 start_by_hand "$work/first.out"

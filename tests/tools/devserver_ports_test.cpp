@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
 namespace devserver_ports_test {
 
 // The ports a test gives its development server: outside the kernel's
@@ -119,6 +121,26 @@ void TstDevserverPorts::aStartIsHeldToItsPorts()
     else
         QVERIFY2(found.startsWith(wrong.replace(QStringLiteral("%1"), QString::number(before))), qPrintable(found));
 }
+
+// The ports of a server that a test in another language starts
+// (devserver_by_hand_test.sh): `<executable> DevserverPortsHolder DIR` gives
+// DIR its ports.json, says "ready", and holds the block until it is ended.
+[[maybe_unused]] static const bool kHolderRegistered =
+    qv::test::registerTestClass("DevserverPortsHolder", qv::test::TestApp::Core, [](int argc, char **argv) {
+        if (argc < 2) {
+            std::fprintf(stderr, "usage: %s DevserverPortsHolder DIR\n", argv[0]);
+            return 2;
+        }
+        qv::test::DevserverPorts ports;
+        QString error;
+        if (!ports.prepare(QString::fromLocal8Bit(argv[1]), &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return QCoreApplication::exec();
+    });
 
 QV_TEST_GUILESS_MAIN(TstDevserverPorts)
 
