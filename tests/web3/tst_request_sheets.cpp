@@ -172,8 +172,9 @@ QCoro::Task<std::optional<QString>> pageTransaction(Web3SheetsView *view, qv::wa
                                                     Json params)
 {
     auto holder = std::make_unique<DappTxResult>();
-    const std::optional<QString> closedWith =
-        co_await view->transaction(account, params, PageRequester{QStringLiteral("http://127.0.0.1:5173"), {}}, holder.get());
+    const PageRequester requester{QStringLiteral("http://127.0.0.1:5173"), {}};
+    QCoro::Task<std::optional<QString>> sheet = view->transaction(account, params, requester, holder.get());
+    const std::optional<QString> closedWith = co_await sheet;
     holder->sheetClosed(closedWith);
     if (!holder->isCompleted())
         co_await qCoro(holder.get(), &DappTxResult::completed);
