@@ -109,11 +109,12 @@ endfunction()
 # replaces something process-wide, e.g. operator new), is an executable of its own.
 # DEPENDS (e.g. a program the test starts, its path given in ENV) holds for the
 # whole folder's executable.
-# Tests run with the offscreen platform plugin and a private HOME/XDG tree so
-# they never touch the user's files. KEYRING runs the test inside a private
-# D-Bus session with an unlocked gnome-keyring (tests/testutil/with_test_keyring.sh),
-# for code that uses SecureStorage. SESSION_BUS runs it inside a private D-Bus
-# session (dbus-run-session) and nothing else.
+# Tests run with the offscreen platform plugin and a private HOME/XDG tree
+# (runtime folder included) so they never touch the user's files. KEYRING runs
+# the test inside a private D-Bus session with an unlocked gnome-keyring
+# (tests/testutil/with_test_keyring.sh), for code that uses SecureStorage.
+# SESSION_BUS runs it inside a private D-Bus session (dbus-run-session) and
+# nothing else.
 option(QV_TEST_GROUPS "Link the test classes of one test folder into one executable" ON)
 set(QV_TEST_UNITY_BATCH 32 CACHE STRING "Test sources per unity batch")
 
@@ -156,8 +157,9 @@ function(qv_add_test name)
     add_test(NAME ${name} COMMAND ${_command})
   endif()
   set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
+  qv_test_runtime_dir(_runtime ${_home})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;${T_ENV}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;XDG_RUNTIME_DIR=${_runtime};${T_ENV}"
     TIMEOUT 300)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
@@ -165,6 +167,18 @@ function(qv_add_test name)
   if("webengine" IN_LIST T_LABELS)
     qv_test_runs_web_engine(${name})
   endif()
+endfunction()
+
+# A test's runtime folder ($XDG_RUNTIME_DIR) below its home `home`, private
+# (mode 0700), made now, into the variable `out`. Without one, Qt makes a
+# `runtime-<user>` folder and the sound server's client `pulse-*` folders in
+# the temporary folder, which nothing removes, and the tests running side by
+# side share them.
+function(qv_test_runtime_dir out home)
+  set(_dir ${home}/runtime)
+  file(MAKE_DIRECTORY ${_dir})
+  file(CHMOD ${_dir} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set(${out} ${_dir} PARENT_SCOPE)
 endfunction()
 
 # Test `name` runs the real web engine: it carries the label "webengine" (the
