@@ -47,6 +47,7 @@
 #include "platform/log.h"
 #include "platform/preference_store.h"
 #include "platform/secure_storage.h"
+#include "testutil/remove_at_exit.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -83,7 +84,14 @@ struct SessionHarness
     // The main window's service set.
     std::unique_ptr<SessionServices> session;
 
-    ~SessionHarness() { stop(); }
+    // The folder goes with the harness; a save of the session that was still
+    // waiting on secure storage writes the preference file once more when it
+    // goes on, and so makes the folder again: it is removed again at exit.
+    ~SessionHarness()
+    {
+        stop();
+        qv::test::removeAgainAtExit(dir.path());
+    }
 
     bool start(int scale = 50)
     {
