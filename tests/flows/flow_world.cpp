@@ -4,6 +4,7 @@
 #include "app/core/sqlite/sqlite.h"
 #include "host/host_application.h"
 #include "platform/app_config.h"
+#include "testutil/remove_at_exit.h"
 #include "testutil/test_main.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTest>
-#include <QUuid>
 
 #include <csignal>
 #include <cstdio>
@@ -212,9 +212,10 @@ bool FlowServer::areFriends(const QString &uidA, const QString &uidB) const
 
 // --- the second program -----------------------------------------------------------
 
-RemotePerson::RemotePerson(QString label, QProcessEnvironment env)
+RemotePerson::RemotePerson(QString label, QProcessEnvironment env, QString socketPath)
     : Person(std::move(label))
     , m_env(std::move(env))
+    , m_socketPath(std::move(socketPath))
 {
 }
 
@@ -270,8 +271,7 @@ QString RemotePerson::ended()
 bool RemotePerson::start(QString *error)
 {
     m_server = std::make_unique<QLocalServer>();
-    const QString name = QStringLiteral("qv-flow-peer-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!m_server->listen(name)) {
+    if (!m_server->listen(m_socketPath)) {
         *error = QStringLiteral("cannot listen for the second program: ") + m_server->errorString();
         return false;
     }
@@ -360,9 +360,16 @@ FlowWorld::~FlowWorld()
     }
     m_remote.reset();
     closeLocal();
+    if (m_hadTempDir)
+        qputenv("TMPDIR", m_tempDir);
+    else
+        qunsetenv("TMPDIR");
     m_server.stop();
     faults << m_server.fault();
-    qv::test::failOnChildFaults(faults);
+    // The web engine's profiles of the local person live on in this process
+    // and write into the world's folder after it is gone.
+    qv::test::removeAgainAtExit(m_root.path());
+    qv::test::failOnChildFaults(faults, [this] { m_root.remove(); });
 }
 
 bool FlowWorld::start(const FlowServer::Options &options)
@@ -389,9 +396,12 @@ QProcessEnvironment FlowWorld::personEnvironment(const QString &label) const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = m_root.filePath(QStringLiteral("people/") + label);
-    for (const char *sub : {"config", "data", "cache"})
+    for (const char *sub : {"config", "data", "cache", "tmp"})
         QDir().mkpath(home + QLatin1Char('/') + QLatin1String(sub));
     env.insert(QStringLiteral("HOME"), home);
+    // What the program writes to the temporary folder (a picture pasted or
+    // picked to send, a video's poster) goes with the world.
+    env.insert(QStringLiteral("TMPDIR"), home + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
@@ -406,7 +416,7 @@ Person &FlowWorld::local(const QString &label)
         return *m_local;
     const QProcessEnvironment env = personEnvironment(label);
     for (const QString &key : {QStringLiteral("HOME"), QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("XDG_DATA_HOME"),
-                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("QV_CONFIG_FILE"),
+                               QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("TMPDIR"), QStringLiteral("QV_CONFIG_FILE"),
                                QStringLiteral("QV_SECURE_SERVICE")})
         qputenv(key.toLocal8Bit().constData(), env.value(key).toUtf8());
     m_host = openProgramWindows();
@@ -417,7 +427,8 @@ Person &FlowWorld::local(const QString &label)
 Person &FlowWorld::remote(const QString &label)
 {
     if (!m_remote) {
-        m_remote = std::make_unique<RemotePerson>(label, personEnvironment(label));
+        // The socket in the world's folder, whatever TMPDIR the local person has.
+        m_remote = std::make_unique<RemotePerson>(label, personEnvironment(label), m_root.filePath(QStringLiteral("peer")));
         QString error;
         if (!m_remote->start(&error))
             qWarning().noquote() << "flows:" << error;

@@ -8,13 +8,13 @@
 //   Person &alice = world.local(QStringLiteral("alice"));         // this process's windows
 //   Person &bob = world.remote(QStringLiteral("bob"));            // a second program
 //
-// Each person gets folders of their own (configuration, data, cache) and
-// secret names of their own. The program's windows are made exactly as
-// Qv_Vizo makes them (HostApplication + the application library's window
-// entry). The messenger client and the chat database are process-wide, so a
-// second signed-in user runs as a second process of this executable
-// ("FlowPeer") that makes the same windows and runs the driver's actions sent
-// over a local socket.
+// Each person gets folders of their own (configuration, data, cache,
+// temporary files) and secret names of their own. The program's windows are
+// made exactly as Qv_Vizo makes them (HostApplication + the application
+// library's window entry). The messenger client and the chat database are
+// process-wide, so a second signed-in user runs as a second process of this
+// executable ("FlowPeer") that makes the same windows and runs the driver's
+// actions sent over a local socket.
 
 #include "flows/flow_driver.h"
 #include "testutil/child_fault.h"
@@ -83,7 +83,8 @@ private:
 class RemotePerson : public Person
 {
 public:
-    RemotePerson(QString label, QProcessEnvironment env);
+    // `socketPath`: where the test listens for the second program.
+    RemotePerson(QString label, QProcessEnvironment env, QString socketPath);
     ~RemotePerson() override;
     bool start(QString *error);
     FlowStep run(const QJsonObject &command) override;
@@ -99,6 +100,7 @@ private:
     QString ended();
 
     QProcessEnvironment m_env;
+    QString m_socketPath;
     QProcess m_process;
     // What it wrote (it still goes to this process's output as it comes).
     QByteArray m_output;
@@ -135,6 +137,9 @@ public:
 private:
     QProcessEnvironment personEnvironment(const QString &label) const;
 
+    // The process's TMPDIR before the local person's, put back when the world ends.
+    const bool m_hadTempDir = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray m_tempDir = qgetenv("TMPDIR");
     QTemporaryDir m_root;
     FlowServer m_server;
     QString m_error;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace qv::test {
 
@@ -83,8 +84,8 @@ inline QString childFault(const QString &child, const ChildEnd &end, const QByte
 // Shows each fault (empty ones are none) on standard error and fails the
 // running test function. Past the class's last function (a child stopped by
 // a destructor of the test object, after what QTest counts) the process ends
-// here, failed.
-inline void failOnChildFaults(QStringList faults)
+// here, failed, after `beforeExit` (what the caller would remove on its way out).
+inline void failOnChildFaults(QStringList faults, const std::function<void()> &beforeExit = {})
 {
     faults.removeAll(QString());
     if (faults.isEmpty())
@@ -98,6 +99,8 @@ inline void failOnChildFaults(QStringList faults)
     }
     std::fprintf(stderr, "FAIL!  : %s\n", what);
     std::fflush(nullptr);
+    if (beforeExit)
+        beforeExit();
     std::_Exit(1);
 }
 
