@@ -1,6 +1,9 @@
 #include "lav_log.h"
 #include "testutil/test_main.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -117,6 +120,18 @@ void TstLavLog::defaultPathIsPerUser()
 {
     qunsetenv("QV_LAV_LOG_FILE");
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    // The lookup makes the private /tmp folder; one it made here goes again
+    // (rmdir: only while it is empty, no other program's log in it).
+    const QString fallbackFolder = QStringLiteral("/tmp/quorvex-%1").arg(getuid());
+    const bool hadFallbackFolder = QFileInfo::exists(fallbackFolder);
+    const auto restore = qScopeGuard([&] {
+        if (runtime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtime);
+        if (!hadFallbackFolder)
+            QDir().rmdir(fallbackFolder);
+    });
     qputenv("XDG_RUNTIME_DIR", m_dir.path().toLocal8Bit());
     QCOMPARE(QString::fromStdString(lav::logFilePath()), m_dir.filePath(QStringLiteral("quorvex_lumivorav.log")));
     // A runtime folder others can write is not used: the private /tmp folder is.
@@ -125,11 +140,7 @@ void TstLavLog::defaultPathIsPerUser()
     chmod(shared.toLocal8Bit().constData(), 0777);
     qputenv("XDG_RUNTIME_DIR", shared.toLocal8Bit());
     const QString fallback = QString::fromStdString(lav::logFilePath());
-    QCOMPARE(fallback, QStringLiteral("/tmp/quorvex-%1/quorvex_lumivorav.log").arg(getuid()));
-    if (runtime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", runtime);
+    QCOMPARE(fallback, fallbackFolder + QStringLiteral("/quorvex_lumivorav.log"));
 }
 
 QV_TEST_GUILESS_MAIN(TstLavLog)
