@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 namespace fuzz_session_records {
@@ -48,6 +49,9 @@ World &world()
         new QCoreApplication(argc, argv);
         qv::log::setSink([](const QString &) {});
         auto *made = new World;
+        // The world lives as long as the program; its folder goes when the program ends.
+        static QTemporaryDir *folder = &made->dir;
+        std::atexit([] { folder->remove(); });
         made->prefs = std::make_unique<PreferenceStore>(made->dir.filePath(QStringLiteral("preferences.json")));
         UserEntity me;
         me.userUid = QStringLiteral("me");
