@@ -11,7 +11,6 @@ import os
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import urllib.request
 from importlib.machinery import SourceFileLoader
@@ -103,7 +102,6 @@ def check(name, got, want):
         print(f"FAIL {name}: got {got!r}, want {want!r}")
 
 
-work = tempfile.mkdtemp()
 port = free_port()
 node = f"http://127.0.0.1:{port}"
 process = subprocess.Popen([anvil, "--host", "127.0.0.1", "--port", str(port), "--chain-id", "31337", "--silent"],
