@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QCoroTask>
 #include <QTest>
@@ -145,6 +146,11 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
     const QString clip = m_dir.filePath(QStringLiteral("clip.avi"));
     QVERIFY(writeClip(clip, 10, 5, 64, 48));
     const MomentVideoInspection result = QCoro::waitFor(MomentVideoProbe::inspect(clip));
+    // The poster is written to the temporary folder: it goes however the checks end.
+    const auto removePoster = qScopeGuard([&result] {
+        if (result.video)
+            QFile::remove(result.video->posterPath);
+    });
     QVERIFY2(result.ok(), qPrintable(result.error));
     QCOMPARE(result.video->width, 64);
     QCOMPARE(result.video->height, 48);
@@ -153,7 +159,6 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
     QImage poster;
     QVERIFY(poster.load(result.video->posterPath, "JPEG"));
     QCOMPARE(poster.size(), QSize(64, 48));
-    QFile::remove(result.video->posterPath);
 
     // Over a minute is rejected; at one frame per second this stays tiny.
     const QString longClip = m_dir.filePath(QStringLiteral("long.avi"));
