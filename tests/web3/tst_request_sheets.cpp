@@ -684,7 +684,7 @@ private slots:
         typePassword();
         QTRY_VERIFY(!passwordSheet() && sheet && sheet->isVisible());
         // Confirm is off until the node has answered.
-        const bool offWhileSending = way == u"refused" || !confirm->isEnabled();
+        const bool offWhileSending = way != u"again" || !confirm->isEnabled();
         if (way == u"again") {
             QVERIFY(node.callsOf(QStringLiteral("eth_sendRawTransaction")).isEmpty());
             pressAt(confirm);
