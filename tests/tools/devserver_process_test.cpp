@@ -74,6 +74,9 @@ void TstDevserverProcess::serverFailsTheTest()
     QProcess test;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DEVSERVER_PATH"), script);
+    // The probe's folders are in this one: a probe that ends the process on
+    // the fault leaves its own behind.
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
     test.setProcessEnvironment(env);
     test.setProcessChannelMode(QProcess::MergedChannels);
     test.start(QCoreApplication::applicationFilePath(), {QStringLiteral("DevserverProcessProbe"), where});
