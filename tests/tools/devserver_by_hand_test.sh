@@ -12,7 +12,8 @@
 # - the server killed with SIGKILL takes its node with it, and the next start
 #   runs one node on the same port and state, with what was deployed before;
 # - a node port taken meanwhile is said with what a running wallet does, and
-#   doing what the line says puts the node back on its old port.
+#   doing what the line says puts the node back on its old port;
+# - a fresh start drops the chain and keeps every port.
 #   devserver_by_hand_test.sh   (DEVSERVER, ANVIL, DEPLOY_DEV_TOKEN, RUN_DEV, PORTS_HOLDER in the environment)
 # Exits 77 (skipped) without anvil.
 set -uo pipefail
@@ -35,10 +36,11 @@ log="$state/server.log"
 # The node binary through a link of the test's own, so that it can be taken away.
 ln -s "$ANVIL" "$work/bin/anvil"
 
-# Starts a server by hand on $state (its terminal output in $1); waits for "ready".
+# Starts a server by hand on $state (its terminal output in $1, its further
+# options after it); waits for "ready".
 start_by_hand() {
     : > "$1"
-    "$DEVSERVER" --data "$state" --no-media --anvil "$work/bin/anvil" > "$1" 2>&1 &
+    "$DEVSERVER" --data "$state" --no-media --anvil "$work/bin/anvil" "${@:2}" > "$1" 2>&1 &
     server=$!
     servers+=("$server")
     for _ in $(seq 600); do
@@ -181,6 +183,24 @@ grep -q "port taken, moved" "$log" && fail "moved again: $(cat "$log")"
 [ "$(node_port)" = "$port" ] || fail "the node is on $(node_port), not back on $port"
 chain=$(rpc "$port" eth_chainId '[]')
 echo "$chain" | grep -q '"result": *"0x7a69"' || fail "no node back on $port: $chain"
+
+# --- a fresh start as the README gives it (the server stopped through its
+# lock, started again with --fresh): the chain and the accounts go, every port
+# stays, so running clients and the wallet's networks find it.
+ports_before=$(cat "$state/ports.json")
+kill "$(cat "$state/server.lock")"
+wait "$fourth" 2>/dev/null
+start_by_hand "$work/fresh.out" --fresh
+fourth=$server
+grep -q "^qv_devserver: fresh start: .* are gone; its ports stay$" "$log" || fail "the fresh start is not said: $(cat "$log")"
+grep -q "port taken, moved" "$log" && fail "a port moved: $(cat "$log")"
+[ "$(cat "$state/ports.json")" = "$ports_before" ] || fail "the ports changed: $ports_before -> $(cat "$state/ports.json")"
+for c in "$contract" "$latest"; do
+    code=$(rpc "$port" eth_getCode "[\"$c\",\"latest\"]")
+    echo "$code" | grep -q '"result": *"0x"' || fail "the token $c is still there after the fresh start: $code"
+done
+balance=$(rpc "$port" eth_getBalance '["0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","latest"]')
+echo "$balance" | grep -q '"result": *"0x21e19e0c9bab2400000"' || fail "the development account is not funded anew: $balance"
 
 # --- a node that cannot come back (its binary is gone) stops the server, said.
 rm "$work/bin/anvil"

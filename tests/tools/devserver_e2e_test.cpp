@@ -25,6 +25,7 @@ private Q_SLOTS:
     void signsInSeesSeededChatsAndGetsAnswers();
     void signedInClientSurvivesRestarts();
     void runningClientFindsTheRestartedServer();
+    void runningClientSignsInAgainAfterAFreshStart();
     void aTakenPortIsReplacedAndSaid();
     void aPortTakenJustBeforeListeningIsReplaced();
     void aGivenPortThatIsTakenFails();
@@ -211,6 +212,52 @@ void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
     QVERIFY(h.wait(s.messages().sendText(QStringLiteral("after the restart"), {})));
     QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
                                  == QStringLiteral("Echo: after the restart"),
+                             10000);
+}
+
+// A fresh start under a signed-in client that keeps running: the accounts go,
+// the addresses stay. The client's IM sign-in is refused (its account is
+// gone); signed out, it signs in again on the addresses it has and is
+// answered as before.
+void TstDevserverEndToEnd::runningClientSignsInAgainAfterAFreshStart()
+{
+    SessionHarness h;
+    QVERIFY(h.start(1));
+    m_server.pointConfigHere();
+    const QString email = QStringLiteral("heidi@example.org");
+    const QString provider = AuthProviderGate::kQuorvex.toString();
+    SessionServices &s = h.mainSession();
+    h.wait(s.lifecycle().bootstrap());
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(s.imOnline());
+
+    const Json before = m_server.config;
+    QVERIFY(m_server.restart({QStringLiteral("--fresh")}));
+    QVERIFY2(m_server.output.contains("qv_devserver: fresh start:"), m_server.output.constData());
+    const QMap<quint16, quint16> moved = qv::test::DevserverPorts::saidMoves(m_server.output);
+    for (const char *key :
+         {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"}) {
+        const auto [rest, port] = addressParts(before, key);
+        QCOMPARE(addressParts(m_server.config, key), std::make_pair(rest, int(moved.value(quint16(port), quint16(port)))));
+    }
+    m_server.pointConfigHere(); // only a port another program took meanwhile differs
+    // The server no longer knows the token the client logs in with.
+    QTRY_VERIFY_WITH_TIMEOUT(!h.logLines.filter(QStringLiteral("IM onLoginResponse code=1101")).isEmpty(), 30000);
+    QVERIFY(!s.imOnline());
+
+    h.wait(s.lifecycle().logout());
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(s.imOnline());
+    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
+                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
+    QVERIFY(echo != s.roster().friends().cend());
+    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
+    h.wait(s.conversations().openConversation(chat));
+    QVERIFY(h.wait(s.messages().sendText(QStringLiteral("after the fresh start"), {})));
+    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
+                                 == QStringLiteral("Echo: after the fresh start"),
                              10000);
 }
 

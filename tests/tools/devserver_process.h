@@ -31,7 +31,8 @@ struct DevserverProcess
 
     // Starts the server on `dataDir`; a port given here (not 0) is used as
     // it stands, the others are the ones the folder's ports.json names.
-    bool start(const QString &dataDir, quint16 webPort = 0, quint16 imPort = 0)
+    // `options` go on its command line too.
+    bool start(const QString &dataDir, quint16 webPort = 0, quint16 imPort = 0, const QStringList &options = {})
     {
         stop();
         m_dataDir = dataDir;
@@ -45,8 +46,9 @@ struct DevserverProcess
         output.clear();
         m_ready = false;
         process->start(qEnvironmentVariable("DEVSERVER_PATH"),
-                       {QStringLiteral("--data"), dataDir, QStringLiteral("--no-media"), QStringLiteral("--web-port"),
-                        QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)});
+                       QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--no-media"), QStringLiteral("--web-port"),
+                        QString::number(webPort), QStringLiteral("--im-port"), QString::number(imPort)}
+                           + options);
         if (!process->waitForStarted(5000))
             return false;
         const bool ended = QTest::qWaitFor(
@@ -105,10 +107,11 @@ struct DevserverProcess
     // restarting it under running clients: it listens where it did, but for a
     // port another program took meanwhile, which it says it moved (a running
     // client reads the new settings as it reconnects; `output` has the line).
-    bool restart()
+    // `options` go on the new run's command line (`--fresh`).
+    bool restart(const QStringList &options = {})
     {
         stop();
-        return start(m_dataDir);
+        return start(m_dataDir, 0, 0, options);
     }
 
     ~DevserverProcess() { stop(); }

@@ -120,12 +120,24 @@ private slots:
                  QStringLiteral("http://127.0.0.1:9/"));
     }
 
+    void leftOverNodeIsEndedAndItsStateKept_data()
+    {
+        QTest::addColumn<bool>("fresh");
+        QTest::addColumn<QString>("receiverWei");
+        QTest::newRow("started on its state") << false << QStringLiteral("0x21e1b440f330fca0000"); // 10000.1 ETH
+        QTest::newRow("fresh start") << true << QStringLiteral("0x21e19e0c9bab2400000");          // 10000 ETH
+    }
+
     // A node an earlier server left running on the state (that server was
     // killed before it could end it) is ended before the node of this one
     // starts: one node runs on the state, on the same port, with what the
-    // left-over one had (it writes its dump as it is asked to end).
+    // left-over one had (it writes its dump as it is asked to end). A fresh
+    // start drops that chain, the dump the left-over node wrote as it ended
+    // included: the funded accounts are as new, on the same port.
     void leftOverNodeIsEndedAndItsStateKept()
     {
+        QFETCH(bool, fresh);
+        QFETCH(QString, receiverWei);
         const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP("anvil is not installed (scripts/setup unpacks it into third_party/anvil)");
@@ -152,13 +164,15 @@ private slots:
         QStringList lines;
         services.log = [&lines](const QString &line) { lines << line; };
         QString error;
-        QVERIFY2(services.start({anvil, stateFile, port}, &error), qPrintable(error));
+        DevWalletServices::Options options{anvil, stateFile, port};
+        options.freshState = fresh;
+        QVERIFY2(services.start(options, &error), qPrintable(error));
         QVERIFY2(services.nodeRunning(), qPrintable(services.nodeProblem() + u'\n' + lines.join(u'\n')));
         QVERIFY(leftOver.waitForFinished(5000)); // ended, not left beside the new one
         QVERIFY2(lines.join(u'\n').contains(QLatin1String("still running on this state")), qPrintable(lines.join(u'\n')));
         QCOMPARE(services.nodeUrl(), url);
         QCOMPARE(services.chainData().nodeBalanceWei(QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8")).value_or(QString()),
-                 QStringLiteral("0x21e1b440f330fca0000")); // 10000.1 ETH
+                 receiverWei);
         int nodes = 0;
         for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs))
             nodes += pid.toLongLong() > 0 && files.isNodeOfThisState(pid.toLongLong());

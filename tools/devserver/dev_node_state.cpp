@@ -106,6 +106,17 @@ QString DevNodeState::setAsideDamagedState()
         .arg(m_stateFile, aside);
 }
 
+QString DevNodeState::discard()
+{
+    m_takenHash.clear();
+    for (const QString &path : {m_stateFile, m_dumpFile, m_stateFile + QStringLiteral(".damaged")}) {
+        QFile file(path);
+        if (file.exists() && !file.remove())
+            return QStringLiteral("cannot remove %1: %2").arg(path, file.errorString());
+    }
+    return {};
+}
+
 bool DevNodeState::isNodeOfThisState(qint64 pid) const
 {
     const QList<QByteArray> args = readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');

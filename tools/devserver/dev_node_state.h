@@ -47,6 +47,11 @@ public:
     // that says so, or empty when none ran.
     QString endLeftOverNode();
 
+    // Removes the state, the dump and a state set aside as damaged: the next
+    // node starts a new chain. Only while no node runs on this state (after
+    // endLeftOverNode). An empty text, or the line that says what could not go.
+    QString discard();
+
     // Records the running node's process id; forgets it once the node ended.
     void recordNode(qint64 pid) const;
     void forgetNode() const;

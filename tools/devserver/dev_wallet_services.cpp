@@ -383,6 +383,8 @@ bool DevWalletServices::start(const Options &options, QString *error)
         return false;
     }
     m_options = options;
+    if (!takeState(options, error))
+        return false;
     if (startNode(options)) {
         m_nodePort = quint16(QUrl(m_chainData.nodeUrl).port());
         watchNode();
@@ -390,19 +392,32 @@ bool DevWalletServices::start(const Options &options, QString *error)
     return true;
 }
 
+bool DevWalletServices::takeState(const Options &options, QString *error)
+{
+    if (options.stateFile.isEmpty())
+        return true;
+    // Whatever an earlier server left: its node ended (its last dump
+    // written), that dump taken, and a state that cannot be loaded set
+    // aside rather than leaving the server without a chain. A fresh start
+    // drops that chain once no node of it runs any more.
+    m_state.emplace(options.stateFile);
+    if (const QString line = m_state->endLeftOverNode(); !line.isEmpty())
+        say(line);
+    if (options.freshState) {
+        if (const QString problem = m_state->discard(); !problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
+    m_state->takeDump();
+    if (const QString line = m_state->setAsideDamagedState(); !line.isEmpty())
+        say(line);
+    return true;
+}
+
 bool DevWalletServices::startNode(const Options &options)
 {
-    if (!options.stateFile.isEmpty()) {
-        // Whatever an earlier server left: its node ended (its last dump
-        // written), that dump taken, and a state that cannot be loaded set
-        // aside rather than leaving the server without a chain.
-        m_state.emplace(options.stateFile);
-        if (const QString line = m_state->endLeftOverNode(); !line.isEmpty())
-            say(line);
-        m_state->takeDump();
-        if (const QString line = m_state->setAsideDamagedState(); !line.isEmpty())
-            say(line);
-    }
     if (options.anvil.isEmpty() || !QFileInfo(options.anvil).isExecutable()) {
         m_nodeProblem = QStringLiteral("no anvil binary (scripts/setup unpacks it into third_party/anvil)");
         return false;

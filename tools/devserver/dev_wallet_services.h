@@ -72,6 +72,8 @@ public:
         // Remembers the ports ("node", "wallet.api", "chain_data"); none: the
         // ports above as they stand.
         DevPorts *ports = nullptr;
+        // The chain starts anew: what the state file holds is dropped.
+        bool freshState = false;
     };
 
     DevWalletServices();
@@ -105,6 +107,7 @@ public:
     FakeWalletBackend &backend() { return m_backend; }
 
 private:
+    bool takeState(const Options &options, QString *error);
     bool startNode(const Options &options);
     bool runNode(const Options &options, quint16 port);
     void watchNode();

@@ -2,7 +2,7 @@
 // the client without a real server.
 //
 //   qv_devserver [--data DIR] [--config-out FILE] [--web-port N] [--im-port N] [--code 123456]
-//                [--media-ip 127.0.0.9 --media-port 10000 | --no-media] [--anvil PATH]
+//                [--media-ip 127.0.0.9 --media-port 10000 | --no-media] [--anvil PATH] [--fresh]
 //
 // State goes to DIR/devserver.sqlite and uploads to DIR/files (DIR defaults to
 // the user's data folder). Every port not given is the one this server had
@@ -147,6 +147,28 @@ bool holdStateFolder(const QString &dir, QString *holder, QString *error)
     return true;
 }
 
+// A fresh start: the server's own state in DIR goes (accounts, messages,
+// moments, groups, meetings, uploads); its ports.json, settings file, log and
+// locks stay, so clients that keep running find it where it was. The local
+// chain's state goes with the wallet services' start, once no node of it runs.
+bool discardServerState(const QDir &data, QString *error)
+{
+    for (const QString &name : {QStringLiteral("devserver.sqlite"), QStringLiteral("devserver.sqlite-wal"),
+                                QStringLiteral("devserver.sqlite-shm"), QStringLiteral("devserver.sqlite-journal")}) {
+        QFile file(data.filePath(name));
+        if (file.exists() && !file.remove()) {
+            *error = QStringLiteral("cannot remove %1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+    }
+    QDir files(data.filePath(QStringLiteral("files")));
+    if (files.exists() && !files.removeRecursively()) {
+        *error = QStringLiteral("cannot remove %1").arg(files.path());
+        return false;
+    }
+    return true;
+}
+
 quint16 portOption(const QCommandLineParser &parser, const QCommandLineOption &option, bool *ok)
 {
     const uint v = parser.value(option).toUInt(ok);
@@ -201,7 +223,11 @@ int main(int argc, char **argv)
     const QCommandLineOption livekitSecretOption(QStringLiteral("livekit-secret"),
                                                  QStringLiteral("LiveKit API secret (or QV_DEV_LIVEKIT_SECRET)."),
                                                  QStringLiteral("secret"), qEnvironmentVariable("QV_DEV_LIVEKIT_SECRET"));
-    parser.addOptions({meetingPortOption, livekitUrlOption, livekitKeyOption, livekitSecretOption});
+    const QCommandLineOption freshOption(
+        QStringLiteral("fresh"),
+        QStringLiteral("Start on a fresh state: the accounts, messages, uploads and local chain in DIR go; its ports "
+                       "stay, so running clients and the wallet's networks find the server where it was."));
+    parser.addOptions({meetingPortOption, livekitUrlOption, livekitKeyOption, livekitSecretOption, freshOption});
     parser.process(app);
 
     QFile logFile;
@@ -248,6 +274,15 @@ int main(int argc, char **argv)
     logFile.setFileName(data.filePath(QStringLiteral("server.log")));
     if (!logFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || !logFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         err << "qv_devserver: cannot write " << logFile.fileName() << ": " << logFile.errorString() << "\n";
+    if (parser.isSet(freshOption)) {
+        QString freshError;
+        if (!discardServerState(data, &freshError)) {
+            err << "qv_devserver: " << freshError << "\n";
+            return 1;
+        }
+        out << "qv_devserver: fresh start: the accounts, messages, uploads and local chain of " << data.path()
+            << " are gone; its ports stay\n";
+    }
     options.database = data.filePath(QStringLiteral("devserver.sqlite"));
     // Each listener takes its remembered port, or a free one when that is
     // taken; a port given that cannot be had fails.
@@ -328,7 +363,8 @@ int main(int argc, char **argv)
     QString walletError;
     if (!wallet.start({.anvil = parser.value(anvilOption),
                        .stateFile = data.filePath(QStringLiteral("anvil-state.json")),
-                       .ports = &ports},
+                       .ports = &ports,
+                       .freshState = parser.isSet(freshOption)},
                       &walletError)) {
         err << "qv_devserver: " << walletError << "\n";
         return 1;
