@@ -2,6 +2,7 @@
 
 #include "host/dock_badge.h"
 #include "platform/log.h"
+#include "platform/private_file.h"
 #include "platform/tray_icon.h"
 #include "platform/window_context.h"
 #include "platform/window_manager.h"
@@ -131,9 +132,8 @@ QString DesktopNotifyChannel::storePicture(const QString &iconPath)
     if (image.isNull())
         return {};
     const QString folder = pictureFolder();
-    if (!QDir().mkpath(folder))
+    if (!qv::ensurePrivateFolder(folder))
         return {};
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = folder + QStringLiteral("/quorvex-notify-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     QFile file(path);

@@ -1,7 +1,10 @@
 #include "platform/user_folders.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace qv {
 
@@ -26,6 +29,11 @@ QString documentsFolder()
     if (data.isEmpty())
         return {};
     return data + QStringLiteral("/quorvex/profiles/") + profile + QStringLiteral("/Documents");
+}
+
+QString sentFilesFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/quorvex-") + QString::number(::getuid()) + QStringLiteral("-files");
 }
 
 } // namespace qv

@@ -18,4 +18,12 @@ QString documentsFolder();
 // The documents folder the desktop reports, whatever the profile.
 QString desktopDocumentsFolder();
 
+// Where copies of the files this user sends wait for their upload (chat
+// pictures and files, the posters of moments' videos): <temporary
+// folder>/quorvex-<uid>-files, the same on every run, so that a send that
+// failed is retried from it after a restart. One folder for every profile of
+// the user (the files' names carry the time they were made). Only the path:
+// ensurePrivateFolder (private_file.h) makes it, or refuses it.
+QString sentFilesFolder();
+
 } // namespace qv

@@ -2,11 +2,13 @@
 
 #include "app/chat/chat_media_files.h"
 #include "app/media/chat_image_encode.h"
+#include "platform/log.h"
+#include "platform/private_file.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QThreadPool>
 #include <QtConcurrentRun>
 
 namespace ComposerFiles {
@@ -34,15 +36,25 @@ QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QStr
         || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
         co_return std::nullopt;
     const QString path = QDir(folder).filePath(fileName);
-    auto future = QtConcurrent::run([path, bytes]() {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+    auto future = QtConcurrent::run([folder, path, bytes]() {
+        QString error;
+        if (!qv::ensurePrivateFolder(folder, &error)) {
+            qv::log::warning(qv::log::chat(), u"[Composer] ", QStringLiteral("no private folder: ") + error);
             return false;
-        file.write(bytes);
-        return file.commit();
+        }
+        if (!qv::writePrivateFile(path, bytes, &error)) {
+            qv::log::warning(qv::log::chat(), u"[Composer] ", QStringLiteral("not staged: %1: %2").arg(path, error));
+            return false;
+        }
+        return true;
     });
     const bool written = co_await future;
     co_return written ? std::optional<QString>(path) : std::nullopt;
+}
+
+void discard(QString path)
+{
+    QThreadPool::globalInstance()->start([path] { QFile::remove(path); });
 }
 
 QString pastedImageName(qint64 stamp)

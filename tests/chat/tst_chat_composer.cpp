@@ -8,6 +8,8 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "platform/user_folders.h"
+#include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
@@ -17,7 +19,10 @@
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace tst_chat_composer {
 
@@ -41,6 +46,11 @@ QByteArray pngBytes()
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return out;
+}
+
+QCoro::Task<QList<PickedFile>> picked(QList<PickedFile> files)
+{
+    co_return files;
 }
 
 QCoro::Task<QList<PickedFile>> pickedImages(int count)
@@ -74,6 +84,10 @@ class TestChatComposer : public QObject
     Q_OBJECT
 private:
     std::unique_ptr<SessionHarness> h;
+    // The temporary folder (TMPDIR) while a test runs: what the composer
+    // stages goes to its folder of this user there.
+    std::unique_ptr<QTemporaryDir> tmp;
+    QByteArray tmpBefore;
     std::unique_ptr<QWidget> host;
     ChatComposer *composer = nullptr;
 
@@ -95,7 +109,6 @@ private:
         host = std::make_unique<QWidget>();
         host->resize(720, 600);
         composer = new ChatComposer(s(), host.get());
-        composer->attachments().tempFolder = h->dir.path();
         composer->setGeometry(0, 400, 720, 200);
         composer->setConversation(c);
         host->show();
@@ -203,17 +216,41 @@ private slots:
 
     // --- the composer over the session ---------------------------------------------
 
+    // A file of `mode` in the harness's folder.
+    QString source(const QString &name, const QByteArray &bytes, QFile::Permissions mode)
+    {
+        const QString path = h->dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.setPermissions(mode))
+            return {};
+        return path;
+    }
+
+    QStringList stagedNames() const
+    {
+        return QDir(qv::sentFilesFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+
     void init()
     {
         h = std::make_unique<SessionHarness>();
         QVERIFY(h->start());
         signIn();
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        tmpBefore = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp->path()));
     }
     void cleanup()
     {
         host.reset();
         composer = nullptr;
         h.reset();
+        if (tmpBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", tmpBefore);
+        tmp.reset();
     }
 
     // Typing saves the draft once, 400 ms after the last change; a switch
@@ -416,6 +453,8 @@ private slots:
         QCOMPARE(ImageAlbum::localPathsOf(upserted.first().localPath).size(), 99);
         QTRY_VERIFY_WITH_TIMEOUT(h->im->keptCountOfType(2) == 1, 30000);
         QCOMPARE(ImageAlbum::tryParse(sentText(h->im->keptPacketsOfType(2).first()))->items.size(), 99);
+        // The album keeps its pictures in the profile: the staged ones are gone.
+        QTRY_COMPARE(stagedNames(), QStringList());
     }
 
     // Two images go as two picture messages, without a question.
@@ -430,6 +469,121 @@ private slots:
             const auto body = qv::json::parseObject(qv::json::qstr(packet.value("dataContent", std::string())));
             QCOMPARE(qv::json::integer(*body, {"ty"}), int(MessageType::Image));
         }
+        QTRY_COMPARE(stagedNames(), QStringList());
+    }
+
+    // What the user sends is staged in the user's own folder of the temporary
+    // folder (0700), each copy 0600 whatever its source's mode. A picture's
+    // copy goes once its message keeps one of its own in the profile; a file's
+    // stays, as its message names it (retry, open, save and forward read it).
+    void stagedCopiesArePrivate()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        const QString folder = qv::sentFilesFolder();
+        QCOMPARE(composer->attachments().tempFolder, folder);
+        QCOMPARE(QFileInfo(folder).path(), QDir(tmp->path()).canonicalPath());
+        const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        const QFile::Permissions everyone = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+        const QString secret = source(QStringLiteral("secret.txt"), "only mine", ownerOnly);
+        const QString open = source(QStringLiteral("open.txt"), "anyone's", everyone);
+        const QString picture = source(QStringLiteral("picture.png"), pngBytes(), everyone);
+        QVERIFY(!secret.isEmpty() && !open.isEmpty() && !picture.isEmpty());
+
+        // Each message as it is made, and the staged files' modes at that moment.
+        QList<ChatMessage> made;
+        QMap<QString, int> stagedModes;
+        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) {
+            for (const ChatMessage &seen : std::as_const(made))
+                if (seen.fingerprint == m.fingerprint)
+                    return;
+            made << m;
+            for (const QString &name : stagedNames())
+                stagedModes.insert(name, qv::test::fileMode(QDir(folder).filePath(name)));
+        });
+        const QList<std::pair<QString, bool>> sends{{secret, false}, {open, false}, {picture, true}};
+        for (const auto &send : sends) {
+            const QString path = send.first;
+            composer->attachments().pickFiles = [path](bool) {
+                return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
+            };
+            const qsizetype before = made.size();
+            composer->attachments().pickAndSend(send.second);
+            QTRY_COMPARE(made.size(), before + 1);
+        }
+
+        for (int i = 0; i < 2; ++i) {
+            const QString staged = made[i].localPath.value_or(QString());
+            QCOMPARE(QFileInfo(staged).path(), folder);
+            QVERIFY(QFileInfo(staged).fileName().startsWith(QStringLiteral("chat_file_")));
+            QCOMPARE(qv::test::fileMode(staged), 0600);
+            QFile copy(staged);
+            QVERIFY(copy.open(QIODevice::ReadOnly));
+            QCOMPARE(copy.readAll(), i == 0 ? QByteArray("only mine") : QByteArray("anyone's"));
+        }
+        QCOMPARE(made[2].msgType, int(MessageType::Image));
+        QCOMPARE(QFileInfo(made[2].localPath.value_or(QString())).path(), s().messages().outgoingImageFolder);
+        QStringList pictures;
+        for (auto it = stagedModes.cbegin(); it != stagedModes.cend(); ++it) {
+            QCOMPARE(it.value(), 0600);
+            if (it.key().endsWith(QStringLiteral(".jpg")))
+                pictures << it.key();
+        }
+        QCOMPARE(pictures.size(), 1);
+        QTRY_VERIFY(!stagedNames().contains(pictures.first()));
+        QCOMPARE(stagedNames().size(), 2);
+
+        const QFileInfo info(folder);
+        QVERIFY(info.isDir() && !info.isSymLink());
+        QCOMPARE(info.ownerId(), ::getuid());
+        QCOMPARE(qv::test::fileMode(folder), 0700);
+        // Nothing else of the client's lies in the temporary folder itself.
+        QCOMPARE(QDir(tmp->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{info.fileName()});
+        QTRY_COMPARE(h->im->keptCountOfType(2), 3);
+    }
+
+    // A staging folder that is not the user's alone is refused as it is: the
+    // send fails as a failed write does, and nothing is written where it leads.
+    void refusedFolderFailsTheSend_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("link, file") << "link" << false;
+        QTest::newRow("link, picture") << "link" << true;
+        QTest::newRow("others may read, file") << "0755" << false;
+    }
+    void refusedFolderFailsTheSend()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, image);
+        const QString folder = qv::sentFilesFolder();
+        const QString elsewhere = h->dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkdir(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (kind == u"link") {
+            QVERIFY(QFile::link(elsewhere, folder));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                                      | QFile::ExeOther));
+        }
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        const QString path = image ? source(QStringLiteral("picture.png"), pngBytes(), QFile::ReadOwner | QFile::WriteOwner)
+                                   : source(QStringLiteral("note.txt"), "note", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!path.isEmpty());
+        composer->attachments().pickFiles = [path](bool) {
+            return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
+        };
+        QList<ChatMessage> upserted;
+        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) { upserted << m; });
+        composer->attachments().pickAndSend(image);
+        QTRY_COMPARE(snackText(), QStringLiteral("Send failed"));
+        QVERIFY(upserted.isEmpty());
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        QCOMPARE(stagedNames(), QStringList());
+        if (kind != u"link")
+            QCOMPARE(qv::test::fileMode(folder), kind.toInt(nullptr, 8));
+        QCOMPARE(h->im->keptCountOfType(2), 0);
     }
 
     // A recording that reaches 60 s is stopped and sent without a click.

@@ -1,17 +1,22 @@
 #include "app/chat/chat_composer_files.h"
+#include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace tst_composer_files {
 
 // The composer's file work without widgets: reading, JPEG encoding, staging
-// under a plain name only, and the names the send paths stage under.
+// under a plain name only and into a folder only the user can enter, and the
+// names the send paths stage under.
 class TstComposerFiles : public QObject
 {
     Q_OBJECT
@@ -19,6 +24,8 @@ private Q_SLOTS:
     void readAndEncode();
     void stageWritesOnlyPlainNames_data();
     void stageWritesOnlyPlainNames();
+    void stageOnlyIntoAPrivateFolder_data();
+    void stageOnlyIntoAPrivateFolder();
     void stagedNames_data();
     void stagedNames();
 };
@@ -71,9 +78,66 @@ void TstComposerFiles::stageWritesOnlyPlainNames()
         QFile file(*path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArrayLiteral("abc"));
+        QCOMPARE(qv::test::fileMode(*path), 0600);
     }
     // Nothing lands beside the folder either way.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("../escape"))));
+}
+
+// The folder is used when it is this user's, a folder itself and of mode
+// 0700, and made so when missing; anything else is refused as it is, and
+// nothing is written into it or where it leads.
+void TstComposerFiles::stageOnlyIntoAPrivateFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("missing: made") << "missing" << true;
+    QTest::newRow("private") << "private" << true;
+    QTest::newRow("a link to a private folder") << "link" << false;
+    QTest::newRow("others may enter") << "0711" << false;
+    QTest::newRow("others may read") << "0755" << false;
+    QTest::newRow("the group may enter") << "0750" << false;
+    QTest::newRow("another user's") << "foreign" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+void TstComposerFiles::stageOnlyIntoAPrivateFolder()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    int modeBefore = -1;
+    if (kind == u"private" || kind.startsWith(u'0') || kind == u"foreign") {
+        QVERIFY(QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        if (kind.startsWith(u'0'))
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), kind.toUInt(nullptr, 8)) == 0);
+        if (kind == u"foreign" && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+            QSKIP("only root can give the folder to another user");
+        modeBefore = qv::test::fileMode(folder);
+    } else if (kind == u"link") {
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else if (kind == u"file") {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    const std::optional<QString> path =
+        QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, QStringLiteral("chat_1.jpg")));
+    QCOMPARE(path.has_value(), written);
+    if (written) {
+        QCOMPARE(*path, QDir(folder).filePath(QStringLiteral("chat_1.jpg")));
+        QCOMPARE(qv::test::fileMode(folder), 0700);
+        QCOMPARE(QFileInfo(folder).ownerId(), ::getuid());
+        QCOMPARE(qv::test::fileMode(*path), 0600);
+    } else {
+        QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("chat_1.jpg"))));
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        if (modeBefore >= 0)
+            QCOMPARE(qv::test::fileMode(folder), modeBefore);
+    }
 }
 
 void TstComposerFiles::stagedNames_data()

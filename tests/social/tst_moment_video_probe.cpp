@@ -1,12 +1,17 @@
 #include "app/social/moments/moment_video_probe.h"
+#include "platform/user_folders.h"
+#include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QCoroTask>
 #include <QTest>
+
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,8 +21,8 @@ namespace tst_moment_video_probe {
 }
 
 // The video check on tiny generated files: empty, over the size limit (a
-// sparse file), a short clip (length, size, poster), one over a minute, and a
-// file that is no video.
+// sparse file), a short clip (length, size, poster in the user's private
+// folder), one over a minute, and a file that is no video.
 class TstMomentVideoProbe : public QObject
 {
     Q_OBJECT
@@ -26,11 +31,24 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void shortClipGetsItsPoster();
+    void posterNeedsAPrivateFolder();
     void brokenFileIsAnError();
     void solidPoster();
 
 private:
     QString sparse(const QString &name, qint64 size);
+    // Points TMPDIR at `folder` until the returned guard goes.
+    static auto temporaryFolder(const QString &folder)
+    {
+        const QByteArray before = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(folder));
+        return qScopeGuard([before] {
+            if (before.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", before);
+        });
+    }
     // An MJPEG clip in AVI of `frames` frames at `fps`.
     bool writeClip(const QString &path, int frames, int fps, int width, int height);
 
@@ -145,13 +163,21 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
 {
     const QString clip = m_dir.filePath(QStringLiteral("clip.avi"));
     QVERIFY(writeClip(clip, 10, 5, 64, 48));
+    // The poster is written to the user's folder of the temporary folder, a
+    // folder of this test's, which goes however the checks end.
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    const auto restore = temporaryFolder(tmp.path());
     const MomentVideoInspection result = QCoro::waitFor(MomentVideoProbe::inspect(clip));
-    // The poster is written to the temporary folder: it goes however the checks end.
-    const auto removePoster = qScopeGuard([&result] {
-        if (result.video)
-            QFile::remove(result.video->posterPath);
-    });
     QVERIFY2(result.ok(), qPrintable(result.error));
+    const QString folder = qv::sentFilesFolder();
+    QCOMPARE(QFileInfo(result.video->posterPath).path(), folder);
+    QCOMPARE(QFileInfo(folder).path(), QDir(tmp.path()).canonicalPath());
+    QCOMPARE(QFileInfo(folder).ownerId(), ::getuid());
+    QCOMPARE(qv::test::fileMode(folder), 0700);
+    QCOMPARE(qv::test::fileMode(result.video->posterPath), 0600);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(folder).fileName()});
     QCOMPARE(result.video->width, 64);
     QCOMPARE(result.video->height, 48);
     QVERIFY(result.video->durationMs >= 1900 && result.video->durationMs <= 2100);
@@ -166,6 +192,24 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
     const MomentVideoInspection tooLong = MomentVideoProbe::inspectNow(longClip);
     QVERIFY(tooLong.rejected);
     QCOMPARE(*tooLong.rejected, MomentVideoRejected::Long);
+}
+
+// A folder of that name that is a link (here to a private folder elsewhere)
+// is refused as it is: no poster, an error, nothing written where it leads.
+void TstMomentVideoProbe::posterNeedsAPrivateFolder()
+{
+    const QString clip = m_dir.filePath(QStringLiteral("linked.avi"));
+    QVERIFY(writeClip(clip, 2, 5, 16, 16));
+    QTemporaryDir tmp;
+    QTemporaryDir elsewhere;
+    QVERIFY(tmp.isValid() && elsewhere.isValid());
+    const auto restore = temporaryFolder(tmp.path());
+    QVERIFY(QFile::link(elsewhere.path(), qv::sentFilesFolder()));
+    const MomentVideoInspection result = MomentVideoProbe::inspectNow(clip);
+    QVERIFY(!result.ok());
+    QVERIFY(!result.rejected);
+    QVERIFY(result.error.contains(QStringLiteral("symbolic link")));
+    QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
 }
 
 void TstMomentVideoProbe::brokenFileIsAnError()

@@ -14,9 +14,9 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "platform/user_folders.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -56,7 +56,7 @@ ComposerAttachments::ComposerAttachments(SessionServices &session, QWidget &owne
                                          std::function<Conversation()> target)
     : QObject(&owner), m_session(&session), m_owner(owner), m_clock(std::move(clock)), m_target(std::move(target))
 {
-    tempFolder = QDir::tempPath();
+    tempFolder = qv::sentFilesFolder();
     QPointer<QWidget> parent(&owner);
     pickFiles = [parent](bool images) { return systemPicker(parent, images); };
     editImage = [](QByteArray bytes) { return ComposerFiles::encodeJpeg(std::move(bytes)); };
@@ -110,7 +110,7 @@ QCoro::Task<void> ComposerAttachments::editAndSendImage(QByteArray bytes)
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
     }
-    auto step = sendPickedBytes(*jpeg, *path, QStringLiteral("paste.jpg"), true);
+    auto step = sendPickedBytes(*jpeg, *path, QStringLiteral("paste.jpg"), true, true);
     co_await step;
 }
 
@@ -155,7 +155,7 @@ QCoro::Task<void> ComposerAttachments::pickAndSend(bool image)
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
     }
-    auto step = sendPickedBytes(*bytes, *path, file.name, false);
+    auto step = sendPickedBytes(*bytes, *path, file.name, false, true);
     co_await step;
 }
 
@@ -168,13 +168,24 @@ std::function<void(const ChatMessage &)> ComposerAttachments::announceCreated(st
     };
 }
 
-QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage)
+QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage,
+                                                        bool staged)
 {
     QPointer<ComposerAttachments> guard(this);
     if (!m_session)
         co_return;
     auto created = std::make_shared<bool>(false);
-    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, announceCreated(created));
+    std::function<void(const ChatMessage &)> onCreated = announceCreated(created);
+    if (isImage && staged)
+        // A picture message keeps a copy of its own in the profile, and is sent
+        // and retried from that: the staged one is needed no more. Without that
+        // copy the message names the staged file, which then stays.
+        onCreated = [onCreated, path](const ChatMessage &message) {
+            onCreated(message);
+            if (message.localPath && *message.localPath != path)
+                ComposerFiles::discard(path);
+        };
+    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
     const std::optional<ChatMessage> message = co_await sending;
     if (!guard)
         co_return;
@@ -242,15 +253,19 @@ QCoro::Task<void> ComposerAttachments::sendPickedImages(QList<PickedFile> files)
         if (!bytes)
             continue;
         QString path = file.path;
-        if (path.isEmpty()) {
-            const QString name = ComposerFiles::imageName(m_clock(), file.name);
-            auto write = ComposerFiles::stage(*bytes, tempFolder, name);
+        const bool staging = path.isEmpty();
+        if (staging) {
+            auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::imageName(m_clock(), file.name));
             const std::optional<QString> staged = co_await write;
             if (!guard)
                 co_return;
-            path = staged.value_or(QDir(tempFolder).filePath(name));
+            if (!staged) {
+                sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+                co_return;
+            }
+            path = *staged;
         }
-        auto step = sendPickedBytes(*bytes, path, safeBaseName(file.name, QFileInfo(path).fileName()), true);
+        auto step = sendPickedBytes(*bytes, path, safeBaseName(file.name, QFileInfo(path).fileName()), true, staging);
         co_await step;
         if (!guard)
             co_return;
@@ -276,14 +291,33 @@ QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
         const std::optional<QString> path = co_await write;
         if (!guard)
             co_return;
-        if (path)
-            paths.append(*path);
+        if (!path) {
+            for (const QString &staged : std::as_const(paths))
+                ComposerFiles::discard(staged);
+            sayLastErrorOr(QStringLiteral("chat.sendFailed"));
+            co_return;
+        }
+        paths.append(*path);
     }
-    if (!m_session)
+    // The album's message keeps copies of its own in the profile and never
+    // names the staged pictures: they go once it is made, or when none was.
+    const auto discardStaged = [paths] {
+        for (const QString &path : paths)
+            ComposerFiles::discard(path);
+    };
+    if (!m_session) {
+        discardStaged();
         co_return;
+    }
     auto created = std::make_shared<bool>(false);
-    auto sending = m_session->messages().sendImageAlbum(paths, announceCreated(created));
+    const std::function<void(const ChatMessage &)> announce = announceCreated(created);
+    auto sending = m_session->messages().sendImageAlbum(paths, [announce, discardStaged](const ChatMessage &message) {
+        announce(message);
+        discardStaged();
+    });
     const std::optional<ChatMessage> album = co_await sending;
+    if (!*created)
+        discardStaged();
     if (!guard)
         co_return;
     if (album)

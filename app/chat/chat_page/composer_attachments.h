@@ -56,7 +56,8 @@ public:
     QCoro::Task<void> sendVoice(VoiceRecordResult recorded);
 
     // --- what tests and shots replace -------------------------------------------------
-    // Where picked and pasted pictures are written before sending.
+    // Where picked and pasted pictures and picked files are written before
+    // sending: qv::sentFilesFolder(), only this user's.
     QString tempFolder;
     // The platform file picker: pictures only (several) or any one file.
     std::function<QCoro::Task<QList<PickedFile>>(bool images)> pickFiles;
@@ -69,7 +70,8 @@ signals:
 
 private:
     QCoro::Task<void> editAndSendImage(QByteArray bytes);
-    QCoro::Task<void> sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage);
+    // `staged`: `path` is a copy this composer wrote into tempFolder.
+    QCoro::Task<void> sendPickedBytes(QByteArray bytes, QString path, QString name, bool isImage, bool staged);
     QCoro::Task<void> sendAlbum(QList<PickedFile> files);
     // What a send calls when its message is made (before the upload): the
     // message shows at once and `created` records that it was.

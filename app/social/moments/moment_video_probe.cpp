@@ -2,6 +2,8 @@
 
 #include "app/core/modules/module_loader.h"
 #include "app/social/moments/video_probe_module.h"
+#include "platform/private_file.h"
+#include "platform/user_folders.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -10,7 +12,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QLibrary>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -112,13 +113,15 @@ MomentVideoInspection inspectNow(const QString &path)
     QByteArray poster = frame.isNull() ? QByteArray() : jpeg(frame, 85);
     if (poster.isEmpty())
         poster = solidPoster();
-    const QString posterPath = QDir(QDir::tempPath())
-                                   .filePath(QStringLiteral("moment_video_poster_%1.jpg")
-                                                 .arg(QDateTime::currentMSecsSinceEpoch() * 1000
-                                                      + posterSequence.fetch_add(1) % 1000));
-    QSaveFile save(posterPath);
-    if (!save.open(QIODevice::WriteOnly) || save.write(poster) != poster.size() || !save.commit()) {
-        out.error = QStringLiteral("cannot write %1").arg(posterPath);
+    // Beside the copies of the files this user sends: a publish that failed
+    // uploads the poster again from there.
+    const QString folder = qv::sentFilesFolder();
+    const QString posterPath = QDir(folder).filePath(QStringLiteral("moment_video_poster_%1.jpg")
+                                                         .arg(QDateTime::currentMSecsSinceEpoch() * 1000
+                                                              + posterSequence.fetch_add(1) % 1000));
+    QString writeError;
+    if (!qv::ensurePrivateFolder(folder, &writeError) || !qv::writePrivateFile(posterPath, poster, &writeError)) {
+        out.error = QStringLiteral("cannot write %1: %2").arg(posterPath, writeError);
         return out;
     }
     out.video = MomentLocalVideo{path, posterPath, std::max<qint64>(0, durationMs), std::max<qint64>(0, width),
