@@ -13,7 +13,10 @@ AppOverlay::AppOverlay(QWidget *context, QRgb barrier)
     , m_barrier(barrier)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
+    // Given the keyboard as it shows, never by a click: a press on the
+    // barrier, on the content's body or on a control inside that is off
+    // leaves the keyboard where it is (in a field of the content).
+    setFocusPolicy(Qt::TabFocus);
     KeyboardFocus::watchInput();
     // Opened by a key (Enter on a button) or by a click: the focus that goes
     // back on closing shows a ring only in the first case.

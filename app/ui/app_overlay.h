@@ -5,7 +5,9 @@
 // content, or Escape, dismisses it (dismissed()); the barrier colour is
 // painted under the content. Shown, it takes the keyboard focus unless a
 // widget inside it has it, so Escape reaches it however it was opened; Tab
-// goes round the controls inside it, never to the page under the barrier.
+// goes round the controls inside it, never to the page under the barrier. A
+// press on the barrier, on the content's body or on a control that is off
+// leaves the keyboard where it is.
 // Closed while it holds the focus, it hands the focus back to the widget that
 // had it before it opened (a sheet under a closed dialog takes Escape again),
 // or, when that widget has gone meanwhile, to the overlay it lay in; that

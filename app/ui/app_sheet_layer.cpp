@@ -17,7 +17,12 @@ AppSheetLayer::AppSheetLayer(Mode mode, QWidget *content, QWidget *parent)
     : QWidget(parent), m_mode(mode), m_content(content)
 {
     setObjectName(QStringLiteral("app-sheet-layer"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Given the keyboard only by takeFocus(), never by a click: a press on its
+    // barrier, on the sheet's body or on a control of the sheet that is off
+    // would take it from the field that has it (the second press of a double
+    // click that opened a password sheet lands on its Confirm, off while the
+    // field is empty, and what was typed next went nowhere).
+    setFocusPolicy(Qt::TabFocus);
     if (m_content) {
         m_content->setParent(this);
         m_content->installEventFilter(this);

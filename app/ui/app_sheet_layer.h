@@ -7,8 +7,10 @@
 // dismissible. Shown, it takes the keyboard: its first text field, else the
 // layer itself (Escape reaches it); while it is up, nothing under it takes
 // the focus back, and Tab goes round the controls of the sheet, never to the
-// page under it. Hidden or gone while it holds the focus, it hands the focus
-// back to the widget that had it before it opened.
+// page under it. A press on the barrier, on the sheet's body or on a control
+// that is off leaves the keyboard where it is. Hidden or gone while it holds
+// the focus, it hands the focus back to the widget that had it before it
+// opened.
 
 #include <QPixmap>
 #include <QPointer>

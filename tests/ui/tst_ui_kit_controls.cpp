@@ -4,7 +4,8 @@
 // its fills by state, its content hook and checked look, its keyboard focus
 // and keys, a holder's children clicking through, the focus rings shown
 // only from the keyboard, Tab kept inside an
-// open sheet, the spinner's
+// open sheet, the keyboard left in a sheet's field by presses that take
+// nothing, the spinner's
 // part-done arc, the toast over an area, and the check boxes' marks in both
 // themes.
 #include "app/ui/app_button.h"
@@ -584,6 +585,94 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(nav->routeCount(), 1);
         QCOMPARE(QApplication::focusWidget(), opener);
+    }
+
+    // A press on a control of a sheet that is off, on the sheet's body or on
+    // the barrier of a sheet that stays leaves the keyboard in the field that
+    // has it: the second press of a double click on the button that opened a
+    // password sheet lands on the sheet's Confirm, off while the field is
+    // empty, and what was typed next went nowhere. A click on another field
+    // takes the keyboard there.
+    void pressOnASheetLeavesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("wallet"); // the sheet layer on a navigator, else the window's overlay
+        QTest::addColumn<QString>("where");
+        for (const bool wallet : {true, false}) {
+            const char *kind = wallet ? "sheet layer" : "overlay";
+            for (const char *where : {"off", "body", "barrier"})
+                QTest::addRow("%s, %s", kind, where) << wallet << QString::fromLatin1(where);
+        }
+    }
+    void pressOnASheetLeavesTheKeyboard()
+    {
+        QFETCH(bool, wallet);
+        QFETCH(QString, where);
+        QWidget window;
+        window.resize(300, 400);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *field = new QLineEdit(content);
+        auto *other = new QLineEdit(content);
+        auto *confirm = new AppButton(AppButton::Kind::Filled, [] { return QStringLiteral("Confirm"); }, content);
+        confirm->setEnabled(false);
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(other), static_cast<QWidget *>(confirm)})
+            column->addWidget(w);
+        if (wallet) {
+            auto *nav = new AppNavigator(&window);
+            nav->setGeometry(window.rect());
+            nav->setHome(new QWidget);
+            auto *layer = new AppSheetLayer(AppSheetLayer::Mode::Sheet, content);
+            layer->dismissible = false;
+            nav->pushRoute(layer, AppNavigator::RouteKind::Popup, QStringLiteral("sheet"));
+        } else {
+            auto *overlay = new AppOverlay(&window, 0x80000000);
+            content->setParent(overlay);
+            content->setGeometry(0, 200, 300, 200);
+            overlay->setContent(content);
+            overlay->show();
+        }
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus(Qt::PopupFocusReason); // as the sheet gives it on opening
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        // Pressed as a person's click lands: on whatever is on top there.
+        const auto press = [&window](QPoint at) {
+            QWidget *top = window.childAt(at);
+            if (!top)
+                return top;
+            const QPoint local = top->mapFrom(&window, at);
+            QTest::mousePress(top, Qt::LeftButton, {}, local);
+            QTest::mouseDClick(top, Qt::LeftButton, {}, local); // the second press of a double click
+            QTest::mouseRelease(top, Qt::LeftButton, {}, local);
+            return top;
+        };
+        QPoint at;
+        if (where == u"off")
+            at = confirm->mapTo(&window, confirm->rect().center());
+        else if (where == u"body")
+            at = content->mapTo(&window, QPoint(content->width() / 2, 4)); // above the field, inside the margin
+        else
+            at = QPoint(window.width() / 2, 4);
+        QWidget *pressed = press(at);
+        QVERIFY(pressed);
+        QCOMPARE(pressed, where == u"off" ? static_cast<QWidget *>(confirm)
+                 : where == u"body"      ? content
+                                         : window.childAt(at));
+        QVERIFY(where != u"barrier" || !content->isAncestorOf(pressed));
+        QCOMPARE(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+        QCOMPARE(field->text(), QStringLiteral("secret"));
+        QVERIFY(content->isVisible());
+
+        // A click on another field takes the keyboard there.
+        press(other->mapTo(&window, other->rect().center()));
+        QCOMPARE(QApplication::focusWidget(), other);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+        QCOMPARE(other->text(), QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("secret"));
     }
 
     // A dialog opened over a sheet and closed (deleted, as sheets close) hands

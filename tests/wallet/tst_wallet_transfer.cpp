@@ -1,21 +1,30 @@
 // The transfer page against a fake node: the amount filter, the hint and
 // "All" tables, amount parsing, the countdown on a scaled clock, the tier
 // kept across reloads, the send with the fee raise after "underpriced", the
-// pending record, the one-send-at-a-time guard, and the page's controls.
+// pending record, the one-send-at-a-time guard, the page's controls, and
+// the password typed after a double-clicked Confirm.
 
 #include "app/core/l10n/app_strings.h"
 #include "app/wallet/pages/transfer/transfer_page.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "app/wallet/pages/base/wallet_navigation.h"
+#include "app/wallet/pages/widgets/dialog/password_field.h"
+#include "app/wallet/pages/widgets/dialog/wallet_password_dialogs.h"
 #include "app/wallet/services/data/wallet_manager.h"
+#include "app/wallet/services/dialogs/scripted_dialogs.h"
+#include "app/wallet/services/wallet_container.h"
 #include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/transfer/transfer_controller.h"
 #include "app/wallet/storage/keys/core_private_key.h"
 #include "fakes/fake_evm_node.h"
+#include "testutil/event_rounds.h"
 #include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
+#include "wallet_pages_fixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -666,6 +675,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(pendingRows().size(), 1, 30000);
         QCOMPARE(await(std::move(running)).hash, std::nullopt);
+    }
+
+    // Confirm double-clicked on the send page: the second press lands on the
+    // Confirm of the password sheet the first one opened, off while its field
+    // is empty; the field keeps the keyboard, and the password typed and
+    // Enter send the transfer once.
+    void doubleClickedConfirmLeavesTheKeyboardInThePassword()
+    {
+        qv::test::WalletPagesFixture f(m_node->url());
+        f.app->resize(430, 800);
+        QApplication::setActiveWindow(f.app);
+        QVERIFY(QTest::qWaitForWindowActive(f.app));
+        // The development account's key behind the password "secret".
+        WalletContainer *container = f.host->container();
+        const WalletDialogs shown = container->dialogs();
+        ScriptedPasswordPrompt setUp;
+        setUp.newPassword = QStringLiteral("secret");
+        container->setDialogs({&setUp, shown.loading});
+        WalletManager manager(f.data());
+        QVERIFY(await(manager.importPrivateKeyCreateWallet(QStringLiteral("ETH-0"), kEvm, kChain,
+                                                           CorePrivateKey::fromHex(kKey).value())));
+        container->setDialogs(shown);
+        m_node->balances.insert(kFrom.toLower(), QStringLiteral("2000000000000000000"));
+
+        TransferController::Deps deps = TransferPage::depsFor(f.host.get());
+        deps.checkAddressRisk = [](QString) -> QCoro::Task<bool> { co_return true; };
+        auto *page = new TransferPage(std::move(deps), assets(), assets().first());
+        page->open();
+        pushWalletPage(f.nav(), page);
+        QTRY_COMPARE(f.nav()->topWidget(), page);
+        page->findChild<QPlainTextEdit *>(QStringLiteral("transfer-recipient"))->setPlainText(kTo);
+        page->findChild<QLineEdit *>(QStringLiteral("transfer-amount"))->setText(QStringLiteral("0.1"));
+        auto *confirm = page->findChild<QAbstractButton *>(QStringLiteral("transfer-confirm"));
+        QTRY_VERIFY(confirm->isEnabled());
+
+        // Each press lands on whatever is on top where the person clicks.
+        QWidget *window = f.app->window();
+        const QPoint at = confirm->mapTo(window, confirm->rect().center());
+        QWidget *top = window->childAt(at);
+        QCOMPARE(top, confirm);
+        QTest::mouseClick(top, Qt::LeftButton, {}, top->mapFrom(window, at));
+        InputPasswordDialog *sheet = nullptr;
+        QTRY_VERIFY((sheet = f.nav()->topWidget()->findChild<InputPasswordDialog *>()));
+        // The second press comes a moment later: the sheet has settled, its
+        // field has the keyboard.
+        QVERIFY(qv::test::settle([] { return QApplication::focusWidget(); }));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(sheet->field()));
+        top = window->childAt(at);
+        QCOMPARE(top, sheet->confirmButton());
+        QVERIFY(!top->isEnabled());
+        const QPoint local = top->mapFrom(window, at);
+        QTest::mousePress(top, Qt::LeftButton, {}, local);
+        QTest::mouseDClick(top, Qt::LeftButton, {}, local);
+        QTest::mouseRelease(top, Qt::LeftButton, {}, local);
+
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
+        QCOMPARE(sheet->field()->text(), QStringLiteral("secret"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 30000);
+        QTRY_VERIFY(!f.nav()->topWidget()->findChild<InputPasswordDialog *>());
     }
 
     void pageControls()

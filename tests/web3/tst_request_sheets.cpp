@@ -181,6 +181,15 @@ QCoro::Task<std::optional<QString>> pageTransaction(Web3SheetsView *view, qv::wa
     co_return holder->result();
 }
 
+// The second press of a double click, on `target` at `at`, as the window
+// delivers it: a press, the double click, the release.
+void secondPress(QWidget *target, QPoint at)
+{
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+}
+
 template <class T>
 T *visibleChild(QWidget *root, const QString &name)
 {
@@ -241,6 +250,7 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("expectSigned");
         QTest::newRow("password typed") << "type" << true;
+        QTest::newRow("Confirm double-clicked, password typed") << "double" << true;
         QTest::newRow("Escape on the password sheet") << "escape" << false;
         QTest::newRow("password sheet closed") << "close" << false;
     }
@@ -259,13 +269,26 @@ private slots:
                               [nav](ConfirmProgress progress) { return signBehindPassword(nav, std::move(progress)); });
         QTRY_VERIFY(shownSheet());
         QTRY_VERIFY(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")));
-        QTest::mouseClick(visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm")), Qt::LeftButton);
+        auto *confirm = visibleChild<QAbstractButton>(shownSheet(), QStringLiteral("web3SheetConfirm"));
+        const QPoint confirmAt = confirm->mapTo(window(), confirm->rect().center());
+        QTest::mouseClick(confirm, Qt::LeftButton);
 
         QVERIFY(!shownSheet());
         QTRY_VERIFY(passwordSheet());
+        if (way == u"double") {
+            // The double click's second press, a moment later (the sheet has
+            // settled, the field has the keyboard): on whatever the password
+            // sheet has where Confirm was.
+            QVERIFY(qv::test::settle([] { return QApplication::focusWidget(); }));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(passwordSheet()->field()));
+            QWidget *top = window()->childAt(confirmAt);
+            QVERIFY(top && passwordSheet()->isAncestorOf(top));
+            secondPress(top, top->mapFrom(window(), confirmAt));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(passwordSheet()->field()));
+        }
         auto *field = passwordSheet()->field();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field));
-        if (way == u"type") {
+        if (way == u"type" || way == u"double") {
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         } else if (way == u"escape") {
@@ -628,6 +651,7 @@ private slots:
         QTest::newRow("Confirm again at once") << "again";
         QTest::newRow("Confirm after a refused send") << "refused";
         QTest::newRow("dismissed after the password") << "dismissed";
+        QTest::newRow("Confirm double-clicked") << "double";
     }
     void pageTransactionIsSentOnce()
     {
@@ -680,7 +704,22 @@ private slots:
             node.setPathDelay(QStringLiteral("/"), 1500);
         QPointer<AppOverlay> sheet = shownSheet();
         QPointer<QAbstractButton> confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
+        const QPoint confirmAt = confirm->mapTo(window(), confirm->rect().center());
         pressAt(confirm);
+        if (way == u"double") {
+            // The second press of the double click lands on the password
+            // sheet that the first one opened: on its Confirm, off while the
+            // field is empty. It comes a moment later: the sheet has settled,
+            // the field has the keyboard.
+            QTRY_VERIFY(passwordSheet());
+            QVERIFY(qv::test::settle([] { return QApplication::focusWidget(); }));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(passwordSheet()->field()));
+            QWidget *top = window()->childAt(confirmAt);
+            QCOMPARE(top, passwordSheet()->confirmButton());
+            QVERIFY(!top->isEnabled());
+            secondPress(top, top->mapFrom(window(), confirmAt));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(passwordSheet()->field()));
+        }
         typePassword();
         QTRY_VERIFY(!passwordSheet() && sheet && sheet->isVisible());
         // Confirm is off until the node has answered.
