@@ -9,6 +9,7 @@
 #include "app/webview/web_view.h"
 #include "fakes/fake_web_pages.h"
 #include "platform/log.h"
+#include "testutil/port_block.h"
 #include "testutil/program_usage.h"
 
 #include <QApplication>
@@ -16,7 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -57,17 +57,6 @@ int webViewsAlive()
     return n;
 }
 
-// A port nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 1;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
-
 // Shaped like an access token (the client reads it), signed by nobody.
 const QString kToken = QStringLiteral(
     "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9."
@@ -89,7 +78,7 @@ private slots:
         QStringList logLines;
         qv::log::setSink([&](const QString &line) { logLines << line; });
 
-        const QString url = QStringLiteral("ws://127.0.0.1:%1").arg(closedPort());
+        const QString url = QStringLiteral("ws://127.0.0.1:%1").arg(qv::test::closedPort());
         auto room = std::make_unique<WebRtcRoom>(RtcRoomOptions::forCall());
         QList<RtcConnectionState> states;
         connect(room.get(), &RtcRoom::connectionStateChanged, this, [&](RtcConnectionState s) { states << s; });
@@ -223,7 +212,7 @@ private slots:
             QSKIP("the LiveKit client is not built in: run scripts/setup, then configure the build again");
         CallHarness h;
         h.rooms = WebRtcRoom::factory();
-        h.liveKitUrl = QStringLiteral("ws://127.0.0.1:%1").arg(closedPort());
+        h.liveKitUrl = QStringLiteral("ws://127.0.0.1:%1").arg(qv::test::closedPort());
         QVERIFY(h.ring(0));
         h.b.m().accept();
         // The call's clock follows the real one while the pages work.
@@ -250,7 +239,7 @@ private slots:
         auto room = std::make_unique<WebRtcRoom>(RtcRoomOptions::forRooms());
         std::optional<RtcResult> result;
         auto runner = [&](RtcRoom *r) -> QCoro::Task<void> {
-            result = co_await r->connect(QStringLiteral("ws://127.0.0.1:%1").arg(closedPort()), kToken);
+            result = co_await r->connect(QStringLiteral("ws://127.0.0.1:%1").arg(qv::test::closedPort()), kToken);
         };
         runner(room.get());
         QVERIFY(room->hasPage());

@@ -1,5 +1,6 @@
 #include "flows/flow_steps.h"
 #include "flows/flow_world.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 
 #include "app/wallet/pages/qr/qr_frame_reader.h"
@@ -7,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -518,10 +518,7 @@ void TstWalletFlow::addACustomNodeAndSwitchToIt()
 void TstWalletFlow::addACustomNetwork()
 {
     Person &wendy = *m_wendy;
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 port = probe.serverPort();
-    probe.close();
+    const quint16 port = qv::test::ownFreePort();
     m_secondChain.start(qEnvironmentVariable("QV_ANVIL_PATH"),
                         {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                          QString::number(port), QStringLiteral("--chain-id"), QStringLiteral("1337"), QStringLiteral("--silent")});

@@ -3,6 +3,7 @@
 #include "fakes/fake_rest_server.h"
 #include "platform/app_config.h"
 #include "platform/log.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 
 #include <QCryptographicHash>
@@ -144,9 +145,8 @@ private slots:
         QVERIFY(slow.failed());
         QVERIFY(!slow.success);
 
-        const quint16 port = m_server->port();
-        m_server.reset(); // nothing listens there any more
-        AppConfig::instance().set(QStringLiteral("web.base"), QStringLiteral("http://127.0.0.1:%1/lumivorchat-pro").arg(port));
+        AppConfig::instance().set(QStringLiteral("web.base"),
+                                  QStringLiteral("http://127.0.0.1:%1/lumivorchat-pro").arg(qv::test::closedPort()));
         const RestResponse refused = wait(client.post(1, 1, 1, Json::object()));
         QVERIFY(refused.failed());
         QVERIFY(!refused.success);

@@ -1,26 +1,14 @@
 #include "app/im/tcp_socket_manager.h"
 #include "fakes/fake_im_server.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 namespace tst_tcp_socket_manager {
 
 // The framing and connect rules of the link, against the fake server.
-namespace {
-// A loopback port that was free a moment ago and has no listener now.
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-} // namespace
 
 class TstTcpSocketManager : public QObject
 {
@@ -192,8 +180,7 @@ void TstTcpSocketManager::closeDuringConnectDiscardsSuccess()
 
 void TstTcpSocketManager::closeDuringConnectDiscardsFailure()
 {
-    const quint16 port = unusedPort();
-    QVERIFY(port != 0);
+    const quint16 port = qv::test::closedPort();
     int failures = 0;
     m_manager->connectSocket(QStringLiteral("127.0.0.1"), port, nullptr, [&failures](const QString &) { ++failures; });
     m_manager->doneHandler();
@@ -203,8 +190,7 @@ void TstTcpSocketManager::closeDuringConnectDiscardsFailure()
 
 void TstTcpSocketManager::failedConnectReportsFailure()
 {
-    const quint16 port = unusedPort();
-    QVERIFY(port != 0);
+    const quint16 port = qv::test::closedPort();
     int failures = 0;
     m_manager->connectSocket(QStringLiteral("127.0.0.1"), port, nullptr, [&failures](const QString &) { ++failures; });
     QTRY_COMPARE_WITH_TIMEOUT(failures, 1, 30000);

@@ -2,10 +2,10 @@
 #include "app/live/room/voice_room_ws_service.h"
 #include "fakes/fake_meeting_server.h"
 #include "testutil/event_rounds.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QWebSocket>
 
@@ -51,14 +51,7 @@ private:
     }
 
     // A port nothing listens on.
-    static QString closedBase()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
-    }
+    static QString closedBase() { return QStringLiteral("http://127.0.0.1:%1/api").arg(qv::test::closedPort()); }
 
 private slots:
     void init()

@@ -11,11 +11,10 @@
 // to every other program too, for its outgoing connections and its own "any
 // free port": one may have it by the time the server starts again. So a
 // folder without ports.json gets one here that gives each listener a port of
-// a block outside that range, which the kernel hands to nobody. Each server
-// of a test gets a block of its own: the test listens on the block's first
-// port for as long as the DevserverPorts lives, so another (in this test
-// process or another, of this tree or any other) finds that port taken and
-// looks further; the others, free when the block is taken, are the server's.
+// a block outside that range, which the kernel hands to nobody
+// (tests/testutil/port_block.h). Each server of a test gets a block of its
+// own, held for as long as the DevserverPorts lives; the block's ports after
+// its first, free when it is taken, are the server's.
 //
 // A listener whose port a program took all the same (one that asked for that
 // very port) moves to a free one and the server says so ("port taken, moved:
@@ -28,9 +27,7 @@
 //   ... start the server, wait for "ready" ...
 //   error = ports.check(dataDir, whatThisRunPrinted);  // after it: empty, or why it fails
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -39,9 +36,8 @@
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 
-#include <memory>
+#include "testutil/port_block.h"
 
 namespace qv::test {
 
@@ -57,7 +53,7 @@ public:
         const QString file = portsFile(dataDir);
         m_gave = !QFile::exists(file);
         if (m_gave) {
-            if (m_first == 0 && !reserve()) {
+            if (!m_block.reserve()) {
                 qWarning("no block of ports outside the ephemeral range is free: the development server chooses its "
                          "own, and a restart may find one taken (it moves then, and says so)");
                 m_gave = false;
@@ -65,7 +61,7 @@ public:
             if (m_gave) {
                 QJsonObject ports;
                 for (const auto &[name, offset] : listeners())
-                    ports.insert(name, int(m_first) + offset);
+                    ports.insert(name, int(m_block.first()) + offset);
                 QSaveFile out(file);
                 if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(ports).toJson()) < 0 || !out.commit()) {
                     *error = QStringLiteral("cannot write ") + file;
@@ -120,8 +116,6 @@ public:
     }
 
 private:
-    static constexpr int kBlock = 32;
-
     // Each listener of the server and its place in a block (the first port is
     // the one this process holds). The call media server's relays use the two
     // ports after its own; DApp origins are counted generously.
@@ -167,56 +161,7 @@ private:
         return false;
     }
 
-    // The kernel's ephemeral range (Linux's default when it cannot be read).
-    static std::pair<int, int> ephemeralRange()
-    {
-        QFile file(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
-        if (file.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> parts = file.readAll().simplified().split(' ');
-            bool okLow = false;
-            bool okHigh = false;
-            const int low = parts.value(0).toInt(&okLow);
-            const int high = parts.value(1).toInt(&okHigh);
-            if (okLow && okHigh && low <= high)
-                return {low, high};
-        }
-        return {32768, 60999};
-    }
-
-    // Takes a block: its first port held, the others free now. Blocks lie from
-    // port 20000 up (below are the usual ports of other services), outside
-    // the ephemeral range; the search starts at a place of this process's own.
-    bool reserve()
-    {
-        const auto [low, high] = ephemeralRange();
-        QList<int> blocks;
-        for (int first = 20000; first + kBlock - 1 <= 65535; first += kBlock)
-            if (first + kBlock - 1 < low || first > high)
-                blocks.append(first);
-        if (blocks.isEmpty())
-            return false;
-        const qsizetype start = qsizetype(QCoreApplication::applicationPid() % blocks.size());
-        for (qsizetype i = 0; i < blocks.size(); ++i) {
-            const int first = blocks.at((start + i) % blocks.size());
-            auto hold = std::make_unique<QTcpServer>();
-            if (!hold->listen(QHostAddress::LocalHost, quint16(first)))
-                continue;
-            bool free = true;
-            for (int port = first + 1; free && port < first + kBlock; ++port) {
-                QTcpServer probe;
-                free = probe.listen(QHostAddress::LocalHost, quint16(port));
-            }
-            if (!free)
-                continue;
-            m_hold = std::move(hold);
-            m_first = quint16(first);
-            return true;
-        }
-        return false;
-    }
-
-    std::unique_ptr<QTcpServer> m_hold;
-    quint16 m_first = 0;
+    PortBlock m_block;
     // The ports the folder named before the start, and whether they are this
     // block's.
     QMap<QString, quint16> m_before;

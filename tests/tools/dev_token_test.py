@@ -3,19 +3,20 @@
 (anvil): ERC-20 transfer, approve, allowance and transferFrom as wallets and
 DApp pages use them, and the calls the token refuses.
 
-  dev_token_test.py ANVIL DEPLOY_DEV_TOKEN
-Skipped (exit 77) when scripts/setup has not unpacked anvil.
+  dev_token_test.py ANVIL DEPLOY_DEV_TOKEN PORTS_HOLDER
+PORTS_HOLDER is the executable of tst_devserver_ports, which gives the node
+its port. Skipped (exit 77) when scripts/setup has not unpacked anvil.
 """
 import json
 import os
-import socket
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 from importlib.machinery import SourceFileLoader
 
-anvil, script = sys.argv[1], sys.argv[2]
+anvil, script, ports_holder = sys.argv[1], sys.argv[2], sys.argv[3]
 if not os.access(anvil, os.X_OK):
     print("anvil is not installed (scripts/setup unpacks it into third_party/anvil): skipped")
     sys.exit(77)
@@ -28,10 +29,18 @@ MAX = 2**256 - 1
 UNIT = 10**18
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+def held_port(folder):
+    """A port for the node outside the kernel's ephemeral range, where no other
+    program's outgoing connection or "any free port" takes it before the node
+    listens: the "node" port of a block that a DevserverPortsHolder
+    (tests/testutil/port_block.h) holds as long as it runs. The holder and the
+    port."""
+    holder = subprocess.Popen([ports_holder, "DevserverPortsHolder", folder], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True)
+    said = holder.stdout.readline().strip()
+    assert said == "ready", f"no ports from {ports_holder}: {said}"
+    with open(os.path.join(folder, "ports.json")) as ports:
+        return holder, json.load(ports)["node"]
 
 
 def rpc(method, params):
@@ -102,7 +111,8 @@ def check(name, got, want):
         print(f"FAIL {name}: got {got!r}, want {want!r}")
 
 
-port = free_port()
+ports_folder = tempfile.TemporaryDirectory()
+holder, port = held_port(ports_folder.name)
 node = f"http://127.0.0.1:{port}"
 process = subprocess.Popen([anvil, "--host", "127.0.0.1", "--port", str(port), "--chain-id", "31337", "--silent"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -171,6 +181,9 @@ try:
 finally:
     process.terminate()
     process.wait(10)
+    holder.terminate()
+    holder.wait(10)
+    ports_folder.cleanup()
 
 print("the development token: " + ("; ".join(failures) if failures else "every check held"))
 sys.exit(1 if failures else 0)

@@ -1,5 +1,6 @@
 #include "devserver_process.h"
 #include "im/session_harness.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 
 #include <QSaveFile>
@@ -286,12 +287,7 @@ void TstDevserverEndToEnd::aPortTakenJustBeforeListeningIsReplaced()
 {
     QTemporaryDir data;
     QVERIFY(data.isValid());
-    quint16 shared = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        shared = probe.serverPort();
-    }
+    const quint16 shared = qv::test::ownFreePort();
     Json remembered = Json::object();
     for (const char *name : {"web", "im", "meeting", "dapp.0", "dapp.1", "wallet.api", "chain_data"})
         remembered[name] = shared;

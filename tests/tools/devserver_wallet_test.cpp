@@ -2,6 +2,7 @@
 // list names the node, and the balance of anvil's funded account 0 is read
 // from it (whole coins). Skipped when scripts/setup has not unpacked anvil.
 
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_wallet_services.h"
 
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,12 +144,9 @@ private slots:
         QTemporaryDir dir;
         const QString stateFile = dir.filePath(QStringLiteral("anvil-state.json"));
         DevNodeState files(stateFile);
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            port = probe.serverPort();
-        }
+        // Outside the ephemeral range: free again when the left-over node has
+        // ended and the server's starts.
+        const quint16 port = qv::test::ownFreePort();
         QProcess leftOver;
         leftOver.start(anvil, QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--silent")}
                                   + files.nodeArguments(5));

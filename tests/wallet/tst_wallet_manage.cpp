@@ -32,6 +32,7 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "recording_toaster.h"
 #include "tests/fakes/fake_evm_node.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "wallet_pages_fixture.h"
 
@@ -42,7 +43,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -847,10 +847,7 @@ private slots:
         const QString anvil = qEnvironmentVariable("QV_ANVIL_PATH");
         if (!QFile::exists(anvil))
             QSKIP("anvil is not installed (scripts/setup installs it)");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = qv::test::ownFreePort();
         QProcess process;
         process.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                               QString::number(port), QStringLiteral("--silent")});

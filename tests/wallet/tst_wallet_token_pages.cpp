@@ -14,6 +14,7 @@
 #include "app/wallet/pages/widgets/search_field.h"
 #include "app/wallet/pages/widgets/wallet_buttons.h"
 #include "app/wallet/pages/widgets/wallet_text.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "wallet_assets_world.h"
 
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -319,10 +319,7 @@ private slots:
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (!QFileInfo(anvil).isExecutable() || python.isEmpty())
             QSKIP("anvil (third_party/anvil) or python3 is missing");
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = qv::test::ownFreePort();
         QProcess node;
         node.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                            QString::number(port), QStringLiteral("--chain-id"), kChain, QStringLiteral("--silent")});

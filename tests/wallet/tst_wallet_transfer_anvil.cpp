@@ -14,12 +14,12 @@
 #include "app/wallet/services/l10n/app_localizations.h"
 #include "app/wallet/services/transfer/transfer_controller.h"
 #include "app/wallet/storage/keys/core_private_key.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 
 namespace tst_wallet_transfer_anvil {
@@ -33,13 +33,6 @@ namespace {
 const char *const kKey = "ac0974bec39a17e36ba4a6b4d238ff944bacb478cbed5efcae784d7bf4f2ff80";
 const QString kFrom = QStringLiteral("0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266");
 const QString kTo = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8");
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 } // namespace
 
@@ -65,7 +58,7 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("anvil is not installed at %1 (scripts/setup installs it from the npm "
                                             "package @foundry-rs/anvil)")
                                  .arg(anvil)));
-        const quint16 port = freePort();
+        const quint16 port = qv::test::ownFreePort();
         m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
         QVERIFY(qv::test::startAnvil(m_anvil, anvil, port));
 

@@ -16,6 +16,7 @@
 #include "app/wallet/storage/vault/secure_storage_impl.h"
 #include "platform/secure_storage.h"
 #include "tests/fakes/misbehaving_node_proxy.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "walletcli_run.h"
 
@@ -25,7 +26,6 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,13 +63,6 @@ Run walletcli(const QStringList &args, const QByteArray &input = {})
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -157,7 +150,7 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("anvil is not installed at %1 (scripts/setup installs it from the npm "
                                             "package @foundry-rs/anvil)")
                                  .arg(anvil)));
-        const quint16 port = freePort();
+        const quint16 port = qv::test::ownFreePort();
         m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
         m_anvil.setProcessChannelMode(QProcess::MergedChannels);
         m_anvil.start(anvil, {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),

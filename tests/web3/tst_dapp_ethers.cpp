@@ -37,6 +37,7 @@
 #include "wallet/wallet_core_fixture.h"
 
 #include "web3/typed_data_requests.h"
+#include "testutil/port_block.h"
 #include "testutil/program_usage.h"
 
 #include <QAbstractButton>
@@ -50,7 +51,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
-#include <QTcpServer>
 #include <QTest>
 #include <QThreadPool>
 
@@ -71,13 +71,6 @@ const QString kTo = QStringLiteral("0x70997970C51812dc3A010C7d01b50e0d17dc79C8")
 const QString kFresh = QStringLiteral("0x00000000000000000000000000000000000fee01");
 // Generous: Chromium, ethers' polling and the node share a loaded machine.
 constexpr int kPageWaitMs = 60000;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -399,12 +392,12 @@ private slots:
                         DevDappPages::web3Page(QStringLiteral("Token Swap"), QStringLiteral("Swap tokens on the local chain")));
 
         // The node: anvil when installed, else a closed port (signing needs none).
-        const quint16 port = freePort();
+        const quint16 port = qv::test::ownFreePort();
         m_rpc = QStringLiteral("http://127.0.0.1:%1").arg(port);
         const QString anvil = fromEnv("QV_ANVIL");
         if (!anvil.isEmpty() && QFile::exists(anvil)) {
             QVERIFY(qv::test::startAnvil(m_anvil, anvil, port));
-            const quint16 port2 = freePort();
+            const quint16 port2 = qv::test::ownFreePort();
             m_rpc2 = QStringLiteral("http://127.0.0.1:%1").arg(port2);
             QVERIFY(qv::test::startAnvil(m_anvil2, anvil, port2, 31338));
             m_hasAnvil = true;

@@ -10,11 +10,11 @@
 #include "fakes/fake_web_pages.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
+#include "testutil/port_block.h"
 #include "testutil/program_usage.h"
 
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -102,10 +102,7 @@ private slots:
 
     void closedPortFailsAndScreenshotIsJpeg()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 closed = probe.serverPort();
-        probe.close();
+        const quint16 closed = qv::test::closedPort();
 
         WebView view(privateOptions());
         view.resize(320, 240);
@@ -149,10 +146,7 @@ private slots:
     // as showing it; its stored record keeps no background colour.
     void tabShowsErrorPage()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 closed = probe.serverPort();
-        probe.close();
+        const quint16 closed = qv::test::closedPort();
 
         qv::web3::PlainProviderSet provider;
         qv::web3::WebViewTabData data;

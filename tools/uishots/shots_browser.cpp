@@ -20,9 +20,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
-#include <QTcpServer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -85,12 +89,26 @@ BrowserController *browserFixture(ShotContext &ctx, QObject *owner)
     return fixture->controller;
 }
 
+// An address on a loopback port that nothing listens on while uishots runs:
+// a socket bound to it that never listens (left open until the program ends)
+// keeps every other program from listening there, so the page never loads.
 QString closedPortUrl()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
+    static const quint16 port = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0)
+            return quint16(1); // nothing listens on port 1 either
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), size) != 0
+            || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) != 0) {
+            ::close(fd);
+            return quint16(1);
+        }
+        return quint16(ntohs(address.sin_port));
+    }();
     return QStringLiteral("http://127.0.0.1:%1/app").arg(port);
 }
 
