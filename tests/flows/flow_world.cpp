@@ -124,20 +124,10 @@ void FlowServer::stop()
 {
     if (!m_process)
         return;
-    int sent = 0;
-    if (m_process->state() != QProcess::NotRunning) {
-        sent = SIGTERM;
-        m_process->terminate();
-        if (!m_process->waitForFinished(patience(5000))) {
-            sent = SIGKILL;
-            m_process->kill();
-            m_process->waitForFinished(5000);
-        }
-    }
+    const qv::test::ChildEnd end = qv::test::stopChild(*m_process, patience(5000));
     m_output += m_process->readAll();
     const QString fault =
-        qv::test::childFault(QStringLiteral("the development server"), qv::test::ChildEnd::of(*m_process, sent),
-                             m_output.mid(m_runStart));
+        qv::test::childFault(QStringLiteral("the development server"), end, m_output.mid(m_runStart));
     if (!fault.isEmpty())
         m_faults << fault;
     m_process.reset();
@@ -241,14 +231,19 @@ void RemotePerson::finish()
     m_finished = true;
     if (m_socket)
         m_socket->disconnectFromServer();
-    int sent = 0;
-    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(patience(5000))) {
-        sent = SIGKILL;
+    // Hung up on, it ends by itself; one still running when the bound runs
+    // out hangs at its stop.
+    const int bound = patience(5000);
+    bool hung = false;
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(bound)) {
+        hung = true;
         m_process.kill();
         m_process.waitForFinished(5000);
     }
     readOutput();
-    m_fault = qv::test::childFault(name(), qv::test::ChildEnd::of(m_process, sent), m_output);
+    m_fault = qv::test::childFault(name(),
+                                   hung ? qv::test::ChildEnd::hung(m_process, bound) : qv::test::ChildEnd::of(m_process, 0),
+                                   m_output);
 }
 
 QString RemotePerson::name() const

@@ -16,8 +16,9 @@ using namespace qv::flows;
 // The rule for the processes a test starts (testutil/child_fault.h), and the
 // flows' use of it: a development server or a second program that ends by a
 // signal the test did not send, with a status other than 0 (unless the test
-// judges the status itself), or writes a sanitizer's report fails its flow,
-// and its output is shown.
+// judges the status itself), writes a sanitizer's report, or does not end
+// when asked to (the test kills it) fails its flow, and its output is shown;
+// one the test kills on purpose does not.
 class TstFlowChildren : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,7 @@ void TstFlowChildren::childFault_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("sent");
     QTest::addColumn<bool>("judged"); // the test judges the status itself
+    QTest::addColumn<int>("hungMs");  // the test killed it this long after asking it to end
     QTest::addColumn<QByteArray>("output");
     QTest::addColumn<QString>("expected"); // empty: no fault
     QTest::addColumn<QByteArray>("shown"); // the end of the fault's text
@@ -45,32 +47,40 @@ void TstFlowChildren::childFault_data()
     const int normal = QProcess::NormalExit;
     const int crash = QProcess::CrashExit;
     const QByteArray ubsan = "src/a.cpp:3:5: runtime error: signed integer overflow\n";
-    QTest::newRow("stopped") << normal << 0 << SIGTERM << false << QByteArray("ready\n") << QString() << QByteArray();
+    QTest::newRow("stopped") << normal << 0 << SIGTERM << false << 0 << QByteArray("ready\n") << QString() << QByteArray();
+    QTest::newRow("killed on purpose")
+        << crash << SIGKILL << SIGKILL << false << 0 << QByteArray("ready\n") << QString() << QByteArray();
     QTest::newRow("killed when it did not stop")
-        << crash << SIGKILL << SIGKILL << false << QByteArray("ready\n") << QString() << QByteArray();
+        << crash << SIGKILL << SIGKILL << false << 20000 << QByteArray("ready\nlast words\n")
+        << QStringLiteral("hung at its stop: still running 20 s after the test asked it to end, so the test killed it "
+                          "(it ended by signal 9)")
+        << QByteArray("ready\nlast words\n");
+    QTest::newRow("report, then killed when it did not stop")
+        << crash << SIGKILL << SIGKILL << false << 20000 << QByteArray("ready\n" + kAsanReport)
+        << QStringLiteral("wrote a sanitizer's report (it ended by signal 9)") << kAsanReport;
     QTest::newRow("a log line naming a sanitizer")
-        << normal << 0 << SIGTERM << false << QByteArray("built with AddressSanitizer: yes\nruntime errors: none\n")
+        << normal << 0 << SIGTERM << false << 0 << QByteArray("built with AddressSanitizer: yes\nruntime errors: none\n")
         << QString() << QByteArray();
-    QTest::newRow("report, then abort") << crash << SIGABRT << SIGTERM << false << QByteArray("ready\n" + kAsanReport)
+    QTest::newRow("report, then abort") << crash << SIGABRT << SIGTERM << false << 0 << QByteArray("ready\n" + kAsanReport)
                                         << QStringLiteral("wrote a sanitizer's report (it ended by signal 6)")
                                         << kAsanReport;
     QTest::newRow("report under the signal it was sent")
-        << crash << SIGTERM << SIGTERM << false << QByteArray("ready\n" + kAsanReport)
+        << crash << SIGTERM << SIGTERM << false << 0 << QByteArray("ready\n" + kAsanReport)
         << QStringLiteral("wrote a sanitizer's report") << kAsanReport;
-    QTest::newRow("UBSan report, status 0") << normal << 0 << 0 << false << QByteArray("ready\n" + ubsan)
+    QTest::newRow("UBSan report, status 0") << normal << 0 << 0 << false << 0 << QByteArray("ready\n" + ubsan)
                                             << QStringLiteral("wrote a sanitizer's report (it ended by status 0)")
                                             << ubsan;
-    QTest::newRow("signal it was not sent") << crash << SIGSEGV << SIGTERM << false
+    QTest::newRow("signal it was not sent") << crash << SIGSEGV << SIGTERM << false << 0
                                             << QByteArray("ready\nlast words\n")
                                             << QStringLiteral("ended by signal 11") << QByteArray("ready\nlast words\n");
-    QTest::newRow("status other than 0") << normal << 3 << SIGTERM << false << QByteArray("cannot bind\n")
+    QTest::newRow("status other than 0") << normal << 3 << SIGTERM << false << 0 << QByteArray("cannot bind\n")
                                          << QStringLiteral("ended with status 3") << QByteArray("cannot bind\n");
-    QTest::newRow("status the test judges") << normal << 1 << 0 << true << QByteArray("in use\n") << QString()
+    QTest::newRow("status the test judges") << normal << 1 << 0 << true << 0 << QByteArray("in use\n") << QString()
                                             << QByteArray();
     QTest::newRow("UBSan report, status the test judges")
-        << normal << 1 << 0 << true << QByteArray("ready\n" + ubsan)
+        << normal << 1 << 0 << true << 0 << QByteArray("ready\n" + ubsan)
         << QStringLiteral("wrote a sanitizer's report (it ended by status 1)") << ubsan;
-    QTest::newRow("signal, status the test judges") << crash << SIGSEGV << 0 << true << QByteArray("last words\n")
+    QTest::newRow("signal, status the test judges") << crash << SIGSEGV << 0 << true << 0 << QByteArray("last words\n")
                                                     << QStringLiteral("ended by signal 11")
                                                     << QByteArray("last words\n");
 }
@@ -81,11 +91,12 @@ void TstFlowChildren::childFault()
     QFETCH(int, code);
     QFETCH(int, sent);
     QFETCH(bool, judged);
+    QFETCH(int, hungMs);
     QFETCH(QByteArray, output);
     QFETCH(QString, expected);
     QFETCH(QByteArray, shown);
     const QString fault =
-        qv::test::childFault(QStringLiteral("the server"), {QProcess::ExitStatus(status), code, sent, judged}, output);
+        qv::test::childFault(QStringLiteral("the server"), {QProcess::ExitStatus(status), code, sent, judged, hungMs}, output);
     if (expected.isEmpty()) {
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         return;
@@ -110,6 +121,8 @@ void TstFlowChildren::serverFailsTheFlow_data()
         "while :; do sleep 0.05; done\n";
     // It ends by a signal of its own whenever the test asks it to stop.
     const QByteArray crashes = "trap '' TERM\nsleep 0.2\necho 'last words'\nkill -SEGV $$\n";
+    // It does not end when asked to: the test kills it.
+    const QByteArray hangs = "trap '' TERM\necho 'serving'\nwhile :; do sleep 0.05; done\n";
     QTest::newRow("stops, in a function") << stops << "worldEndsInFunction" << false << QString();
     QTest::newRow("stops, after the class") << stops << "worldEndsWithClass" << false << QString();
     QTest::newRow("report, in a function")
@@ -118,6 +131,8 @@ void TstFlowChildren::serverFailsTheFlow_data()
         << reports << "worldEndsWithClass" << true << QStringLiteral("SUMMARY: AddressSanitizer: heap-use-after-free");
     QTest::newRow("ends by a signal it was not sent") << crashes << "worldEndsInFunction" << true
                                                << QStringLiteral("ended by signal 11");
+    QTest::newRow("does not stop") << hangs << "worldEndsInFunction" << true
+                                   << QStringLiteral("hung at its stop: still running");
 }
 
 void TstFlowChildren::serverFailsTheFlow()

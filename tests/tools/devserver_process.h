@@ -3,9 +3,10 @@
 // qv_devserver as a child process of a test: started on a data folder, ready
 // once it prints "ready"; its client settings read from the file it writes.
 // A run that ends fails the running test (tests/testutil/child_fault.h) when
-// the server wrote a sanitizer's report, ended by a signal the test did not
-// send, or, once it had got ready, ended with a status other than 0 (a start
-// it refused is the test's to judge, through start() returning false).
+// the server wrote a sanitizer's report, did not end when stopped (killed
+// after 30 s), ended by a signal the test did not send, or, once it had got
+// ready, ended with a status other than 0 (a start it refused is the test's
+// to judge, through start() returning false).
 // Its ports are the test's own (tests/testutil/devserver_ports.h): started
 // again on the folder, it finds them free on a busy machine, and a listener
 // that moves all the same must say so.
@@ -19,7 +20,6 @@
 #include <QProcess>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
 struct DevserverProcess
@@ -80,25 +80,16 @@ struct DevserverProcess
     }
 
     // Stops the running server (SIGTERM; SIGKILL when it does not end in
-    // time); how the run ended fails the running test, with its output shown.
+    // time, a hang that fails the test); how the run ended fails the running
+    // test, with its output shown.
     void stop()
     {
         if (!process)
             return;
-        int sent = 0;
-        if (process->state() != QProcess::NotRunning) {
-            sent = SIGTERM;
-            process->terminate();
-            // Under the sanitizers its end takes a while; a report comes then.
-            if (!process->waitForFinished(30000)) {
-                sent = SIGKILL;
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
+        // Under the sanitizers its end takes a while; a report comes then.
+        const qv::test::ChildEnd end = qv::test::stopChild(*process, 30000, !m_ready);
         output += process->readAll();
-        const QString fault = qv::test::childFault(QStringLiteral("the development server"),
-                                                   qv::test::ChildEnd::of(*process, sent, !m_ready), output);
+        const QString fault = qv::test::childFault(QStringLiteral("the development server"), end, output);
         process.reset();
         qv::test::failOnChildFaults({fault});
     }

@@ -11,9 +11,10 @@
 namespace devserver_process_test {
 
 // A development server that a tool test starts and that writes a sanitizer's
-// report, ends by a signal the test did not send, or ends with a status other
-// than 0 once it got ready fails that test, with its output shown; a start it
-// refuses is the test's to judge.
+// report, does not end when the test stops it (killed after 30 s), ends by a
+// signal the test did not send, or ends with a status other than 0 once it
+// got ready fails that test, with its output shown; a start it refuses is the
+// test's to judge.
 class TstDevserverProcess : public QObject
 {
     Q_OBJECT
@@ -47,6 +48,8 @@ void TstDevserverProcess::serverFailsTheTest_data()
     QTest::newRow("ends by a signal it was not sent")
         << QByteArray("ready\nsleep 0.2\necho 'last words'\nkill -SEGV $$\n") << "inFunction" << true
         << QStringLiteral("ended by signal 11");
+    QTest::newRow("does not stop") << "ready\ntrap '' TERM\n" + serve << "inFunction" << true
+                                   << QStringLiteral("hung at its stop: still running 30 s after the test asked it to end");
     QTest::newRow("status other than 0 as it stops")
         << "ready\ntrap 'exit 3' TERM\n" + serve << "inFunction" << true << QStringLiteral("ended with status 3");
     QTest::newRow("refuses to start") << QByteArray("echo 'the folder is in use' >&2\nexit 1\n") << "refused" << false

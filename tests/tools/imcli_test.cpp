@@ -72,9 +72,11 @@ int TstImcli::runImcli(const QStringList &args, QList<Json> *events, QByteArray 
     const QByteArray stdoutText = process.readAllStandardOutput();
     const QByteArray stderrText = process.readAllStandardError();
     // Its status is what the cases check; a report or a signal fails any of them.
-    qv::test::failOnChildFaults({qv::test::childFault(QStringLiteral("imcli"),
-                                                      qv::test::ChildEnd::of(process, ended ? 0 : SIGKILL, true),
-                                                      stderrText + stdoutText)});
+    // Its standard input closed, it ends by itself: one still running after
+    // the bound hangs.
+    qv::test::failOnChildFaults({qv::test::childFault(
+        QStringLiteral("imcli"), ended ? qv::test::ChildEnd::of(process, 0, true) : qv::test::ChildEnd::hung(process, 30000, true),
+        stderrText + stdoutText)});
     if (!ended)
         return -101;
     if (out)
