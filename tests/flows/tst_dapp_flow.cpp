@@ -25,12 +25,16 @@ QString pageOut(Person &person)
     return person.pageText(QStringLiteral("#out"));
 }
 
-// Waits until the page's answer box starts with `label`; fails with what it shows.
-FlowStep pageAnswer(Person &person, const QString &label, int timeoutMs = 60000)
+// Waits until the page's answer box starts with `label`, its first line other
+// than `pending` (what the page shows while it waits for the wallet, when that
+// starts with `label` too); fails with what it shows.
+FlowStep pageAnswer(Person &person, const QString &label, int timeoutMs = 60000, const QString &pending = {})
 {
-    const QString quoted = QString(label).replace(u'\'', QStringLiteral("\\'"));
+    const auto quoted = [](QString text) { return text.replace(u'\'', QStringLiteral("\\'")); };
     const FlowStep step = person.pageWait(
-        QStringLiteral("var e = document.getElementById('out'); return e && e.textContent.indexOf('%1') === 0;").arg(quoted),
+        QStringLiteral("var e = document.getElementById('out'); return e && e.textContent.indexOf('%1') === 0"
+                       " && e.textContent.split('\\n')[0] !== '%2';")
+            .arg(quoted(label), quoted(pending)),
         {}, timeoutMs);
     if (!step.ok)
         return FlowStep::failure(QStringLiteral("the page never answered \"%1\"; it shows: %2").arg(label, pageOut(person)));
@@ -394,7 +398,8 @@ void TstDappFlow::paymentWithPin()
         QV_FLOW(ann.clickByName(QStringLiteral("dappKey") + digit));
     QV_FLOW(ann.clickByName(QStringLiteral("dappConfirmPay")));
     QV_FLOW(ann.waitGone(Target::byName(QStringLiteral("dappPaymentSheet")), 30000));
-    QV_FLOW(pageAnswer(ann, QStringLiteral("payment")));
+    // The page says "payment under way" until the wallet answers.
+    QV_FLOW(pageAnswer(ann, QStringLiteral("payment"), 60000, QStringLiteral("payment under way")));
     QVERIFY2(pageOut(ann).contains(QLatin1String("SUCCESS")) && !pageOut(ann).startsWith(QLatin1String("payment failed")),
              qPrintable(pageOut(ann)));
     QV_FLOW(ann.clickByName(QStringLiteral("dappClose")));
