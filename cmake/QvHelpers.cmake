@@ -110,7 +110,8 @@ endfunction()
 # DEPENDS (e.g. a program the test starts, its path given in ENV) holds for the
 # whole folder's executable.
 # Tests run with the offscreen platform plugin and a private HOME/XDG tree
-# (runtime folder included) so they never touch the user's files. KEYRING runs
+# (runtime folder included, qv_test_homes() below) so they never touch the
+# user's files. KEYRING runs
 # the test inside a private D-Bus session with an unlocked gnome-keyring
 # (tests/testutil/with_test_keyring.sh), for code that uses SecureStorage.
 # SESSION_BUS runs it inside a private D-Bus session (dbus-run-session) and
@@ -156,17 +157,44 @@ function(qv_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${_command})
   endif()
-  set(_home ${CMAKE_BINARY_DIR}/test-home/${name})
-  qv_test_runtime_dir(_runtime ${_home})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${_home};XDG_CONFIG_HOME=${_home}/config;XDG_DATA_HOME=${_home}/data;XDG_CACHE_HOME=${_home}/cache;XDG_RUNTIME_DIR=${_runtime};${T_ENV}"
-    TIMEOUT 300)
+  qv_test_homes()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}" TIMEOUT 300)
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if("webengine" IN_LIST T_LABELS)
     qv_test_runs_web_engine(${name})
   endif()
+endfunction()
+
+# Every test of the calling folder, however it was added (qv_add_test, or
+# add_test for a script, a tool or a fuzz target's regression run), gets a
+# private HOME/XDG tree, `build/test-home/<test>/`, at the end of the folder:
+# HOME, XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR
+# below it, before the test's own ENVIRONMENT (a test that sets one of them
+# itself keeps its own). A folder that declares tests calls this once
+# (qv_add_test does); further calls change nothing.
+function(qv_test_homes)
+  get_property(_deferred DIRECTORY PROPERTY QV_TEST_HOMES_DEFERRED)
+  if(NOT _deferred)
+    set_property(DIRECTORY PROPERTY QV_TEST_HOMES_DEFERRED ON)
+    cmake_language(DEFER CALL _qv_give_test_homes)
+  endif()
+endfunction()
+
+function(_qv_give_test_homes)
+  get_property(_tests DIRECTORY PROPERTY TESTS)
+  foreach(_test ${_tests})
+    set(_home ${CMAKE_BINARY_DIR}/test-home/${_test})
+    qv_test_runtime_dir(_runtime ${_home})
+    get_test_property(${_test} ENVIRONMENT _env)
+    set(_tree HOME=${_home} XDG_CONFIG_HOME=${_home}/config XDG_DATA_HOME=${_home}/data XDG_CACHE_HOME=${_home}/cache
+              XDG_RUNTIME_DIR=${_runtime})
+    if(_env)
+      list(APPEND _tree ${_env})
+    endif()
+    set_tests_properties(${_test} PROPERTIES ENVIRONMENT "${_tree}")
+  endforeach()
 endfunction()
 
 # A test's runtime folder ($XDG_RUNTIME_DIR) below its home `home`, private

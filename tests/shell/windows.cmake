@@ -6,11 +6,8 @@ foreach(_theme light dark)
     add_test(NAME tst_uishots_${_theme}_${_lang}
              COMMAND uishots --out ${CMAKE_BINARY_DIR}/test-home/uishots/${_theme}-${_lang} --theme ${_theme} --lang ${_lang}
                      --check)
-    set(_home ${CMAKE_BINARY_DIR}/test-home/uishots-home-${_theme}-${_lang})
-    qv_test_runtime_dir(_runtime ${_home})
     set_tests_properties(tst_uishots_${_theme}_${_lang} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;HOME=${_home};XDG_RUNTIME_DIR=${_runtime}"
-      TIMEOUT 600)
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1" TIMEOUT 600)
     # Its wallet browser shots load pages in the web engine.
     qv_test_runs_web_engine(tst_uishots_${_theme}_${_lang})
   endforeach()

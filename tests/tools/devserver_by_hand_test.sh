@@ -167,7 +167,7 @@ for _ in $(seq 300); do
 done
 start_by_hand "$work/third.out"
 third=$server
-grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (wallet networks keep the old node address: set the new one in the Nodes page or with walletcli node-set, or stop the server, free the old port, set \"node\" in ports.json back to it and start the server again)" "$log" \
+grep -q "qv_devserver: port taken, moved: node $port -> $(node_port) (wallet networks keep the old node address: set the new one in \"Node Management\" (\"节点管理\", the wallet dashboard's node chip) or with walletcli node-set, or stop the server, free the old port, set \"node\" in ports.json back to it and start the server again)" "$log" \
     || fail "no line for the moved node: $(cat "$log")"
 
 # --- doing what the line says puts the node back on its old port (freeing the

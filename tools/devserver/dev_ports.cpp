@@ -48,9 +48,10 @@ QString DevPorts::followNote(const QString &name)
     // Nor does freeing the old port alone: the next start asks for the port
     // remembered here, which is now the new one.
     if (name == QLatin1String("node"))
-        return QStringLiteral("wallet networks keep the old node address: set the new one in the Nodes page or with "
-                              "walletcli node-set, or stop the server, free the old port, set \"node\" in ports.json "
-                              "back to it and start the server again");
+        return QStringLiteral("wallet networks keep the old node address: set the new one in \"Node Management\" "
+                              "(\"节点管理\", the wallet dashboard's node chip) or with walletcli node-set, or stop the "
+                              "server, free the old port, set \"node\" in ports.json back to it and start the server "
+                              "again");
     // A DApp window loaded its page from the origin it was opened on.
     if (name.startsWith(QLatin1String("dapp.")))
         return QStringLiteral("the DApp list names the new address; a DApp window already open keeps the old one");
