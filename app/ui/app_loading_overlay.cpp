@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 constexpr int kRing = 32;
@@ -37,6 +38,12 @@ void AppLoadingOverlay::end(Kind kind)
     sync();
 }
 
+void AppLoadingOverlay::setTopCornerRadius(qreal radius)
+{
+    m_topRadius = radius;
+    update();
+}
+
 QRect AppLoadingOverlay::cardRect() const
 {
     const QSize box = m_text > 0 ? QSize(120, 110) : QSize(80, 80);
@@ -63,7 +70,14 @@ void AppLoadingOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0, 0, 0, 60));
+    if (m_topRadius > 0) {
+        QPainterPath veil;
+        // Rounded at the top only: the lower corners are drawn below the area.
+        veil.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, m_topRadius), m_topRadius, m_topRadius);
+        p.fillPath(veil, QColor(0, 0, 0, 60));
+    } else {
+        p.fillRect(rect(), QColor(0, 0, 0, 60));
+    }
     const QRect card = cardRect();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 190));

@@ -25,6 +25,11 @@ public:
     // The text of runs with text (read when painting).
     void setText(AppLabel::TextSource text) { m_textSource = std::move(text); }
 
+    // The veil's upper corners rounded with `radius`, for an area painted so
+    // (a sheet rounded at the top only): the veil covers it edge to edge and
+    // nothing beside it.
+    void setTopCornerRadius(qreal radius);
+
     void begin(Kind kind);
     void end(Kind kind);
 
@@ -43,6 +48,7 @@ private:
 
     int m_text = 0;
     int m_indicator = 0;
+    qreal m_topRadius = 0;
     AppLabel::TextSource m_textSource;
     AppSpinner *m_spinner;
 };

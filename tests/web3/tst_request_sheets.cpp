@@ -700,11 +700,20 @@ private slots:
         };
         if (way == u"refused")
             node.scriptSendErrors({QStringLiteral("insufficient funds for gas * price + value")});
-        else
-            node.setPathDelay(QStringLiteral("/"), 1500);
+        // The node holds each answer: the send runs a while.
+        node.setPathDelay(QStringLiteral("/"), 1500);
         QPointer<AppOverlay> sheet = shownSheet();
         QPointer<QAbstractButton> confirm = visibleChild<QAbstractButton>(sheet, QStringLiteral("web3SheetConfirm"));
         const QPoint confirmAt = confirm->mapTo(window(), confirm->rect().center());
+        // While the send runs, a busy veil covers the sheet: its whole
+        // panel, edge to edge (not the content inside the panel's padding).
+        const auto veil = [&sheet]() -> QWidget * {
+            return sheet ? visibleChild<QWidget>(sheet, QStringLiteral("web3SheetLoading")) : nullptr;
+        };
+        const auto veiled = [&veil, &sheet] {
+            QWidget *shown = veil();
+            return shown && shown->parentWidget() == sheet->content() && shown->geometry() == sheet->content()->rect();
+        };
         pressAt(confirm);
         if (way == u"double") {
             // The second press of the double click lands on the password
@@ -724,13 +733,15 @@ private slots:
         QTRY_VERIFY(!passwordSheet() && sheet && sheet->isVisible());
         // Confirm is off until the node has answered.
         const bool offWhileSending = way != u"again" || !confirm->isEnabled();
+        QTRY_VERIFY(veiled());
         if (way == u"again") {
             QVERIFY(node.callsOf(QStringLiteral("eth_sendRawTransaction")).isEmpty());
             pressAt(confirm);
         } else if (way == u"refused") {
-            // The refusal shows; the sheet stays with Confirm back.
+            // The refusal shows; the sheet stays with Confirm back, unveiled.
             QTRY_COMPARE(node.sent().size(), 1);
             QTRY_VERIFY(confirm->isEnabled());
+            QVERIFY(!veil());
             pressAt(confirm);
             typePassword();
         } else {
@@ -741,6 +752,7 @@ private slots:
         QVERIFY(hash);
         QCOMPARE(*hash, node.sent().last().hash);
         QCOMPARE(node.sent().size(), way == u"refused" ? 2 : 1);
+        QVERIFY(!veil());
         // Nothing is asked or sent after the answer.
         QTest::qWait(200);
         QVERIFY(!passwordSheet());

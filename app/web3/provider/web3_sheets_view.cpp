@@ -258,8 +258,11 @@ keyBehindSheet(std::function<QCoro::Task<wallet::KeyHex>(QString, QString, QStri
 }
 
 // The busy veil of a transaction sheet while its submission talks to the
-// node (from the key on): over the sheet's content, so the sheet can still
-// be dismissed (the page gets its hash all the same).
+// node (from the key on): over the sheet's panel, so the sheet can still be
+// dismissed on the scrim (the page gets its hash all the same). The panel
+// paints the sheet and holds the content inside its padding: the veil covers
+// the panel edge to edge, not the content alone (which left strips of the
+// sheet's colour around it).
 class SheetLoading : public wallet::LoadingOverlay
 {
 public:
@@ -269,14 +272,19 @@ public:
     {
         if (m_veil || !m_content)
             return;
-        m_veil = new AppLoadingOverlay(m_content);
+        QWidget *panel = m_content->parentWidget();
+        m_veil = new AppLoadingOverlay(panel ? panel : m_content.data());
         m_veil->setObjectName(QStringLiteral("web3SheetLoading"));
+        if (panel)
+            m_veil->setTopCornerRadius(Web3Style::Sheets::kRadius);
         m_veil->begin(AppLoadingOverlay::Kind::Indicator);
     }
     void dismiss() override
     {
-        if (m_veil)
+        if (m_veil) {
+            m_veil->end(AppLoadingOverlay::Kind::Indicator); // gone at once
             m_veil->deleteLater();
+        }
         m_veil = nullptr;
     }
 
