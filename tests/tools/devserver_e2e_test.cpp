@@ -35,6 +35,7 @@ private Q_SLOTS:
 private:
     static std::optional<ChatMessage> lastMessageFrom(SessionHarness &h, int chatType, const QString &peer,
                                                       const QString &sender);
+    static void echoAnswers(SessionHarness &h, const QString &text);
 
     QTemporaryDir m_data;
     DevserverProcess m_server;
@@ -171,6 +172,43 @@ static std::pair<QString, int> addressParts(const Json &config, const char *key)
     return {url.toString(), port};
 }
 
+// Signs the harness's session in with `email`, by the printed code.
+static void signInByCode(SessionHarness &h, const QString &email)
+{
+    const QString provider = AuthProviderGate::kQuorvex.toString();
+    SessionServices &s = h.mainSession();
+    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
+    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
+    QVERIFY(s.imOnline());
+}
+
+// Every address a client was given is the same after a start, but for the
+// port of one the server said it moved.
+static void sameAddressesButSaidMoves(const Json &before, const DevserverProcess &server)
+{
+    const QMap<quint16, quint16> moved = qv::test::DevserverPorts::saidMoves(server.output);
+    for (const char *key :
+         {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"}) {
+        const auto [rest, port] = addressParts(before, key);
+        QCOMPARE(addressParts(server.config, key), std::make_pair(rest, int(moved.value(quint16(port), quint16(port)))));
+    }
+}
+
+// A message to Echo from the harness's session is answered.
+void TstDevserverEndToEnd::echoAnswers(SessionHarness &h, const QString &text)
+{
+    SessionServices &s = h.mainSession();
+    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
+                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
+    QVERIFY(echo != s.roster().friends().cend());
+    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
+    h.wait(s.conversations().openConversation(chat));
+    QVERIFY(h.wait(s.messages().sendText(text, {})));
+    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
+                                 == QStringLiteral("Echo: ") + text,
+                             10000);
+}
+
 // The server restarts under a signed-in client that keeps running: started
 // again on its state it listens where it did (a port another program took
 // meanwhile moves, and the server says where), and the client's link comes
@@ -180,40 +218,24 @@ void TstDevserverEndToEnd::runningClientFindsTheRestartedServer()
     SessionHarness h;
     QVERIFY(h.start(1));
     m_server.pointConfigHere();
-    const QString email = QStringLiteral("grace@example.org");
-    const QString provider = AuthProviderGate::kQuorvex.toString();
     SessionServices &s = h.mainSession();
     h.wait(s.lifecycle().bootstrap());
-    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
-    QVERIFY(s.imOnline());
+    signInByCode(h, QStringLiteral("grace@example.org"));
+    if (QTest::currentTestFailed())
+        return;
 
     const Json before = m_server.config;
     m_server.stop();
     QTRY_VERIFY_WITH_TIMEOUT(!s.imOnline(), 10000);
     QVERIFY(m_server.start(m_data.path()));
-    // Every address a client was given is the same after the restart, but for
-    // the port of one the server said it moved.
-    const QMap<quint16, quint16> moved = qv::test::DevserverPorts::saidMoves(m_server.output);
-    for (const char *key :
-         {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"}) {
-        const auto [rest, port] = addressParts(before, key);
-        QCOMPARE(addressParts(m_server.config, key), std::make_pair(rest, int(moved.value(quint16(port), quint16(port)))));
-    }
+    sameAddressesButSaidMoves(before, m_server);
+    if (QTest::currentTestFailed())
+        return;
     // A running client reads the settings file again as it reconnects; this
     // one's settings are the test's, which gives it the new ones.
     m_server.pointConfigHere();
     QTRY_VERIFY_WITH_TIMEOUT(s.imOnline(), 30000);
-
-    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
-                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
-    QVERIFY(echo != s.roster().friends().cend());
-    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
-    h.wait(s.conversations().openConversation(chat));
-    QVERIFY(h.wait(s.messages().sendText(QStringLiteral("after the restart"), {})));
-    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
-                                 == QStringLiteral("Echo: after the restart"),
-                             10000);
+    echoAnswers(h, QStringLiteral("after the restart"));
 }
 
 // A fresh start under a signed-in client that keeps running: the accounts go,
@@ -226,40 +248,28 @@ void TstDevserverEndToEnd::runningClientSignsInAgainAfterAFreshStart()
     QVERIFY(h.start(1));
     m_server.pointConfigHere();
     const QString email = QStringLiteral("heidi@example.org");
-    const QString provider = AuthProviderGate::kQuorvex.toString();
     SessionServices &s = h.mainSession();
     h.wait(s.lifecycle().bootstrap());
-    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
-    QVERIFY(s.imOnline());
+    signInByCode(h, email);
+    if (QTest::currentTestFailed())
+        return;
 
     const Json before = m_server.config;
     QVERIFY(m_server.restart({QStringLiteral("--fresh")}));
     QVERIFY2(m_server.output.contains("qv_devserver: fresh start:"), m_server.output.constData());
-    const QMap<quint16, quint16> moved = qv::test::DevserverPorts::saidMoves(m_server.output);
-    for (const char *key :
-         {"web.base", "im.port", "meeting.base", "dapp.base", "wallet.api_base", "wallet.chain_data_base"}) {
-        const auto [rest, port] = addressParts(before, key);
-        QCOMPARE(addressParts(m_server.config, key), std::make_pair(rest, int(moved.value(quint16(port), quint16(port)))));
-    }
+    sameAddressesButSaidMoves(before, m_server);
+    if (QTest::currentTestFailed())
+        return;
     m_server.pointConfigHere(); // only a port another program took meanwhile differs
     // The server no longer knows the token the client logs in with.
     QTRY_VERIFY_WITH_TIMEOUT(!h.logLines.filter(QStringLiteral("IM onLoginResponse code=1101")).isEmpty(), 30000);
     QVERIFY(!s.imOnline());
 
     h.wait(s.lifecycle().logout());
-    QVERIFY(h.wait(s.emailSignIn().sendEmailCode(email, provider)));
-    QVERIFY(h.wait(s.lifecycle().loginWithEmailCode(QStringLiteral("123456"), email, std::nullopt, provider)));
-    QVERIFY(s.imOnline());
-    const auto echo = std::find_if(s.roster().friends().cbegin(), s.roster().friends().cend(),
-                                   [](const FriendEntity &f) { return f.userUid == kEcho; });
-    QVERIFY(echo != s.roster().friends().cend());
-    const Conversation chat = h.wait(s.conversations().ensureFriendConversation(*echo));
-    h.wait(s.conversations().openConversation(chat));
-    QVERIFY(h.wait(s.messages().sendText(QStringLiteral("after the fresh start"), {})));
-    QTRY_VERIFY_WITH_TIMEOUT(lastMessageFrom(h, ChatType::Single, kEcho, kEcho).value_or(ChatMessage()).content
-                                 == QStringLiteral("Echo: after the fresh start"),
-                             10000);
+    signInByCode(h, email);
+    if (QTest::currentTestFailed())
+        return;
+    echoAnswers(h, QStringLiteral("after the fresh start"));
 }
 
 // A port another program took while the server was down: the server listens
