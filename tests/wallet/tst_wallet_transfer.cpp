@@ -680,10 +680,13 @@ private slots:
     // Confirm double-clicked on the send page: the second press lands on the
     // Confirm of the password sheet the first one opened, off while its field
     // is empty; the field keeps the keyboard, and the password typed and
-    // Enter send the transfer once.
+    // Enter send the transfer once. The window then goes while the send waits
+    // for its receipt: the send ends without its window's services.
     void doubleClickedConfirmLeavesTheKeyboardInThePassword()
     {
-        qv::test::WalletPagesFixture f(m_node->url());
+        m_node->receiptAfterPolls = -1;
+        auto fixture = std::make_unique<qv::test::WalletPagesFixture>(m_node->url());
+        qv::test::WalletPagesFixture &f = *fixture;
         f.app->resize(430, 800);
         QApplication::setActiveWindow(f.app);
         QVERIFY(QTest::qWaitForWindowActive(f.app));
@@ -735,6 +738,13 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1, 30000);
         QTRY_VERIFY(!f.nav()->topWidget()->findChild<InputPasswordDialog *>());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).isEmpty(), 30000);
+        fixture.reset();
+        const qsizetype polled = m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size();
+        m_node->receiptAfterPolls = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() > polled, 30000);
+        QVERIFY(qv::test::settle([this] { return m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size(); }));
     }
 
     void pageControls()

@@ -761,15 +761,9 @@ Web3DialogManager::Deps Web3SheetsView::managerDeps() const
         deps.toast = toast;
         deps.hooks = [w] {
             wallet::SubmitHooks hooks;
-            wallet::DataService *data = w->dataService();
-            hooks.trackEvent = [data](const QString &event, const Json &params) {
-                if (data)
-                    data->trackEvent(event, params);
-            };
             wallet::WalletPasswordPrompt *prompt = w->dialogs().prompt;
-            hooks.privateKeyHex = [data, prompt](QString address, QString chainType, QString chainId) {
-                return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId), prompt);
-            };
+            if (wallet::DataService *data = w->dataService())
+                data->setSubmitHooks(hooks, [prompt]() { return prompt; });
             return hooks;
         };
     }

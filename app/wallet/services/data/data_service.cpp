@@ -1,5 +1,6 @@
 #include "app/wallet/services/data/data_service.h"
 
+#include "app/wallet/services/blockchain/evm_service.h"
 #include "app/wallet/services/data/api_impl.h"
 #include "app/wallet/services/data/wallet_db_open.h"
 #include "app/wallet/services/events/event_bus.h"
@@ -326,6 +327,32 @@ void DataService::updateAccountAssetHiden(bool hidden, qint64 id)
 void DataService::trackEvent(const QString &event, const Json &params)
 {
     m_trackEventManager->put(event, params);
+}
+
+namespace {
+
+// The key of a service that may have gone meanwhile: none then.
+QCoro::Task<KeyHex> privateKeyHexOf(QPointer<DataService> data, QString address, QString chainType, QString chainId,
+                                    std::function<WalletPasswordPrompt *()> prompt)
+{
+    if (!data)
+        co_return KeyHex{};
+    co_return co_await data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
+                                           prompt ? prompt() : nullptr);
+}
+
+} // namespace
+
+void DataService::setSubmitHooks(SubmitHooks &hooks, std::function<WalletPasswordPrompt *()> prompt)
+{
+    QPointer<DataService> self(this);
+    hooks.privateKeyHex = [self, prompt = std::move(prompt)](QString address, QString chainType, QString chainId) {
+        return privateKeyHexOf(self, std::move(address), std::move(chainType), std::move(chainId), prompt);
+    };
+    hooks.trackEvent = [self](const QString &event, const Json &params) {
+        if (self)
+            self->trackEvent(event, params);
+    };
 }
 
 QCoro::Task<KeyHex> DataService::privateKeyHex(QString address, QString chainType, QString chainId,

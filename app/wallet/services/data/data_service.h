@@ -40,6 +40,7 @@ class CustomRPCManager;
 class HalventoWalletAuth;
 class SecureStorageImpl;
 class TrackEventManager;
+struct SubmitHooks;
 class VaultSecretStore;
 class WalletFolders;
 class WalletKit;
@@ -127,6 +128,12 @@ public:
     // entry that does not open).
     QCoro::Task<KeyHex> privateKeyHex(QString address, QString chainType, QString chainId,
                                       WalletPasswordPrompt *prompt);
+
+    // The key and analytics hooks of a submission signed with this service's
+    // accounts, the key asked for behind `prompt()` (read as the key is
+    // asked). A submission may outlive the service (its window closed while
+    // the receipt is awaited): then no key is read and nothing is recorded.
+    void setSubmitHooks(SubmitHooks &hooks, std::function<WalletPasswordPrompt *()> prompt);
 
     // ECDSA over secp256k1 of the 32-byte `digest` itself with the account's
     // key (asked for behind the wallet password): r, s, v = 27 or 28. None

@@ -371,15 +371,12 @@ QCoro::Task<void> TransferController::timedLoad()
 SubmitHooks TransferController::submitHooks()
 {
     SubmitHooks hooks;
-    DataService *data = m_deps.data;
-    // The prompt installed when the key is asked for (not one of a wallet
-    // app that has gone since).
-    const WalletDialogs *dialogs = data ? data->dialogs() : nullptr;
-    hooks.privateKeyHex = [data, dialogs](QString address, QString chainType, QString chainId) {
-        return data->privateKeyHex(std::move(address), std::move(chainType), std::move(chainId),
-                                   dialogs ? dialogs->prompt : nullptr);
-    };
-    hooks.trackEvent = [data](const QString &event, const Json &params) { data->trackEvent(event, params); };
+    if (DataService *data = m_deps.data) {
+        // The prompt installed when the key is asked for (not one of a wallet
+        // app that has gone since).
+        const WalletDialogs *dialogs = data->dialogs();
+        data->setSubmitHooks(hooks, [dialogs]() { return dialogs ? dialogs->prompt : nullptr; });
+    }
     hooks.loading = m_overlay.get();
     return hooks;
 }
