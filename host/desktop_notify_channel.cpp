@@ -2,7 +2,6 @@
 
 #include "host/dock_badge.h"
 #include "platform/log.h"
-#include "platform/private_file.h"
 #include "platform/tray_icon.h"
 #include "platform/window_context.h"
 #include "platform/window_manager.h"
@@ -132,8 +131,9 @@ QString DesktopNotifyChannel::storePicture(const QString &iconPath)
     if (image.isNull())
         return {};
     const QString folder = pictureFolder();
-    if (!qv::ensurePrivateFolder(folder))
+    if (!QDir().mkpath(folder))
         return {};
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString path = folder + QStringLiteral("/quorvex-notify-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
     QFile file(path);

@@ -1,7 +1,6 @@
 #include "host/single_instance.h"
 
 #include "platform/log.h"
-#include "platform/private_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,13 +70,17 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList &arguments)
 {
-    // The folder must be this user's alone: one someone else made or can
-    // enter could hold their socket.
-    QString notPrivate;
-    if (!qv::ensurePrivateFolder(QFileInfo(m_path).absolutePath(), &notPrivate)) {
-        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: no private folder for the socket: ") + notPrivate);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: no folder for the socket"));
         return Outcome::Failed;
     }
+    // The folder must be this user's own: a folder someone else made could hold their socket.
+    if (QFileInfo(folder).ownerId() != ::getuid()) {
+        qv::log::line(qv::log::host(), u"[Host] ", QStringLiteral("single instance: the socket folder belongs to another user"));
+        return Outcome::Failed;
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     FileLock lock(m_path + QStringLiteral(".lock"));
     if (!lock.held())

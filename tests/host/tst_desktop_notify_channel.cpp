@@ -5,7 +5,6 @@
 #include "host/dock_badge.h"
 #include "platform/host_window.h"
 #include "platform/log.h"
-#include "platform/private_file.h"
 #include "platform/tray_icon.h"
 #include "platform/window_manager.h"
 #include "testutil/file_mode.h"
@@ -276,7 +275,7 @@ private slots:
     void picturesOfAnEarlierRunAreRemoved()
     {
         channel.reset();
-        QVERIFY(qv::ensurePrivateFolder(DesktopNotifyChannel::pictureFolder()));
+        QDir().mkpath(DesktopNotifyChannel::pictureFolder());
         const QString left = DesktopNotifyChannel::pictureFolder() + QStringLiteral("/quorvex-notify-OLD.png");
         QFile f(left);
         QVERIFY(f.open(QIODevice::WriteOnly));

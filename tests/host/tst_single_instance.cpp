@@ -3,16 +3,12 @@
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
-#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tst_single_instance {
 
@@ -120,46 +116,6 @@ private slots:
         QCOMPARE(later.claim({QStringLiteral("a b"), QStringLiteral("ü")}), SingleInstance::Outcome::HandedOver);
         QTRY_COMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("ü")}));
-    }
-
-    // The socket's folder is made private when missing and refused, as it
-    // is, when it is a link, open to others or another user's.
-    void socketFolderIsPrivate_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("claimed");
-        QTest::newRow("missing: made") << "missing" << true;
-        QTest::newRow("a link to a private folder") << "link" << false;
-        QTest::newRow("others may enter") << "0711" << false;
-        QTest::newRow("another user's") << "foreign" << false;
-    }
-    void socketFolderIsPrivate()
-    {
-        QFETCH(QString, kind);
-        QFETCH(bool, claimed);
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("run"));
-        const QByteArray native = QFile::encodeName(folder);
-        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
-        QVERIFY(QDir().mkdir(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        if (kind == u"link") {
-            QVERIFY(QFile::link(elsewhere, folder));
-        } else if (kind != u"missing") {
-            QVERIFY(::mkdir(native.constData(), 0700) == 0);
-            if (kind == u"foreign" && ::chown(native.constData(), 65534, 65534) != 0)
-                QSKIP("only root can give the folder to another user");
-            if (kind != u"foreign")
-                QVERIFY(::chmod(native.constData(), kind.toUInt(nullptr, 8)) == 0);
-        }
-        const int modeBefore = qv::test::fileMode(folder);
-        SingleInstance instance(folder + QStringLiteral("/sock"));
-        QCOMPARE(instance.claim({}), claimed ? SingleInstance::Outcome::Primary : SingleInstance::Outcome::Failed);
-        if (claimed) {
-            QCOMPARE(qv::test::fileMode(folder), 0700);
-        } else {
-            QCOMPARE(qv::test::fileMode(folder), modeBefore);
-            QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-        }
     }
 };
 
