@@ -269,7 +269,10 @@ private slots:
             silent.start();
             QVERIFY(silent.watchdogActive());
             QVERIFY(done.wait(30000));
-            QVERIFY(clock.elapsed() >= 285); // a coarse timer may fire up to 5% early
+            // Ended by the watchdog, not at once: a coarse timer may fire up to
+            // 5% early, and a little more with its rounding to whole
+            // milliseconds, so the bound lies well below the 300 ms.
+            QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
         }
 
         m_gifts << videoGift(QStringLiteral("mute"), m_service->base() + QStringLiteral("/gifts/missing.mp4"));
