@@ -22,8 +22,9 @@ QString desktopDocumentsFolder();
 // pictures and files, the posters of moments' videos): <temporary
 // folder>/quorvex-<uid>-files, the same on every run, so that a send that
 // failed is retried from it after a restart. One folder for every profile of
-// the user (the files' names carry the time they were made). Only the path:
-// ensurePrivateFolder (private_file.h) makes it, or refuses it.
+// the user (the files' names carry the time they were made). Only the usual
+// path: privateFolder (private_file.h) makes it, or gives the folder to use
+// in its place.
 QString sentFilesFolder();
 
 } // namespace qv

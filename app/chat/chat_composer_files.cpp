@@ -35,21 +35,20 @@ QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QStr
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
         || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
         co_return std::nullopt;
-    const QString path = QDir(folder).filePath(fileName);
-    auto future = QtConcurrent::run([folder, path, bytes]() {
+    auto future = QtConcurrent::run([folder, fileName, bytes]() -> std::optional<QString> {
+        // privateFolder logs why when there is none.
+        const QString privateFolder = qv::privateFolder(folder);
+        if (privateFolder.isEmpty())
+            return std::nullopt;
+        const QString path = QDir(privateFolder).filePath(fileName);
         QString error;
-        if (!qv::ensurePrivateFolder(folder, &error)) {
-            qv::log::warning(qv::log::chat(), u"[Composer] ", QStringLiteral("no private folder: ") + error);
-            return false;
-        }
         if (!qv::writePrivateFile(path, bytes, &error)) {
             qv::log::warning(qv::log::chat(), u"[Composer] ", QStringLiteral("not staged: %1: %2").arg(path, error));
-            return false;
+            return std::nullopt;
         }
-        return true;
+        return path;
     });
-    const bool written = co_await future;
-    co_return written ? std::optional<QString>(path) : std::nullopt;
+    co_return co_await future;
 }
 
 void discard(QString path)

@@ -3,7 +3,7 @@
 // The chat composer's disk and picture work, run on the thread pool so that
 // the UI thread never waits for it: reading a picked or pasted file, encoding
 // a picture as JPEG, and staging bytes as a file in the composer's private
-// folder (qv::sentFilesFolder) under the names the send paths give them. Callers drop results that
+// folder (qv::sentFilesFolder, or the one used in its place) under the names the send paths give them. Callers drop results that
 // arrive after their page went away.
 
 #include <QByteArray>
@@ -21,10 +21,11 @@ QCoro::Task<std::optional<QByteArray>> read(QString path);
 // The picture as JPEG (scaled down as chat pictures are); none when it is not a picture.
 QCoro::Task<std::optional<QByteArray>> encodeJpeg(QByteArray bytes);
 
-// Writes `bytes` to `folder`/`fileName` in one step, with mode 0600, and
-// answers the path; none when the name is not a plain file name, when `folder`
-// is not one only this user can enter (qv::ensurePrivateFolder: made so when
-// missing) or when the file cannot be written.
+// Writes `bytes` as `fileName` in one step, with mode 0600, into `folder` or
+// the folder used in its place when that is not one only this user can enter
+// (qv::privateFolder), and answers the whole path; none when the name is not a
+// plain file name, when no private folder can be had or when the file cannot
+// be written.
 QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QString fileName);
 
 // Removes a staged file that nothing needs any more, off the UI thread.

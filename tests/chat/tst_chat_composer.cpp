@@ -8,6 +8,7 @@
 #include "app/ui/app_button.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "platform/log.h"
 #include "platform/user_folders.h"
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <unistd.h>
@@ -542,17 +544,31 @@ private slots:
         QTRY_COMPARE(h->im->keptCountOfType(2), 3);
     }
 
-    // A staging folder that is not the user's alone is refused as it is: the
-    // send fails as a failed write does, and nothing is written where it leads.
-    void refusedFolderFailsTheSend_data()
+    // The folders drawn beside the usual one in its place.
+    QStringList standIns() const
+    {
+        return QDir(tmp->path()).entryList({QFileInfo(qv::sentFilesFolder()).fileName() + QStringLiteral("-*")},
+                                           QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
+
+    // The usual staging folder taken first by another account (a link to a
+    // folder of its own, a folder it owns and lets anyone write to) or left
+    // open by the user: nothing is written into it or where it leads, and the
+    // sends go on from a folder only the user can enter: the user's own
+    // narrowed to 0700, else one drawn beside it, the same for the whole run
+    // and named once in the log. A file's message names its copy's whole path.
+    void heldFolderDoesNotStopTheSends_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("image");
-        QTest::newRow("link, file") << "link" << false;
-        QTest::newRow("link, picture") << "link" << true;
-        QTest::newRow("others may read, file") << "0755" << false;
+        QTest::newRow("a link, file") << "link" << false;
+        QTest::newRow("a link, picture") << "link" << true;
+        QTest::newRow("another user's, file") << "foreign" << false;
+        QTest::newRow("another user's, picture") << "foreign" << true;
+        QTest::newRow("own at 0755, file: narrowed") << "0755" << false;
+        QTest::newRow("own at 0755, picture: narrowed") << "0755" << true;
     }
-    void refusedFolderFailsTheSend()
+    void heldFolderDoesNotStopTheSends()
     {
         QFETCH(QString, kind);
         QFETCH(bool, image);
@@ -563,10 +579,14 @@ private slots:
             QVERIFY(QFile::link(elsewhere, folder));
         } else {
             QVERIFY(QDir().mkdir(folder));
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                      | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-                                                      | QFile::ExeOther));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), kind == u"foreign" ? 0777 : 0755) == 0);
+            if (kind == u"foreign" && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+                QSKIP("only root can give the folder to another user");
         }
+        QStringList logged;
+        qv::log::setSink([&logged](const QString &line) { logged << line; });
+        const auto restoreLog = qScopeGuard([] { qv::log::setSink(nullptr); });
+
         open(conversation(AlarmType::Single, "u2", "Bob"));
         const QString path = image ? source(QStringLiteral("picture.png"), pngBytes(), QFile::ReadOwner | QFile::WriteOwner)
                                    : source(QStringLiteral("note.txt"), "note", QFile::ReadOwner | QFile::WriteOwner);
@@ -574,16 +594,131 @@ private slots:
         composer->attachments().pickFiles = [path](bool) {
             return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
         };
+        // Each message as it is made, and the modes of what was staged for it at that moment.
+        QList<ChatMessage> made;
+        QMap<QString, int> stagedThen;
+        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) {
+            for (const ChatMessage &seen : std::as_const(made))
+                if (seen.fingerprint == m.fingerprint)
+                    return;
+            made << m;
+            const QString in = kind == u"0755" ? folder : QDir(tmp->path()).filePath(standIns().value(0));
+            for (const QString &name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
+                stagedThen.insert(QDir(in).filePath(name), qv::test::fileMode(QDir(in).filePath(name)));
+        });
+        for (int send = 1; send <= 2; ++send) {
+            composer->attachments().pickAndSend(image);
+            QTRY_COMPARE(made.size(), send);
+            QTRY_COMPARE(h->im->keptCountOfType(2), send);
+        }
+
+        const QStringList drawn = standIns();
+        QCOMPARE(drawn.size(), kind == u"0755" ? 0 : 1);
+        const QString copies = kind == u"0755" ? folder : QDir(tmp->path()).filePath(drawn.first());
+        QCOMPARE(qv::test::fileMode(copies), 0700);
+        QCOMPARE(QFileInfo(copies).ownerId(), ::getuid());
+        QVERIFY(!QFileInfo(copies).isSymLink());
+        QVERIFY(!stagedThen.isEmpty());
+        for (auto it = stagedThen.cbegin(); it != stagedThen.cend(); ++it)
+            QCOMPARE(it.value(), 0600);
+        if (image) {
+            QTRY_VERIFY(QDir(copies).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        } else {
+            for (const ChatMessage &m : std::as_const(made)) {
+                const QString staged = m.localPath.value_or(QString());
+                QCOMPARE(QFileInfo(staged).path(), copies);
+                QFile copy(staged);
+                QVERIFY(copy.open(QIODevice::ReadOnly));
+                QCOMPARE(copy.readAll(), QByteArray("note"));
+            }
+        }
+
+        // What another account holds is left as it was, and nothing reached it.
+        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        if (kind == u"link") {
+            QCOMPARE(QFileInfo(folder).symLinkTarget(), elsewhere);
+        } else if (kind == u"foreign") {
+            QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
+            QCOMPARE(qv::test::fileMode(folder), 0777);
+            QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+        }
+        const QStringList passedOver = logged.filter(QStringLiteral("passed over ") + folder);
+        if (kind == u"0755") {
+            QCOMPARE(passedOver, QStringList());
+            QCOMPARE(logged.filter(folder + QStringLiteral(": mode 0755, not 0700, narrowed to 0700")).size(), 1);
+        } else {
+            QCOMPARE(passedOver.size(), 1);
+            QVERIFY2(passedOver.first().contains(copies), qPrintable(passedOver.first()));
+        }
+    }
+
+    // A send refused before its message exists (a file over the limit or
+    // empty, a picture that is none) leaves no staged copy behind.
+    void refusedSendLeavesNoCopy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a file over 25 MiB") << "large" << "session.fileSizeInvalid";
+        QTest::newRow("an empty file") << "empty" << "session.fileSizeInvalid";
+        QTest::newRow("pictures that are none") << "nopicture" << "session.imageUnreadable";
+    }
+    void refusedSendLeavesNoCopy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        if (kind == u"nopicture") {
+            composer->attachments().pickFiles = [](bool) {
+                return picked({{QStringLiteral("a.png"), QString(), QByteArray("not a picture")},
+                               {QStringLiteral("b.png"), QString(), QByteArray("nor this")}});
+            };
+        } else {
+            const QString path = source(QStringLiteral("big.bin"), kind == u"large" ? QByteArray(26'214'401, 'x') : QByteArray(),
+                                        QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(!path.isEmpty());
+            composer->attachments().pickFiles = [path](bool) {
+                return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
+            };
+        }
         QList<ChatMessage> upserted;
         connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) { upserted << m; });
-        composer->attachments().pickAndSend(image);
-        QTRY_COMPARE(snackText(), QStringLiteral("Send failed"));
+        composer->attachments().pickAndSend(kind == u"nopicture");
+        QTRY_COMPARE(snackText(), AppStrings::s(said));
+        QTRY_COMPARE(stagedNames(), QStringList());
         QVERIFY(upserted.isEmpty());
-        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-        QCOMPARE(stagedNames(), QStringList());
-        if (kind != u"link")
-            QCOMPARE(qv::test::fileMode(folder), kind.toInt(nullptr, 8));
         QCOMPARE(h->im->keptCountOfType(2), 0);
+    }
+
+    // A file whose upload failed keeps its copy, and the retry sends it from
+    // there.
+    void failedUploadKeepsItsCopy()
+    {
+        open(conversation(AlarmType::Single, "u2", "Bob"));
+        const QString path = source(QStringLiteral("report.txt"), "the report", QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!path.isEmpty());
+        composer->attachments().pickFiles = [path](bool) {
+            return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
+        };
+        h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{500, "down"});
+        std::optional<ChatMessage> made;
+        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) { made = m; });
+        composer->attachments().pickAndSend(false);
+        QTRY_VERIFY(made && s().messages().uploadFailedOf(made->fingerprint));
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        const QString staged = made->localPath.value_or(QString());
+        QCOMPARE(QFileInfo(staged).path(), qv::sentFilesFolder());
+        QVERIFY(QFile::exists(staged));
+        QFile::remove(path); // the retry reads the copy, not the picked file
+
+        h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{200, "ok", 0, "text/plain"});
+        QVERIFY(h->wait(s().messages().retryOutgoingSend(*made)));
+        QVERIFY(!s().messages().uploadFailedOf(made->fingerprint));
+        const FakeRestServer::Upload &upload = h->rest->uploads().last();
+        QCOMPARE(upload.servlet, QStringLiteral("BigFileUploader"));
+        QVERIFY(upload.file());
+        QCOMPARE(upload.file()->data, QByteArray("the report"));
+        QVERIFY(QFile::exists(staged));
     }
 
     // A recording that reaches 60 s is stopped and sent without a click.

@@ -1,4 +1,5 @@
 #include "app/chat/chat_composer_files.h"
+#include "platform/log.h"
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
@@ -7,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tst_composer_files {
@@ -85,59 +88,87 @@ void TstComposerFiles::stageWritesOnlyPlainNames()
 }
 
 // The folder is used when it is this user's, a folder itself and of mode
-// 0700, and made so when missing; anything else is refused as it is, and
-// nothing is written into it or where it leads.
+// 0700, and made so when missing; the user's own folder that others may enter
+// but not write to is narrowed to 0700 and used. Anything else is left as it
+// is and nothing is written into it or where it leads: the file goes to a
+// folder drawn beside it, 0700 and the user's own, the same one for the rest
+// of the run. Where no folder at all can be made, nothing is staged.
 void TstComposerFiles::stageOnlyIntoAPrivateFolder_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<bool>("written");
-    QTest::newRow("missing: made") << "missing" << true;
-    QTest::newRow("private") << "private" << true;
-    QTest::newRow("a link to a private folder") << "link" << false;
-    QTest::newRow("others may enter") << "0711" << false;
-    QTest::newRow("others may read") << "0755" << false;
-    QTest::newRow("the group may enter") << "0750" << false;
-    QTest::newRow("another user's") << "foreign" << false;
-    QTest::newRow("a file") << "file" << false;
+    QTest::addColumn<QString>("used"); // "usual", "drawn" or "" (nothing staged)
+    QTest::newRow("missing: made") << "missing" << "usual";
+    QTest::newRow("private") << "private" << "usual";
+    QTest::newRow("others may enter: narrowed") << "0711" << "usual";
+    QTest::newRow("others may read: narrowed") << "0755" << "usual";
+    QTest::newRow("the group may enter: narrowed") << "0750" << "usual";
+    QTest::newRow("others may write") << "0777" << "drawn";
+    QTest::newRow("the group may write") << "0770" << "drawn";
+    QTest::newRow("a link to a private folder") << "link" << "drawn";
+    QTest::newRow("another user's") << "foreign" << "drawn";
+    QTest::newRow("a file") << "file" << "drawn";
+    QTest::newRow("in a file: none can be made") << "nowhere" << "";
 }
 
 void TstComposerFiles::stageOnlyIntoAPrivateFolder()
 {
     QFETCH(QString, kind);
-    QFETCH(bool, written);
+    QFETCH(QString, used);
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("files"));
+    const QString folder = kind == u"nowhere" ? dir.filePath(QStringLiteral("a-file/files")) : dir.filePath(QStringLiteral("files"));
+    const QByteArray native = QFile::encodeName(folder);
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
     QVERIFY(QDir().mkdir(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     int modeBefore = -1;
     if (kind == u"private" || kind.startsWith(u'0') || kind == u"foreign") {
         QVERIFY(QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         if (kind.startsWith(u'0'))
-            QVERIFY(::chmod(QFile::encodeName(folder).constData(), kind.toUInt(nullptr, 8)) == 0);
-        if (kind == u"foreign" && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) != 0)
+            QVERIFY(::chmod(native.constData(), kind.toUInt(nullptr, 8)) == 0);
+        if (kind == u"foreign" && ::chown(native.constData(), 65534, 65534) != 0)
             QSKIP("only root can give the folder to another user");
         modeBefore = qv::test::fileMode(folder);
     } else if (kind == u"link") {
         QVERIFY(QFile::link(elsewhere, folder));
-    } else if (kind == u"file") {
-        QFile file(folder);
+    } else if (kind == u"file" || kind == u"nowhere") {
+        QFile file(kind == u"file" ? folder : dir.filePath(QStringLiteral("a-file")));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+    QStringList logged;
+    qv::log::setSink([&logged](const QString &line) { logged << line; });
+    const auto restoreLog = qScopeGuard([] { qv::log::setSink(nullptr); });
 
-    const std::optional<QString> path =
-        QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, QStringLiteral("chat_1.jpg")));
-    QCOMPARE(path.has_value(), written);
-    if (written) {
-        QCOMPARE(*path, QDir(folder).filePath(QStringLiteral("chat_1.jpg")));
-        QCOMPARE(qv::test::fileMode(folder), 0700);
-        QCOMPARE(QFileInfo(folder).ownerId(), ::getuid());
-        QCOMPARE(qv::test::fileMode(*path), 0600);
-    } else {
-        QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("chat_1.jpg"))));
-        QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
-        if (modeBefore >= 0)
-            QCOMPARE(qv::test::fileMode(folder), modeBefore);
+    const auto stage = [&](const QString &name) {
+        return QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, name));
+    };
+    const std::optional<QString> path = stage(QStringLiteral("chat_1.jpg"));
+    QCOMPARE(path.has_value(), !used.isEmpty());
+    QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    if (!path) {
+        QCOMPARE(logged.filter(QStringLiteral("none could be made")).size(), 1);
+        return;
     }
+    const QString into = QFileInfo(*path).path();
+    QCOMPARE(QFileInfo(*path).fileName(), QStringLiteral("chat_1.jpg"));
+    QCOMPARE(qv::test::fileMode(into), 0700);
+    QCOMPARE(QFileInfo(into).ownerId(), ::getuid());
+    QVERIFY(!QFileInfo(into).isSymLink());
+    QCOMPARE(qv::test::fileMode(*path), 0600);
+    if (used == u"usual") {
+        QCOMPARE(into, folder);
+        QCOMPARE(logged.filter(QStringLiteral("passed over")), QStringList());
+        return;
+    }
+    QVERIFY2(into.startsWith(folder + u'-') && QFileInfo(into).path() == dir.path(), qPrintable(into));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("chat_1.jpg"))));
+    if (modeBefore >= 0)
+        QCOMPARE(qv::test::fileMode(folder), modeBefore);
+    // The rest of the run stages there too, and the log named the folder passed over once.
+    const std::optional<QString> next = stage(QStringLiteral("chat_2.jpg"));
+    QVERIFY(next);
+    QCOMPARE(QFileInfo(*next).path(), into);
+    const QStringList passedOver = logged.filter(QStringLiteral("passed over ") + folder);
+    QCOMPARE(passedOver.size(), 1);
+    QVERIFY2(passedOver.first().contains(into), qPrintable(passedOver.first()));
 }
 
 void TstComposerFiles::stagedNames_data()

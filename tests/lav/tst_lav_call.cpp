@@ -315,7 +315,7 @@ void TstLavCall::audioFramesInOrder()
     if (isTcp)
         QVERIFY(f.relaysUp());
     QVERIFY(f.call(1));
-    const int relayed = f.server->audioRelayCount(cmd::AudioFrame) - f.server->audioRelayKeepAlives();
+    const int relayed = f.server->audioRelayMediaFrames();
     uint8_t frame[240], out[240];
     audio_queue_entry entry {out, sizeof out, 0};
     // The receive queue drops a frame that arrives while its lock is held (the
@@ -359,8 +359,7 @@ void TstLavCall::audioFramesInOrder()
         QVERIFY(deliver(f.b.get(), f.a.get(), uint8_t(255 - i), i == 1 ? -1 : 256 - i));
         QCOMPARE(int(out[0]), 255 - i);
     }
-    QCOMPARE(f.server->audioRelayCount(cmd::AudioFrame) - f.server->audioRelayKeepAlives() - relayed,
-             isTcp ? sent : 0);
+    QCOMPARE(f.server->audioRelayMediaFrames() - relayed, isTcp ? sent : 0);
     // A frame of another length is not queued.
     QCOMPARE(f.b->playAudio(frame, 200), 0);
 }

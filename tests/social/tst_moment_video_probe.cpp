@@ -31,6 +31,7 @@ private Q_SLOTS:
     void limits_data();
     void limits();
     void shortClipGetsItsPoster();
+    void posterNeedsAPrivateFolder_data();
     void posterNeedsAPrivateFolder();
     void brokenFileIsAnError();
     void solidPoster();
@@ -194,22 +195,71 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
     QCOMPARE(*tooLong.rejected, MomentVideoRejected::Long);
 }
 
-// A folder of that name that is a link (here to a private folder elsewhere)
-// is refused as it is: no poster, an error, nothing written where it leads.
+// A folder of that name taken first by another account (a link to a folder
+// of its own, a folder it owns and lets anyone write to) is left as it is and
+// nothing reaches it: the poster is written 0600 into a folder drawn beside
+// it, 0700 and the user's own. The user's own folder at 0755 is narrowed to
+// 0700 and used. Only where no folder at all can be made is there no poster.
+void TstMomentVideoProbe::posterNeedsAPrivateFolder_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link") << "link";
+    QTest::newRow("another user's") << "foreign";
+    QTest::newRow("own at 0755: narrowed") << "0755";
+    QTest::newRow("no folder can be made") << "nowhere";
+}
+
 void TstMomentVideoProbe::posterNeedsAPrivateFolder()
 {
-    const QString clip = m_dir.filePath(QStringLiteral("linked.avi"));
+    QFETCH(QString, kind);
+    const QString clip = m_dir.filePath(QStringLiteral("held.avi"));
     QVERIFY(writeClip(clip, 2, 5, 16, 16));
     QTemporaryDir tmp;
     QTemporaryDir elsewhere;
     QVERIFY(tmp.isValid() && elsewhere.isValid());
-    const auto restore = temporaryFolder(tmp.path());
-    QVERIFY(QFile::link(elsewhere.path(), qv::sentFilesFolder()));
+    // "nowhere": the temporary folder is a file, so nothing can be made in it.
+    const QString temporary = kind == u"nowhere" ? tmp.filePath(QStringLiteral("a-file")) : tmp.path();
+    const auto restore = temporaryFolder(temporary);
+    const QString folder = qv::sentFilesFolder();
+    const QByteArray native = QFile::encodeName(folder);
+    if (kind == u"link") {
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    } else if (kind == u"nowhere") {
+        QFile file(temporary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(native.constData(), kind == u"foreign" ? 0777 : 0755) == 0);
+        if (kind == u"foreign" && ::chown(native.constData(), 65534, 65534) != 0)
+            QSKIP("only root can give the folder to another user");
+    }
+
     const MomentVideoInspection result = MomentVideoProbe::inspectNow(clip);
-    QVERIFY(!result.ok());
-    QVERIFY(!result.rejected);
-    QVERIFY(result.error.contains(QStringLiteral("symbolic link")));
     QVERIFY(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    if (kind == u"nowhere") {
+        QVERIFY(!result.ok());
+        QVERIFY(!result.rejected);
+        QVERIFY2(result.error.contains(QStringLiteral("poster")), qPrintable(result.error));
+        return;
+    }
+    QVERIFY2(result.ok(), qPrintable(result.error));
+    const QString poster = result.video->posterPath;
+    const QString used = QFileInfo(poster).path();
+    if (kind == u"0755") {
+        QCOMPARE(used, folder);
+    } else {
+        QVERIFY2(used.startsWith(folder + u'-'), qPrintable(used));
+        QCOMPARE(QFileInfo(used).path(), QFileInfo(folder).path());
+    }
+    QVERIFY(!QFileInfo(used).isSymLink());
+    QCOMPARE(QFileInfo(used).ownerId(), ::getuid());
+    QCOMPARE(qv::test::fileMode(used), 0700);
+    QCOMPARE(qv::test::fileMode(poster), 0600);
+    if (kind == u"foreign") {
+        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
+        QCOMPARE(qv::test::fileMode(folder), 0777);
+        QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    }
 }
 
 void TstMomentVideoProbe::brokenFileIsAnError()

@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 namespace tst_moments_pages {
@@ -84,6 +85,7 @@ private Q_SLOTS:
     void doubleEnterSendsOneComment();
     void composerKeepsNinePictures();
     void composerMutualExclusion();
+    void posterGoesWithItsVideo();
     void publishInOrderWithTexts();
     void composerStartsAtTheDefaultAndOffersTheUsersFriends();
     void draftWithoutPostIdKeepsTheInput();
@@ -290,6 +292,57 @@ void TstMomentsPages::composerMutualExclusion()
     QCoro::waitFor(page.pickVideo());
     QCOMPARE(page.error(), std::optional<QString>(AppStrings::s(QStringLiteral("moments.videoTooLong"))));
     QVERIFY(!page.busy());
+}
+
+// The poster the probe wrote goes with its video: when the video is removed
+// and when the page goes with one (published or dropped). A file of any other
+// name is never removed.
+void TstMomentsPages::posterGoesWithItsVideo()
+{
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    QTemporaryDir dir;
+    const auto file = [&dir](const QString &name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) ? path : QString();
+    };
+    const QString removed = file(QStringLiteral("moment_video_poster_1.jpg"));
+    const QString leftWithThePage = file(QStringLiteral("moment_video_poster_2.jpg"));
+    const QString video = file(QStringLiteral("clip.mp4"));
+    QVERIFY(!removed.isEmpty() && !leftWithThePage.isEmpty() && !video.isEmpty());
+    QString poster;
+    const auto page = [&] {
+        auto made = std::make_unique<ComposeMomentPage>(*c);
+        made->inspectVideo = [&poster](QString path) -> QCoro::Task<MomentVideoInspection> {
+            MomentVideoInspection r;
+            r.video = MomentLocalVideo{path, poster, 1000, 10, 10};
+            co_return r;
+        };
+        made->pickVideoFile = [video]() -> QCoro::Task<std::optional<QString>> { co_return video; };
+        return made;
+    };
+
+    std::unique_ptr<ComposeMomentPage> compose = page();
+    poster = removed;
+    QCoro::waitFor(compose->pickVideo());
+    QVERIFY(compose->video());
+    compose->removeVideo();
+    QTRY_VERIFY(!QFile::exists(removed));
+    poster = leftWithThePage;
+    QCoro::waitFor(compose->pickVideo());
+    compose.reset();
+    QTRY_VERIFY(!QFile::exists(leftWithThePage));
+
+    // A poster of another name (here the video itself) stays either way.
+    compose = page();
+    poster = video;
+    QCoro::waitFor(compose->pickVideo());
+    compose->removeVideo();
+    QCoro::waitFor(compose->pickVideo());
+    compose.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(QFile::exists(video));
 }
 
 // The composer starts at the user's default ("only me") unless a type was

@@ -82,6 +82,9 @@ class TstDevserverDelivery : public QObject
     Q_OBJECT
 private slots:
     void killedReceiverLosesNothing();
+    // Stops the server while QTest still counts: a fault at its stop fails
+    // this function, and the data folder is removed after it either way.
+    void cleanupTestCase();
 
 private:
     // Starts the receiver on `profile`; its uid once it is ready, else empty.
@@ -111,6 +114,11 @@ QString TstDevserverDelivery::startReceiver(QProcess &receiver, const QString &p
         return {};
     }
     return QString::fromLatin1(line.mid(6));
+}
+
+void TstDevserverDelivery::cleanupTestCase()
+{
+    m_server.stop();
 }
 
 void TstDevserverDelivery::killedReceiverLosesNothing()

@@ -428,6 +428,13 @@ int LavFakeServer::audioRelayKeepAlives() const
     return m_audioKeepAlives;
 }
 
+int LavFakeServer::audioRelayMediaFrames() const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_audioCounts.find(cmd::AudioFrame);
+    return (it == m_audioCounts.end() ? 0 : it->second) - m_audioKeepAlives;
+}
+
 int LavFakeServer::videoRelayCount(uint16_t command) const
 {
     std::lock_guard lock(m_mutex);

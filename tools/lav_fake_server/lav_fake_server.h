@@ -57,6 +57,7 @@ public:
     int receivedCount(uint16_t cmd) const;         // on the server port
     int audioRelayCount(uint16_t cmd) const;
     int audioRelayKeepAlives() const;              // whole audio frames of encoded silence (all-zero payload)
+    int audioRelayMediaFrames() const;             // audio frames that are not keep-alives, counted in one look
     int audioRelayShortFrames() const;             // audio frames shorter than header + 240 bytes
     int videoRelayCount(uint16_t cmd) const;
     int videoRelayConnections() const;             // accepted so far

@@ -42,6 +42,14 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
     co_return files;
 }
 
+// A copy staged for a send that ends before it reaches the session (the page
+// went away meanwhile): nothing names it.
+void discardUnsent(const std::optional<QString> &path)
+{
+    if (path)
+        ComposerFiles::discard(*path);
+}
+
 } // namespace
 
 void showSessionError(QWidget *where, SessionServices *session, const QString &fallbackKey)
@@ -104,8 +112,10 @@ QCoro::Task<void> ComposerAttachments::editAndSendImage(QByteArray bytes)
         co_return;
     auto write = ComposerFiles::stage(*jpeg, tempFolder, ComposerFiles::pastedImageName(m_clock()));
     const std::optional<QString> path = co_await write;
-    if (!guard)
+    if (!guard) {
+        discardUnsent(path);
         co_return;
+    }
     if (!path) {
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
@@ -149,8 +159,10 @@ QCoro::Task<void> ComposerAttachments::pickAndSend(bool image)
     }
     auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::fileName(m_clock(), file.name));
     const std::optional<QString> path = co_await write;
-    if (!guard)
+    if (!guard) {
+        discardUnsent(path);
         co_return;
+    }
     if (!path) {
         sayLastErrorOr(QStringLiteral("chat.sendFailed"));
         co_return;
@@ -172,8 +184,12 @@ QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString
                                                         bool staged)
 {
     QPointer<ComposerAttachments> guard(this);
-    if (!m_session)
+    QPointer<SessionServices> session = m_session;
+    if (!session) {
+        if (staged)
+            ComposerFiles::discard(path);
         co_return;
+    }
     auto created = std::make_shared<bool>(false);
     std::function<void(const ChatMessage &)> onCreated = announceCreated(created);
     if (isImage && staged)
@@ -185,8 +201,13 @@ QCoro::Task<void> ComposerAttachments::sendPickedBytes(QByteArray bytes, QString
             if (message.localPath && *message.localPath != path)
                 ComposerFiles::discard(path);
         };
-    auto sending = m_session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
+    auto sending = session->messages().sendImageOrFile(bytes, name, path, isImage, onCreated);
     const std::optional<ChatMessage> message = co_await sending;
+    // Refused before its message was made (too large, not a picture, nowhere
+    // to send): no message names the staged copy, so it goes. A session that
+    // went away meanwhile may have stored its message first: the copy stays.
+    if (staged && !*created && session)
+        ComposerFiles::discard(path);
     if (!guard)
         co_return;
     if (message)
@@ -257,8 +278,10 @@ QCoro::Task<void> ComposerAttachments::sendPickedImages(QList<PickedFile> files)
         if (staging) {
             auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::imageName(m_clock(), file.name));
             const std::optional<QString> staged = co_await write;
-            if (!guard)
+            if (!guard) {
+                discardUnsent(staged);
                 co_return;
+            }
             if (!staged) {
                 sayLastErrorOr(QStringLiteral("chat.sendFailed"));
                 co_return;
@@ -276,31 +299,39 @@ QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
 {
     QPointer<ComposerAttachments> guard(this);
     QStringList paths;
+    // The album's message keeps copies of its own in the profile and never
+    // names the staged pictures: they go once it is made, or when none was.
+    const auto discardAll = [&paths] {
+        for (const QString &path : std::as_const(paths))
+            ComposerFiles::discard(path);
+    };
     const qint64 stamp = m_clock();
     for (int i = 0; i < files.size(); ++i) {
         std::optional<QByteArray> bytes = files[i].bytes;
         if (!bytes) {
             auto read = ComposerFiles::read(files[i].path);
             bytes = co_await read;
-            if (!guard)
+            if (!guard) {
+                discardAll();
                 co_return;
+            }
         }
         if (!bytes)
             continue;
         auto write = ComposerFiles::stage(*bytes, tempFolder, ComposerFiles::albumImageName(stamp, i));
         const std::optional<QString> path = co_await write;
-        if (!guard)
+        if (path)
+            paths.append(*path);
+        if (!guard) {
+            discardAll();
             co_return;
+        }
         if (!path) {
-            for (const QString &staged : std::as_const(paths))
-                ComposerFiles::discard(staged);
+            discardAll();
             sayLastErrorOr(QStringLiteral("chat.sendFailed"));
             co_return;
         }
-        paths.append(*path);
     }
-    // The album's message keeps copies of its own in the profile and never
-    // names the staged pictures: they go once it is made, or when none was.
     const auto discardStaged = [paths] {
         for (const QString &path : paths)
             ComposerFiles::discard(path);

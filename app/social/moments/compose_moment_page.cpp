@@ -282,7 +282,12 @@ void ComposeMomentPage::wire(MomentsController &controller)
     });
 }
 
-ComposeMomentPage::~ComposeMomentPage() = default;
+ComposeMomentPage::~ComposeMomentPage()
+{
+    // Published or dropped, the post is done with its poster.
+    if (m_video)
+        MomentVideoProbe::discardPoster(m_video->posterPath);
+}
 
 QCoro::Task<void> ComposeMomentPage::loadDefaultVisibility()
 {
@@ -451,8 +456,11 @@ QCoro::Task<void> ComposeMomentPage::useVideo(QString path)
     setBusy(true);
     QPointer<ComposeMomentPage> guard(this);
     const MomentVideoInspection inspection = co_await inspectVideo(path);
-    if (!guard)
+    if (!guard) {
+        if (inspection.video)
+            MomentVideoProbe::discardPoster(inspection.video->posterPath);
         co_return;
+    }
     if (inspection.video) {
         m_video = inspection.video;
         m_preview->setVideo(m_video->posterPath, m_video->durationMs);
@@ -470,6 +478,8 @@ void ComposeMomentPage::removeVideo()
 {
     if (m_busy)
         return;
+    if (m_video)
+        MomentVideoProbe::discardPoster(m_video->posterPath);
     m_video.reset();
     sync();
 }

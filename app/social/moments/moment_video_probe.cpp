@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QLibrary>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -58,6 +59,8 @@ namespace MomentVideoProbe {
 namespace {
 // Keeps the names of posters written within one millisecond apart.
 std::atomic<int> posterSequence{0};
+// Every poster's name starts so: the probe removes no other file.
+constexpr char kPosterPrefix[] = "moment_video_poster_";
 } // namespace
 
 QByteArray solidPoster()
@@ -115,18 +118,31 @@ MomentVideoInspection inspectNow(const QString &path)
         poster = solidPoster();
     // Beside the copies of the files this user sends: a publish that failed
     // uploads the poster again from there.
-    const QString folder = qv::sentFilesFolder();
-    const QString posterPath = QDir(folder).filePath(QStringLiteral("moment_video_poster_%1.jpg")
+    QString writeError;
+    const QString folder = qv::privateFolder(qv::sentFilesFolder(), &writeError);
+    if (folder.isEmpty()) {
+        out.error = QStringLiteral("cannot write the poster: %1").arg(writeError);
+        return out;
+    }
+    const QString posterPath = QDir(folder).filePath(QStringLiteral("%1%2.jpg")
+                                                         .arg(QLatin1String(kPosterPrefix))
                                                          .arg(QDateTime::currentMSecsSinceEpoch() * 1000
                                                               + posterSequence.fetch_add(1) % 1000));
-    QString writeError;
-    if (!qv::ensurePrivateFolder(folder, &writeError) || !qv::writePrivateFile(posterPath, poster, &writeError)) {
+    if (!qv::writePrivateFile(posterPath, poster, &writeError)) {
         out.error = QStringLiteral("cannot write %1: %2").arg(posterPath, writeError);
         return out;
     }
     out.video = MomentLocalVideo{path, posterPath, std::max<qint64>(0, durationMs), std::max<qint64>(0, width),
                                  std::max<qint64>(0, height)};
     return out;
+}
+
+void discardPoster(const QString &posterPath)
+{
+    const QFileInfo poster(posterPath);
+    if (!poster.fileName().startsWith(QLatin1String(kPosterPrefix)) || !poster.fileName().endsWith(QLatin1String(".jpg")))
+        return;
+    QThreadPool::globalInstance()->start([posterPath] { QFile::remove(posterPath); });
 }
 
 QCoro::Task<MomentVideoInspection> inspect(QString path)

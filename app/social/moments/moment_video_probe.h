@@ -44,5 +44,8 @@ MomentVideoInspection inspectNow(const QString &path);
 QCoro::Task<MomentVideoInspection> inspect(QString path);
 // The poster used when no frame can be captured: 16 x 16 of (24, 24, 24), JPEG 70.
 QByteArray solidPoster();
+// Removes, off the calling thread, a poster the probe wrote once its video is
+// dropped or its post is done with; any other file is left alone.
+void discardPoster(const QString &posterPath);
 
 } // namespace MomentVideoProbe
