@@ -228,6 +228,21 @@ private slots:
         return path;
     }
 
+    // Records each message as the composer makes it (once), and the modes of
+    // the files staged in `folder()` at that moment, by whole path.
+    void recordMade(QList<ChatMessage> &made, QMap<QString, int> &stagedModes, std::function<QString()> folder)
+    {
+        connect(composer, &ChatComposer::outgoingUpserted, composer, [&made, &stagedModes, folder](const ChatMessage &m) {
+            for (const ChatMessage &seen : std::as_const(made))
+                if (seen.fingerprint == m.fingerprint)
+                    return;
+            made << m;
+            const QDir in(folder());
+            for (const QString &name : in.entryList(QDir::Files | QDir::Hidden | QDir::System))
+                stagedModes.insert(in.filePath(name), qv::test::fileMode(in.filePath(name)));
+        });
+    }
+
     QStringList stagedNames() const
     {
         return QDir(qv::sentFilesFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -491,17 +506,9 @@ private slots:
         const QString picture = source(QStringLiteral("picture.png"), pngBytes(), everyone);
         QVERIFY(!secret.isEmpty() && !open.isEmpty() && !picture.isEmpty());
 
-        // Each message as it is made, and the staged files' modes at that moment.
         QList<ChatMessage> made;
         QMap<QString, int> stagedModes;
-        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) {
-            for (const ChatMessage &seen : std::as_const(made))
-                if (seen.fingerprint == m.fingerprint)
-                    return;
-            made << m;
-            for (const QString &name : stagedNames())
-                stagedModes.insert(name, qv::test::fileMode(QDir(folder).filePath(name)));
-        });
+        recordMade(made, stagedModes, [folder] { return folder; });
         const QList<std::pair<QString, bool>> sends{{secret, false}, {open, false}, {picture, true}};
         for (const auto &send : sends) {
             const QString path = send.first;
@@ -528,7 +535,7 @@ private slots:
         for (auto it = stagedModes.cbegin(); it != stagedModes.cend(); ++it) {
             QCOMPARE(it.value(), 0600);
             if (it.key().endsWith(QStringLiteral(".jpg")))
-                pictures << it.key();
+                pictures << QFileInfo(it.key()).fileName();
         }
         QCOMPARE(pictures.size(), 1);
         QTRY_VERIFY(!stagedNames().contains(pictures.first()));
@@ -594,17 +601,10 @@ private slots:
         composer->attachments().pickFiles = [path](bool) {
             return picked({{QFileInfo(path).fileName(), path, std::nullopt}});
         };
-        // Each message as it is made, and the modes of what was staged for it at that moment.
         QList<ChatMessage> made;
         QMap<QString, int> stagedThen;
-        connect(composer, &ChatComposer::outgoingUpserted, this, [&](const ChatMessage &m) {
-            for (const ChatMessage &seen : std::as_const(made))
-                if (seen.fingerprint == m.fingerprint)
-                    return;
-            made << m;
-            const QString in = kind == u"0755" ? folder : QDir(tmp->path()).filePath(standIns().value(0));
-            for (const QString &name : QDir(in).entryList(QDir::Files | QDir::Hidden | QDir::System))
-                stagedThen.insert(QDir(in).filePath(name), qv::test::fileMode(QDir(in).filePath(name)));
+        recordMade(made, stagedThen, [this, kind, folder] {
+            return kind == u"0755" ? folder : QDir(tmp->path()).filePath(standIns().value(0));
         });
         for (int send = 1; send <= 2; ++send) {
             composer->attachments().pickAndSend(image);
