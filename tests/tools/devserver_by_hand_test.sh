@@ -64,8 +64,8 @@ deploy_refused() {
     out=$(python3 "$DEPLOY_DEV_TOKEN" 2>&1) && fail "deploy-dev-token succeeded: $out"
     echo "$out"
     [ "$(echo "$out" | wc -l)" = 1 ] || fail "more than one line: $out"
-    echo "$out" | grep -q Traceback && fail "a traceback: $out"
-    echo "$out" | grep -q "$1" || fail "does not say '$1': $out"
+    grep -q Traceback <<<"$out" && fail "a traceback: $out"
+    grep -q "$1" <<<"$out" || fail "does not say '$1': $out"
 }
 rpc() {
     python3 -c 'import json,sys,urllib.request
@@ -121,7 +121,7 @@ grep -q "the local EVM node http://127.0.0.1:$port was killed or crashed; starte
     || fail "no restart in the log: $(cat "$log")"
 [ "$(node_port)" = "$port" ] || fail "the node moved from $port to $(node_port)"
 code=$(rpc "$port" eth_getCode "[\"$contract\",\"latest\"]")
-echo "$code" | grep -q '"result": *"0x[0-9a-f]\{100,\}"' || fail "the token is gone after the restart: $code"
+grep -q '"result": *"0x[0-9a-f]\{100,\}"' <<<"$code" || fail "the token is gone after the restart: $code"
 deploy > /dev/null
 
 # --- the server killed (SIGKILL: a crash, the out-of-memory killer): its node
@@ -143,7 +143,7 @@ grep -q "port taken, moved" "$log" && fail "the node moved: $(cat "$log")"
 python3 -c 'import json,sys; json.load(open(sys.argv[1]))' "$state/anvil-state.json" || fail "the state is not whole JSON"
 for c in "$contract" "$latest"; do
     code=$(rpc "$port" eth_getCode "[\"$c\",\"latest\"]")
-    echo "$code" | grep -q '"result": *"0x[0-9a-f]\{100,\}"' || fail "the token $c is gone after the kill: $code"
+    grep -q '"result": *"0x[0-9a-f]\{100,\}"' <<<"$code" || fail "the token $c is gone after the kill: $code"
 done
 
 # --- the server stopped: its node does not answer, said in one line.
@@ -182,7 +182,7 @@ fourth=$server
 grep -q "port taken, moved" "$log" && fail "moved again: $(cat "$log")"
 [ "$(node_port)" = "$port" ] || fail "the node is on $(node_port), not back on $port"
 chain=$(rpc "$port" eth_chainId '[]')
-echo "$chain" | grep -q '"result": *"0x7a69"' || fail "no node back on $port: $chain"
+grep -q '"result": *"0x7a69"' <<<"$chain" || fail "no node back on $port: $chain"
 
 # --- a fresh start as the README gives it (the server stopped through its
 # lock, started again with --fresh): the chain and the accounts go, every port
@@ -197,10 +197,10 @@ grep -q "port taken, moved" "$log" && fail "a port moved: $(cat "$log")"
 [ "$(cat "$state/ports.json")" = "$ports_before" ] || fail "the ports changed: $ports_before -> $(cat "$state/ports.json")"
 for c in "$contract" "$latest"; do
     code=$(rpc "$port" eth_getCode "[\"$c\",\"latest\"]")
-    echo "$code" | grep -q '"result": *"0x"' || fail "the token $c is still there after the fresh start: $code"
+    grep -q '"result": *"0x"' <<<"$code" || fail "the token $c is still there after the fresh start: $code"
 done
 balance=$(rpc "$port" eth_getBalance '["0xf39Fd6e51aad88F6F4ce6aB8827279cffFb92266","latest"]')
-echo "$balance" | grep -q '"result": *"0x21e19e0c9bab2400000"' || fail "the development account is not funded anew: $balance"
+grep -q '"result": *"0x21e19e0c9bab2400000"' <<<"$balance" || fail "the development account is not funded anew: $balance"
 
 # --- a node that cannot come back (its binary is gone) stops the server, said.
 rm "$work/bin/anvil"
@@ -222,5 +222,5 @@ printf '#!/bin/sh\nexit 0\n' > "$work/build/bin/Qv_Vizo"
 chmod +x "$work/build/bin/Qv_Vizo"
 out=$(BUILD=$(realpath --relative-to="$root" "$work/build") "$RUN_DEV" 2>&1) || fail "run-dev: $out"
 [ "$(grep -c '^ready$' "$log")" = 1 ] || fail "make run's server.log: $(cat "$log")"
-echo "$out" | grep -q '^ready$' || fail "make run did not show the server's lines: $out"
+grep -q '^ready$' <<<"$out" || fail "make run did not show the server's lines: $out"
 exit 0

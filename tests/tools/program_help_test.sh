@@ -24,7 +24,7 @@ one() {
     rc=$?
     local problem=""
     [ $rc -eq 0 ] || problem="exit status $rc"
-    echo "$out" | grep -qi "usage" || problem="${problem:+$problem, }no usage on standard output"
+    grep -qi "usage" <<<"$out" || problem="${problem:+$problem, }no usage on standard output"
     local left; left=$(cd "$run" && find . -mindepth 2 | head -n 5 | tr '\n' ' ')
     [ -z "$left" ] || problem="${problem:+$problem, }left files: $left"
     if [ -n "$problem" ]; then

@@ -41,9 +41,9 @@ grep -q '^ready$' "$work/by-hand.log" || fail "the server started by hand did no
 out=$(BUILD=$(realpath --relative-to="$root" "$work/build") "$RUN_DEV" 2>&1); rc=$?
 echo "$out"
 [ $rc -eq 0 ] || fail "run-dev exited $rc"
-echo "$out" | grep -q "using the development server already running (pid $by_hand)" \
+grep -q "using the development server already running (pid $by_hand)" <<<"$out" \
     || fail "run-dev did not find the server started by hand"
-echo "$out" | grep -q "qv_devserver:" && fail "run-dev started a second server"
+grep -q "qv_devserver:" <<<"$out" && fail "run-dev started a second server"
 [ "$(cat "$work/client-config" 2>/dev/null)" = "$state/client.json" ] || fail "the client was not pointed at the server"
 kill -0 "$by_hand" 2>/dev/null || fail "run-dev stopped the server started by hand"
 grep -q "port taken" "$work/by-hand.log" && fail "ports moved"

@@ -13,8 +13,8 @@ meeting-cli-unreachable)
         out=$("$MEETING_CLI" list --base "$base" 2>&1); rc=$?
         echo "$out"
         [ $rc -ne 0 ] || fail "meeting_cli list --base $base exited 0"
-        echo "$out" | grep -q "cannot reach the meeting service" || fail "no message for $base"
-        echo "$out" | grep -q "0 meeting(s)" && fail "an unreachable service listed as empty"
+        grep -q "cannot reach the meeting service" <<<"$out" || fail "no message for $base"
+        grep -q "0 meeting(s)" <<<"$out" && fail "an unreachable service listed as empty"
     done
     ;;
 meeting-cli-words)
@@ -46,8 +46,8 @@ PY
     done
     out=$("$MEETING_CLI" list --base "http://127.0.0.1:$(cat "$work/port")" --user u1 2>&1) || fail "list: $out"
     echo "$out"
-    echo "$out" | grep -q "m1  Weekly.*In progress" || fail "no English schedule for the meeting"
-    echo "$out" | grep -q "进行中" && fail "Chinese in the tool's output"
+    grep -q "m1  Weekly.*In progress" <<<"$out" || fail "no English schedule for the meeting"
+    grep -q "进行中" <<<"$out" && fail "Chinese in the tool's output"
     ;;
 deploy-dev-token-amounts)
     # Whole-token amounts are exact decimal text, never "1e+06".
@@ -72,7 +72,7 @@ deploy-dev-token-bad-inputs)
         out=$(python3 "$DEPLOY_DEV_TOKEN" "$@" 2>&1) && fail "accepted: $words"
         echo "$out"
         [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line for $words: $out"
-        echo "$out" | grep -qF -- "$want" || fail "does not say '$want' for $words: $out"
+        grep -qF -- "$want" <<<"$out" || fail "does not say '$want' for $words: $out"
     done <<EOF
 --node 'not a url'|--node 'not a url' is not a node's http:// or https:// address
 --node ftp://127.0.0.1:8545|is not a node's http://
@@ -102,7 +102,7 @@ dev-keyring-lasts)
     address=$(echo "$out" | sed -n 's/.*"address":"\(0x[0-9a-fA-F]*\)".*/\1/p')
     [ -n "$address" ] || fail "no address in: $out"
     out=$("$DEV_KEYRING" "$WALLETCLI" list "$work/wallet" 2>&1) || fail "list in a later run: $out"
-    echo "$out" | grep -q "$address" || fail "the later run did not list $address: $out"
+    grep -q "$address" <<<"$out" || fail "the later run did not list $address: $out"
     ;;
 help-exits-zero)
     # --help prints the usage on standard output and exits 0, without a display
@@ -112,7 +112,7 @@ help-exits-zero)
         "$MEETING_CLI" "$QV_DEVSERVER"; do
         out=$(timeout 20 "$tool" --help 2>"$work/err"); rc=$?
         [ $rc -eq 0 ] || fail "$(basename "$tool") --help exited $rc: $(cat "$work/err")"
-        echo "$out" | grep -qi "usage" || fail "$(basename "$tool") --help printed no usage: $out"
+        grep -qi "usage" <<<"$out" || fail "$(basename "$tool") --help printed no usage: $out"
     done
     ;;
 client-without-display)
@@ -123,7 +123,7 @@ client-without-display)
     echo "$out"
     [ $rc -eq 1 ] || fail "Qv_Vizo without a display exited $rc"
     [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
-    echo "$out" | grep -q "no display" || fail "the line does not say there is no display: $out"
+    grep -q "no display" <<<"$out" || fail "the line does not say there is no display: $out"
     ;;
 client-dead-display)
     # A display that no X server answers is said in one line, as no display
@@ -136,7 +136,7 @@ client-dead-display)
         echo "$out"
         [ $rc -eq 1 ] || fail "Qv_Vizo on $display exited $rc"
         [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
-        echo "$out" | grep -qF "cannot open the display $display" || fail "the line does not name $display: $out"
+        grep -qF "cannot open the display $display" <<<"$out" || fail "the line does not name $display: $out"
     done
     ;;
 make-configures-when-needed)
@@ -183,8 +183,8 @@ run-dev-root-first)
     out=$(HOME="$work/home" XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
         QT_QPA_PLATFORM=offscreen timeout 60 bash "$work/root/scripts/run-dev" 2>&1) || fail "run-dev: $out"
     echo "$out"
-    echo "$out" | grep -q "qv_devserver: listening" || fail "the server block did not run"
-    echo "$out" | head -n 1 | grep -q "running as root" || fail "the first line is not the note on running as root"
+    grep -q "qv_devserver: listening" <<<"$out" || fail "the server block did not run"
+    grep -q "running as root" <<<"$(head -n 1 <<<"$out")" || fail "the first line is not the note on running as root"
     ;;
 *)
     fail "unknown case $1"
