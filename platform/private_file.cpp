@@ -26,7 +26,8 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// What stands at a folder's path, as ensurePrivateFolder judges it.
+// What stands at a folder's path: a folder only this user can enter, this
+// user's own with a wider mode, or anything else.
 struct FolderCheck
 {
     enum class Verdict { Private, OwnWithWiderMode, Refused } verdict = Verdict::Refused;
@@ -94,16 +95,6 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
     if (error)
         *error = file.errorString();
     file.cancelWriting();
-    return false;
-}
-
-bool ensurePrivateFolder(const QString &path, QString *error)
-{
-    const FolderCheck check = checkFolder(path);
-    if (check.verdict == FolderCheck::Verdict::Private)
-        return true;
-    if (error)
-        *error = path + QStringLiteral(": ") + check.why;
     return false;
 }
 

@@ -10,17 +10,11 @@ namespace qv {
 // false, leaves any previous file as it was and puts the reason in `error`.
 bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);
 
-// Makes `path` a folder that only this user can enter, or finds it so: a
-// missing folder is made with mode 0700 (missing parents as QDir::mkpath makes
-// them); one that is there must be a folder itself (no symbolic link), this
-// user's own, of mode 0700. Anything else is refused, never changed: false,
-// with the reason in `error`.
-bool ensurePrivateFolder(const QString &path, QString *error = nullptr);
-
 // The folder to keep private files in whose usual place is `usual`: `usual`
-// itself when ensurePrivateFolder takes it, or when it is this user's own
-// folder with a wider mode that nobody else could write to (narrowed to 0700
-// then). Anything else there is left as it is, and nothing is written into it
+// itself when it is a folder only this user can enter (a folder itself, no
+// symbolic link, this user's own, of mode 0700; made so when missing, missing
+// parents as QDir::mkpath makes them), or when it is this user's own folder
+// with a wider mode that nobody else could write to (narrowed to 0700 then). Anything else there is left as it is, and nothing is written into it
 // or where it leads: a folder is made beside it under a name the system draws
 // (`usual`-XXXXXX, 0700 in one step), and used in its place for the rest of
 // the run; the log says once which folder was passed over and why. Empty, with

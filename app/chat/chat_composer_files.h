@@ -3,8 +3,9 @@
 // The chat composer's disk and picture work, run on the thread pool so that
 // the UI thread never waits for it: reading a picked or pasted file, encoding
 // a picture as JPEG, and staging bytes as a file in the composer's private
-// folder (qv::sentFilesFolder, or the one used in its place) under the names the send paths give them. Callers drop results that
-// arrive after their page went away.
+// folder (qv::sentFilesFolder, or the one used in its place) under the names
+// the send paths give them. Callers drop results that arrive after their page
+// went away.
 
 #include <QByteArray>
 #include <QString>

@@ -42,12 +42,17 @@ QCoro::Task<QList<PickedFile>> systemPicker(QPointer<QWidget> parent, bool image
     co_return files;
 }
 
-// A copy staged for a send that ends before it reaches the session (the page
-// went away meanwhile): nothing names it.
+// Copies staged for a send that no message names (the page went away before
+// the send, or the message keeps copies of its own).
 void discardUnsent(const std::optional<QString> &path)
 {
     if (path)
         ComposerFiles::discard(*path);
+}
+void discardUnsent(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        ComposerFiles::discard(path);
 }
 
 } // namespace
@@ -298,13 +303,9 @@ QCoro::Task<void> ComposerAttachments::sendPickedImages(QList<PickedFile> files)
 QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
 {
     QPointer<ComposerAttachments> guard(this);
-    QStringList paths;
     // The album's message keeps copies of its own in the profile and never
     // names the staged pictures: they go once it is made, or when none was.
-    const auto discardAll = [&paths] {
-        for (const QString &path : std::as_const(paths))
-            ComposerFiles::discard(path);
-    };
+    QStringList paths;
     const qint64 stamp = m_clock();
     for (int i = 0; i < files.size(); ++i) {
         std::optional<QByteArray> bytes = files[i].bytes;
@@ -312,7 +313,7 @@ QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
             auto read = ComposerFiles::read(files[i].path);
             bytes = co_await read;
             if (!guard) {
-                discardAll();
+                discardUnsent(paths);
                 co_return;
             }
         }
@@ -323,32 +324,28 @@ QCoro::Task<void> ComposerAttachments::sendAlbum(QList<PickedFile> files)
         if (path)
             paths.append(*path);
         if (!guard) {
-            discardAll();
+            discardUnsent(paths);
             co_return;
         }
         if (!path) {
-            discardAll();
+            discardUnsent(paths);
             sayLastErrorOr(QStringLiteral("chat.sendFailed"));
             co_return;
         }
     }
-    const auto discardStaged = [paths] {
-        for (const QString &path : paths)
-            ComposerFiles::discard(path);
-    };
     if (!m_session) {
-        discardStaged();
+        discardUnsent(paths);
         co_return;
     }
     auto created = std::make_shared<bool>(false);
     const std::function<void(const ChatMessage &)> announce = announceCreated(created);
-    auto sending = m_session->messages().sendImageAlbum(paths, [announce, discardStaged](const ChatMessage &message) {
+    auto sending = m_session->messages().sendImageAlbum(paths, [announce, paths](const ChatMessage &message) {
         announce(message);
-        discardStaged();
+        discardUnsent(paths);
     });
     const std::optional<ChatMessage> album = co_await sending;
     if (!*created)
-        discardStaged();
+        discardUnsent(paths);
     if (!guard)
         co_return;
     if (album)
