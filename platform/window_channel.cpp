@@ -31,6 +31,27 @@ WindowChannel::~WindowChannel()
     ends().remove(m_name, this);
 }
 
+void WindowChannel::setMethodCallHandler(MethodHandler handler)
+{
+    const bool binds = handler && !m_handler;
+    m_handler = std::move(handler);
+    if (!binds)
+        return;
+    QList<QPointer<WindowChannel>> others;
+    for (WindowChannel *end : ends().values(m_name))
+        if (end != this)
+            others.append(end);
+    for (const QPointer<WindowChannel> &end : others)
+        if (end) // a receiver may drop another end
+            emit end->peerBound();
+}
+
+bool WindowChannel::isPeerBound() const
+{
+    const WindowChannel *other = peer();
+    return other && other->m_handler;
+}
+
 WindowChannel *WindowChannel::peer() const
 {
     const QList<WindowChannel *> all = ends().values(m_name);

@@ -12,7 +12,8 @@
 // the channel's name; a call on one end reaches the other end's handler on a
 // later turn of the event loop, never inside the call, with the values and
 // answers of the engine's channels. Without another end (or without a handler
-// there) the answer is "missing channel".
+// there) the answer is "missing channel"; an end that must not lose a message to
+// a window still setting up waits for `peerBound` first.
 //
 // UI thread only.
 class WindowChannel : public QObject
@@ -25,11 +26,17 @@ public:
 
     const QString &name() const { return m_name; }
     // Answers the other end's calls; a null handler removes it.
-    void setMethodCallHandler(MethodHandler handler) { m_handler = std::move(handler); }
+    void setMethodCallHandler(MethodHandler handler);
     bool hasHandler() const { return bool(m_handler); }
+    // True when another end exists and answers calls.
+    bool isPeerBound() const;
 
     void invokeMethod(const QString &method, const QVariant &arguments, MethodReply onResult);
     QCoro::Task<MethodResult> invokeMethod(QString method, QVariant arguments = {});
+
+signals:
+    // Another end of this name took a handler: calls from here reach it now.
+    void peerBound();
 
 private:
     WindowChannel *peer() const;

@@ -1,5 +1,6 @@
 #include "app/call/call_controller.h"
 
+#include "app/call/call_window_closer.h"
 #include "app/core/json/json.h"
 #include "app/core/l10n/app_strings.h"
 #include "platform/log.h"
@@ -423,7 +424,17 @@ void CallController::callWindow(const QString &method, const QVariantMap &args)
 
 void CallController::closeWindow(const QString &reason)
 {
-    callWindow(QStringLiteral("close"), {{QStringLiteral("reason"), reason}});
+    if (!m_channel)
+        return;
+    if (m_channel->isPeerBound()) {
+        callWindow(QStringLiteral("close"), {{QStringLiteral("reason"), reason}});
+        return;
+    }
+    // The window is still setting up (a busy reply comes one round trip after the
+    // invite): the call ends here at once and the close waits for the window's end.
+    // The closer is a child of this controller and deletes itself once done.
+    m_channel->setMethodCallHandler({});
+    new CallWindowCloser(std::move(m_channel), m_windows, m_windowId, reason, this);
 }
 
 void CallController::endLocal()

@@ -94,6 +94,8 @@ private:
     void onWindowAction(const MethodCall &call, std::function<void(MethodResult)> reply);
     QCoro::Task<void> runWindowAction(QString method, QVariantMap args);
     void callWindow(const QString &method, const QVariantMap &args);
+    // The window ends with `reason`; one that has not bound its end of the channel
+    // yet gets it once it binds. Callers end the call right after.
     void closeWindow(const QString &reason);
     void endLocal();
     void reset();

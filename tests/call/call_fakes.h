@@ -125,6 +125,16 @@ struct FakeCallWindow
     QList<QPair<QString, QVariantMap>> received;
 
     QString callId() const { return args.value("callId").toString(); }
+    // Makes the window's end of the channel and answers the controller's calls,
+    // as the real window does once it is set up.
+    void bind()
+    {
+        channel = std::make_unique<WindowChannel>(CallController::channelName(callId()));
+        channel->setMethodCallHandler([this](const MethodCall &call, MethodReply reply) {
+            received.append({call.method, call.arguments.toMap()});
+            reply(MethodResult::success());
+        });
+    }
     // Calls the controller and delivers the answer.
     void send(const QString &method, const QVariantMap &arguments = {})
     {
@@ -149,12 +159,8 @@ public:
         w->id = m_prefix + QString::number(++m_next);
         w->args = QJsonDocument::fromJson(argumentsJson.toUtf8()).object();
         w->argsText = argumentsJson;
-        w->channel = std::make_unique<WindowChannel>(CallController::channelName(w->callId()));
-        FakeCallWindow *raw = w.get();
-        w->channel->setMethodCallHandler([raw](const MethodCall &call, MethodReply reply) {
-            raw->received.append({call.method, call.arguments.toMap()});
-            reply(MethodResult::success());
-        });
+        if (!bindsLater)
+            w->bind();
         windows.append(w);
         emit windowsChanged();
         return w->id;
@@ -176,6 +182,8 @@ public:
     FakeCallWindow &last() { return *windows.last(); }
 
     QList<std::shared_ptr<FakeCallWindow>> windows;
+    // Windows bind their end of the channel only when the test calls bind().
+    bool bindsLater = false;
 
 private:
     QString m_prefix;

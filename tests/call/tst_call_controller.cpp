@@ -71,6 +71,8 @@ private slots:
     void peerEndedKeepsTheRecord();
     void ringTimeoutAtThirtySeconds();
     void busyAnswersWithTheInvitesOwnReject();
+    void endingBeforeTheWindowBinds_data();
+    void endingBeforeTheWindowBinds();
     void windowLostPerPhase_data();
     void windowLostPerPhase();
     void answeredOrDeclinedOnOtherDevice();
@@ -256,6 +258,78 @@ void TstCallController::busyAnswersWithTheInvitesOwnReject()
     QCOMPARE(c.phase(), CallPhase::Idle);
     QCOMPARE(p.relay.records, (QList<StoredRecord>{{"3003", kB, true, 1, 1, 0}})); // only the caller stores, as its own
     QCOMPARE(wc.last().received.last().second.value("reason").toString(), t("call.peerRejected"));
+}
+
+void TstCallController::endingBeforeTheWindowBinds_data()
+{
+    // How the call ends while the window of one side has not bound its end of the
+    // channel yet, the close reason that window gets once it binds, and the records.
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("closedFirst"); // the window goes before it binds
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QList<StoredRecord>>("records");
+    const QList<StoredRecord> busy{{"3003", kB, true, 0, 1, 0}};
+    // 3003 calls B, who talks with A: the busy reply comes one round trip after the invite.
+    QTest::newRow("busy reply") << "busy" << false << t("call.peerRejected") << busy;
+    QTest::newRow("busy reply, window closed unbound") << "busy" << true << QString() << busy;
+    // A cancels (or its media fail) before B's window is up.
+    QTest::newRow("caller cancels") << "cancel" << false << t("call.peerCancelled")
+                                    << QList<StoredRecord>{{kA, kB, true, 0, 0, 0}};
+    QTest::newRow("caller's media fail") << "end" << false << t("call.ended")
+                                         << QList<StoredRecord>{{kA, kB, true, 0, 3, 0}};
+}
+
+void TstCallController::endingBeforeTheWindowBinds()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, closedFirst);
+    QFETCH(QString, reason);
+    QFETCH(QList<StoredRecord>, records);
+
+    Pair p;
+    FakeCallPort sc(p.relay, QStringLiteral("3003"));
+    FakeWindowHost wc(QStringLiteral("c"));
+    CallController c(sc, wc, p.clock);
+    p.relay.controllers.insert(QStringLiteral("3003"), &c);
+    FakeWindowHost *host = nullptr;
+    CallController *late = nullptr;
+    if (ending == u"busy") {
+        p.talk();
+        p.relay.records.clear();
+        wc.bindsLater = true;
+        QVERIFY(QCoro::waitFor(c.startCall(QStringLiteral("Bob"), kB, 0)));
+        host = &wc;
+        late = &c;
+    } else {
+        p.wb.bindsLater = true;
+        p.ring();
+        p.wa.last().send(ending == u"cancel" ? QStringLiteral("cancel") : QStringLiteral("mediaFailed"));
+        host = &p.wb;
+        late = &p.b;
+    }
+    p.settle();
+    QCOMPARE(late->phase(), CallPhase::Idle);
+    QCOMPARE(p.relay.records, records);
+    FakeCallWindow &window = host->last();
+    QVERIFY(window.received.isEmpty());
+
+    if (closedFirst) {
+        // The held close goes with its window: an end of that name made later hears nothing.
+        host->close(0);
+        p.settle();
+    }
+    window.bind();
+    p.settle();
+    if (reason.isEmpty()) {
+        QVERIFY(window.received.isEmpty());
+    } else {
+        QCOMPARE(window.methods(), QStringList{"close"});
+        QCOMPARE(window.received.at(0).second.value("reason").toString(), reason);
+    }
+    // Nothing more is stored, also once the ring time is over.
+    p.clock.advance(c.ringTimeoutMs);
+    QCOMPARE(p.relay.records, records);
+    QCOMPARE(late->phase(), CallPhase::Idle);
 }
 
 void TstCallController::windowLostPerPhase_data()
