@@ -4,9 +4,12 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
+#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace tst_dev_meeting_service {
 
@@ -30,6 +33,22 @@ QStringList ids(const QList<MeetingSummary> &list)
     return out;
 }
 
+QStringList seatUsers(const VoiceRoomSnapshot &snap)
+{
+    QStringList out;
+    for (const auto &s : snap.seats)
+        out << s.userId;
+    return out;
+}
+
+QStringList listenerUsers(const VoiceRoomSnapshot &snap)
+{
+    QStringList out;
+    for (const auto &l : snap.listeners)
+        out << l.userId;
+    return out;
+}
+
 } // namespace
 
 // The development server's meeting service, driven through the client.
@@ -47,6 +66,35 @@ private:
         options.database = m_dir.filePath(QStringLiteral("dev.sqlite"));
         QVERIFY2(m_service->start(options), qPrintable(m_service->error()));
         m_api = std::make_unique<MeetingApi>(m_service->base() + QStringLiteral("/api"));
+    }
+
+    // The voice room as `uid` sees it now (an empty one when the request failed).
+    VoiceRoomSnapshot room(const QString &uid = kEcho)
+    {
+        auto snap = wait(m_api->getVoiceRoomSnapshot(DevMeetingService::kVoiceRoomId, uid));
+        return snap.ok() && snap.value() ? *snap.value() : VoiceRoomSnapshot{};
+    }
+
+    // `uid`'s room socket of the voice room once the service counts it (null if it never does).
+    std::unique_ptr<VoiceRoomRealtimeService> openSocket(const QString &uid, QStringList *events = nullptr)
+    {
+        const QString id = DevMeetingService::kVoiceRoomId;
+        const int before = m_service->server().socketCount(id);
+        auto ws = std::make_unique<VoiceRoomRealtimeService>(m_service->base() + QStringLiteral("/api"), id, uid);
+        if (events)
+            ws->onEvent = [events](const VoiceRoomRealtimeEvent &e) { *events << e.event; };
+        ws->connectSocket();
+        if (!QTest::qWaitFor([&] { return m_service->server().socketCount(id) > before; }, 30000))
+            ws.reset();
+        return ws;
+    }
+
+    void closeSocket(std::unique_ptr<VoiceRoomRealtimeService> &ws)
+    {
+        const int before = m_service->server().socketCount(ws->meetingId());
+        ws->close();
+        ws.reset();
+        QTRY_VERIFY(m_service->server().socketCount(DevMeetingService::kVoiceRoomId) < before);
     }
 
 private slots:
@@ -182,6 +230,130 @@ private slots:
         QVERIFY(wait(m_api->muteSeat(room, kAlice, kAlice)));
         QVERIFY(wait(m_api->heartbeatSeat(room, kAlice)));
         QVERIFY(!wait(m_api->getVoiceRoomSnapshot(room, kBob)).value()->seats.first().isMuted);
+    }
+
+    void hostLeavingHerSeatLeavesTheRoom()
+    {
+        start();
+        const QString id = DevMeetingService::kVoiceRoomId;
+        QStringList bobEvents;
+        auto alice = openSocket(kAlice);
+        QVERIFY(alice);
+        auto bob = openSocket(kBob, &bobEvents);
+        QVERIFY(bob);
+        wait(m_api->joinAsListener(id, kBob, QStringLiteral("Bob"), {}));
+        QVERIFY(wait(m_api->heartbeatSeat(id, kAlice)));
+        closeSocket(alice);
+        // Her socket went but her heartbeat is fresh: she may only have lost her connection.
+        VoiceRoomSnapshot snap = room(kBob);
+        QVERIFY(snap.hostOnline);
+        QCOMPARE(seatUsers(snap), QStringList{kAlice});
+
+        bobEvents.clear();
+        QVERIFY(wait(m_api->leaveSeat(id, kAlice, kAlice)));
+        snap = room(kBob);
+        QVERIFY(!snap.hostOnline);
+        QCOMPARE(seatUsers(snap), QStringList());
+        QCOMPARE(listenerUsers(snap), QStringList{kBob});
+        QTRY_VERIFY(bobEvents.contains(QStringLiteral("seat_changed")));
+
+        // Back in the room, she is on her seat again.
+        alice = openSocket(kAlice);
+        QVERIFY(alice);
+        QCOMPARE(seatUsers(room(kBob)), QStringList{kAlice});
+    }
+
+    void seatWithoutHeartbeatAfterRestart()
+    {
+        const QString id = DevMeetingService::kVoiceRoomId;
+        start();
+        QVERIFY(wait(m_api->requestSeat(id, kBob, QStringLiteral("Bob"), {})));
+        QVERIFY(wait(m_api->approveSeatRequest(id, kAlice, kBob)));
+
+        // Heartbeats are not kept over a restart; a seat is counted from the start.
+        start();
+        QCOMPARE(seatUsers(room()), (QStringList{kBob}));
+
+        const int timeoutMs = 300;
+        start({.seatTimeoutMs = timeoutMs});
+        QTest::qWait(2 * timeoutMs);
+        QCOMPARE(seatUsers(room()), QStringList());
+        QVERIFY(!wait(m_api->heartbeatSeat(id, kBob)));
+        start(); // the freed seat is stored
+        QCOMPARE(seatUsers(room()), QStringList());
+    }
+
+    void listenerBackAfterRestart()
+    {
+        const QString id = DevMeetingService::kVoiceRoomId;
+        const qint64 graceMs = 1500;
+        const DevMeetingService::Options options{.listenerGraceMs = graceMs};
+        start(options);
+        auto bob = openSocket(kBob);
+        QVERIFY(bob);
+        wait(m_api->joinAsListener(id, kBob, QStringLiteral("Bob"), {}));
+        QTest::qWait(int(graceMs + 300)); // her join is older than the grace; her socket holds her
+        QCOMPARE(listenerUsers(room()), QStringList{kBob});
+
+        // The service goes down under her socket; the grace runs from its start.
+        QElapsedTimer since;
+        since.start();
+        start(options);
+        bob.reset(); // her client tries the old port; a new socket stands for her coming back
+        const QStringList beforeSocket = listenerUsers(room());
+        if (since.elapsed() < graceMs)
+            QCOMPARE(beforeSocket, QStringList{kBob});
+        bob = openSocket(kBob);
+        QVERIFY(bob);
+        QCOMPARE(listenerUsers(room()), QStringList{kBob});
+
+        // Her socket goes without a leave: listed through the grace, from when it went.
+        since.start();
+        closeSocket(bob);
+        QElapsedTimer gone;
+        gone.start();
+        const QStringList justGone = listenerUsers(room());
+        if (since.elapsed() < graceMs)
+            QCOMPARE(justGone, QStringList{kBob});
+        QTest::qWait(int(std::max<qint64>(0, graceMs + 300 - gone.elapsed())));
+        QCOMPARE(listenerUsers(room()), QStringList());
+    }
+
+    void offTheSeat_data()
+    {
+        QTest::addColumn<QString>("operatorId");
+        QTest::addColumn<bool>("leavesTheRoom"); // her socket closes before the seat's leave, as a leaving client does
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("removed by the host") << kAlice << false << true;
+        QTest::newRow("leaves the seat") << kBob << false << true;
+        QTest::newRow("leaves the room") << kBob << true << false;
+    }
+
+    void offTheSeat()
+    {
+        QFETCH(QString, operatorId);
+        QFETCH(bool, leavesTheRoom);
+        QFETCH(bool, listed);
+        start();
+        const QString id = DevMeetingService::kVoiceRoomId;
+        auto alice = openSocket(kAlice);
+        QVERIFY(alice);
+        auto bob = openSocket(kBob);
+        QVERIFY(bob);
+        wait(m_api->joinAsListener(id, kBob, QStringLiteral("Bob"), {}));
+        QVERIFY(wait(m_api->requestSeat(id, kBob, QStringLiteral("Bob"), {})));
+        QVERIFY(wait(m_api->approveSeatRequest(id, kAlice, kBob)));
+        VoiceRoomSnapshot snap = room(kAlice);
+        QCOMPARE(seatUsers(snap), (QStringList{kAlice, kBob}));
+        QCOMPARE(listenerUsers(snap), QStringList());
+
+        if (leavesTheRoom)
+            closeSocket(bob);
+        QVERIFY(wait(m_api->leaveSeat(id, kBob, operatorId)));
+        snap = room(kAlice);
+        QCOMPARE(seatUsers(snap), QStringList{kAlice});
+        QCOMPARE(listenerUsers(snap), listed ? QStringList{kBob} : QStringList());
+        QCOMPARE(snap.listenerCount, listed ? 1 : 0);
     }
 
     void tokens()

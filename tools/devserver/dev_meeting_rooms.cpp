@@ -4,11 +4,11 @@
 #include "tools/devserver/dev_meeting_service.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QUrlQuery>
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 
 using qv::json::utf8;
 
@@ -16,9 +16,6 @@ namespace {
 
 using DevMeetingRoomsReply = FakeMeetingServer::Reply;
 
-constexpr qint64 kSeatTimeoutMs = 60000;    // a seat without a heartbeat this long is freed
-constexpr qint64 kListenerGraceMs = 30000;  // a listener without a room socket this long is dropped
-constexpr qint64 kHostOnlineMs = 45000;
 constexpr int kMessagesKept = 100;
 
 qint64 devMeetingRoomsNowMs()
@@ -41,13 +38,18 @@ QString devMeetingRoomsStr(const Json &o, const char *key)
     return qv::json::text(o, {key});
 }
 
-Json *findByUser(Json &list, const QString &uid)
+const Json *findByUser(const Json &list, const QString &uid)
 {
-    for (Json &e : list) {
+    for (const Json &e : list) {
         if (devMeetingRoomsStr(e, "user_id") == uid)
             return &e;
     }
     return nullptr;
+}
+
+Json *findByUser(Json &list, const QString &uid)
+{
+    return const_cast<Json *>(findByUser(std::as_const(list), uid));
 }
 
 bool removeUser(Json &list, const QString &uid)
@@ -104,26 +106,39 @@ int freeSeat(const Json &room)
 
 } // namespace
 
+QStringList DevMeetingService::present(const QString &id) const
+{
+    QStringList users;
+    for (QWebSocket *s : m_server.sockets(id)) {
+        const QString uid = QUrlQuery(s->requestUrl()).queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded);
+        if (!uid.isEmpty() && !users.contains(uid))
+            users.append(uid);
+    }
+    return users;
+}
+
+// Heartbeats and closed sockets are known only since the service started
+// (they are not stored): a seat nobody beat for since then, and a listener
+// whose socket has not come back since then, are counted from the start.
 void DevMeetingService::prune(const QString &id, Json &room)
 {
     const qint64 now = devMeetingRoomsNowMs();
     Json &seats = room["seats"];
     for (auto it = seats.begin(); it != seats.end();) {
-        const qint64 beat = m_heartbeats.value(id + u'/' + devMeetingRoomsStr(*it, "user_id"), 0);
-        if (beat > 0 && now - beat > kSeatTimeoutMs)
+        const QString key = id + u'/' + devMeetingRoomsStr(*it, "user_id");
+        if (now - m_heartbeats.value(key, m_startedMs) > m_options.seatTimeoutMs) {
+            m_heartbeats.remove(key);
             it = seats.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
-    QSet<QString> present;
-    for (QWebSocket *s : m_server.sockets(id)) {
-        const QUrlQuery q(s->requestUrl());
-        present.insert(q.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded));
-    }
+    const QStringList here = present(id);
     Json &listeners = room["listeners"];
     for (auto it = listeners.begin(); it != listeners.end();) {
-        const bool stale = !present.contains(devMeetingRoomsStr(*it, "user_id")) && now - it->value("joined_ms", now) > kListenerGraceMs;
-        if (stale)
+        const QString uid = devMeetingRoomsStr(*it, "user_id");
+        const qint64 since = std::max(it->value("joined_ms", now), m_socketsGone.value(id + u'/' + uid, m_startedMs));
+        if (!here.contains(uid) && now - since > m_options.listenerGraceMs)
             it = listeners.erase(it);
         else
             ++it;
@@ -148,11 +163,12 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
         entry["nickname"] = utf8(nameOf(who, devMeetingRoomsStr(entry, "nickname")));
         return entry;
     };
-    bool hostOnline = devMeetingRoomsNowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < kHostOnlineMs;
-    for (QWebSocket *s : m_server.sockets(id)) {
-        const QUrlQuery q(s->requestUrl());
-        hostOnline = hostOnline || q.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded) == hostId;
-    }
+    const QStringList here = present(id);
+    // The host is in the room while her socket is open, and for a while after
+    // her last heartbeat (she may only have lost her connection); leaving her
+    // seat forgets that heartbeat.
+    const bool hostOnline = here.contains(hostId)
+                            || devMeetingRoomsNowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < m_options.hostOnlineMs;
     // The host's seat is seat 0 whenever the host is in the room.
     Json seats = Json::array();
     if (hostOnline) {
@@ -173,15 +189,14 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     for (const Json &l : room["listeners"])
         listeners.push_back(named(Json{{"user_id", l.value("user_id", "")}, {"nickname", l.value("nickname", "")},
                                        {"avatar", l.value("avatar", "")}}));
-    if (devMeetingRoomsStr(meeting, "meeting_type") == QLatin1String("video_live_room")) {
-        // A video live room's audience joins no listener list: whoever has the
-        // room open (its socket is up), the host aside, is watching.
-        for (QWebSocket *s : m_server.sockets(id)) {
-            const QString viewer = QUrlQuery(s->requestUrl()).queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded);
-            if (viewer.isEmpty() || viewer == hostId || findByUser(listeners, viewer))
-                continue;
-            listeners.push_back(named(Json{{"user_id", utf8(viewer)}, {"nickname", ""}, {"avatar", ""}}));
-        }
+    // Whoever has the room open (its socket is up) and is neither the host nor
+    // seated is listening, whether or not she joined the list: a video live
+    // room's audience never joins it, and a voice room's listener joins it only
+    // on entering (not after leaving a seat, nor after a restart of this service).
+    for (const QString &user : here) {
+        if (user == hostId || findByUser(room["seats"], user) || findByUser(listeners, user))
+            continue;
+        listeners.push_back(named(Json{{"user_id", utf8(user)}, {"nickname", ""}, {"avatar", ""}}));
     }
     Json requests = Json::array();
     Json myRequest = nullptr;
@@ -336,8 +351,12 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
             return commit("seat_changed");
         }
         if (op.isEmpty() && r.method == "DELETE") {
-            if (target == hostId)
-                return devMeetingRoomsOk(); // the host's seat is the host's while the host is in the room
+            if (target == hostId) {
+                // The host's seat is the host's while she is in the room: her
+                // leave only ends the grace her last heartbeat gave her.
+                m_heartbeats.remove(id + u'/' + target);
+                return commit("seat_changed");
+            }
             if (!removeUser(room["seats"], target))
                 return devMeetingRoomsFail(QStringLiteral("not on a seat"));
             m_heartbeats.remove(id + u'/' + target);

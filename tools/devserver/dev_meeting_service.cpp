@@ -113,16 +113,23 @@ DevMeetingService::DevMeetingService(QObject *parent) : QObject(parent)
         notify(id, QStringLiteral("presence_changed"));
     });
     connect(&m_server, &FakeMeetingServer::socketLeft, this, [this](const QString &id, const QString &uid) {
+        m_socketsGone.insert(id + u'/' + uid, devMeetingServiceNowMs());
         say(QStringLiteral("meeting: room socket %1 left by %2").arg(id, uid));
         notify(id, QStringLiteral("presence_changed"));
     });
 }
 
-DevMeetingService::~DevMeetingService() = default;
+DevMeetingService::~DevMeetingService()
+{
+    // The server closes its sockets as it goes, after the members its signals
+    // would touch are gone.
+    m_server.disconnect(this);
+}
 
 bool DevMeetingService::start(const Options &options)
 {
     m_options = options;
+    m_startedMs = devMeetingServiceNowMs();
     if (!m_db.open(options.database) || !createSchema()) {
         m_error = QStringLiteral("meeting store: ") + m_db.lastError();
         return false;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -22,6 +23,13 @@ class DevPorts;
 // the configured key and secret) for the configured LiveKit URL. Without a
 // LiveKit URL the token routes answer with empty credentials and
 // "mediaUnavailable": true.
+//
+// Who is in a voice room: the host is on seat 0 while her room socket is open
+// and for a while after her last seat heartbeat, until she leaves her seat; a
+// seat is freed when its user sent no heartbeat for a while (counted from the
+// service's start when none came since); whoever has the room's socket open and
+// is neither seated nor the host is a listener, and one who joined the listener
+// list stays on it for a grace after her socket went. The times are Options.
 //
 // Every change is pushed to the room's WebSocket clients as a change notice;
 // gifts as "gift_sent" with their payload. Meetings, rooms and coins are kept
@@ -47,6 +55,15 @@ public:
         QString livekitSecret;  // the key's secret (required with a URL)
         qint64 startCoins = 1000;
         QString lockedRoomPassword = QStringLiteral("2468"); // empty: no such room
+        // A seat whose user sent no heartbeat this long is freed (counted from
+        // the service's start when none came since).
+        qint64 seatTimeoutMs = 60000;
+        // The host who has no room socket open counts as in the room this long
+        // after her last heartbeat, unless she left her seat.
+        qint64 hostOnlineMs = 45000;
+        // A listener without a room socket stays listed this long after her
+        // socket went (or after her join, or the service's start).
+        qint64 listenerGraceMs = 30000;
     };
 
     explicit DevMeetingService(QObject *parent = nullptr);
@@ -105,6 +122,8 @@ private:
     QString nextMeetingId();
 
     Json snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid);
+    // The users whose socket of the room is open.
+    QStringList present(const QString &id) const;
     // `given` when it is a name, else the user's nickname (else `given`).
     QString nameOf(const QString &uid, const QString &given) const;
     void prune(const QString &id, Json &room);
@@ -117,4 +136,6 @@ private:
     QString m_error;
     QTimer m_keepAlive;
     QHash<QString, qint64> m_heartbeats; // "<room>/<uid>" -> ms
+    QHash<QString, qint64> m_socketsGone; // "<room>/<uid>" -> ms her last room socket closed
+    qint64 m_startedMs = 0;
 };
