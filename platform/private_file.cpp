@@ -176,6 +176,16 @@ bool isPlainName(const QString &name)
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+constexpr int kMaxNumbered = 100;
+
+// "name-n.ext" for "name.ext", "name-n" for a name without an extension.
+QString numberedName(const QString &fileName, int n)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString number = QStringLiteral("-%1").arg(n);
+    return dot > 0 ? fileName.left(dot) + number + fileName.mid(dot) : fileName + number;
+}
+
 bool writeAll(int fd, const QByteArray &bytes)
 {
     qsizetype done = 0;
@@ -227,12 +237,22 @@ QString writeNewPrivateFile(const QString &usual, const QString &fileName, const
     }
     if (hook)
         hook(folder.path);
-    const QString path = QDir(folder.path).filePath(fileName);
-    const QByteArray name = QFile::encodeName(fileName);
-    Handle file(::openat(folder.handle.fd(), name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0600));
+    // A name already taken there (a copy made in the same millisecond) is
+    // left alone: the file gets a number before its extension.
+    QString chosen = fileName;
+    Handle file;
+    for (int n = 1; n <= kMaxNumbered; ++n) {
+        file = Handle(::openat(folder.handle.fd(), QFile::encodeName(chosen).constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.valid() || errno != EEXIST || n == kMaxNumbered)
+            break;
+        chosen = numberedName(fileName, n);
+    }
+    const QString openError = file.valid() ? QString() : systemError();
+    const QString path = QDir(folder.path).filePath(chosen);
+    const QByteArray name = QFile::encodeName(chosen);
     if (!file.valid())
-        return fail(QStringLiteral("not written: %1: %2").arg(path, systemError()));
+        return fail(QStringLiteral("not written: %1: %2").arg(path, openError));
     const bool written = ::fchmod(file.fd(), 0600) == 0 && writeAll(file.fd(), bytes) && ::close(file.release()) == 0;
     if (!written) {
         const QString why = systemError();
@@ -247,7 +267,7 @@ QString writeNewPrivateFile(const QString &usual, const QString &fileName, const
         || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
         ::unlinkat(folder.handle.fd(), name.constData(), 0);
         return fail(QStringLiteral("not written: %1 was moved or replaced while %2 was written into it")
-                        .arg(folder.path, fileName));
+                        .arg(folder.path, chosen));
     }
     return path;
 }

@@ -26,7 +26,8 @@ bool writePrivateFile(const QString &path, const QByteArray &bytes, QString *err
 // and used in its place for the rest of the run; the log says once which
 // folder was passed over and why. The file is made through a handle of the
 // folder opened and checked just before (mode 0600, never over an entry
-// already there, never through a link), and removed again when the folder's
+// already there: a name taken gets "-1", "-2", ... before its extension;
+// never through a link), and removed again when the folder's
 // name no longer leads to that folder once it is written. Empty, with the
 // reason in `error` and in the log, when no private folder can be had or the
 // file cannot be written. Safe from any thread.

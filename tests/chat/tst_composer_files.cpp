@@ -88,6 +88,15 @@ void TstComposerFiles::stageWritesOnlyPlainNames()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArrayLiteral("abc"));
         QCOMPARE(qv::test::fileMode(*path), 0600);
+        // The same name again (a copy made in the same millisecond) leaves
+        // the first as it was.
+        const std::optional<QString> again = QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("xyz"), dir.path(), name));
+        QVERIFY(again && *again != *path);
+        QCOMPARE(QFileInfo(*again).path(), dir.path());
+        QVERIFY2(QFileInfo(*again).fileName().contains(QStringLiteral("-1")), qPrintable(*again));
+        QFile first(*path);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArrayLiteral("abc"));
     }
     // Nothing lands beside the folder either way.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("../escape"))));
