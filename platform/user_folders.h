@@ -23,8 +23,8 @@ QString desktopDocumentsFolder();
 // folder>/quorvex-<uid>-files, the same on every run, so that a send that
 // failed is retried from it after a restart. One folder for every profile of
 // the user (the files' names carry the time they were made). Only the usual
-// path: privateFolder (private_file.h) makes it, or gives the folder to use
-// in its place.
+// path: writeNewPrivateFile (private_file.h) makes it, or writes into a folder
+// drawn in its place; a copy is read back through openLocalFile (sent_copies.h).
 QString sentFilesFolder();
 
 } // namespace qv

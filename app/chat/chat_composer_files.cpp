@@ -2,11 +2,9 @@
 
 #include "app/chat/chat_media_files.h"
 #include "app/media/chat_image_encode.h"
-#include "platform/log.h"
 #include "platform/private_file.h"
 
 #include <QCoroFuture>
-#include <QDir>
 #include <QFile>
 #include <QThreadPool>
 #include <QtConcurrentRun>
@@ -36,16 +34,10 @@ QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QStr
         || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.contains(QChar(0)))
         co_return std::nullopt;
     auto future = QtConcurrent::run([folder, fileName, bytes]() -> std::optional<QString> {
-        // privateFolder logs why when there is none.
-        const QString privateFolder = qv::privateFolder(folder);
-        if (privateFolder.isEmpty())
+        // Written through the handle of the folder just found private; the log says why not.
+        const QString path = qv::writeNewPrivateFile(folder, fileName, bytes);
+        if (path.isEmpty())
             return std::nullopt;
-        const QString path = QDir(privateFolder).filePath(fileName);
-        QString error;
-        if (!qv::writePrivateFile(path, bytes, &error)) {
-            qv::log::warning(qv::log::chat(), u"[Composer] ", QStringLiteral("not staged: %1: %2").arg(path, error));
-            return std::nullopt;
-        }
         return path;
     });
     co_return co_await future;

@@ -22,11 +22,11 @@ QCoro::Task<std::optional<QByteArray>> read(QString path);
 // The picture as JPEG (scaled down as chat pictures are); none when it is not a picture.
 QCoro::Task<std::optional<QByteArray>> encodeJpeg(QByteArray bytes);
 
-// Writes `bytes` as `fileName` in one step, with mode 0600, into `folder` or
-// the folder used in its place when that is not one only this user can enter
-// (qv::privateFolder), and answers the whole path; none when the name is not a
-// plain file name, when no private folder can be had or when the file cannot
-// be written.
+// Writes `bytes` as the new file `fileName`, with mode 0600, into `folder` or
+// the folder used in its place when that is not one only this user can enter,
+// through a handle of the folder checked just before (qv::writeNewPrivateFile),
+// and answers the whole path; none when the name is not a plain file name,
+// when no private folder can be had or when the file cannot be written.
 QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QString fileName);
 
 // Removes a staged file that nothing needs any more, off the UI thread.

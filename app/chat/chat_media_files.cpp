@@ -5,6 +5,7 @@
 #include "app/ui/app_folders.h"
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/file_meta.h"
+#include "platform/sent_copies.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,17 +48,19 @@ struct FutureWait
     }
 };
 
+// A copy of what this user sent counts only while it is still the user's own
+// (qv::openLocalFile); any other local file as it stands.
 bool existingFile(const std::optional<QString> &path)
 {
-    return path && !path->isEmpty() && QFileInfo(*path).isFile();
+    return path && qv::hasLocalFile(*path);
 }
 
 // Copies `from` over `to` whole or not at all; the error text, empty on success.
 QString copyFile(const QString &from, const QString &to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+    QFile in;
+    if (!qv::openLocalFile(in, from))
+        return in.errorString().isEmpty() ? QStringLiteral("cannot read ") + from : in.errorString();
     QSaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
         return out.errorString();
@@ -175,12 +178,10 @@ QCoro::Task<MediaFileResult> ChatMediaFiles::resolveChatMediaFile(QString token,
         MediaFileResult result = co_await task;
         co_return result;
     }
+    // A path inside the content was written by whoever sent it first (a
+    // forwarded or favourited copy still carries theirs): never read as a
+    // local file; the file comes from the server.
     const FileMeta meta = FileMeta::tryParse(message.content);
-    // A path inside a message names a file on the sender's computer: only our
-    // own messages may point at a local file this way.
-    if (message.isOutgoing && existingFile(meta.filePath))
-        co_return MediaFileResult{*meta.filePath, {}};
-
     const QString ext = fileExtensionOf(meta.fileName);
     const bool video = message.msgType == MessageType::ShortVideo;
     const QString url = video ? MediaUrlHelper::shortVideoDownloadUrl(meta.fileMd5, meta.fileName, uid)

@@ -75,13 +75,16 @@ public:
 
     ChatMediaFiles(MediaCache &cache, ChatImageSource &images) : m_cache(cache), m_images(images) {}
 
-    // The message's local file when it exists, else the full-size picture from
-    // the image source (with "Authorization: <token>" when the token is not empty).
+    // The message's local file when it exists (a copy of what this user sent
+    // only while it is still the user's own, qv::openLocalFile), else the
+    // full-size picture from the image source (with "Authorization: <token>"
+    // when the token is not empty). Read the file through qv::openLocalFile.
     QCoro::Task<MediaFileResult> resolveChatImageFile(QString token, QString uid, ChatMessage message);
 
-    // The local file, the picture (type 1), the file the message was sent from
-    // (own messages only), else a download through the media cache: short
-    // videos into "videos", anything else as a big file into "files".
+    // The local file (as resolveChatImageFile takes it), the picture (type 1),
+    // else a download through the media cache: short videos into "videos",
+    // anything else as a big file into "files". A path inside the message's
+    // content is never read.
     QCoro::Task<MediaFileResult> resolveChatMediaFile(QString token, QString uid, ChatMessage message);
 
     // "Save as" for pictures, files and short videos; other types return at once.

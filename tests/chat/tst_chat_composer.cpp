@@ -560,10 +560,10 @@ private slots:
 
     // The usual staging folder taken first by another account (a link to a
     // folder of its own, a folder it owns and lets anyone write to) or left
-    // open by the user: nothing is written into it or where it leads, and the
-    // sends go on from a folder only the user can enter: the user's own
-    // narrowed to 0700, else one drawn beside it, the same for the whole run
-    // and named once in the log. A file's message names its copy's whole path.
+    // open by the user: nothing is written into it or where it leads, its mode
+    // stays, and the sends go on from a folder drawn beside it that only the
+    // user can enter, the same for the whole run and named once in the log. A
+    // file's message names its copy's whole path.
     void heldFolderDoesNotStopTheSends_data()
     {
         QTest::addColumn<QString>("kind");
@@ -572,8 +572,8 @@ private slots:
         QTest::newRow("a link, picture") << "link" << true;
         QTest::newRow("another user's, file") << "foreign" << false;
         QTest::newRow("another user's, picture") << "foreign" << true;
-        QTest::newRow("own at 0755, file: narrowed") << "0755" << false;
-        QTest::newRow("own at 0755, picture: narrowed") << "0755" << true;
+        QTest::newRow("own at 0755, file") << "0755" << false;
+        QTest::newRow("own at 0755, picture") << "0755" << true;
     }
     void heldFolderDoesNotStopTheSends()
     {
@@ -603,9 +603,7 @@ private slots:
         };
         QList<ChatMessage> made;
         QMap<QString, int> stagedThen;
-        recordMade(made, stagedThen, [this, kind, folder] {
-            return kind == u"0755" ? folder : QDir(tmp->path()).filePath(standIns().value(0));
-        });
+        recordMade(made, stagedThen, [this] { return QDir(tmp->path()).filePath(standIns().value(0)); });
         for (int send = 1; send <= 2; ++send) {
             composer->attachments().pickAndSend(image);
             QTRY_COMPARE(made.size(), send);
@@ -613,8 +611,8 @@ private slots:
         }
 
         const QStringList drawn = standIns();
-        QCOMPARE(drawn.size(), kind == u"0755" ? 0 : 1);
-        const QString copies = kind == u"0755" ? folder : QDir(tmp->path()).filePath(drawn.first());
+        QCOMPARE(drawn.size(), 1);
+        const QString copies = QDir(tmp->path()).filePath(drawn.first());
         QCOMPARE(qv::test::fileMode(copies), 0700);
         QCOMPARE(QFileInfo(copies).ownerId(), ::getuid());
         QVERIFY(!QFileInfo(copies).isSymLink());
@@ -637,19 +635,17 @@ private slots:
         QVERIFY(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         if (kind == u"link") {
             QCOMPARE(QFileInfo(folder).symLinkTarget(), elsewhere);
-        } else if (kind == u"foreign") {
-            QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
-            QCOMPARE(qv::test::fileMode(folder), 0777);
+        } else {
+            QCOMPARE(QFileInfo(folder).ownerId(), kind == u"foreign" ? 65534u : ::getuid());
+            QCOMPARE(qv::test::fileMode(folder), kind == u"foreign" ? 0777 : 0755);
             QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         }
         const QStringList passedOver = logged.filter(QStringLiteral("passed over ") + folder);
-        if (kind == u"0755") {
-            QCOMPARE(passedOver, QStringList());
-            QCOMPARE(logged.filter(folder + QStringLiteral(": mode 0755, not 0700, narrowed to 0700")).size(), 1);
-        } else {
-            QCOMPARE(passedOver.size(), 1);
-            QVERIFY2(passedOver.first().contains(copies), qPrintable(passedOver.first()));
-        }
+        QCOMPARE(passedOver.size(), 1);
+        QVERIFY2(passedOver.first().contains(copies), qPrintable(passedOver.first()));
+        if (kind == u"0755")
+            QVERIFY2(passedOver.first().contains(QStringLiteral("mode 0755, not 0700 (this user's own folder: it may be removed)")),
+                     qPrintable(passedOver.first()));
     }
 
     // A send refused before its message exists (a file over the limit or

@@ -416,9 +416,12 @@ private slots:
         QVERIFY(r.path.startsWith(cache.mediaCacheDir() + "/files/"));
         QVERIFY(r.path.endsWith(".txt"));
 
-        file.isOutgoing = true; // our own message: the file it was sent from
+        // A forwarded or favourited copy is the person's own outgoing message,
+        // yet the path in its content is still the first sender's: never read.
+        file.isOutgoing = true;
         r = QCoro::waitFor(media.resolveChatMediaFile("", "me", file));
-        QCOMPARE(r.path, local);
+        QCOMPARE(readAll(r.path), QByteArray("server copy"));
+        QVERIFY(r.path.startsWith(cache.mediaCacheDir() + "/files/"));
     }
 };
 

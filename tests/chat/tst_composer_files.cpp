@@ -1,5 +1,6 @@
 #include "app/chat/chat_composer_files.h"
 #include "platform/log.h"
+#include "platform/private_file.h"
 #include "testutil/file_mode.h"
 #include "testutil/test_main.h"
 
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +32,9 @@ private Q_SLOTS:
     void stageWritesOnlyPlainNames();
     void stageOnlyIntoAPrivateFolder_data();
     void stageOnlyIntoAPrivateFolder();
+    void wideFolderIsPassedOverOnEveryRun();
+    void writeGoesOnlyIntoTheFolderFoundPrivate_data();
+    void writeGoesOnlyIntoTheFolderFoundPrivate();
     void stagedNames_data();
     void stagedNames();
 };
@@ -82,26 +88,35 @@ void TstComposerFiles::stageWritesOnlyPlainNames()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArrayLiteral("abc"));
         QCOMPARE(qv::test::fileMode(*path), 0600);
+        // The same name again (a copy made in the same millisecond) leaves
+        // the first as it was.
+        const std::optional<QString> again = QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("xyz"), dir.path(), name));
+        QVERIFY(again && *again != *path);
+        QCOMPARE(QFileInfo(*again).path(), dir.path());
+        QVERIFY2(QFileInfo(*again).fileName().contains(QStringLiteral("-1")), qPrintable(*again));
+        QFile first(*path);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        QCOMPARE(first.readAll(), QByteArrayLiteral("abc"));
     }
     // Nothing lands beside the folder either way.
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("../escape"))));
 }
 
 // The folder is used when it is this user's, a folder itself and of mode
-// 0700, and made so when missing; the user's own folder that others may enter
-// but not write to is narrowed to 0700 and used. Anything else is left as it
-// is and nothing is written into it or where it leads: the file goes to a
-// folder drawn beside it, 0700 and the user's own, the same one for the rest
-// of the run. Where no folder at all can be made, nothing is staged.
+// 0700, and made so when missing. Anything else is left as it is (the user's
+// own folder of a wider mode too, which the log says the user may remove) and
+// nothing is written into it or where it leads: the file goes to a folder
+// drawn beside it, 0700 and the user's own, the same one for the rest of the
+// run. Where no folder at all can be made, nothing is staged.
 void TstComposerFiles::stageOnlyIntoAPrivateFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("used"); // "usual", "drawn" or "" (nothing staged)
     QTest::newRow("missing: made") << "missing" << "usual";
     QTest::newRow("private") << "private" << "usual";
-    QTest::newRow("others may enter: narrowed") << "0711" << "usual";
-    QTest::newRow("others may read: narrowed") << "0755" << "usual";
-    QTest::newRow("the group may enter: narrowed") << "0750" << "usual";
+    QTest::newRow("own, others may enter") << "0711" << "drawn";
+    QTest::newRow("own, others may read") << "0755" << "drawn";
+    QTest::newRow("own, the group may enter") << "0750" << "drawn";
     QTest::newRow("others may write") << "0777" << "drawn";
     QTest::newRow("the group may write") << "0770" << "drawn";
     QTest::newRow("a link to a private folder") << "link" << "drawn";
@@ -169,6 +184,106 @@ void TstComposerFiles::stageOnlyIntoAPrivateFolder()
     const QStringList passedOver = logged.filter(QStringLiteral("passed over ") + folder);
     QCOMPARE(passedOver.size(), 1);
     QVERIFY2(passedOver.first().contains(into), qPrintable(passedOver.first()));
+    const bool own = kind == u"0711" || kind == u"0755" || kind == u"0750";
+    QCOMPARE(passedOver.first().contains(QStringLiteral("this user's own folder: it may be removed")), own);
+}
+
+// The user's own folder of a wider mode is passed over on every run and never
+// narrowed: a handle another account opened on it while it was wider lists
+// it whatever its mode becomes, and no name staged then or on a later run
+// shows there.
+void TstComposerFiles::wideFolderIsPassedOverOnEveryRun()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    const QByteArray native = QFile::encodeName(folder);
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(::chmod(native.constData(), 0755) == 0);
+    const int watcher = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(watcher >= 0);
+    const auto closeWatcher = qScopeGuard([watcher] { ::close(watcher); });
+    const auto listed = [watcher] {
+        QStringList names;
+        DIR *entries = ::fdopendir(::dup(watcher));
+        if (!entries)
+            return QStringList{QStringLiteral("(cannot list)")};
+        ::rewinddir(entries);
+        while (const dirent *entry = ::readdir(entries)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            if (name != u"." && name != u"..")
+                names << name;
+        }
+        ::closedir(entries);
+        return names;
+    };
+    QStringList logged;
+    qv::log::setSink([&logged](const QString &line) { logged << line; });
+    const auto restoreLog = qScopeGuard([] { qv::log::setSink(nullptr); });
+
+    const std::optional<QString> first =
+        QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, QStringLiteral("chat_file_1_secret-12.txt")));
+    QVERIFY(first);
+    QCOMPARE(listed(), QStringList());
+    QCOMPARE(qv::test::fileMode(folder), 0755);
+    // A new run knows nothing of the folder drawn on the last one.
+    qv::forgetDrawnFoldersForTests();
+    const std::optional<QString> second =
+        QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, QStringLiteral("chat_file_2_secret-13.txt")));
+    QVERIFY(second);
+    QVERIFY(QFileInfo(*second).path() != QFileInfo(*first).path());
+    QCOMPARE(listed(), QStringList());
+    QCOMPARE(qv::test::fileMode(folder), 0755);
+    const QStringList passedOver = logged.filter(QStringLiteral("passed over ") + folder
+                                                 + QStringLiteral(": mode 0755, not 0700 (this user's own folder: it may be removed)"));
+    QCOMPARE(passedOver.size(), 2);
+}
+
+// The folder found private is written into through its handle: a link put
+// in its place, or its removal, after the check and before the write lets
+// nothing reach another place, and nothing is staged.
+void TstComposerFiles::writeGoesOnlyIntoTheFolderFoundPrivate_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a link put in its place") << "link";
+    QTest::newRow("removed") << "removed";
+}
+
+void TstComposerFiles::writeGoesOnlyIntoTheFolderFoundPrivate()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("files"));
+    const QString moved = dir.filePath(QStringLiteral("moved"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkdir(elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QStringList found;
+    qv::setBeforePrivateWriteForTests([&](const QString &privateFolder) {
+        found << privateFolder;
+        if (change == u"link") {
+            QFile::rename(privateFolder, moved);
+            QFile::link(elsewhere, privateFolder);
+        } else {
+            QDir().rmdir(privateFolder);
+        }
+    });
+    const auto unhook = qScopeGuard([] { qv::setBeforePrivateWriteForTests({}); });
+    QStringList logged;
+    qv::log::setSink([&logged](const QString &line) { logged << line; });
+    const auto restoreLog = qScopeGuard([] { qv::log::setSink(nullptr); });
+
+    const std::optional<QString> path =
+        QCoro::waitFor(ComposerFiles::stage(QByteArrayLiteral("secret"), folder, QStringLiteral("chat_1.jpg")));
+    QCOMPARE(found, QStringList{folder});
+    QCOMPARE(path, std::nullopt);
+    const auto empty = [](const QString &at) {
+        return QDir(at).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    QVERIFY(empty(elsewhere));
+    if (change == u"link")
+        QVERIFY(empty(moved));
+    else
+        QVERIFY(!QFileInfo::exists(folder));
+    QCOMPARE(logged.filter(QStringLiteral("not written")).size(), 1);
 }
 
 void TstComposerFiles::stagedNames_data()

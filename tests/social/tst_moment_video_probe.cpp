@@ -198,14 +198,15 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
 // A folder of that name taken first by another account (a link to a folder
 // of its own, a folder it owns and lets anyone write to) is left as it is and
 // nothing reaches it: the poster is written 0600 into a folder drawn beside
-// it, 0700 and the user's own. The user's own folder at 0755 is narrowed to
-// 0700 and used. Only where no folder at all can be made is there no poster.
+// it, 0700 and the user's own; so too beside the user's own folder at 0755,
+// which stays as it was. Only where no folder at all can be made is there no
+// poster.
 void TstMomentVideoProbe::posterNeedsAPrivateFolder_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("a link") << "link";
     QTest::newRow("another user's") << "foreign";
-    QTest::newRow("own at 0755: narrowed") << "0755";
+    QTest::newRow("own at 0755") << "0755";
     QTest::newRow("no folder can be made") << "nowhere";
 }
 
@@ -245,19 +246,15 @@ void TstMomentVideoProbe::posterNeedsAPrivateFolder()
     QVERIFY2(result.ok(), qPrintable(result.error));
     const QString poster = result.video->posterPath;
     const QString used = QFileInfo(poster).path();
-    if (kind == u"0755") {
-        QCOMPARE(used, folder);
-    } else {
-        QVERIFY2(used.startsWith(folder + u'-'), qPrintable(used));
-        QCOMPARE(QFileInfo(used).path(), QFileInfo(folder).path());
-    }
+    QVERIFY2(used.startsWith(folder + u'-'), qPrintable(used));
+    QCOMPARE(QFileInfo(used).path(), QFileInfo(folder).path());
     QVERIFY(!QFileInfo(used).isSymLink());
     QCOMPARE(QFileInfo(used).ownerId(), ::getuid());
     QCOMPARE(qv::test::fileMode(used), 0700);
     QCOMPARE(qv::test::fileMode(poster), 0600);
-    if (kind == u"foreign") {
-        QCOMPARE(QFileInfo(folder).ownerId(), 65534u);
-        QCOMPARE(qv::test::fileMode(folder), 0777);
+    if (kind == u"foreign" || kind == u"0755") {
+        QCOMPARE(QFileInfo(folder).ownerId(), kind == u"foreign" ? 65534u : ::getuid());
+        QCOMPARE(qv::test::fileMode(folder), kind == u"foreign" ? 0777 : 0755);
         QVERIFY(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     }
 }

@@ -5,8 +5,9 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/app_image_cache.h"
+#include "platform/sent_copies.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QFutureWatcher>
 #include <QMouseEvent>
 #include <QPainter>
@@ -95,7 +96,11 @@ void BubblePicture::load(const QString &localPath, QStringList urls, QVariantMap
         return;
     }
     auto future = QtConcurrent::run([localPath] {
-        return QFileInfo::exists(localPath) ? QImage(localPath) : QImage();
+        QFile file;
+        QImage image;
+        if (qv::openLocalFile(file, localPath))
+            image.load(&file, nullptr);
+        return image;
     });
     auto *watcher = new QFutureWatcher<QImage>(this);
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, generation] {

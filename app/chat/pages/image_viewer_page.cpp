@@ -11,8 +11,10 @@
 #include "app/ui/theme_fill.h"
 #include "app/ui/theme_look.h"
 #include "app/ui/window_chrome.h"
+#include "platform/sent_copies.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -169,7 +171,10 @@ QCoro::Task<> ImageViewerPage::load()
     } else {
         const QString path = file.path;
         QFuture<QImage> decoding = QtConcurrent::run([path]() {
-            QImageReader reader(path);
+            QFile source;
+            if (!qv::openLocalFile(source, path))
+                return QImage();
+            QImageReader reader(&source);
             reader.setAutoTransform(true);
             return reader.read();
         });

@@ -1,5 +1,7 @@
 #include "app/chat/viewers/chat_qr_decode.h"
 
+#include "platform/sent_copies.h"
+
 #include <QFile>
 #include <QUrl>
 #include <QtConcurrentRun>
@@ -38,8 +40,8 @@ std::optional<QString> readGrey(const std::vector<uint8_t> &grey, int width, int
 
 std::optional<QString> ChatQrDecode::decodeFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!qv::openLocalFile(file, path))
         return std::nullopt;
     return decodeBytes(file.readAll());
 }

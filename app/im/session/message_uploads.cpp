@@ -16,11 +16,10 @@
 #include "app/core/models/image_album.h"
 #include "app/im/im_codes.h"
 #include "platform/log.h"
+#include "platform/sent_copies.h"
 
 #include <QCoroTimer>
 #include <QCryptographicHash>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 
@@ -49,12 +48,12 @@ QString md5Hex(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
+// A copy a message names, or a picture being sent: a copy staged in the
+// temporary folder only while it is still this user's own (else it counts as
+// gone), any other file as it stands.
 std::optional<QByteArray> readFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
+    return qv::readLocalFile(path);
 }
 
 QCoro::Task<void> sleepMs(int ms)

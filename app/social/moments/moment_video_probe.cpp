@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
@@ -119,17 +118,12 @@ MomentVideoInspection inspectNow(const QString &path)
     // Beside the copies of the files this user sends: a publish that failed
     // uploads the poster again from there.
     QString writeError;
-    const QString folder = qv::privateFolder(qv::sentFilesFolder(), &writeError);
-    if (folder.isEmpty()) {
+    const QString posterName = QStringLiteral("%1%2.jpg")
+                                   .arg(QLatin1String(kPosterPrefix))
+                                   .arg(QDateTime::currentMSecsSinceEpoch() * 1000 + posterSequence.fetch_add(1) % 1000);
+    const QString posterPath = qv::writeNewPrivateFile(qv::sentFilesFolder(), posterName, poster, &writeError);
+    if (posterPath.isEmpty()) {
         out.error = QStringLiteral("cannot write the poster: %1").arg(writeError);
-        return out;
-    }
-    const QString posterPath = QDir(folder).filePath(QStringLiteral("%1%2.jpg")
-                                                         .arg(QLatin1String(kPosterPrefix))
-                                                         .arg(QDateTime::currentMSecsSinceEpoch() * 1000
-                                                              + posterSequence.fetch_add(1) % 1000));
-    if (!qv::writePrivateFile(posterPath, poster, &writeError)) {
-        out.error = QStringLiteral("cannot write %1: %2").arg(posterPath, writeError);
         return out;
     }
     out.video = MomentLocalVideo{path, posterPath, std::max<qint64>(0, durationMs), std::max<qint64>(0, width),

@@ -4,6 +4,7 @@
 
 #include "app/core/net/http_reply.h"
 #include "app/im/rest/rest_endpoints.h"
+#include "platform/sent_copies.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -31,11 +32,13 @@ struct ReadFile
     QString error;
 };
 
-ReadFile readWhole(const QString &path)
+// `ownCopy`: a copy this client staged beside those of the files the user
+// sends (a video's poster), read only while it is still the user's own.
+ReadFile readWhole(const QString &path, bool ownCopy = false)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {{}, QStringLiteral("%1: %2").arg(path, f.errorString())};
+    if (ownCopy ? !qv::openLocalFile(f, path) : !f.open(QIODevice::ReadOnly))
+        return {{}, QStringLiteral("%1: %2").arg(path, f.errorString().isEmpty() ? QStringLiteral("gone") : f.errorString())};
     ReadFile out;
     out.bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
@@ -193,7 +196,7 @@ MomentsApi::Task<MomentsDone> MomentsApi::uploadMomentVideo(qint64 durationMs, q
         Both b;
         b.video = readWhole(videoPath);
         if (b.video.error.isEmpty())
-            b.poster = readWhole(thumbPath);
+            b.poster = readWhole(thumbPath, true);
         return b;
     });
     const Both both = co_await work;
