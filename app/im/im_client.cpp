@@ -4,6 +4,7 @@
 #include "app/im/config_entity.h"
 #include "app/im/im_codes.h"
 #include "app/im/local_data_sender.h"
+#include "app/im/qos4_send_daemon.h"
 #include "platform/log.h"
 
 #include <QTimer>
@@ -176,6 +177,16 @@ void ImClient::updateLoginToken(const QString &id, const QString &token)
         return;
     if (login->loginUserId == id || login->loginUserId == id + QStringLiteral("#pc"))
         login->loginToken = token;
+}
+
+bool ImClient::awaitsAcknowledgement(const QString &fingerPrint) const
+{
+    return QoS4SendDaemon::instance().exist(fingerPrint);
+}
+
+void ImClient::forgetSent(const QString &fingerPrint)
+{
+    QoS4SendDaemon::instance().removeByFp(fingerPrint);
 }
 
 bool ImClient::canSend() const

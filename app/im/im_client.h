@@ -48,6 +48,13 @@ public:
     int sendRawMessage(const QString &body, const QString &to, int typeu);
     void updateLoginToken(const QString &id, const QString &token);
 
+    // A sent packet is still queued for resending, its acknowledgement not
+    // yet come (an acknowledged, refused, lost or released one is not).
+    bool awaitsAcknowledgement(const QString &fingerPrint) const;
+    // Takes a sent packet out of the resend queue: it is neither sent again
+    // nor reported lost.
+    void forgetSent(const QString &fingerPrint);
+
     bool canSend() const;
     bool isLoggedIn() const;
     bool pcMode() const;

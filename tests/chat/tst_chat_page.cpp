@@ -5,6 +5,7 @@
 #include "app/chat/chat_page/chat_header.h"
 #include "app/chat/chat_page/chat_message_list.h"
 #include "app/chat/chat_page/chat_page.h"
+#include "app/chat/chat_page/composer_attachments.h"
 #include "app/chat/chat_page/chat_time_separator.h"
 #include "app/chat/chat_page/composer_widgets.h"
 #include "app/chat/pages/image_viewer_page.h"
@@ -738,6 +739,43 @@ private slots:
         const QWidget *view = page->list()->viewport();
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(row->mapTo(view, QPoint(0, row->height())).y() <= view->height());
+    }
+
+    // A file whose upload failed is retried in the same run by a click on its
+    // bubble: it goes up and out, its failed mark goes, and so does the
+    // upload's error line.
+    void failedFileRetriedByAClick()
+    {
+        h->quickMessages();
+        const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
+        page = std::make_unique<ChatPage>(nullptr, s(), bob);
+        show(page);
+        QTRY_VERIFY(!page->loading());
+        const QString path = h->dir.filePath(QStringLiteral("notes.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("the notes");
+        file.close();
+        h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{500, "down"});
+        page->composer()->attachments().pickFiles = [path](bool) -> QCoro::Task<QList<PickedFile>> {
+            co_return QList<PickedFile>{{QStringLiteral("notes.txt"), path, std::nullopt}};
+        };
+        page->composer()->attachments().pickAndSend(false);
+        auto *line = page->findChild<AppLabel *>(QStringLiteral("chat-error-line"));
+        QTRY_VERIFY(line->isVisible());
+        QTRY_COMPARE(page->messages().size(), 1);
+        const ChatMessage failed = page->messages().last();
+        QVERIFY(s().messages().uploadFailedOf(failed.fingerprint));
+        ChatMessageRow *row = nullptr;
+        QTRY_VERIFY((row = page->list()->rowFor(failed.fingerprint)) && row->findChild<QWidget *>(QStringLiteral("file-send-failed")));
+
+        h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{200, "ok", 0, "text/plain"});
+        const int uploads = int(h->rest->uploads().size());
+        QTest::mouseClick(row->findChild<QWidget *>(QStringLiteral("chat-file-body")), Qt::LeftButton);
+        QTRY_COMPARE(int(h->rest->uploads().size()), uploads + 1);
+        QTRY_VERIFY(!s().messages().uploadFailedOf(failed.fingerprint));
+        QTRY_COMPARE(h->im->keptCountOfType(2), 1);
+        QTRY_VERIFY(!line->isVisible());
     }
 
     // A group renamed while its chat is open, then left: the header keeps the

@@ -383,6 +383,47 @@ private slots:
         QCOMPARE(open.size(), 1);
     }
 
+    // An upload that failed in this run keeps its last progress beside the
+    // failed mark (a restart reloads only the mark): the failure comes first,
+    // and a click where the person sees "Retry" asks for the retry.
+    void failedUploadRetriesInTheSameRun_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("progress"); // -1: none
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<int>("retries");
+        QTest::newRow("file, failed at 0") << 5 << 0 << true << "chat-file-body" << 1;
+        QTest::newRow("file, failed at 0, on its Retry") << 5 << 0 << true << "file-send-failed" << 1;
+        QTest::newRow("file, failed at 40") << 5 << 40 << true << "chat-file-body" << 1;
+        QTest::newRow("file, failed after a restart") << 5 << -1 << true << "chat-file-body" << 1;
+        QTest::newRow("file, uploading") << 5 << 0 << false << "chat-file-body" << 0;
+        QTest::newRow("picture, failed at 0") << 1 << 0 << true << "chat-image-thumb" << 1;
+        QTest::newRow("album, failed at 0") << 13 << 0 << true << "image-send-failed" << 1;
+    }
+    void failedUploadRetriesInTheSameRun()
+    {
+        QFETCH(int, type);
+        QFETCH(int, progress);
+        QFETCH(bool, failed);
+        QFETCH(QString, clicked);
+        QFETCH(int, retries);
+        const QString content = type == 13 ? albumOf(3) : type == 5 ? R"({"fileName":"a.pdf","fileMd5":"ab"})" : "a.jpg";
+        MessageBubble bubble(message(type, content, true, QStringLiteral("same-run")), kMe, std::nullopt, m_page);
+        bubble.setUploadState(progress < 0 ? std::nullopt : std::optional<int>(progress), failed);
+        bubble.resize(600, 400);
+        bubble.show();
+        QSignalSpy retry(&bubble, &MessageBubble::retryRequested);
+        QSignalSpy open(&bubble, &MessageBubble::openImage);
+        QSignalSpy video(&bubble, &MessageBubble::openVideo);
+        QWidget *target = bubble.findChild<QWidget *>(clicked);
+        QVERIFY2(target, qPrintable(clicked));
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(retry.size(), retries);
+        QCOMPARE(open.size() + video.size(), 0);
+        QVERIFY(m_desktop.isEmpty()); // nothing fetched or opened
+    }
+
     // A voice message whose clip cannot be fetched turns into the failure
     // label once the voice player reports it; others stay as they were.
     void voiceFollowsThePlayer()

@@ -159,7 +159,9 @@ FileBody::FileBody(const BodyInputs &inputs, FileMeta meta, bool withUploadState
         m_in.uploadFailed = false;
         m_in.uploadProgress.reset();
     }
-    setTappable(!m_in.uploading());
+    // A failure comes first: an upload that failed in this run keeps its
+    // last progress beside the failed mark, and is retried by a tap.
+    setTappable(!m_in.uploading() || m_in.uploadFailed);
     connect(this, &PaintedBody::tapped, this, &FileBody::onTap);
     ThemeLook::follow(this, [this] { updateGeometry(); refresh(); });
 }

@@ -3,6 +3,7 @@
 // (any code but 0) stores nothing and leaves its reason in lastError().
 #include "app/im/session/message_service.h"
 
+#include "app/core/async/signal_wait.h"
 #include "app/core/models/local_time.h"
 #include "app/im/session/roster_service.h"
 #include "app/im/session/conversation_service.h"
@@ -41,6 +42,8 @@ MessageService::MessageService(ServiceCommons &commons, SignInState &signIn, Ros
     connect(&commons, &ServiceCommons::changing, this, [this](unsigned what) {
         if (what & ServiceCommons::Uploads)
             Q_EMIT uploadsChanged();
+        if (what & ServiceCommons::Link)
+            answerPacketsOfGoneLink();
     });
 }
 
@@ -63,6 +66,9 @@ void MessageService::wire()
 
 void MessageService::clear()
 {
+    for (const QString &fp : m_awaitingAck.keys())
+        if (m_awaitingAck.value(fp).answerAwaited)
+            answer(fp, {ServerAnswer::LinkGone});
     m_awaitingAck.clear();
     m_uploadFailed.clear();
 }
@@ -156,9 +162,52 @@ int MessageService::sendOutgoing(const QString &content, const QString &fingerpr
     return code;
 }
 
-void MessageService::onPacketAcknowledged(const QString &fingerprint)
+QCoro::Task<MessageService::ServerAnswer> MessageService::serverAnswer(QString fingerprint)
+{
+    if (const auto it = m_awaitingAck.find(fingerprint); it != m_awaitingAck.end())
+        it->answerAwaited = true;
+    else if (!m_answers.contains(fingerprint))
+        co_return ServerAnswer{ServerAnswer::LinkGone};
+    QPointer<MessageService> guard(this);
+    while (!m_answers.contains(fingerprint)) {
+        auto answered = qv::signalOrGone(this, &MessageService::serverAnswered); // named: g++ 12 and temporary awaiters
+        co_await answered;
+        if (!guard)
+            co_return ServerAnswer{ServerAnswer::LinkGone};
+    }
+    co_return m_answers.take(fingerprint);
+}
+
+void MessageService::answer(const QString &fingerprint, ServerAnswer answer)
 {
     m_awaitingAck.remove(fingerprint);
+    m_answers.insert(fingerprint, std::move(answer));
+    Q_EMIT serverAnswered(fingerprint);
+}
+
+void MessageService::answerPacketsOfGoneLink()
+{
+    ImClient *im = env().im;
+    const bool linkUp = im && im->canSend();
+    QStringList gone;
+    for (auto it = m_awaitingAck.cbegin(); it != m_awaitingAck.cend(); ++it)
+        if (it->answerAwaited && (!linkUp || !im->awaitsAcknowledgement(it.key())))
+            gone.append(it.key());
+    for (const QString &fp : gone) {
+        // Not sent again after a re-login: the caller tells the user it failed.
+        if (im)
+            im->forgetSent(fp);
+        answer(fp, {ServerAnswer::LinkGone});
+    }
+}
+
+void MessageService::onPacketAcknowledged(const QString &fingerprint)
+{
+    const auto it = m_awaitingAck.constFind(fingerprint);
+    if (it != m_awaitingAck.cend() && it->answerAwaited)
+        answer(fingerprint, {ServerAnswer::Taken});
+    else
+        m_awaitingAck.remove(fingerprint);
 }
 
 void MessageService::onPacketsLost(const QStringList &fingerprints)
@@ -170,6 +219,10 @@ void MessageService::onPacketsLost(const QStringList &fingerprints)
         if (it == m_awaitingAck.cend())
             continue;
         const SentTo to = *it;
+        if (to.answerAwaited) {
+            answer(fp, {ServerAnswer::Lost});
+            continue;
+        }
         m_awaitingAck.erase(it);
         markUploadFailed(fp, {QStringLiteral("chat.sendNotDelivered")},
                          ChatMuteStore::keyOf(to.group ? AlarmType::Group : AlarmType::Single, to.toId));
@@ -184,10 +237,16 @@ void MessageService::onPacketRefused(const QString &fingerprint, int code, const
     const SentTo to = *it;
     m_awaitingAck.erase(it);
     const QString conversation = ChatMuteStore::keyOf(to.group ? AlarmType::Group : AlarmType::Single, to.toId);
-    if (code == ImRefusal::NotAMember && to.group) {
-        // The server no longer counts the user in the group: its chat turns
-        // read-only now, not at the next roster load.
+    const bool notAMember = code == ImRefusal::NotAMember && to.group;
+    // The server no longer counts the user in the group: its chat turns
+    // read-only now, not at the next roster load.
+    if (notAMember)
         m_roster.markGroupLeft(to.toId);
+    if (to.answerAwaited) {
+        answer(fingerprint, {ServerAnswer::Refused, code, reason});
+        return;
+    }
+    if (notAMember) {
         markUploadFailed(fingerprint, imSendFailError(ImCode::LeftGroup), conversation);
         return;
     }

@@ -61,9 +61,30 @@ public:
     bool uploadFailedOf(const QString &fingerprint) const;
 
     // Sends one IM packet of the user; the link's result code. An accepted
-    // packet the server never acknowledges marks its message failed.
+    // packet the server never acknowledges marks its message failed, unless
+    // its answer is awaited (serverAnswer()).
     int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                      const QString &toId, const std::optional<QStringList> &at = std::nullopt);
+    // What the server made of a packet the link took.
+    struct ServerAnswer
+    {
+        enum Kind {
+            Taken,    // acknowledged
+            Refused,  // an error response named it
+            Lost,     // the link gave it up after its resends
+            LinkGone, // the link closed or was released, or the user signed out, before an answer
+        };
+        Kind kind = Taken;
+        int code = 0;   // a refusal's code (ImRefusal)
+        QString reason; // a refusal's own words, may be empty
+    };
+    // Waits for the server's answer to the packet `fingerprint`, for which
+    // sendOutgoing() has just returned 0 (call it before anything else runs).
+    // Such a packet marks nothing failed: the caller says what failed. A
+    // packet whose link went is taken out of the link's resend queue, so the
+    // server does not get it after the caller was told it failed. LinkGone
+    // for a packet that is not waiting for its answer.
+    QCoro::Task<ServerAnswer> serverAnswer(QString fingerprint);
     // The IM client's acknowledgements come here from now on (main window).
     void wire();
     // The failed marks of the signed-in user's database (after a switch).
@@ -80,11 +101,18 @@ public:
 Q_SIGNALS:
     // Upload progress or failed marks changed.
     void uploadsChanged();
+    // The server's answer to a packet awaited with serverAnswer() is there.
+    void serverAnswered(const QString &fingerprint);
 
 private:
     void onPacketAcknowledged(const QString &fingerprint);
     void onPacketsLost(const QStringList &fingerprints);
     void onPacketRefused(const QString &fingerprint, int code, const QString &reason);
+    // Ends the wait for an awaited packet's answer.
+    void answer(const QString &fingerprint, ServerAnswer answer);
+    // Awaited packets whose link closed, or that the link dropped unanswered
+    // (released), end as LinkGone.
+    void answerPacketsOfGoneLink();
     bool canSendHere() const;
     ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
     QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
@@ -125,6 +153,9 @@ private:
     {
         QString toId;
         bool group = false;
+        bool answerAwaited = false; // serverAnswer() waits for it
     };
     QHash<QString, SentTo> m_awaitingAck;
+    // Answers to awaited packets not yet taken by their serverAnswer().
+    QHash<QString, ServerAnswer> m_answers;
 };

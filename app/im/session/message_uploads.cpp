@@ -351,7 +351,11 @@ QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString cont
     if (!guard)
         co_return false;
     clearUploadState(fp);
-    m_signIn.setLastError(std::nullopt);
+    // An upload's failure line (a retry's own earlier one, say) goes now.
+    if (m_signIn.lastError()) {
+        m_signIn.setLastError(std::nullopt);
+        m_commons.notify(ServiceCommons::SignIn);
+    }
     co_return true;
 }
 

@@ -67,6 +67,40 @@ bool RevokeService::hasGroupRights(const ChatMessage &message) const
     return group && ((group->ownerUid && *group->ownerUid == m_signIn.user()->userUid) || group->myIsAdmin);
 }
 
+QCoro::Task<bool> RevokeService::takenByServer(QString fingerprint, ChatMessage message, bool recall)
+{
+    QPointer<RevokeService> guard(this);
+    // Until the server has taken it, the message stays as it is: the others
+    // keep it when the server refuses (a member it no longer counts, say),
+    // so the sender's copy stays too.
+    const MessageService::ServerAnswer answer = co_await m_messages.serverAnswer(fingerprint);
+    if (!guard)
+        co_return false;
+    if (answer.kind == MessageService::ServerAnswer::Taken)
+        co_return true;
+    const char *why = answer.kind == MessageService::ServerAnswer::Refused ? "refused"
+                      : answer.kind == MessageService::ServerAnswer::Lost    ? "given up by the link"
+                                                                               : "link gone before an answer";
+    qv::log::line(qv::log::im(), QStringLiteral("IM "),
+                  QStringLiteral("%1 of %2 not taken: %3 %4 %5")
+                      .arg(recall ? QStringLiteral("recall") : QStringLiteral("delete for everybody"),
+                           message.fingerprint, QString::fromLatin1(why))
+                      .arg(answer.code)
+                      .arg(answer.reason));
+    const QString code = QString::number(answer.code);
+    if (answer.kind != MessageService::ServerAnswer::Refused)
+        refuse({recall ? QStringLiteral("session.revokeNotTaken") : QStringLiteral("session.deleteNotTaken")}, message);
+    else if (answer.reason.isEmpty())
+        refuse({recall ? QStringLiteral("session.revokeFailed") : QStringLiteral("session.deleteFailed"),
+                {{QStringLiteral("code"), code}}},
+               message);
+    else
+        refuse({recall ? QStringLiteral("session.revokeRefused") : QStringLiteral("session.deleteRefused"),
+                {{QStringLiteral("code"), code}, {QStringLiteral("reason"), answer.reason}}},
+               message);
+    co_return false;
+}
+
 QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
 {
     if (!m_signIn.user())
@@ -100,12 +134,15 @@ QCoro::Task<bool> RevokeService::revokeMessage(ChatMessage message)
     if (message.msgType == MessageType::Text)
         body["originalContent"] = qv::json::utf8(message.content);
     const QString text = qv::json::dumpText(body);
-    const int code = m_messages.sendOutgoing(text, QUuid::createUuid().toString(QUuid::WithoutBraces), group,
-                                  MessageType::RevokeNotice, message.toId);
+    const QString noticeFp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const int code = m_messages.sendOutgoing(text, noticeFp, group, MessageType::RevokeNotice, message.toId);
     if (code != ImCode::Accepted) {
         refuse({QStringLiteral("session.revokeFailed"), {{QStringLiteral("code"), QString::number(code)}}}, message);
         co_return false;
     }
+    const bool taken = co_await takenByServer(noticeFp, message, true);
+    if (!taken || !guard)
+        co_return false;
     ChatMessage notice = message;
     notice.msgType = MessageType::RevokeNotice;
     notice.content = text;
@@ -142,12 +179,16 @@ QCoro::Task<bool> RevokeService::deleteMessageForAll(ChatMessage message)
     }
     const bool group = message.chatType == ChatType::Group;
     const Json body = takeBackBody(*m_signIn.user(), message);
-    const int code = m_messages.sendOutgoing(qv::json::dumpText(body), QUuid::createUuid().toString(QUuid::WithoutBraces), group,
-                                  MessageType::RevokeCommand, message.toId);
+    const QString commandFp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const int code = m_messages.sendOutgoing(qv::json::dumpText(body), commandFp, group, MessageType::RevokeCommand,
+                                             message.toId);
     if (code != ImCode::Accepted) {
         refuse({QStringLiteral("session.deleteFailed"), {{QStringLiteral("code"), QString::number(code)}}}, message);
         co_return false;
     }
+    const bool taken = co_await takenByServer(commandFp, message, false);
+    if (!taken || !guard)
+        co_return false;
     // Gone for everybody: the local copy goes as a local delete would take it.
     co_await deleteMessageLocal(message);
     co_return bool(guard);

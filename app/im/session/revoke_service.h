@@ -35,6 +35,9 @@ public:
 
     // False with the session's lastError() set when refused or failed. A
     // message whose send failed is never recalled: nothing is sent for it.
+    // A recall or a delete for everybody is done only once the server took
+    // it; until then the message stays as it is, and a refusal, a packet the
+    // link gives up or a link that goes meanwhile leaves it so.
     QCoro::Task<bool> revokeMessage(ChatMessage message);
     QCoro::Task<bool> deleteMessageForAll(ChatMessage message);
     QCoro::Task<void> deleteMessageLocal(ChatMessage message);
@@ -65,6 +68,10 @@ private:
     bool hasGroupRights(const ChatMessage &message) const;
     // A refusal about `message`: the error of its conversation.
     void refuse(const ErrorText &error, const ChatMessage &message);
+    // Whether the server took the recall notice (`recall`) or the delete
+    // command `fingerprint` about `message`, which the link took; when not,
+    // the recall's or the delete's failure is refuse()d.
+    QCoro::Task<bool> takenByServer(QString fingerprint, ChatMessage message, bool recall);
     const SessionEnvironment &env() const;
 
     ServiceCommons &m_commons;
