@@ -27,7 +27,7 @@ void ClientCoreSDK::init()
     initialised = true;
 }
 
-void ClientCoreSDK::release()
+void ClientCoreSDK::release(bool keepUnacknowledged)
 {
     connectedToServer = false;
     LocalSocketProvider::instance().closeLocalSocket();
@@ -35,7 +35,8 @@ void ClientCoreSDK::release()
     KeepAliveDaemon::instance().stop();
     QoS4SendDaemon::instance().stop();
     QoS4ReceiveDaemon::instance().stop();
-    QoS4SendDaemon::instance().clear();
+    if (!keepUnacknowledged)
+        QoS4SendDaemon::instance().clear();
     QoS4ReceiveDaemon::instance().clear();
     initialised = false;
     loggedIn = false;

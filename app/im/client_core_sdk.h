@@ -17,8 +17,10 @@ public:
     // does nothing.
     void init();
     // Stops everything, closes the link and empties both QoS lists; the
-    // listeners stay registered.
-    void release();
+    // listeners stay registered. With `keepUnacknowledged` the sent packets
+    // still awaiting the server's acknowledgement stay queued: the next login
+    // sends them again.
+    void release(bool keepUnacknowledged = false);
     void saveFirstLoginTime(qint64 time);
     static qint64 getCurrentTimeStamp();
 

@@ -1,5 +1,6 @@
 #include "app/im/im_client.h"
 
+#include "app/im/auto_relogin_daemon.h"
 #include "app/im/client_core_sdk.h"
 #include "app/im/config_entity.h"
 #include "app/im/im_codes.h"
@@ -124,10 +125,46 @@ QCoro::Task<int> ImClient::login(QString id, QString token, QString uid)
 
 void ImClient::logout()
 {
+    release(false);
+}
+
+bool ImClient::logoutForReconnect()
+{
+    const ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    // A kick-out released the transport already: nothing logs in by itself.
+    const bool relogging = m_initialised && sdk.initialised && sdk.currentLogin.has_value();
+    release(true);
+    return relogging;
+}
+
+void ImClient::release(bool keepUnacknowledged)
+{
     LocalDataSender::instance().sendLogout();
-    ClientCoreSDK::instance().release();
+    ClientCoreSDK::instance().release(keepUnacknowledged);
     m_initialised = false;
     m_loginId.reset();
+}
+
+void ImClient::resumeRelogin(QString id, QString token, QString uid)
+{
+    init();
+    // The login that failed is over for its caller: an answer from now on
+    // is that of the re-login.
+    m_pendingLogin.reset();
+    m_loginId = id.isEmpty() ? uid : id;
+    PLoginInfo info;
+    info.loginUserId = *m_loginId;
+    info.loginToken = token;
+    info.firstLoginTime = 0;
+    ClientCoreSDK::instance().currentLogin = info;
+    AutoReLoginDaemon::instance().start(true);
+}
+
+void ImClient::giveUpUnacknowledged()
+{
+    const QList<Protocol> packets = QoS4SendDaemon::instance().takeAll();
+    if (!packets.isEmpty())
+        m_listener.messagesLost(packets);
 }
 
 int ImClient::sendFriendMessage(const QString &content, const QString &from, const QString &to,

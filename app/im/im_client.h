@@ -39,6 +39,18 @@ public:
     // when none came within loginTimeoutMs.
     QCoro::Task<int> login(QString id, QString token, QString uid);
     void logout();
+    // A logout that a new login follows at once (a manual reconnection): as
+    // logout(), but the sent packets still awaiting the server's
+    // acknowledgement stay queued and go again once logged in. True when
+    // the transport was logged in, or logging in again by itself, before.
+    bool logoutForReconnect();
+    // After such a logout whose new login failed: the transport logs in
+    // again by itself as `id` (or `uid`) with `token`, on the schedule of a
+    // lost link (answers come as onRelogin or onReloginFailed), and sends
+    // what stayed queued once it is in.
+    void resumeRelogin(QString id, QString token, QString uid);
+    // Gives up the packets still awaiting acknowledgement: reported lost.
+    void giveUpUnacknowledged();
 
     int sendFriendMessage(const QString &content, const QString &from, const QString &to,
                           const std::optional<QString> &fingerprint = std::nullopt, int msgType = 0);
@@ -109,6 +121,7 @@ private:
     };
 
     ImClient();
+    void release(bool keepUnacknowledged);
     int sendCommon(QString body, const QString &fingerprint, QString to, int typeu);
     static QString newFingerprint();
 

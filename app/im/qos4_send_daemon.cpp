@@ -59,6 +59,18 @@ void QoS4SendDaemon::clear()
     m_order.clear();
 }
 
+QList<Protocol> QoS4SendDaemon::takeAll()
+{
+    QList<Protocol> packets;
+    for (const QString &fp : std::as_const(m_order)) {
+        const auto it = m_sentMessages.find(fp);
+        if (it != m_sentMessages.end())
+            packets.append(it->second);
+    }
+    clear();
+    return packets;
+}
+
 void QoS4SendDaemon::check()
 {
     if (m_busy)

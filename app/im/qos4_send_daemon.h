@@ -2,6 +2,7 @@
 
 #include "app/im/protocol.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,8 @@ public:
     bool exist(const QString &fingerPrint) const;
     void removeByFp(const QString &fingerPrint);
     void clear();
+    // Empties the queue; its packets in the order they were queued.
+    QList<Protocol> takeAll();
     int size() const { return int(m_sentMessages.size()); }
     bool isRunning() const { return m_checkTimer.isActive(); }
 

@@ -25,12 +25,26 @@ FakeImServer::~FakeImServer()
 
 bool FakeImServer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+void FakeImServer::stopListening()
+{
+    m_server.close();
+    dropConnections();
+}
+
+bool FakeImServer::listenAgain()
+{
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
 }
 
 quint16 FakeImServer::port() const
 {
-    return m_server.serverPort();
+    return m_port;
 }
 
 QList<Json> FakeImServer::packetsOfType(int type) const

@@ -35,6 +35,11 @@ public:
     Q_DISABLE_COPY(FakeImServer)
 
     bool listen();
+    // The server goes away: it stops listening and drops every connection,
+    // so a client's connect is refused until listenAgain().
+    void stopListening();
+    // The server is back on the port it had (restarted in place).
+    bool listenAgain();
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const;
 
@@ -85,6 +90,7 @@ private:
     void autoAnswer(const Json &packet);
 
     QTcpServer m_server;
+    quint16 m_port = 0;
     QList<QPointer<QTcpSocket>> m_clients;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<Received> m_received;

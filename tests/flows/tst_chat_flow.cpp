@@ -38,6 +38,7 @@ private Q_SLOTS:
     void recallAMessage();
     void chatGoesOnAfterTheServerRestarts();
     void messageSentBeforeTheSignInAgainArrives();
+    void failedReconnectGoesOnByItself();
     void chatGoesOnAfterTheServerMoves();
     void chatOpenedAsItsFirstMessageLands();
     void cleanupTestCase();
@@ -147,6 +148,35 @@ void TstChatFlow::messageSentBeforeTheSignInAgainArrives()
     held = false;
     QV_FLOW(ann.waitGone(offlineBar, 30000));
     QV_FLOW(ann.waitForVisible(inMessages(QStringLiteral("sent while you were signing in again"))));
+}
+
+// The server stops and Ann clicks the offline bar: the reconnection fails and
+// says so. Her program goes on trying by itself: once the server is back the
+// bar goes without a second click, the failure's line with it, and the chat
+// works.
+void TstChatFlow::failedReconnectGoesOnByItself()
+{
+    Person &ann = *m_people.first;
+    Person &ben = *m_people.second;
+    const Target offlineBar = Target::byName(QStringLiteral("chatsBanner"));
+    m_world->server().stop();
+    QV_FLOW(ann.waitForVisible(offlineBar));
+    QV_FLOW(ann.click(offlineBar));
+    const QString failed = ui("session.imHttpLoginFailed");
+    QV_FLOW(ann.waitForVisible(Target::byText(failed, QStringLiteral("app-snack-bar"))));
+    const Target errorLine = Target::byText(failed, QStringLiteral("chat-error-line"));
+    QV_FLOW(ann.waitForVisible(errorLine));
+    QVERIFY(ann.sees(offlineBar));
+    QVERIFY2(m_world->server().restart(), qPrintable(m_world->server().error()));
+    QV_FLOW(ann.waitGone(offlineBar, 30000));
+    QV_FLOW(ann.waitGone(errorLine));
+    QV_FLOW(ben.waitGone(offlineBar, 30000));
+
+    QV_FLOW(ann.clickByName(QStringLiteral("chat-composer-field")));
+    QV_FLOW(ann.typeText(QStringLiteral("back without a second click")));
+    QV_FLOW(ann.pressKey(QStringLiteral("Return")));
+    QV_FLOW(showChatWith(ben, QStringLiteral("ann")));
+    QV_FLOW(ben.waitForVisible(inMessages(QStringLiteral("back without a second click"))));
 }
 
 // Other programs took the server's web and messaging ports while it was

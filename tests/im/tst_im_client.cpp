@@ -49,6 +49,7 @@ private Q_SLOTS:
     void error301WithdrawsLoginAndRelogsInOnSameLink();
     void kickOutLeavesClientReleasedUntilLogout_data();
     void kickOutLeavesClientReleasedUntilLogout();
+    void reconnectLogoutKeepsUnacknowledgedUntilGivenUp();
     void sendWithLinkDownIsNotReportedDelivered();
     void linkFoundDownStopsDaemons_data();
     void linkFoundDownStopsDaemons();
@@ -485,6 +486,27 @@ void TstImClient::kickOutLeavesClientReleasedUntilLogout()
     ImClient::instance().logout();
     QCOMPARE(f.login(), 0);
     QCOMPARE(ImClient::instance().sendFriendMessage("again", "u9", "u2"), 0);
+}
+
+// A logout for a reconnection keeps what awaits the server's acknowledgement
+// for the next login; given up instead, it is reported lost, never left
+// queued for whatever login comes later.
+void TstImClient::reconnectLogoutKeepsUnacknowledgedUntilGivenUp()
+{
+    f.server->acknowledgeData = false;
+    QoS4SendDaemon &qos = QoS4SendDaemon::instance();
+    const int resendLimit = std::exchange(qos.resendLimit, 1000);
+    const auto restore = qScopeGuard([&] { qos.resendLimit = resendLimit; });
+    QCOMPARE(f.login(), 0);
+    QSignalSpy lost(&ImClient::instance(), &ImClient::packetsLost);
+    QCOMPARE(ImClient::instance().sendFriendMessage("x", "u9", "u2", QStringLiteral("fp-kept")), 0);
+    QVERIFY(ImClient::instance().logoutForReconnect());
+    QCOMPARE(qos.size(), 1);
+    QVERIFY(!ImClient::instance().logoutForReconnect()); // logged out: nothing logs in by itself
+    ImClient::instance().giveUpUnacknowledged();
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().first().toStringList(), QStringList{QStringLiteral("fp-kept")});
+    QCOMPARE(qos.size(), 0);
 }
 
 void TstImClient::sendWithLinkDownIsNotReportedDelivered()

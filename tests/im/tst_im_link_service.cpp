@@ -4,10 +4,21 @@
 #include "app/im/session/im_link_service.h"
 #include "testutil/test_main.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 namespace tst_im_link_service {
+
+namespace {
+
+// How a manual reconnection ends.
+enum class ReconnectEnd { Succeeds, HttpFails, TcpRefused, TcpUnanswered };
+
+// What a busy machine may add to a wait the transport's timers set.
+constexpr int kBusyMachineMs = 5000;
+
+} // namespace
 
 class TestImLinkService : public SessionTestCase
 {
@@ -17,6 +28,20 @@ private slots:
     void initTestCase() { AppStrings::setLanguage(QStringLiteral("en")); }
     void init() { QVERIFY(startHarness()); }
     void cleanup() { h.reset(); }
+
+private:
+    // The IM server got the data packet `fp` on a connection it accepted
+    // as its `connection`-th or later.
+    bool arrivedSince(const QString &fp, int connection) const
+    {
+        for (const FakeImServer::Received &r : h->im->received()) {
+            if (r.connection >= connection && r.type() == 2 && qv::json::text(*r.packet, {"fp"}) == fp)
+                return true;
+        }
+        return false;
+    }
+
+private slots:
 
     // --- the IM login -------------------------------------------------------------------
     void imHttpLoginErrors_data()
@@ -172,6 +197,94 @@ private slots:
         QCOMPARE(s.signIn().lastError(), std::optional<QString>(QStringLiteral("HTTP 500: down")));
         QVERIFY(!s.link().reconnecting());
         QVERIFY(h->logLines.contains(QStringLiteral("reconnect IM failed: HTTP 500: down")));
+    }
+
+    // The link is lost while the server has not acknowledged a message, and
+    // the user reconnects by hand. A reconnection that fails after its
+    // logout leaves the client logging in again by itself, as before the
+    // click: once the server is back it is online within the re-login
+    // schedule, with no second click, and the failure's text goes. Whatever
+    // the end, the message is sent again on the new link: it is not left
+    // shown as sent without the server having it.
+    void manualReconnectAfterLostLink_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::newRow("reconnect succeeds") << int(ReconnectEnd::Succeeds);
+        QTest::newRow("HTTP login fails") << int(ReconnectEnd::HttpFails);
+        QTest::newRow("TCP login refused") << int(ReconnectEnd::TcpRefused);
+        QTest::newRow("TCP login unanswered") << int(ReconnectEnd::TcpUnanswered);
+    }
+    void manualReconnectAfterLostLink()
+    {
+        QFETCH(int, end);
+        // Resends alone never give the message up here.
+        QoS4SendDaemon &qos = QoS4SendDaemon::instance();
+        const int resendLimit = std::exchange(qos.resendLimit, 1000);
+        const auto restore = qScopeGuard([&] { qos.resendLimit = resendLimit; });
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
+        SessionServices &s = h->mainSession();
+        s.conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        h->im->acknowledgeData = false;
+        const auto m = h->wait(s.messages().sendText(QStringLiteral("sent as the link went")));
+        QVERIFY(m);
+        QTRY_VERIFY(arrivedSince(m->fingerprint, 0));
+        h->im->stopListening();
+        QTRY_VERIFY(!s.imOnline());
+        h->im->acknowledgeData = true;
+        const int newLinks = h->im->connectionCount();
+
+        switch (ReconnectEnd(end)) {
+        case ReconnectEnd::Succeeds:
+            QVERIFY(h->im->listenAgain());
+            break;
+        case ReconnectEnd::HttpFails:
+            h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
+            break;
+        case ReconnectEnd::TcpRefused:
+            h->im->loginReply = FakeImServer::LoginReply::Refuse;
+            QVERIFY(h->im->listenAgain());
+            break;
+        case ReconnectEnd::TcpUnanswered:
+            // No server to answer: only the login's own wait ends it.
+            ImClient::instance().loginTimeoutMs = 500;
+            break;
+        }
+        const bool ok = h->wait(s.lifecycle().reconnect());
+        QCOMPARE(ok, end == int(ReconnectEnd::Succeeds));
+        QVERIFY(!s.link().reconnecting());
+        if (!ok) {
+            QVERIFY(!s.imOnline());
+            QVERIFY(s.signIn().lastError());
+            // The server is back; nobody clicks again.
+            h->im->loginReply = FakeImServer::LoginReply::Accept;
+            QVERIFY(h->im->listenAgain());
+            const AutoReLoginDaemon &relogin = AutoReLoginDaemon::instance();
+            QTRY_VERIFY_WITH_TIMEOUT(s.imOnline(), relogin.reloginPeriod + relogin.reloginPeriodMax + kBusyMachineMs);
+            QVERIFY(!s.signIn().lastError());
+        }
+        QVERIFY(s.imOnline());
+        QTRY_VERIFY(arrivedSince(m->fingerprint, newLinks));
+        QTRY_COMPARE(qos.size(), 0); // acknowledged there
+        QVERIFY(!s.messages().uploadFailedOf(m->fingerprint));
+    }
+
+    // A session that was not logging in again by itself (kicked out) stays
+    // as it was when a manual reconnection fails.
+    void failedReconnectAfterKickOutStaysOffline()
+    {
+        QVERIFY(h->signIn(QStringLiteral("im-token")));
+        SessionServices &s = h->mainSession();
+        h->im->sendPacket(FakeImServer::makePacket(54, QStringLiteral("{\"code\":2,\"reason\":\"other device\"}"),
+                                                   QStringLiteral("0"), QStringLiteral("u1")));
+        QTRY_VERIFY(!s.imOnline());
+        h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
+        QVERIFY(!h->wait(s.lifecycle().reconnect()));
+        const int links = h->im->connectionCount();
+        const AutoReLoginDaemon &relogin = AutoReLoginDaemon::instance();
+        QTest::qWait(relogin.reloginDelay + 3 * relogin.reloginPeriod);
+        QVERIFY(!relogin.isAutoReLoginRunning());
+        QCOMPARE(h->im->connectionCount(), links);
+        QVERIFY(!s.imOnline());
     }
 };
 

@@ -62,6 +62,9 @@ void ImLinkService::setOnline(bool online)
     // so the error goes with it (the caller's notification shows that).
     if (online && m_signIn.lastErrorIs(QStringLiteral("session.imOffline")))
         m_signIn.setLastError(std::nullopt);
+    if (online && m_reconnectError && m_signIn.lastError() == m_reconnectError)
+        m_signIn.setLastError(std::nullopt);
+    m_reconnectError.reset();
     Q_EMIT stateChanged();
 }
 
@@ -129,7 +132,28 @@ void ImLinkService::close()
 {
     if (env().im)
         env().im->logout();
+    m_reconnectError.reset();
     setOnline(false);
+}
+
+bool ImLinkService::logoutForReconnect()
+{
+    ImClient *im = env().im;
+    return im && im->logoutForReconnect();
+}
+
+void ImLinkService::reconnectFailed(bool relogging)
+{
+    ImClient *im = env().im;
+    if (!im)
+        return;
+    const std::optional<UserEntity> &user = m_signIn.user();
+    if (!relogging || !user) {
+        im->giveUpUnacknowledged();
+        return;
+    }
+    im->resumeRelogin(user->imLoginId.value_or(QString()), user->token, user->userUid);
+    m_reconnectError = m_signIn.lastError();
 }
 
 QCoro::Task<std::optional<Json>> ImLinkService::loginHttp(QString token, QString email)

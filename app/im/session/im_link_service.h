@@ -44,6 +44,15 @@ public:
     void wire();
     // The IM client logged out; the link is offline.
     void close();
+    // A manual reconnection's logout, before its new login: what the server
+    // has not acknowledged yet stays queued for that login. True when the
+    // transport was logged in, or logging in again by itself, before.
+    bool logoutForReconnect();
+    // The new login after logoutForReconnect() failed. When the transport
+    // was `relogging` and a user is still signed in, it logs in again by
+    // itself as before (and the failure shown goes once the link is back);
+    // otherwise what awaited acknowledgement is given up, marked failed.
+    void reconnectFailed(bool relogging);
 
     // The device texts of the IM login and the server sign-out.
     static inline const QString kDeviceInfo = QStringLiteral("Quorvex Desktop");
@@ -72,4 +81,7 @@ private:
     SignInState &m_signIn;
     bool m_online = false;
     bool m_reconnecting = false;
+    // The error a failed reconnection left while the transport goes on
+    // logging in by itself: it is no longer true once the link is back.
+    std::optional<QString> m_reconnectError;
 };

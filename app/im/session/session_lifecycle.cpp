@@ -311,8 +311,15 @@ QCoro::Task<bool> SessionLifecycle::reconnect()
     // A development server that moved wrote its new addresses into the
     // configuration file: this attempt goes there.
     AppConfig::instance().reloadFileIfChanged();
-    // Ends a reconnection with `ok`, listeners told.
-    const auto finish = [this](bool ok) {
+    // Whether the transport logged in again by itself before this
+    // reconnection's logout; none until that logout.
+    std::optional<bool> relogging;
+    // Ends a reconnection with `ok`, listeners told. A failure after the
+    // logout leaves the transport as it was before: logging in again by
+    // itself, what the server has not acknowledged still queued.
+    const auto finish = [this, &relogging](bool ok) {
+        if (!ok && relogging)
+            m_link.reconnectFailed(*relogging);
         m_link.setReconnecting(false);
         m_commons.notify();
         return ok;
@@ -322,8 +329,7 @@ QCoro::Task<bool> SessionLifecycle::reconnect()
         m_link.setReconnecting(true);
         m_signIn.setLastError(std::nullopt);
         m_commons.notify(ServiceCommons::Link | ServiceCommons::SignIn);
-        if (env().im)
-            env().im->logout();
+        relogging = m_link.logoutForReconnect();
         const bool ok = co_await restoreWithRefreshToken();
         if (!guard)
             co_return false;
@@ -348,8 +354,7 @@ QCoro::Task<bool> SessionLifecycle::reconnect()
             co_return false;
         if (!valid)
             co_return finish(false);
-        if (env().im)
-            env().im->logout();
+        relogging = m_link.logoutForReconnect();
         const std::optional<QString> token = env().gate->currentAuthToken();
         if (!hasText(token)) {
             m_signIn.setLastError(noLocalLoginText());

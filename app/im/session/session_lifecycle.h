@@ -64,7 +64,10 @@ public:
     // The TCP login again with the IM token renewed from the refresh token
     // alone; a login the server refuses with 1101 signs out locally.
     QCoro::Task<bool> restoreWithRefreshToken();
-    // Drops and re-creates the IM login; false at once while one runs.
+    // Drops and re-creates the IM login; false at once while one runs. What
+    // the server has not acknowledged yet goes again on the new login; a
+    // failure after the drop leaves the transport logging in again by
+    // itself, as it did before, when it did.
     QCoro::Task<bool> reconnect();
 
     // Signs out; `remote` also tells the servers.
