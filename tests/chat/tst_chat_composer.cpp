@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/user_folders.h"
 #include "testutil/file_mode.h"
+#include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
@@ -88,8 +89,7 @@ private:
     std::unique_ptr<SessionHarness> h;
     // The temporary folder (TMPDIR) while a test runs: what the composer
     // stages goes to its folder of this user there.
-    std::unique_ptr<QTemporaryDir> tmp;
-    QByteArray tmpBefore;
+    std::unique_ptr<qv::test::OwnTemporaryFolder> tmp;
     std::unique_ptr<QWidget> host;
     ChatComposer *composer = nullptr;
 
@@ -253,20 +253,14 @@ private slots:
         h = std::make_unique<SessionHarness>();
         QVERIFY(h->start());
         signIn();
-        tmp = std::make_unique<QTemporaryDir>();
+        tmp = std::make_unique<qv::test::OwnTemporaryFolder>();
         QVERIFY(tmp->isValid());
-        tmpBefore = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(tmp->path()));
     }
     void cleanup()
     {
         host.reset();
         composer = nullptr;
         h.reset();
-        if (tmpBefore.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpBefore);
         tmp.reset();
     }
 

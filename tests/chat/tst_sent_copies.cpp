@@ -5,6 +5,7 @@
 #include "app/media/media_cache.h"
 #include "platform/sent_copies.h"
 #include "platform/user_folders.h"
+#include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
@@ -77,8 +78,7 @@ class TestSentCopies : public QObject
 private:
     std::unique_ptr<SessionHarness> h;
     // The temporary folder (TMPDIR) while a test runs.
-    std::unique_ptr<QTemporaryDir> tmp;
-    QByteArray tmpBefore;
+    std::unique_ptr<qv::test::OwnTemporaryFolder> tmp;
 
     SessionServices &s() { return h->mainSession(); }
 
@@ -108,18 +108,12 @@ private slots:
         QVERIFY(h->restoreSignedInUser());
         h->quickMessages();
         s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
-        tmp = std::make_unique<QTemporaryDir>();
+        tmp = std::make_unique<qv::test::OwnTemporaryFolder>();
         QVERIFY(tmp->isValid());
-        tmpBefore = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(tmp->path()));
     }
     void cleanup()
     {
         h.reset();
-        if (tmpBefore.isNull())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", tmpBefore);
         tmp.reset();
     }
 

@@ -1,12 +1,12 @@
 #include "app/social/moments/moment_video_probe.h"
 #include "platform/user_folders.h"
 #include "testutil/file_mode.h"
+#include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QCoroTask>
 #include <QTest>
@@ -39,17 +39,6 @@ private Q_SLOTS:
 private:
     QString sparse(const QString &name, qint64 size);
     // Points TMPDIR at `folder` until the returned guard goes.
-    static auto temporaryFolder(const QString &folder)
-    {
-        const QByteArray before = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(folder));
-        return qScopeGuard([before] {
-            if (before.isNull())
-                qunsetenv("TMPDIR");
-            else
-                qputenv("TMPDIR", before);
-        });
-    }
     // An MJPEG clip in AVI of `frames` frames at `fps`.
     bool writeClip(const QString &path, int frames, int fps, int width, int height);
 
@@ -168,7 +157,7 @@ void TstMomentVideoProbe::shortClipGetsItsPoster()
     // folder of this test's, which goes however the checks end.
     QTemporaryDir tmp;
     QVERIFY(tmp.isValid());
-    const auto restore = temporaryFolder(tmp.path());
+    const qv::test::TemporaryFolderOverride restore(tmp.path());
     const MomentVideoInspection result = QCoro::waitFor(MomentVideoProbe::inspect(clip));
     QVERIFY2(result.ok(), qPrintable(result.error));
     const QString folder = qv::sentFilesFolder();
@@ -220,7 +209,7 @@ void TstMomentVideoProbe::posterNeedsAPrivateFolder()
     QVERIFY(tmp.isValid() && elsewhere.isValid());
     // "nowhere": the temporary folder is a file, so nothing can be made in it.
     const QString temporary = kind == u"nowhere" ? tmp.filePath(QStringLiteral("a-file")) : tmp.path();
-    const auto restore = temporaryFolder(temporary);
+    const qv::test::TemporaryFolderOverride restore(temporary);
     const QString folder = qv::sentFilesFolder();
     const QByteArray native = QFile::encodeName(folder);
     if (kind == u"link") {
