@@ -44,8 +44,8 @@ inline constexpr TextLook kReadOnlyText = TypeScale::kCaption.sized(13);
 inline constexpr QMargins kReadOnlyMargins{16, 12, 16, 12};
 inline constexpr int kReadOnlyMinHeight = 56; // a band, not a line
 
-// The session's last error under the composer.
-inline constexpr TextLook kErrorText = TypeScale::kCaption.in(&red);
+// The session's last error under the composer, in the palette's legible alert red.
+inline constexpr TextLook kErrorText = TypeScale::kCaption.in(&AppTheme::alertText);
 inline constexpr QMargins kErrorMargins{16, 0, 16, 8};
 
 } // namespace ChatStyle

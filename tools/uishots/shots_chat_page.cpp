@@ -13,6 +13,8 @@
 #include "app/core/models/image_album.h"
 #include "app/im/account/auth_provider_gate.h"
 #include "app/im/session/conversation_service.h"
+#include "app/im/session/message_service.h"
+#include "app/im/session/sign_in_state.h"
 #include "app/im/session/session_services.h"
 #include "platform/window_context.h"
 #include "app/im/session/roster_service.h"
@@ -116,10 +118,12 @@ ChatFixture *fixture(ShotContext &ctx, QObject *owner)
     return raw;
 }
 
-ChatPage *chatPage(ShotContext &ctx, bool group)
+ChatPage *chatPage(ShotContext &ctx, bool group, ChatFixture **made = nullptr)
 {
     auto *holder = new QObject;
     ChatFixture *f = fixture(ctx, holder);
+    if (made)
+        *made = f;
     auto *page = new ChatPage(&ctx.window(), *f->session, group ? f->groupChat : f->friendChat);
     holder->setParent(page);
     page->composer()->voice().recorder = {};
@@ -210,5 +214,22 @@ QV_UISHOT(chat_voice_record_bar, 900, 720)
         composer->voiceBar()->setElapsedMs(17'000);
         composer->voiceBar()->setLevel(0.6);
     });
+    return page;
+}
+
+// A recall the server refused: the message stays and the line under the
+// composer says why, in the server's words.
+QV_UISHOT(chat_page_recall_refused, 900, 720)
+{
+    ChatFixture *f = nullptr;
+    ChatPage *page = chatPage(ctx, true, &f);
+    SessionServices *session = f->session.get();
+    const QString key = MessageService::conversationKeyOf(
+        shotsChatPageMsg("g4", kShotsChatPageMe, f->groupChat.dataId, ChatType::Group, MessageType::Text, {}, 0));
+    session->signIn().setLastError(ErrorText{QStringLiteral("session.revokeRefused"),
+                                             {{QStringLiteral("code"), QStringLiteral("4403")},
+                                              {QStringLiteral("reason"), QStringLiteral("not a member")}}},
+                                   key);
+    session->notifyListeners();
     return page;
 }
