@@ -35,10 +35,8 @@ QCoro::Task<std::optional<QString>> stage(QByteArray bytes, QString folder, QStr
         co_return std::nullopt;
     auto future = QtConcurrent::run([folder, fileName, bytes]() -> std::optional<QString> {
         // Written through the handle of the folder just found private; the log says why not.
-        const QString path = qv::writeNewPrivateFile(folder, fileName, bytes);
-        if (path.isEmpty())
-            return std::nullopt;
-        return path;
+        QString path = qv::writeNewPrivateFile(folder, fileName, bytes);
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(std::move(path));
     });
     co_return co_await future;
 }

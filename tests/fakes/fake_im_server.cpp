@@ -23,9 +23,9 @@ FakeImServer::~FakeImServer()
     dropConnections();
 }
 
-bool FakeImServer::listen()
+bool FakeImServer::listen(quint16 port)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(QHostAddress::LocalHost, port))
         return false;
     m_port = m_server.serverPort();
     return true;

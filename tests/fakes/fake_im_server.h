@@ -34,7 +34,10 @@ public:
     ~FakeImServer() override;
     Q_DISABLE_COPY(FakeImServer)
 
-    bool listen();
+    // On loopback, at `port` (0: any free one). A server that stops and
+    // listens again takes a port no other program is handed meanwhile
+    // (qv::test::ownFreePort), so that it finds its port free again.
+    bool listen(quint16 port = 0);
     // The server goes away: it stops listening and drops every connection,
     // so a client's connect is refused until listenAgain().
     void stopListening();

@@ -46,6 +46,7 @@
 #include "platform/app_config.h"
 #include "platform/log.h"
 #include "platform/preference_store.h"
+#include "testutil/port_block.h"
 #include "platform/secure_storage.h"
 #include "testutil/remove_at_exit.h"
 
@@ -100,7 +101,8 @@ struct SessionHarness
         im = std::make_unique<FakeImServer>();
         rest = std::make_unique<FakeRestServer>();
         files = std::make_unique<FakeFileServer>();
-        if (!im->listen() || !rest->listen() || !files->listen())
+        // The IM server may go away and come back on its port (a lost link).
+        if (!im->listen(qv::test::ownFreePort()) || !rest->listen() || !files->listen())
             return false;
         rest->pointConfigHere();
         accounts = std::make_unique<FakeAccountServices>(*rest);

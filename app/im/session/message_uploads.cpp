@@ -48,14 +48,6 @@ QString md5Hex(const QByteArray &bytes)
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }
 
-// A copy a message names, or a picture being sent: a copy staged in the
-// temporary folder only while it is still this user's own (else it counts as
-// gone), any other file as it stands.
-std::optional<QByteArray> readFile(const QString &path)
-{
-    return qv::readLocalFile(path);
-}
-
 QCoro::Task<void> sleepMs(int ms)
 {
     if (ms <= 0)
@@ -261,7 +253,7 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::sendImageAlbum(QStringLi
     for (const QString &path : paths) {
         if (items.size() >= ImageAlbum::MaxItems)
             break;
-        const std::optional<QByteArray> bytes = readFile(path);
+        const std::optional<QByteArray> bytes = qv::readLocalFile(path);
         if (!bytes)
             continue;
         const std::optional<QImage> image = ChatImageEncode::decode(*bytes);
@@ -311,7 +303,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
     const int n = int(album->items.size());
     const QString uid = message.fromUid;
     for (int i = 0; i < n; ++i) {
-        const std::optional<QByteArray> bytes = readFile(paths[i]);
+        const std::optional<QByteArray> bytes = qv::readLocalFile(paths[i]);
         if (!bytes) {
             markUploadFailed(fp, albumLost(), conversationKeyOf(message));
             co_return false;
@@ -367,7 +359,7 @@ QCoro::Task<bool> MessageService::retryOutgoingSend(ChatMessage message)
         co_return co_await uploadAndSendAlbum(std::move(message));
     if (message.msgType != MessageType::Image && message.msgType != MessageType::File)
         co_return false;
-    const std::optional<QByteArray> bytes = readFile(message.localPath.value_or(QString()));
+    const std::optional<QByteArray> bytes = qv::readLocalFile(message.localPath.value_or(QString()));
     if (!bytes) {
         markUploadFailed(message.fingerprint, {QStringLiteral("session.fileLost")}, conversationKeyOf(message));
         co_return false;
