@@ -4,7 +4,6 @@
 #include "testutil/test_main.h"
 #include "tools/devserver/dev_meeting_service.h"
 
-#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +58,15 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<DevMeetingService> m_service;
     std::unique_ptr<MeetingApi> m_api;
+    qint64 m_now = 1700000000000; // the time of clocked() services
+
+    // Options whose clock is m_now: a test moves time on by hand.
+    DevMeetingService::Options clocked()
+    {
+        DevMeetingService::Options options;
+        options.clock = [this] { return m_now; };
+        return options;
+    }
 
     void start(DevMeetingService::Options options = {})
     {
@@ -266,56 +274,50 @@ private slots:
     void seatWithoutHeartbeatAfterRestart()
     {
         const QString id = DevMeetingService::kVoiceRoomId;
-        start();
+        const qint64 timeoutMs = DevMeetingService::Options{}.seatTimeoutMs;
+        start(clocked());
         QVERIFY(wait(m_api->requestSeat(id, kBob, QStringLiteral("Bob"), {})));
         QVERIFY(wait(m_api->approveSeatRequest(id, kAlice, kBob)));
 
-        // Heartbeats are not kept over a restart; a seat is counted from the start.
-        start();
+        // Heartbeats are not kept over a restart: a seat is counted from the start.
+        m_now += 10 * timeoutMs;
+        start(clocked());
+        m_now += timeoutMs;
         QCOMPARE(seatUsers(room()), (QStringList{kBob}));
-
-        const int timeoutMs = 300;
-        start({.seatTimeoutMs = timeoutMs});
-        QTest::qWait(2 * timeoutMs);
+        m_now += 1;
         QCOMPARE(seatUsers(room()), QStringList());
         QVERIFY(!wait(m_api->heartbeatSeat(id, kBob)));
-        start(); // the freed seat is stored
+        start(clocked()); // the freed seat is stored
         QCOMPARE(seatUsers(room()), QStringList());
     }
 
     void listenerBackAfterRestart()
     {
         const QString id = DevMeetingService::kVoiceRoomId;
-        const qint64 graceMs = 1500;
-        const DevMeetingService::Options options{.listenerGraceMs = graceMs};
-        start(options);
+        const qint64 graceMs = DevMeetingService::Options{}.listenerGraceMs;
+        start(clocked());
         auto bob = openSocket(kBob);
         QVERIFY(bob);
         wait(m_api->joinAsListener(id, kBob, QStringLiteral("Bob"), {}));
-        QTest::qWait(int(graceMs + 300)); // her join is older than the grace; her socket holds her
+        m_now += graceMs + 1; // her join is older than the grace; her socket holds her
         QCOMPARE(listenerUsers(room()), QStringList{kBob});
 
         // The service goes down under her socket; the grace runs from its start.
-        QElapsedTimer since;
-        since.start();
-        start(options);
+        start(clocked());
         bob.reset(); // her client tries the old port; a new socket stands for her coming back
-        const QStringList beforeSocket = listenerUsers(room());
-        if (since.elapsed() < graceMs)
-            QCOMPARE(beforeSocket, QStringList{kBob});
+        m_now += graceMs;
+        QCOMPARE(listenerUsers(room()), QStringList{kBob});
         bob = openSocket(kBob);
         QVERIFY(bob);
+        m_now += 1;
         QCOMPARE(listenerUsers(room()), QStringList{kBob});
 
         // Her socket goes without a leave: listed through the grace, from when it went.
-        since.start();
+        m_now += 10 * graceMs;
         closeSocket(bob);
-        QElapsedTimer gone;
-        gone.start();
-        const QStringList justGone = listenerUsers(room());
-        if (since.elapsed() < graceMs)
-            QCOMPARE(justGone, QStringList{kBob});
-        QTest::qWait(int(std::max<qint64>(0, graceMs + 300 - gone.elapsed())));
+        m_now += graceMs;
+        QCOMPARE(listenerUsers(room()), QStringList{kBob});
+        m_now += 1;
         QCOMPARE(listenerUsers(room()), QStringList());
     }
 

@@ -122,7 +122,7 @@ QStringList DevMeetingService::present(const QString &id) const
 // whose socket has not come back since then, are counted from the start.
 void DevMeetingService::prune(const QString &id, Json &room)
 {
-    const qint64 now = devMeetingRoomsNowMs();
+    const qint64 now = nowMs();
     Json &seats = room["seats"];
     for (auto it = seats.begin(); it != seats.end();) {
         const QString key = id + u'/' + devMeetingRoomsStr(*it, "user_id");
@@ -168,7 +168,7 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     // her last heartbeat (she may only have lost her connection); leaving her
     // seat forgets that heartbeat.
     const bool hostOnline = here.contains(hostId)
-                            || devMeetingRoomsNowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < m_options.hostOnlineMs;
+                            || nowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < m_options.hostOnlineMs;
     // The host's seat is seat 0 whenever the host is in the room.
     Json seats = Json::array();
     if (hostOnline) {
@@ -314,7 +314,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
                                      {"avatar", source.value("avatar", "")},
                                      {"role", "speaker"},
                                      {"is_muted", false}});
-        m_heartbeats.insert(id + u'/' + uid, devMeetingRoomsNowMs());
+        m_heartbeats.insert(id + u'/' + uid, nowMs());
         removeUser(room["requests"], uid);
         removeUser(room["listeners"], uid);
         return commit("seat_changed");
@@ -326,7 +326,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
         if (op == QLatin1String("heartbeat") && r.method == "POST") {
             if (!isSeated(target))
                 return devMeetingRoomsFail(QStringLiteral("not on a seat"));
-            m_heartbeats.insert(id + u'/' + target, devMeetingRoomsNowMs());
+            m_heartbeats.insert(id + u'/' + target, nowMs());
             return devMeetingRoomsOk();
         }
         if (operatorId != hostId && operatorId != target)
@@ -369,7 +369,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
             return devMeetingRoomsFail(QStringLiteral("user_id is required"), 400);
         if (!isSeated(uid) && !findByUser(room["listeners"], uid))
             room["listeners"].push_back(Json{{"user_id", utf8(uid)}, {"nickname", body.value("nickname", "")},
-                                             {"avatar", body.value("avatar", "")}, {"joined_ms", devMeetingRoomsNowMs()}});
+                                             {"avatar", body.value("avatar", "")}, {"joined_ms", nowMs()}});
         return commit("listener_changed");
     }
     if (route == QLatin1String("listener/leave") && r.method == "DELETE") {

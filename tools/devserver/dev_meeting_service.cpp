@@ -113,7 +113,7 @@ DevMeetingService::DevMeetingService(QObject *parent) : QObject(parent)
         notify(id, QStringLiteral("presence_changed"));
     });
     connect(&m_server, &FakeMeetingServer::socketLeft, this, [this](const QString &id, const QString &uid) {
-        m_socketsGone.insert(id + u'/' + uid, devMeetingServiceNowMs());
+        m_socketsGone.insert(id + u'/' + uid, nowMs());
         say(QStringLiteral("meeting: room socket %1 left by %2").arg(id, uid));
         notify(id, QStringLiteral("presence_changed"));
     });
@@ -126,10 +126,15 @@ DevMeetingService::~DevMeetingService()
     m_server.disconnect(this);
 }
 
+qint64 DevMeetingService::nowMs() const
+{
+    return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
 bool DevMeetingService::start(const Options &options)
 {
     m_options = options;
-    m_startedMs = devMeetingServiceNowMs();
+    m_startedMs = nowMs();
     if (!m_db.open(options.database) || !createSchema()) {
         m_error = QStringLiteral("meeting store: ") + m_db.lastError();
         return false;

@@ -64,6 +64,9 @@ public:
         // A listener without a room socket stays listed this long after her
         // socket went (or after her join, or the service's start).
         qint64 listenerGraceMs = 30000;
+        // The time of seats' heartbeats, listeners' joins and sockets' ends,
+        // in ms since the epoch; empty: the system's clock.
+        std::function<qint64()> clock;
     };
 
     explicit DevMeetingService(QObject *parent = nullptr);
@@ -124,6 +127,8 @@ private:
     Json snapshot(const QString &id, const Json &room, const Json &meeting, const QString &uid);
     // The users whose socket of the room is open.
     QStringList present(const QString &id) const;
+    // Now, by the options' clock.
+    qint64 nowMs() const;
     // `given` when it is a name, else the user's nickname (else `given`).
     QString nameOf(const QString &uid, const QString &given) const;
     void prune(const QString &id, Json &room);
