@@ -280,9 +280,9 @@ private slots:
         h->rest->onEnvelope(1017, -1, -1, FakeRestServer::Reply{500, "down"});
         QVERIFY(!h->wait(s.lifecycle().reconnect()));
         const int links = h->im->connectionCount();
-        const AutoReLoginDaemon &relogin = AutoReLoginDaemon::instance();
-        QTest::qWait(relogin.reloginDelay + 3 * relogin.reloginPeriod);
-        QVERIFY(!relogin.isAutoReLoginRunning());
+        // Nothing logs in by itself: no re-login runs, so no link is tried.
+        QVERIFY(!AutoReLoginDaemon::instance().isAutoReLoginRunning());
+        QVERIFY(!ImClient::instance().isLoggedIn());
         QCOMPARE(h->im->connectionCount(), links);
         QVERIFY(!s.imOnline());
     }

@@ -134,6 +134,8 @@ private slots:
         const ChatMessage m = ownGroupMessage(QStringLiteral("gm1"));
         if (refused)
             h->refuseChatPackets(ImRefusal::NotAMember);
+        else // an earlier take-back's failure, which a taken one ends
+            s().signIn().setLastError(ErrorText{QStringLiteral("session.deleteNotTaken")}, QStringLiteral("9:g1"));
         const bool done = h->wait(recall ? rs().revokeMessage(m) : rs().deleteMessageForAll(m));
         QCOMPARE(done, !refused);
         QTRY_COMPARE(h->im->keptCountOfType(2), 1); // the link took it
@@ -210,7 +212,7 @@ private slots:
             return;
         QTRY_VERIFY(s().imOnline());
         QVERIFY(h->im->connectionCount() > link + 1);
-        QTest::qWait(qos.checkPeriod * 4);
+        QCOMPARE(qos.size(), 0); // nothing of it is left to send on the new link
         for (const FakeImServer::Received &r : h->im->received())
             QVERIFY2(r.type() != 2 || r.connection == link, "the take-back was sent again after the re-login");
     }

@@ -76,8 +76,17 @@ QCoro::Task<bool> RevokeService::takenByServer(QString fingerprint, ChatMessage 
     const MessageService::ServerAnswer answer = co_await m_messages.serverAnswer(fingerprint);
     if (!guard)
         co_return false;
-    if (answer.kind == MessageService::ServerAnswer::Taken)
+    if (answer.kind == MessageService::ServerAnswer::Taken) {
+        // An earlier recall's or delete's failure is no longer what stands.
+        for (const char *key : {"session.revokeFailed", "session.revokeRefused", "session.revokeNotTaken",
+                                "session.deleteFailed", "session.deleteRefused", "session.deleteNotTaken"})
+            if (m_signIn.lastErrorIs(QLatin1String(key))) {
+                m_signIn.setLastError(std::nullopt);
+                m_commons.notify(ServiceCommons::SignIn);
+                break;
+            }
         co_return true;
+    }
     const char *why = answer.kind == MessageService::ServerAnswer::Refused ? "refused"
                       : answer.kind == MessageService::ServerAnswer::Lost    ? "given up by the link"
                                                                                : "link gone before an answer";
