@@ -279,6 +279,23 @@ private slots:
         QCOMPARE(h->im->countOfType(2), 0);
     }
 
+    // A file whose upload failed names a server file that is not there: it
+    // is not forwarded (a retry sends it first).
+    void forwardOfUnsentFileRefused()
+    {
+        s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
+        h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{500, "down"});
+        QVERIFY(!h->wait(ms().sendImageOrFile(QByteArray(10, 'x'), QStringLiteral("f.bin"), QString(), false)));
+        const auto rows = h->wait(h->database->loadMessages(ChatType::Single, 10, QStringLiteral("u2")));
+        QCOMPARE(rows->size(), 1);
+        QVERIFY(ms().uploadFailedOf(rows->first().fingerprint));
+        Conversation target;
+        target.dataId = QStringLiteral("u3");
+        QVERIFY(!h->wait(ms().forwardMessage(rows->first(), target)));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardNotSent")));
+        QCOMPARE(h->im->countOfType(2), 0);
+    }
+
     // A forwarded picture names the same server file: sent as it is, not uploaded again.
     void forwardImageWithoutUpload()
     {

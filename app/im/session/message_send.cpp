@@ -344,6 +344,14 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::forwardMessage(ChatMessa
         refuse({QStringLiteral("session.textTooLong")});
         co_return std::nullopt;
     }
+    // A copy names the source's server file, which a media message that has
+    // not gone out (failed or still uploading) may not have.
+    const bool media = message.msgType == MessageType::Image || message.msgType == MessageType::File
+                       || message.msgType == MessageType::ShortVideo || message.msgType == MessageType::ImageAlbum;
+    if (media && (uploadFailedOf(message.fingerprint) || uploadProgressOf(message.fingerprint))) {
+        refuse({QStringLiteral("session.forwardNotSent")});
+        co_return std::nullopt;
+    }
     if (!m_signIn.user())
         co_return std::nullopt;
     QPointer<MessageService> guard(this);
