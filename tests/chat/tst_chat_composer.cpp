@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/user_folders.h"
 #include "testutil/file_mode.h"
+#include "testutil/png_bytes.h"
 #include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
@@ -40,16 +41,7 @@ GroupMemberInfo member(const QString &uid, const QString &nick, const std::optio
     return m;
 }
 
-QByteArray pngBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
+using qv::test::pngBytes;
 
 QCoro::Task<QList<PickedFile>> picked(QList<PickedFile> files)
 {
@@ -59,7 +51,7 @@ QCoro::Task<QList<PickedFile>> picked(QList<PickedFile> files)
 QCoro::Task<QList<PickedFile>> pickedImages(int count)
 {
     QList<PickedFile> files;
-    const QByteArray bytes = pngBytes();
+    const QByteArray bytes = pngBytes(Qt::blue);
     for (int i = 0; i < count; ++i)
         files.append({QStringLiteral("p%1.png").arg(i), QString(), bytes});
     co_return files;
@@ -497,7 +489,7 @@ private slots:
         const QFile::Permissions everyone = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
         const QString secret = source(QStringLiteral("secret.txt"), "only mine", ownerOnly);
         const QString open = source(QStringLiteral("open.txt"), "anyone's", everyone);
-        const QString picture = source(QStringLiteral("picture.png"), pngBytes(), everyone);
+        const QString picture = source(QStringLiteral("picture.png"), pngBytes(Qt::blue), everyone);
         QVERIFY(!secret.isEmpty() && !open.isEmpty() && !picture.isEmpty());
 
         QList<ChatMessage> made;
@@ -589,7 +581,7 @@ private slots:
         const auto restoreLog = qScopeGuard([] { qv::log::setSink(nullptr); });
 
         open(conversation(AlarmType::Single, "u2", "Bob"));
-        const QString path = image ? source(QStringLiteral("picture.png"), pngBytes(), QFile::ReadOwner | QFile::WriteOwner)
+        const QString path = image ? source(QStringLiteral("picture.png"), pngBytes(Qt::blue), QFile::ReadOwner | QFile::WriteOwner)
                                    : source(QStringLiteral("note.txt"), "note", QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(!path.isEmpty());
         composer->attachments().pickFiles = [path](bool) {

@@ -5,6 +5,7 @@
 #include "app/media/media_url_helper.h"
 #include "fakes/fake_file_server.h"
 #include "platform/app_config.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
 #include <QApplication>
@@ -21,16 +22,7 @@ namespace tst_chat_media {
 
 namespace {
 
-QByteArray pngBytes(int w = 4, int h = 3)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
+using qv::test::pngBytes;
 
 class FakeSaveContext : public SaveMediaContext
 {
@@ -114,7 +106,7 @@ private slots:
     {
         QCOMPARE(ChatImageEncode::toJpeg({}), std::nullopt);
         QCOMPARE(ChatImageEncode::toJpeg("no picture at all"), std::nullopt);
-        const auto jpeg = ChatImageEncode::toJpeg(pngBytes());
+        const auto jpeg = ChatImageEncode::toJpeg(pngBytes(Qt::green, QSize(4, 3)));
         QVERIFY(jpeg);
         QCOMPARE(ChatImageEncode::decode(*jpeg)->size(), QSize(4, 3));
     }
@@ -187,7 +179,7 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("extension");
         QTest::newRow("jpeg") << QByteArray("\xFF\xD8\xFF", 3) << "jpg";
-        QTest::newRow("png") << pngBytes() << "png";
+        QTest::newRow("png") << pngBytes(Qt::green, QSize(4, 3)) << "png";
         QTest::newRow("png signature too short") << QByteArray("\x89PNG\r\n\x1A", 7) << "png";
         QTest::newRow("gif") << QByteArray("GIF89a") << "gif";
         QTest::newRow("gif too short") << QByteArray("GIF89") << "png";
@@ -215,11 +207,11 @@ private slots:
         }
 
         QMimeData bitmap;
-        bitmap.setData("image/png", pngBytes());
+        bitmap.setData("image/png", pngBytes(Qt::green, QSize(4, 3)));
         auto payload = ClipboardImagePaste::read(&bitmap);
         QVERIFY(payload);
         QCOMPARE(payload->fileName, QStringLiteral("paste.png"));
-        QCOMPARE(payload->bytes, std::optional<QByteArray>(pngBytes()));
+        QCOMPARE(payload->bytes, std::optional<QByteArray>(pngBytes(Qt::green, QSize(4, 3))));
         QCOMPARE(payload->path, std::nullopt);
 
         QMimeData jpegBitmap; // named by its bytes, not by its type

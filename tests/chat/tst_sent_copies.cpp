@@ -5,6 +5,7 @@
 #include "app/media/media_cache.h"
 #include "platform/sent_copies.h"
 #include "platform/user_folders.h"
+#include "testutil/png_bytes.h"
 #include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
@@ -22,16 +23,7 @@ namespace {
 
 constexpr uid_t kOtherUid = 65534;
 
-QByteArray pngBytes(Qt::GlobalColor colour)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
+using qv::test::pngBytes;
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -3,6 +3,7 @@
 #include "app/core/l10n/app_strings.h"
 #include "app/core/models/image_album.h"
 #include "app/im/im_codes.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
@@ -15,16 +16,7 @@ namespace tst_message_service {
 
 namespace {
 
-QByteArray pngBytes()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return out;
-}
+using qv::test::pngBytes;
 
 } // namespace
 
@@ -181,7 +173,7 @@ private slots:
     {
         s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         QStringList paths;
-        const QByteArray png = pngBytes();
+        const QByteArray png = pngBytes(Qt::red);
         for (int i = 0; i < 120; ++i) {
             const QString path = h->dir.filePath(QStringLiteral("p%1.png").arg(i));
             QFile f(path);
@@ -225,7 +217,7 @@ private slots:
     {
         s().conversations().setActiveConversation(QStringLiteral("u2"), ChatType::Single);
         const QString picked = h->dir.filePath(QStringLiteral("pick.png"));
-        const QByteArray png = pngBytes();
+        const QByteArray png = pngBytes(Qt::red);
         QFile f(picked);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(png);

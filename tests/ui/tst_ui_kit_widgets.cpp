@@ -10,6 +10,7 @@
 #include "fakes/short_body_network.h"
 #include "platform/host_window.h"
 #include "platform/window_context.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
 #include <QBuffer>
@@ -51,16 +52,7 @@ QString writeFile(const QString &path, const QByteArray &bytes)
     return QUrl::fromLocalFile(path).toString();
 }
 
-QByteArray pngBytes(QColor color)
-{
-    QImage image(4, 4, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using qv::test::pngBytes;
 
 QString fetch(AppImageCache &cache, const QString &url, const QVariantMap &headers = {})
 {
