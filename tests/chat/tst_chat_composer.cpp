@@ -15,7 +15,6 @@
 #include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QImage>

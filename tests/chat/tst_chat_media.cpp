@@ -9,7 +9,6 @@
 #include "testutil/test_main.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTemporaryDir>

@@ -9,7 +9,6 @@
 #include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>

@@ -6,7 +6,6 @@
 #include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QScopeGuard>
 #include <QImage>
 #include <QSignalSpy>

@@ -13,7 +13,6 @@
 #include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
