@@ -4,7 +4,9 @@
 // what this user sent (staged in the temporary folder, see sentFilesFolder),
 // pictures kept in the profile, downloads. A copy in the temporary folder is
 // read only while it is still this user's own: that folder can go (emptied at
-// boot, by an age cleaner) and any account may make one of the same name.
+// boot, by an age cleaner) and any account may make one of the same name. The
+// temporary folder of the run that staged a copy need not be this run's (TMPDIR
+// set or not), so a copy is told by where it lies, not by this run's folder.
 
 #include <QByteArray>
 #include <QString>
@@ -15,10 +17,11 @@ class QFile;
 
 namespace qv {
 
-// Whether `path` lies where copies of sent files are kept: directly in
-// sentFilesFolder(), in a folder drawn beside it in its place
-// (quorvex-<uid>-files-XXXXXX), or directly in the temporary folder (where
-// older builds put them).
+// Whether `path` lies where copies of sent files are kept, in whichever
+// temporary folder: directly in a folder named as sentFilesFolder() is
+// (quorvex-<uid>-files) or as one drawn in its place
+// (quorvex-<uid>-files-XXXXXX), or directly in a folder another account may
+// write into (where older builds put them, the temporary folder itself).
 bool isSentCopyPath(const QString &path);
 
 // Opens a local file the client named for reading into `file`: a sent copy

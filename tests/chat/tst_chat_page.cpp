@@ -14,6 +14,7 @@
 #include "app/ui/app_label.h"
 #include "app/ui/app_snack_bar.h"
 #include "app/ui/theme_look.h"
+#include "testutil/temporary_folder.h"
 #include "testutil/test_main.h"
 
 #include <QCoroTimer>
@@ -746,6 +747,10 @@ private slots:
     // upload's error line.
     void failedFileRetriedByAClick()
     {
+        // The composer stages its copies in the temporary folder it finds when
+        // it is built: one of the test's own.
+        const qv::test::OwnTemporaryFolder tmp;
+        QVERIFY(tmp.isValid());
         h->quickMessages();
         const Conversation bob = friendConversation(QStringLiteral("u2"), QStringLiteral("Bob"));
         page = std::make_unique<ChatPage>(nullptr, s(), bob);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,19 +118,28 @@ private slots:
     void copiesAreReadOnlyWhileTheyAreThePersons_data()
     {
         QTest::addColumn<QString>("kind");
+        // Read back while another temporary folder than the one the copies
+        // were staged under is this run's (TMPDIR set for one run, not for another).
+        QTest::addColumn<bool>("elsewhere");
         QTest::addColumn<bool>("own");
-        QTest::newRow("untouched") << "untouched" << true;
-        QTest::newRow("(a) made again by another account, its file at the copy's name") << "other account" << false;
-        QTest::newRow("(b) made again by the person, a link at the copy's name") << "link in it" << false;
-        QTest::newRow("(c) a link in the folder's place to a folder holding the name") << "link for it" << false;
+        QTest::newRow("untouched") << "untouched" << false << true;
+        QTest::newRow("(a) made again by another account, its file at the copy's name") << "other account" << false << false;
+        QTest::newRow("(b) made again by the person, a link at the copy's name") << "link in it" << false << false;
+        QTest::newRow("(c) a link in the folder's place to a folder holding the name") << "link for it" << false << false;
         // Nobody else can write into the person's own 0755 folder: its copy is
         // still the person's (it is only no longer used to stage new ones).
-        QTest::newRow("(d) the person's own folder at 0755: still the person's") << "0755" << true;
-        QTest::newRow("an older build's copy directly in a temporary folder open to all") << "temporary" << false;
+        QTest::newRow("(d) the person's own folder at 0755: still the person's") << "0755" << false << true;
+        QTest::newRow("an older build's copy directly in a temporary folder open to all") << "temporary" << false << false;
+        QTest::newRow("staged under another temporary folder than this run's: untouched") << "untouched" << true << true;
+        QTest::newRow("staged under another temporary folder than this run's: (a)") << "other account" << true << false;
+        QTest::newRow("staged under another temporary folder than this run's: (b)") << "link in it" << true << false;
+        QTest::newRow("staged under another temporary folder than this run's: an older build's copy")
+            << "temporary" << true << false;
     }
     void copiesAreReadOnlyWhileTheyAreThePersons()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, elsewhere);
         QFETCH(bool, own);
         if (kind == u"other account" && ::getuid() != 0)
             QSKIP("only root can give the folder to another user");
@@ -196,6 +207,14 @@ private slots:
                 QVERIFY(QFile::rename(QDir(folder).filePath(names[i]), older));
                 messages[i].localPath = older;
             }
+        }
+        // This run's temporary folder is another one from here on.
+        QTemporaryDir thisRuns(h->dir.filePath(QStringLiteral("tmp-XXXXXX")));
+        QVERIFY(thisRuns.isValid());
+        std::optional<qv::test::TemporaryFolderOverride> laterRun;
+        if (elsewhere) {
+            laterRun.emplace(thisRuns.path());
+            QVERIFY(!qv::sentFilesFolder().startsWith(tmp->path()));
         }
         h->rest->clearRecords();
 

@@ -14,12 +14,16 @@
 #include "app/ui/profile_chrome_widgets.h"
 #include "app/ui/theme_look.h"
 #include "fakes/fake_rest_server.h"
+#include "platform/user_folders.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QImage>
@@ -30,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace tst_moments_pages {
 
@@ -86,6 +92,8 @@ private Q_SLOTS:
     void composerKeepsNinePictures();
     void composerMutualExclusion();
     void posterGoesWithItsVideo();
+    void posterShownOnlyWhileThePersonsOwn_data();
+    void posterShownOnlyWhileThePersonsOwn();
     void publishInOrderWithTexts();
     void composerStartsAtTheDefaultAndOffersTheUsersFriends();
     void draftWithoutPostIdKeepsTheInput();
@@ -343,6 +351,58 @@ void TstMomentsPages::posterGoesWithItsVideo()
     compose.reset();
     QThreadPool::globalInstance()->waitForDone();
     QVERIFY(QFile::exists(video));
+}
+
+// The poster is a copy staged beside those of the files the person sends: the
+// preview shows it only while it is still the person's own, wherever the
+// temporary folder was when it was written; else the empty placeholder.
+void TstMomentsPages::posterShownOnlyWhileThePersonsOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("the person's own poster") << "own" << true;
+    QTest::newRow("a link at the poster's name") << "link" << false;
+    QTest::newRow("an older build's poster in a folder open to all") << "open to all" << false;
+}
+
+void TstMomentsPages::posterShownOnlyWhileThePersonsOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, own);
+    std::unique_ptr<MomentsController> c = startedController(Json{{"items", Json::array()}, {"nextCursor", ""}});
+    QVERIFY(c);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString folder = dir.filePath(QFileInfo(qv::sentFilesFolder()).fileName());
+    if (kind == u"open to all") {
+        folder = dir.path();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+    } else {
+        QVERIFY(QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString poster = QDir(folder).filePath(QStringLiteral("moment_video_poster_1.png"));
+    const QString picture = kind == u"link" ? dir.filePath(QStringLiteral("picture.png")) : poster;
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(qv::test::pngBytes(Qt::red, QSize(40, 40))) > 0);
+    file.close();
+    if (kind == u"link")
+        QVERIFY(QFile::link(picture, poster));
+
+    ComposeMomentPage compose(*c);
+    compose.inspectVideo = [poster](QString path) -> QCoro::Task<MomentVideoInspection> {
+        MomentVideoInspection r;
+        r.video = MomentLocalVideo{path, poster, 1000, 10, 10};
+        co_return r;
+    };
+    compose.pickVideoFile = [video = dir.filePath(QStringLiteral("clip.mp4"))]() -> QCoro::Task<std::optional<QString>> {
+        co_return video;
+    };
+    QCoro::waitFor(compose.pickVideo());
+    QVERIFY(compose.video());
+    auto *preview = compose.findChild<QWidget *>(QStringLiteral("compose-video-preview"));
+    QVERIFY(preview);
+    const QImage shown = preview->grab().toImage();
+    QCOMPARE(shown.pixelColor(40, 40) == QColor(Qt::red), own);
 }
 
 // The composer starts at the user's default ("only me") unless a type was

@@ -5,7 +5,9 @@
 #include "app/social/moments/moments_style.h"
 #include "app/ui/app_icons.h"
 #include "app/ui/theme_look.h"
+#include "platform/sent_copies.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QImageReader>
@@ -18,14 +20,31 @@ namespace {
 
 constexpr int kComposeMomentWidgetsGap = MomentsStyle::Compose::kGridGap;
 
-QImage readScaled(const QString &path, int side)
+QImage readScaled(QImageReader &reader, int side)
 {
-    QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid())
         reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
     return reader.read();
+}
+
+// A picture the person picked, read as it stands.
+QImage readScaled(const QString &path, int side)
+{
+    QImageReader reader(path);
+    return readScaled(reader, side);
+}
+
+// A video's poster, a copy staged beside those of the files the person sends:
+// read only while it is still the person's own.
+QImage readStagedScaled(const QString &path, int side)
+{
+    QFile file;
+    if (!qv::openLocalFile(file, path))
+        return {};
+    QImageReader reader(&file);
+    return readScaled(reader, side);
 }
 
 void drawCovered(QPainter &p, const QRectF &box, const QImage &image, qreal radius)
@@ -280,7 +299,7 @@ ComposeVideoPreview::ComposeVideoPreview(QWidget *parent) : AppTapArea(parent)
 
 void ComposeVideoPreview::setVideo(const QString &posterPath, qint64 durationMs)
 {
-    m_poster = posterPath.isEmpty() ? QImage() : readScaled(posterPath, 360);
+    m_poster = posterPath.isEmpty() ? QImage() : readStagedScaled(posterPath, 360);
     m_durationMs = durationMs;
     update();
 }
