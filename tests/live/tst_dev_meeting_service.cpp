@@ -287,8 +287,8 @@ private slots:
         m_now += 1;
         QCOMPARE(seatUsers(room()), QStringList());
         QVERIFY(!wait(m_api->heartbeatSeat(id, kBob)));
-        start(clocked()); // the freed seat is stored
-        QCOMPARE(seatUsers(room()), QStringList());
+        start(clocked()); // the freed seat is stored (the host is counted from the start)
+        QCOMPARE(seatUsers(room()), QStringList{kAlice});
     }
 
     void listenerBackAfterRestart()
@@ -319,6 +319,98 @@ private slots:
         QCOMPARE(listenerUsers(room()), QStringList{kBob});
         m_now += 1;
         QCOMPARE(listenerUsers(room()), QStringList());
+    }
+
+    void liveEndsOnceTheHostIsGone_data()
+    {
+        QTest::addColumn<bool>("hostSocket");
+        QTest::addColumn<bool>("heartbeat"); // half the time in, she beats once
+        QTest::newRow("no socket, no heartbeat since the start") << false << false;
+        QTest::newRow("no socket, counted from her heartbeat") << false << true;
+        QTest::newRow("her socket is open") << true << false;
+    }
+
+    void liveEndsOnceTheHostIsGone()
+    {
+        QFETCH(bool, hostSocket);
+        QFETCH(bool, heartbeat);
+        const QString id = DevMeetingService::kVoiceRoomId;
+        const qint64 onlineMs = DevMeetingService::Options{}.hostOnlineMs;
+        start(clocked());
+        QStringList bobEvents;
+        auto bob = openSocket(kBob, &bobEvents);
+        QVERIFY(bob);
+        std::unique_ptr<VoiceRoomRealtimeService> alice;
+        if (hostSocket) {
+            alice = openSocket(kAlice);
+            QVERIFY(alice);
+        }
+        QVERIFY(wait(m_api->startAudioLiveEgress(id, kAlice)));
+        if (heartbeat) {
+            m_now += onlineMs / 2;
+            QVERIFY(wait(m_api->heartbeatSeat(id, kAlice)));
+        }
+        m_now += onlineMs;
+        VoiceRoomSnapshot snap = room();
+        QVERIFY(snap.isLive() && snap.hostOnline);
+
+        bobEvents.clear();
+        m_now += hostSocket ? 10 * onlineMs : 1;
+        snap = room();
+        if (hostSocket) {
+            QVERIFY(snap.isLive() && snap.hostOnline);
+            return;
+        }
+        // Ended as by her own stop: the room is told, and reads that she is gone.
+        QVERIFY(!snap.isLive() && !snap.hostOnline);
+        QTRY_VERIFY(bobEvents.contains(QStringLiteral("live_status")));
+
+        // Back in the room, she goes live again.
+        alice = openSocket(kAlice);
+        QVERIFY(alice);
+        QVERIFY(wait(m_api->startAudioLiveEgress(id, kAlice)));
+        m_now += 10 * onlineMs;
+        QVERIFY(room().isLive());
+    }
+
+    void hostAcrossARestart_data()
+    {
+        QTest::addColumn<bool>("leaves"); // right after the restart, without stopping her live
+        QTest::newRow("stays away") << false;
+        QTest::newRow("leaves at once") << true;
+    }
+
+    void hostAcrossARestart()
+    {
+        QFETCH(bool, leaves);
+        const QString id = DevMeetingService::kVoiceRoomId;
+        const qint64 onlineMs = DevMeetingService::Options{}.hostOnlineMs;
+        start(clocked());
+        auto alice = openSocket(kAlice);
+        QVERIFY(alice);
+        QVERIFY(wait(m_api->heartbeatSeat(id, kAlice)));
+        QVERIFY(wait(m_api->startAudioLiveEgress(id, kAlice)));
+        m_now += 10 * onlineMs; // her socket holds her
+
+        // The service goes down under her socket, which is not back yet.
+        start(clocked());
+        alice.reset();
+        if (leaves) {
+            QVERIFY(wait(m_api->leaveSeat(id, kAlice, kAlice)));
+            const VoiceRoomSnapshot snap = room();
+            QVERIFY(!snap.hostOnline && !snap.isLive());
+            QCOMPARE(seatUsers(snap), QStringList());
+            return;
+        }
+        // Her time in the room counts from the start.
+        m_now += onlineMs;
+        VoiceRoomSnapshot snap = room();
+        QVERIFY(snap.hostOnline && snap.isLive());
+        QCOMPARE(seatUsers(snap), QStringList{kAlice});
+        m_now += 1;
+        snap = room();
+        QVERIFY(!snap.hostOnline && !snap.isLive());
+        QCOMPARE(seatUsers(snap), QStringList());
     }
 
     void offTheSeat_data()

@@ -145,6 +145,29 @@ void DevMeetingService::prune(const QString &id, Json &room)
     }
 }
 
+// Her heartbeats, like the seats', are known only since the service started:
+// without one since then she is counted from the start, unless she left her
+// seat since (her leave ends her time in the room at once).
+bool DevMeetingService::hostInRoom(const QString &id, const QString &hostId, const QStringList &here) const
+{
+    if (here.contains(hostId))
+        return true;
+    const QString key = id + u'/' + hostId;
+    return !m_hostsLeft.contains(key) && nowMs() - m_heartbeats.value(key, m_startedMs) <= m_options.hostOnlineMs;
+}
+
+// A host who quit, crashed or lost her network sends no stop: the live ends as
+// if she had stopped it, so that every client's poll or event shows it ended.
+void DevMeetingService::endLiveWithoutHost(const QString &id, Json &room, const QString &hostId)
+{
+    if (devMeetingRoomsStr(room, "live_status") != QLatin1String("live") || hostInRoom(id, hostId, present(id)))
+        return;
+    room["live_status"] = "idle";
+    say(QStringLiteral("meeting: room %1 is idle: its host %2 is out of the room").arg(id, hostId));
+    saveRoom(id, room);
+    notify(id, QStringLiteral("live_status"));
+}
+
 QString DevMeetingService::nameOf(const QString &uid, const QString &given) const
 {
     if (!given.isEmpty() && given != uid)
@@ -166,9 +189,8 @@ Json DevMeetingService::snapshot(const QString &id, const Json &room, const Json
     const QStringList here = present(id);
     // The host is in the room while her socket is open, and for a while after
     // her last heartbeat (she may only have lost her connection); leaving her
-    // seat forgets that heartbeat.
-    const bool hostOnline = here.contains(hostId)
-                            || nowMs() - m_heartbeats.value(id + u'/' + hostId, 0) < m_options.hostOnlineMs;
+    // seat ends that while.
+    const bool hostOnline = hostInRoom(id, hostId, here);
     // The host's seat is seat 0 whenever the host is in the room.
     Json seats = Json::array();
     if (hostOnline) {
@@ -237,6 +259,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
     const QString hostId = devMeetingRoomsStr(*m, "host_id");
     Json room = roomState(id);
     prune(id, room);
+    endLiveWithoutHost(id, room, hostId);
     const Json body = r.json().value_or(Json::object());
     const QString route = rest.join(u'/');
     const auto isSeated = [&room, &hostId](const QString &uid) {
@@ -327,6 +350,7 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
             if (!isSeated(target))
                 return devMeetingRoomsFail(QStringLiteral("not on a seat"));
             m_heartbeats.insert(id + u'/' + target, nowMs());
+            m_hostsLeft.remove(id + u'/' + target);
             return devMeetingRoomsOk();
         }
         if (operatorId != hostId && operatorId != target)
@@ -353,8 +377,11 @@ FakeMeetingServer::Reply DevMeetingService::voiceRoom(const Request &r, const QS
         if (op.isEmpty() && r.method == "DELETE") {
             if (target == hostId) {
                 // The host's seat is the host's while she is in the room: her
-                // leave only ends the grace her last heartbeat gave her.
+                // leave only ends the grace her last heartbeat (or the start)
+                // gave her, and with it a live she did not stop.
                 m_heartbeats.remove(id + u'/' + target);
+                m_hostsLeft.insert(id + u'/' + target);
+                endLiveWithoutHost(id, room, hostId);
                 return commit("seat_changed");
             }
             if (!removeUser(room["seats"], target))

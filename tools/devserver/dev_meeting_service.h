@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -25,11 +26,13 @@ class DevPorts;
 // "mediaUnavailable": true.
 //
 // Who is in a voice room: the host is on seat 0 while her room socket is open
-// and for a while after her last seat heartbeat, until she leaves her seat; a
-// seat is freed when its user sent no heartbeat for a while (counted from the
-// service's start when none came since); whoever has the room's socket open and
-// is neither seated nor the host is a listener, and one who joined the listener
-// list stays on it for a grace after her socket went. The times are Options.
+// and for a while after her last seat heartbeat (counted from the service's
+// start when none came since), until she leaves her seat; a seat is freed when
+// its user sent no heartbeat for a while (counted the same way); whoever has
+// the room's socket open and is neither seated nor the host is a listener, and
+// one who joined the listener list stays on it for a grace after her socket
+// went. The times are Options. A room whose host is out of it is not live: the
+// service ends the live as her own stop would, on the room's next request.
 //
 // Every change is pushed to the room's WebSocket clients as a change notice;
 // gifts as "gift_sent" with their payload. Meetings, rooms and coins are kept
@@ -59,7 +62,8 @@ public:
         // the service's start when none came since).
         qint64 seatTimeoutMs = 60000;
         // The host who has no room socket open counts as in the room this long
-        // after her last heartbeat, unless she left her seat.
+        // after her last heartbeat (or the service's start when none came
+        // since), unless she left her seat since; then her live ends.
         qint64 hostOnlineMs = 45000;
         // A listener without a room socket stays listed this long after her
         // socket went (or after her join, or the service's start).
@@ -132,6 +136,10 @@ private:
     // `given` when it is a name, else the user's nickname (else `given`).
     QString nameOf(const QString &uid, const QString &given) const;
     void prune(const QString &id, Json &room);
+    // Whether the host counts as in the room (`here`: the users whose socket of it is open).
+    bool hostInRoom(const QString &id, const QString &hostId, const QStringList &here) const;
+    // Ends the room's live when its host is out of the room, and tells the room.
+    void endLiveWithoutHost(const QString &id, Json &room, const QString &hostId);
     void notify(const QString &id, const QString &event, const Json &payload = Json::object());
     void say(const QString &line) const;
 
@@ -142,5 +150,6 @@ private:
     QTimer m_keepAlive;
     QHash<QString, qint64> m_heartbeats; // "<room>/<uid>" -> ms
     QHash<QString, qint64> m_socketsGone; // "<room>/<uid>" -> ms her last room socket closed
+    QSet<QString> m_hostsLeft; // "<room>/<host>" who left her seat after her last heartbeat
     qint64 m_startedMs = 0;
 };
