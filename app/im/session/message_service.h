@@ -85,10 +85,9 @@ public:
     // Waits for the server's answer to the packet `fingerprint`, for which
     // sendOutgoing() has just returned 0 (call it before anything else runs).
     // Such a packet marks nothing failed, nor unacknowledged: the caller says
-    // what failed. A
-    // packet whose link went is taken out of the link's resend queue, so the
-    // server does not get it after the caller was told it failed. LinkGone
-    // for a packet that is not waiting for its answer.
+    // what failed. A packet whose link went is taken out of the link's resend
+    // queue, so the server does not get it after the caller was told it
+    // failed. LinkGone for a packet that is not waiting for its answer.
     QCoro::Task<ServerAnswer> serverAnswer(QString fingerprint);
     // The IM client's acknowledgements come here from now on (main window).
     void wire();
