@@ -125,6 +125,9 @@ QCoro::Task<int> ImClient::login(QString id, QString token, QString uid)
 
 void ImClient::logout()
 {
+    // What the server has not acknowledged does not go after this: it is
+    // reported lost, not dropped without a word.
+    giveUpUnacknowledged();
     release(false);
 }
 

@@ -38,6 +38,8 @@ public:
     // Logs in as `id` (or `uid` when `id` is empty); the answer's code, or -1
     // when none came within loginTimeoutMs.
     QCoro::Task<int> login(QString id, QString token, QString uid);
+    // Logs out and releases the transport; the sent packets still awaiting
+    // the server's acknowledgement are reported lost first.
     void logout();
     // A logout that a new login follows at once (a manual reconnection): as
     // logout(), but the sent packets still awaiting the server's

@@ -218,7 +218,13 @@ void LocalDataReceiver::onServerResponseError(const Protocol &packet)
 void LocalDataReceiver::onKickOut(const Protocol &packet)
 {
     ClientCoreSDK &sdk = ClientCoreSDK::instance();
+    // The release drops the resend queue; what it held never reached the
+    // server and is reported lost (before the kick-out itself, whose notice
+    // is the one the application shows last).
+    const QList<Protocol> unacknowledged = QoS4SendDaemon::instance().takeAll();
     sdk.release();
+    if (!unacknowledged.isEmpty() && sdk.qosListener)
+        sdk.qosListener->messagesLost(unacknowledged);
     // A body that cannot be read still ends the login: the application hears
     // of a kick-out with code -1 and no reason instead of staying "online".
     const PKickoutInfo info = ProtocolFactory::parsePKickoutInfo(packet.dataContent.value_or(QString()))

@@ -813,6 +813,37 @@ private slots:
         QCOMPARE(wait(m_db->failedSends()).value(), none);
     }
 
+    // Unacknowledged marks are kept like failed ones. Marking a message
+    // failed ends its unacknowledged mark; the marks a finished run left
+    // become failed, except those of messages still in flight.
+    void unacknowledgedSendMarks()
+    {
+        const QSet<QString> none;
+        const auto set = [](std::initializer_list<const char *> fps) {
+            QSet<QString> s;
+            for (const char *fp : fps)
+                s.insert(QString::fromLatin1(fp));
+            return s;
+        };
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        for (const char *fp : {"a", "b", "c", "d", "e"})
+            QVERIFY(wait(m_db->setSendUnacknowledged(QString::fromLatin1(fp), true)));
+        QVERIFY(wait(m_db->setSendUnacknowledged(QStringLiteral("a"), true)));
+        QVERIFY(wait(m_db->setSendUnacknowledged(QStringLiteral("b"), false)));
+        QVERIFY(wait(m_db->setSendFailed(QStringLiteral("c"), true)));
+        QVERIFY(wait(m_db->deleteMessageByFingerprint(QStringLiteral("e"))));
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u2"))));
+        QCOMPARE(wait(m_db->unacknowledgedSends()).value(), none);
+        QVERIFY(wait(m_db->switchUser(QStringLiteral("u1"))));
+        QCOMPARE(wait(m_db->unacknowledgedSends()).value(), set({"a", "d"}));
+        QCOMPARE(wait(m_db->failedSends()).value(), set({"c"}));
+        QVERIFY(wait(m_db->failUnacknowledgedSends(set({"d"}))));
+        QCOMPARE(wait(m_db->unacknowledgedSends()).value(), set({"d"}));
+        QCOMPARE(wait(m_db->failedSends()).value(), set({"a", "c"}));
+        QVERIFY(wait(m_db->clearAllLocalChat()));
+        QCOMPARE(wait(m_db->unacknowledgedSends()).value(), none);
+    }
+
     void muteStorePerUser()
     {
         PreferenceStore prefs(m_dir->filePath(QStringLiteral("prefs.json")));

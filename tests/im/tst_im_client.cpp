@@ -50,6 +50,8 @@ private Q_SLOTS:
     void kickOutLeavesClientReleasedUntilLogout_data();
     void kickOutLeavesClientReleasedUntilLogout();
     void reconnectLogoutKeepsUnacknowledgedUntilGivenUp();
+    void releaseReportsUnacknowledgedLost_data();
+    void releaseReportsUnacknowledgedLost();
     void sendWithLinkDownIsNotReportedDelivered();
     void linkFoundDownStopsDaemons_data();
     void linkFoundDownStopsDaemons();
@@ -506,6 +508,49 @@ void TstImClient::reconnectLogoutKeepsUnacknowledgedUntilGivenUp()
     ImClient::instance().giveUpUnacknowledged();
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost.first().first().toStringList(), QStringList{QStringLiteral("fp-kept")});
+    QCOMPARE(qos.size(), 0);
+}
+
+// A kick-out or a logout releases the transport and with it the resend
+// queue: what it held never reached the server and is reported lost (before
+// the kick-out is heard of), never dropped without a word.
+void TstImClient::releaseReportsUnacknowledgedLost_data()
+{
+    QTest::addColumn<bool>("kickOut");
+    QTest::newRow("kick-out") << true;
+    QTest::newRow("logout") << false;
+}
+
+void TstImClient::releaseReportsUnacknowledgedLost()
+{
+    QFETCH(bool, kickOut);
+    f.server->acknowledgeData = false;
+    QoS4SendDaemon &qos = QoS4SendDaemon::instance();
+    const int resendLimit = std::exchange(qos.resendLimit, 1000);
+    const auto restore = qScopeGuard([&] { qos.resendLimit = resendLimit; });
+    QCOMPARE(f.login(), 0);
+    QStringList heard;
+    QObject listening; // the connection ends with the test
+    connect(&ImClient::instance(), &ImClient::packetsLost, &listening, [&](const QStringList &fps) {
+        heard.append(QStringLiteral("lost ") + fps.join(QLatin1Char(',')));
+    });
+    QCOMPARE(ImClient::instance().sendFriendMessage("x", "u9", "u2", QStringLiteral("fp-a")), 0);
+    QCOMPARE(ImClient::instance().sendFriendMessage("y", "u9", "u2", QStringLiteral("fp-b")), 0);
+    if (kickOut) {
+        const auto fixtures = ImClient::instance().onKickOutInfo;
+        ImClient::instance().onKickOutInfo = [&](int code, const QString &) {
+            heard.append(QStringLiteral("kick-out %1").arg(code));
+        };
+        const auto putBack = qScopeGuard([&] { ImClient::instance().onKickOutInfo = fixtures; });
+        f.server->sendPacket(FakeImServer::makePacket(54, QStringLiteral(R"({"code":2,"reason":"other device"})"), "0", "u9"));
+        QTRY_COMPARE_WITH_TIMEOUT(heard.size(), 2, kWait);
+    } else {
+        ImClient::instance().logout();
+    }
+    QStringList expected{QStringLiteral("lost fp-a,fp-b")};
+    if (kickOut)
+        expected.append(QStringLiteral("kick-out 2"));
+    QCOMPARE(heard, expected);
     QCOMPARE(qos.size(), 0);
 }
 

@@ -266,6 +266,7 @@ private slots:
         QTRY_VERIFY(arrivedSince(m->fingerprint, newLinks));
         QTRY_COMPARE(qos.size(), 0); // acknowledged there
         QVERIFY(!s.messages().uploadFailedOf(m->fingerprint));
+        QVERIFY(h->wait(h->database->unacknowledgedSends())->isEmpty());
     }
 
     // A session that was not logging in again by itself (kicked out) stays

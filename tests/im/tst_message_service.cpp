@@ -17,6 +17,9 @@ namespace {
 
 using qv::test::pngBytes;
 
+// What ends the wait for the server's acknowledgement of a sent message.
+enum Ending { Taken, LinkGivesUp, ProgramEnds, ProgramEndsUploading, KickOut, SignOut };
+
 } // namespace
 
 class TestMessageService : public SessionTestCase
@@ -56,49 +59,158 @@ private slots:
         QVERIFY(!h->wait(ms().sendText(QStringLiteral("   "))));
     }
 
-    // A message the server takes is acknowledged and stays sent; one it
-    // refuses (never acknowledged) is marked failed once the link gives it up.
+    // A message the server takes is acknowledged and stays sent. One it never
+    // acknowledges is marked failed (a file with its Retry), never left shown
+    // as sent, whatever ends its wait: the link giving it up after its
+    // resends, the program ending (a restart over the same files), a
+    // kick-out, or a sign-out (seen at the next sign-in); so is a file whose
+    // upload had not finished when the program ended. A message the server
+    // took before stays as it was; a retried file goes under its own
+    // fingerprint, so the peer keeps it once.
     void unacknowledgedSendMarkedFailed_data()
     {
-        QTest::addColumn<bool>("acknowledged");
+        QTest::addColumn<int>("ending");
         QTest::addColumn<int>("chatType");
-        QTest::newRow("taken, friend") << true << int(ChatType::Single);
-        QTest::newRow("refused, friend") << false << int(ChatType::Single);
-        QTest::newRow("refused, group") << false << int(ChatType::Group);
+        QTest::newRow("taken, friend") << int(Taken) << int(ChatType::Single);
+        QTest::newRow("refused, friend") << int(LinkGivesUp) << int(ChatType::Single);
+        QTest::newRow("refused, group") << int(LinkGivesUp) << int(ChatType::Group);
+        QTest::newRow("program ends, friend") << int(ProgramEnds) << int(ChatType::Single);
+        QTest::newRow("program ends, group") << int(ProgramEnds) << int(ChatType::Group);
+        QTest::newRow("program ends while uploading, friend") << int(ProgramEndsUploading) << int(ChatType::Single);
+        QTest::newRow("kick-out, friend") << int(KickOut) << int(ChatType::Single);
+        QTest::newRow("kick-out, group") << int(KickOut) << int(ChatType::Group);
+        QTest::newRow("sign-out and in, friend") << int(SignOut) << int(ChatType::Single);
+        QTest::newRow("sign-out and in, group") << int(SignOut) << int(ChatType::Group);
     }
     void unacknowledgedSendMarkedFailed()
     {
-        QFETCH(bool, acknowledged);
+        QFETCH(int, ending);
         QFETCH(int, chatType);
-        h->im->acknowledgeData = acknowledged;
-        s().conversations().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
-        const auto m = h->wait(ms().sendText(QStringLiteral("hello")));
-        QVERIFY(m);
-        QVERIFY(!ms().uploadFailedOf(m->fingerprint));
-        if (acknowledged) {
-            QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
-            QVERIFY(!ms().uploadFailedOf(m->fingerprint));
+        const QString to = chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2");
+        const auto openChat = [&] { s().conversations().setActiveConversation(to, chatType); };
+        const auto unacknowledged = [&] { return h->wait(h->database->unacknowledgedSends()).value(); };
+        const auto packetsOf = [&](const QString &fp) {
+            int n = 0;
+            for (const Json &p : h->im->packetsOfType(2))
+                n += qv::json::text(p, {"fp"}) == fp ? 1 : 0;
+            return n;
+        };
+        openChat();
+        const auto taken = h->wait(ms().sendText(QStringLiteral("taken")));
+        QVERIFY(taken);
+        QTRY_VERIFY(!ImClient::instance().awaitsAcknowledgement(taken->fingerprint));
+        QVERIFY(!unacknowledged().contains(taken->fingerprint));
+
+        // Only the link's own giving up ends the wait by resends.
+        h->im->acknowledgeData = ending == Taken;
+        QoS4SendDaemon &qos = QoS4SendDaemon::instance();
+        const int resendLimit = qos.resendLimit;
+        if (ending != LinkGivesUp)
+            qos.resendLimit = 1000;
+        const auto restore = qScopeGuard([&] { qos.resendLimit = resendLimit; });
+        const auto text = h->wait(ms().sendText(QStringLiteral("hello")));
+        QVERIFY(text);
+        const QString picked = h->dir.filePath(QStringLiteral("doc.txt"));
+        const QByteArray bytes(64, 'd');
+        QFile pickedFile(picked);
+        QVERIFY(pickedFile.open(QIODevice::WriteOnly) && pickedFile.write(bytes) == bytes.size());
+        pickedFile.close();
+        QString fileFp;
+        const auto created = [&](const ChatMessage &m) { fileFp = m.fingerprint; };
+        if (ending == ProgramEndsUploading) {
+            h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{200, "ok", 600000, "text/plain"});
+            ms().sendImageOrFile(bytes, QStringLiteral("doc.txt"), picked, false, created);
+            QTRY_VERIFY(!fileFp.isEmpty() && h->rest->uploads().size() == 1);
+        } else {
+            QVERIFY(h->wait(ms().sendImageOrFile(bytes, QStringLiteral("doc.txt"), picked, false, created)));
+        }
+        QVERIFY(!ms().uploadFailedOf(text->fingerprint));
+        QVERIFY(!ms().uploadFailedOf(fileFp));
+        if (ending == Taken) {
+            QTRY_VERIFY(unacknowledged().isEmpty());
+            QTest::qWait(qos.checkPeriod * 4);
+            QVERIFY(!ms().uploadFailedOf(text->fingerprint));
+            QVERIFY(!ms().uploadFailedOf(fileFp));
             return;
         }
-        QTRY_VERIFY(ms().uploadFailedOf(m->fingerprint));
-        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
-        QVERIFY(h->stored(m->fingerprint)); // kept, marked failed, not lost
-        // The mark outlives the program: a new session on the same files
-        // (a restart) shows the message failed, and a later message is not.
-        h->session.reset();
-        h->session.reset();
-        ImClient::instance().logout();
-        QVERIFY(h->restoreSignedInUser());
-        QVERIFY(ms().uploadFailedOf(m->fingerprint));
+        // Marked in the store while the server has not taken them.
+        QCOMPARE(unacknowledged(), (QSet<QString>{text->fingerprint, fileFp}));
+
+        const auto restart = [&] {
+            h->session.reset();
+            ImClient::instance().logout();
+            h->rest->onUpload(QStringLiteral("BigFileUploader"), FakeRestServer::Reply{200, "ok", 0, "text/plain"});
+            const bool online = h->restoreSignedInUser();
+            h->quickMessages();
+            openChat();
+            return online;
+        };
+        switch (ending) {
+        case LinkGivesUp:
+            QTRY_VERIFY(ms().uploadFailedOf(text->fingerprint) && ms().uploadFailedOf(fileFp));
+            QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("chat.sendNotDelivered")));
+            QVERIFY(restart());
+            break;
+        case ProgramEnds:
+        case ProgramEndsUploading:
+            QVERIFY(restart());
+            break;
+        case KickOut:
+            h->im->sendPacket(FakeImServer::makePacket(54, QStringLiteral(R"({"code":2,"reason":"other device"})"),
+                                                       QStringLiteral("0"), QStringLiteral("u1")));
+            QTRY_VERIFY(!s().imOnline());
+            QVERIFY(ms().uploadFailedOf(text->fingerprint));
+            QVERIFY(ms().uploadFailedOf(fileFp));
+            // The kick-out's notice is the one shown.
+            QCOMPARE(s().signIn().lastError().value_or(QString()),
+                     AppStrings::f(QStringLiteral("session.kickedOut"),
+                                   {{QStringLiteral("reason"), QStringLiteral("{code: 2, reason: other device}")}}));
+            QVERIFY(restart());
+            break;
+        case SignOut:
+            h->wait(s().lifecycle().logout(false));
+            // The chats went with the user, and so did their error line.
+            QVERIFY(!ms().uploadFailedOf(text->fingerprint));
+            QVERIFY(!s().signIn().lastError());
+            QVERIFY(h->restoreSignedInUser());
+            h->quickMessages();
+            openChat();
+            break;
+        default:
+            QFAIL("unknown ending");
+        }
+        QVERIFY(ms().uploadFailedOf(text->fingerprint));
+        QVERIFY(ms().uploadFailedOf(fileFp));
+        QVERIFY(!ms().uploadFailedOf(taken->fingerprint));
+        QVERIFY(unacknowledged().isEmpty());
+        QVERIFY(h->stored(text->fingerprint)); // kept, marked failed, not lost
+        const std::optional<ChatMessage> file = h->stored(fileFp);
+        QVERIFY(file);
+
+        // Not sent: a copy would name a server file that may not be there.
+        Conversation target;
+        target.dataId = QStringLiteral("u3");
+        QVERIFY(!h->wait(ms().forwardMessage(*file, target)));
+        QCOMPARE(s().signIn().lastError().value_or(QString()), AppStrings::s(QStringLiteral("session.forwardNotSent")));
+
+        // The file's Retry sends it; the server may have had it before, the
+        // peer keeps one.
         h->im->acknowledgeData = true;
-        s().conversations().setActiveConversation(chatType == ChatType::Group ? QStringLiteral("g1") : QStringLiteral("u2"), chatType);
+        QVERIFY(h->wait(ms().retryOutgoingSend(*file)));
+        QTRY_VERIFY(unacknowledged().isEmpty());
+        QVERIFY(!ms().uploadFailedOf(fileFp));
+        QVERIFY(packetsOf(fileFp) >= (ending == ProgramEndsUploading ? 1 : 2));
+        QCOMPARE(h->im->keptCountOfType(2), 3);
+        QVERIFY(ms().uploadFailedOf(text->fingerprint)); // no Retry for a text
+
+        // A later message is not failed.
         const auto next = h->wait(ms().sendText(QStringLiteral("again")));
         QVERIFY(next);
-        QTest::qWait(QoS4SendDaemon::instance().checkPeriod * 4);
+        QTRY_VERIFY(unacknowledged().isEmpty());
         QVERIFY(!ms().uploadFailedOf(next->fingerprint));
         // Signing out forgets the marks with the user's chats.
         h->wait(s().lifecycle().logout(false));
-        QVERIFY(!ms().uploadFailedOf(m->fingerprint));
+        QVERIFY(!ms().uploadFailedOf(text->fingerprint));
     }
 
     // A message the server refuses with an error response is marked failed

@@ -359,8 +359,10 @@ QCoro::Task<int> run(Options o)
         tick.start(std::chrono::milliseconds(50));
         co_await tick;
     }
-    client.logout();
+    // Listeners off first: the logout reports what has not settled lost,
+    // and the run already said so ("not settled"), not as a failed send.
     detach();
+    client.logout();
     if (failedSends > 0) {
         std::cerr << "imcli: " << failedSends << " send(s) refused or lost\n";
         co_return kSendFailed;

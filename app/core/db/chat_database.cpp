@@ -445,30 +445,78 @@ QCoro::Task<DbStatus> ChatDatabase::deleteMessageByFingerprint(QString fingerpri
     const DbStatus deleted = run("DELETE FROM messages WHERE fingerprint = ?", fingerprint);
     if (!deleted)
         co_return deleted;
-    co_return run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+    const DbStatus failed = run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+    if (!failed)
+        co_return failed;
+    co_return run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
 }
 
 QCoro::Task<DbStatus> ChatDatabase::setSendFailed(QString fingerprint, bool failed)
 {
-    if (failed)
-        co_return run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
-    co_return run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+    if (!failed)
+        co_return run("DELETE FROM qv_failed_sends WHERE fingerprint = ?", fingerprint);
+    if (!m_file.isOpen())
+        co_return DbStatus::failure(notInitializedError());
+    Batch batch(*this);
+    DbStatus status = run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
+    if (status)
+        status = run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
+    if (status && !batch.commit())
+        status = m_file.sqlError();
+    co_return status;
 }
 
-QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::failedSends()
+DbResult<QSet<QString>> ChatDatabase::fingerprintsOf(std::string_view sql)
 {
     using Result = DbResult<QSet<QString>>;
     if (!m_file.isOpen())
-        co_return Result::failure(notInitializedError());
-    Statement &st = m_file.cachedStatement("SELECT fingerprint FROM qv_failed_sends");
+        return Result::failure(notInitializedError());
+    Statement &st = m_file.cachedStatement(sql);
     if (!st.isValid())
-        co_return Result::failure(m_file.db().lastError());
+        return Result::failure(m_file.db().lastError());
     st.reset();
     auto rows = collectRows<QString>(m_file.db(), st, [](const Statement &row) { return row.columnText(0); });
     st.reset();
     if (!rows)
-        co_return Result::failure(rows.error());
-    co_return QSet<QString>(rows->cbegin(), rows->cend());
+        return Result::failure(rows.error());
+    return QSet<QString>(rows->cbegin(), rows->cend());
+}
+
+QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::failedSends()
+{
+    co_return fingerprintsOf("SELECT fingerprint FROM qv_failed_sends");
+}
+
+QCoro::Task<DbStatus> ChatDatabase::setSendUnacknowledged(QString fingerprint, bool unacknowledged)
+{
+    if (unacknowledged)
+        co_return run("INSERT OR IGNORE INTO qv_unacknowledged_sends (fingerprint) VALUES (?)", fingerprint);
+    co_return run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
+}
+
+QCoro::Task<DbResult<QSet<QString>>> ChatDatabase::unacknowledgedSends()
+{
+    co_return fingerprintsOf("SELECT fingerprint FROM qv_unacknowledged_sends");
+}
+
+QCoro::Task<DbStatus> ChatDatabase::failUnacknowledgedSends(QSet<QString> inFlight)
+{
+    const DbResult<QSet<QString>> marked = fingerprintsOf("SELECT fingerprint FROM qv_unacknowledged_sends");
+    if (!marked)
+        co_return DbStatus::failure(marked.error());
+    Batch batch(*this);
+    for (const QString &fingerprint : marked.value()) {
+        if (inFlight.contains(fingerprint))
+            continue;
+        DbStatus status = run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
+        if (status)
+            status = run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
+        if (!status)
+            co_return status;
+    }
+    if (!batch.commit())
+        co_return m_file.sqlError();
+    co_return DbStatus();
 }
 
 QCoro::Task<DbResult<QList<Conversation>>> ChatDatabase::loadConversations()
@@ -638,7 +686,8 @@ QCoro::Task<DbStatus> ChatDatabase::clearAllLocalChat()
         || !m_file.db().exec("DELETE FROM messages") || !m_file.db().exec("INSERT INTO qv_messages_fts (qv_messages_fts) VALUES ('delete-all')")
         || !m_file.db().exec("UPDATE qv_search_index SET next_rowid = 9223372036854775807")
         || !m_file.db().exec("DELETE FROM conversations")
-        || !m_file.db().exec("DELETE FROM qv_failed_sends") || !tx.commit())
+        || !m_file.db().exec("DELETE FROM qv_failed_sends")
+        || !m_file.db().exec("DELETE FROM qv_unacknowledged_sends") || !tx.commit())
         co_return m_file.sqlError();
     co_return DbStatus();
 }

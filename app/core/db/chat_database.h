@@ -93,8 +93,18 @@ public:
     QCoro::Task<DbStatus> deleteMessageByFingerprint(QString fingerprint);
     // The failed mark of an outgoing message, kept across runs (a table of
     // our own; deleting the message or all chats drops it too).
+    // Marking a message failed ends its unacknowledged mark in the same
+    // transaction.
     QCoro::Task<DbStatus> setSendFailed(QString fingerprint, bool failed);
     QCoro::Task<DbResult<QSet<QString>>> failedSends();
+    // The mark of an outgoing message the server has not acknowledged yet,
+    // kept across runs like the failed mark.
+    QCoro::Task<DbStatus> setSendUnacknowledged(QString fingerprint, bool unacknowledged);
+    QCoro::Task<DbResult<QSet<QString>>> unacknowledgedSends();
+    // Every message still marked unacknowledged, except those in `inFlight`,
+    // becomes marked failed: the run or the session that sent it ended
+    // before the server took it.
+    QCoro::Task<DbStatus> failUnacknowledgedSends(QSet<QString> inFlight);
     QCoro::Task<DbResult<QList<Conversation>>> loadConversations();
     QCoro::Task<DbResult<QList<ChatMessage>>> loadMessages(int chatType, int limit, QString peerId);
     QCoro::Task<DbResult<QList<ChatMessage>>> loadMessagesAround(int chatType, QString peerId, qint64 anchorMs);
@@ -125,6 +135,8 @@ private:
     DbStatus run(std::string_view sql, const Args &...args);
     template <typename... Args>
     DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const Args &...args);
+    // The first column of every row of `sql` (no parameters).
+    DbResult<QSet<QString>> fingerprintsOf(std::string_view sql);
     // Rows with their `stored_order` column (the rowid).
     template <typename... Args>
     DbResult<QList<StoredMessage>> queryStoredMessages(std::string_view sql, const Args &...args);

@@ -62,10 +62,15 @@ constexpr std::string_view kReadIndexes[] = {
 };
 
 // Tables of our own beside the two of the chat schema, created when missing
-// at every open: the outgoing messages marked failed (the server refused or
-// never took them, or their upload failed), so the mark outlives the run.
+// at every open (a file of an older build gains them as it is opened): the
+// outgoing messages marked failed (the server refused or never took them, or
+// their upload failed), so the mark outlives the run; and the outgoing
+// messages the server has not acknowledged yet (their upload or their packet
+// under way), so that one the run or the session ended on counts as failed,
+// never as sent.
 constexpr std::string_view kOwnTables[] = {
     "CREATE TABLE IF NOT EXISTS qv_failed_sends (fingerprint TEXT PRIMARY KEY)",
+    "CREATE TABLE IF NOT EXISTS qv_unacknowledged_sends (fingerprint TEXT PRIMARY KEY)",
 };
 
 constexpr std::string_view kUpgradeFrom1[] = {

@@ -143,14 +143,25 @@ ChatMessage MessageService::newOutgoing(int msgType, QString content, std::optio
 int MessageService::sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                                     const QString &toId, const std::optional<QStringList> &at)
 {
+    return sendMarked(content, fingerprint, isGroup, msgType, toId, at, false);
+}
+
+int MessageService::sendMarked(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                               const QString &toId, const std::optional<QStringList> &at, bool storedFirst)
+{
     if (!env().im || !m_signIn.user())
         return ImCode::Offline;
     if (isGroup && m_roster.hasLeftGroup(toId))
         return ImCode::LeftGroup; // the server would drop it
+    // Marked before the packet goes: whenever the program ends from here on
+    // until the acknowledgement, the message is failed for the next run.
+    storeSendUnacknowledged(fingerprint, true);
     const int code = isGroup
                          ? env().im->sendGroupMessage(content, m_signIn.user()->userUid, toId, m_signIn.user()->nickname, at, fingerprint,
                                                       msgType)
                          : env().im->sendFriendMessage(content, m_signIn.user()->userUid, toId, fingerprint, msgType);
+    if (code != ImCode::Accepted && !storedFirst)
+        storeSendUnacknowledged(fingerprint, false); // nothing is stored
     if (code == ImCode::Accepted) {
         m_awaitingAck.insert(fingerprint, SentTo{toId, isGroup});
         // A message went out: "not connected" is no longer true.
@@ -164,9 +175,10 @@ int MessageService::sendOutgoing(const QString &content, const QString &fingerpr
 
 QCoro::Task<MessageService::ServerAnswer> MessageService::serverAnswer(QString fingerprint)
 {
-    if (const auto it = m_awaitingAck.find(fingerprint); it != m_awaitingAck.end())
+    if (const auto it = m_awaitingAck.find(fingerprint); it != m_awaitingAck.end()) {
         it->answerAwaited = true;
-    else if (!m_answers.contains(fingerprint))
+        storeSendUnacknowledged(fingerprint, false); // no stored message of its own
+    } else if (!m_answers.contains(fingerprint))
         co_return ServerAnswer{ServerAnswer::LinkGone};
     QPointer<MessageService> guard(this);
     while (!m_answers.contains(fingerprint)) {
@@ -204,10 +216,14 @@ void MessageService::answerPacketsOfGoneLink()
 void MessageService::onPacketAcknowledged(const QString &fingerprint)
 {
     const auto it = m_awaitingAck.constFind(fingerprint);
-    if (it != m_awaitingAck.cend() && it->answerAwaited)
+    if (it == m_awaitingAck.cend())
+        return;
+    if (it->answerAwaited) {
         answer(fingerprint, {ServerAnswer::Taken});
-    else
-        m_awaitingAck.remove(fingerprint);
+        return;
+    }
+    m_awaitingAck.erase(it);
+    storeSendUnacknowledged(fingerprint, false);
 }
 
 void MessageService::onPacketsLost(const QStringList &fingerprints)

@@ -62,7 +62,11 @@ public:
 
     // Sends one IM packet of the user; the link's result code. An accepted
     // packet the server never acknowledges marks its message failed, unless
-    // its answer is awaited (serverAnswer()).
+    // its answer is awaited (serverAnswer()). The chat database marks the
+    // packet unacknowledged before it goes, until the server's
+    // acknowledgement comes: should the run or the session end first, the
+    // message counts as failed, not sent. A packet the link does not take
+    // keeps no mark.
     int sendOutgoing(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
                      const QString &toId, const std::optional<QStringList> &at = std::nullopt);
     // What the server made of a packet the link took.
@@ -80,16 +84,21 @@ public:
     };
     // Waits for the server's answer to the packet `fingerprint`, for which
     // sendOutgoing() has just returned 0 (call it before anything else runs).
-    // Such a packet marks nothing failed: the caller says what failed. A
-    // packet whose link went is taken out of the link's resend queue, so the
-    // server does not get it after the caller was told it failed. LinkGone
-    // for a packet that is not waiting for its answer.
+    // Such a packet marks nothing failed, nor unacknowledged: the caller says
+    // what failed. A packet whose link went is taken out of the link's resend
+    // queue, so the server does not get it after the caller was told it
+    // failed. LinkGone for a packet that is not waiting for its answer.
     QCoro::Task<ServerAnswer> serverAnswer(QString fingerprint);
     // The IM client's acknowledgements come here from now on (main window).
     void wire();
     // The failed marks of the signed-in user's database (after a switch).
+    // A message still marked unacknowledged that this run is not sending
+    // (its packet awaiting the acknowledgement, its upload under way) went
+    // out in a run or a session that ended first: it is marked failed now.
     QCoro::Task<void> reloadFailedSends();
-    // Sign-out: nothing awaits an acknowledgement, nothing is marked failed.
+    // Sign-out: nothing awaits an acknowledgement, nothing is marked failed
+    // (the link's logout gave up what the server had not taken: it is marked
+    // failed in the user's own chats).
     void clear();
 
     // Upload pacing (tests shorten them).
@@ -114,6 +123,11 @@ private:
     // (released), end as LinkGone.
     void answerPacketsOfGoneLink();
     bool canSendHere() const;
+    // sendOutgoing(); a packet the link does not take keeps its unacknowledged
+    // mark when `storedFirst` (a picture, file or album, whose caller marks
+    // it failed).
+    int sendMarked(const QString &content, const QString &fingerprint, bool isGroup, int msgType,
+                   const QString &toId, const std::optional<QStringList> &at, bool storedFirst);
     ChatMessage newOutgoing(int msgType, QString content, std::optional<QString> localPath) const;
     QCoro::Task<std::optional<ChatMessage>> storeAndUpload(ChatMessage message, QByteArray data,
                                                            CreatedCallback onCreated);
@@ -129,7 +143,10 @@ private:
     // message's conversation.
     void markUploadFailed(const QString &fingerprint, const ErrorText &error, const QString &conversationKey);
     // Keeps a message's failed mark in the chat database, or drops it.
+    // Marking it failed drops its unacknowledged mark.
     void storeSendFailed(const QString &fingerprint, bool failed);
+    // Keeps a message's unacknowledged mark in the chat database, or drops it.
+    void storeSendUnacknowledged(const QString &fingerprint, bool unacknowledged);
     QCoro::Task<void> holdUploadOverlay(qint64 startMs);
     // After the upload: progress 100, the message sent, the overlay held its
     // minimum time, the upload state cleared. False when the link refused it.
@@ -148,7 +165,8 @@ private:
     QSet<QString> m_uploadFailed;
     // Sent messages the server has not acknowledged yet, by fingerprint, with
     // where they went; a message the link gives up on, or the server refuses,
-    // is marked failed.
+    // is marked failed. Their unacknowledged marks in the chat database say
+    // the same to a later run.
     struct SentTo
     {
         QString toId;

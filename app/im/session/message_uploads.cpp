@@ -72,6 +72,9 @@ void MessageService::setUploadProgress(const QString &fingerprint, int progress)
 
 RestClient::Progress MessageService::startUploadProgress(const QString &fingerprint)
 {
+    // A retry is under way until the acknowledgement, as the first upload
+    // was; marked before the failed mark goes.
+    storeSendUnacknowledged(fingerprint, true);
     if (m_uploadFailed.remove(fingerprint))
         storeSendFailed(fingerprint, false);
     setUploadProgress(fingerprint, 0);
@@ -111,12 +114,31 @@ void MessageService::storeSendFailed(const QString &fingerprint, bool failed)
         db->setSendFailed(fingerprint, failed);
 }
 
+void MessageService::storeSendUnacknowledged(const QString &fingerprint, bool unacknowledged)
+{
+    if (ChatDatabase *db = env().database)
+        db->setSendUnacknowledged(fingerprint, unacknowledged);
+}
+
 QCoro::Task<void> MessageService::reloadFailedSends()
 {
     QPointer<MessageService> guard(this);
     ChatDatabase *db = env().database;
     if (!db)
         co_return;
+    // What this run still sends keeps its mark: its acknowledgement, its
+    // resend after a reconnect or the end of its upload settles it.
+    QSet<QString> inFlight;
+    for (auto it = m_awaitingAck.cbegin(); it != m_awaitingAck.cend(); ++it)
+        inFlight.insert(it.key());
+    for (auto it = m_uploadProgress.cbegin(); it != m_uploadProgress.cend(); ++it)
+        if (!m_uploadFailed.contains(it.key()))
+            inFlight.insert(it.key());
+    const DbStatus failed = co_await db->failUnacknowledgedSends(inFlight);
+    if (!guard)
+        co_return;
+    if (!failed)
+        qv::log::line(qv::log::im(), kSessionUploadsTag, QStringLiteral("unacknowledged sends not marked failed: ") + failed.error());
     const DbResult<QSet<QString>> stored = co_await db->failedSends();
     if (!guard)
         co_return;
@@ -165,6 +187,9 @@ QCoro::Task<std::optional<ChatMessage>> MessageService::storeAndUpload(ChatMessa
 {
     QPointer<MessageService> guard(this);
     const bool group = message.chatType == ChatType::Group;
+    // Unacknowledged from before its row exists: a run that ends during the
+    // upload or before the server took the message leaves it failed.
+    storeSendUnacknowledged(message.fingerprint, true);
     if (env().database) {
         const auto stored = co_await env().database->insertMessage(message);
         if (!guard)
@@ -298,6 +323,7 @@ QCoro::Task<bool> MessageService::uploadAndSendAlbum(ChatMessage message)
         co_return false;
     }
     const qint64 start = m_commons.nowMs();
+    storeSendUnacknowledged(fp, true);
     if (m_uploadFailed.remove(fp))
         storeSendFailed(fp, false);
     const int n = int(album->items.size());
@@ -334,7 +360,8 @@ QCoro::Task<bool> MessageService::sendUploaded(ChatMessage message, QString cont
     QPointer<MessageService> guard(this);
     const QString fp = message.fingerprint;
     setUploadProgress(fp, 100);
-    const int code = sendOutgoing(content, fp, message.chatType == ChatType::Group, msgType, message.toId);
+    const int code = sendMarked(content, fp, message.chatType == ChatType::Group, msgType, message.toId,
+                                std::nullopt, true);
     if (code != ImCode::Accepted) {
         markUploadFailed(fp, imSendFailError(code), conversationKeyOf(message));
         co_return false;

@@ -429,6 +429,10 @@ QCoro::Task<void> SessionLifecycle::logout(bool remote)
 
     m_emailSignIn.clearPendingHalventoLogin();
     m_link.close();
+    // The link's logout marked what the server had not taken failed in the
+    // user's chats; they close now, and the line about it goes with them.
+    if (m_signIn.lastErrorIs(QStringLiteral("chat.sendNotDelivered")))
+        m_signIn.setLastError(std::nullopt);
     m_roster.stopTimer();
     m_tokens.stopTimer();
     co_await m_tokens.clear();
