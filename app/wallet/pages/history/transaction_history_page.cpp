@@ -112,6 +112,9 @@ protected:
         if (m_t.status == -1) {
             status = wt(u"confirming");
             statusColor = MobileTone::color(&MobileTone::warning);
+        } else if (isNotSent(m_t)) {
+            status = wt(u"transfer_not_sent_status");
+            statusColor = MobileTone::color(&MobileTone::danger);
         } else if (m_t.status == -2) {
             status = wt(u"transfer_failed_status");
             statusColor = MobileTone::color(&MobileTone::danger);
