@@ -300,7 +300,7 @@ private slots:
         QTest::newRow("failed send") << -2 << int(UI::transfer) << false << "Transfer Failed" << "#cf2b1f";
         QTest::newRow("failed call") << -2 << int(UI::other) << false << "Transfer Failed" << "#cf2b1f";
         QTest::newRow("not sent") << -2 << int(UI::transfer) << true
-                                  << "Not sent; check the balance before sending again" << "#cf2b1f";
+                                  << "Not sent; check the balance first" << "#cf2b1f";
         QTest::newRow("call") << 0 << int(UI::other) << false << "Success" << "#067a4d";
         QTest::newRow("sent") << 1 << int(UI::transfer) << false << "Transfer Successful" << "#067a4d";
         QTest::newRow("received") << 0 << int(UI::receive) << false << "Receive Successful" << "#067a4d";
