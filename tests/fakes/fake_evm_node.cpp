@@ -283,6 +283,8 @@ Json FakeEvmNode::result(const QString &method, const Json &params, std::optiona
     }
     if (method == u"eth_getTransactionByHash") {
         const QString hash = param(0).toLower();
+        if (const auto pooled = poolNonces.constFind(hash); pooled != poolNonces.constEnd())
+            return Json{{"hash", param(0).toStdString()}, {"nonce", quantity(*pooled)}, {"blockNumber", Json()}};
         for (const SentTransaction &s : m_sent) {
             if (s.accepted && s.hash.toLower() == hash)
                 return Json{{"hash", s.hash.toStdString()}, {"nonce", quantity(s.nonce)}, {"blockNumber", Json()}};

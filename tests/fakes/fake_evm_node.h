@@ -68,6 +68,9 @@ public:
     QString receiptStatus = QStringLiteral("0x1");
     // Receipts by lower-case hash, answered as they stand (before sent transactions).
     QHash<QString, Json> receipts;
+    // Transactions in the node's pool by lower-case hash -> nonce (decimal),
+    // answered by eth_getTransactionByHash (before sent transactions).
+    QHash<QString, QString> poolNonces;
     // eth_sendRawTransaction answers with this hash and keeps nothing (a lying node).
     std::optional<QString> sendAnswerHash;
     // The next sends (over HTTP) are taken, but their answers are lost (the

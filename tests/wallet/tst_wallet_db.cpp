@@ -104,6 +104,14 @@ const QList<QStringList> kGoldenSchema = {
     {"index", "idx_from", "CREATE INDEX idx_from ON transactions(from_address)"},
     {"index", "idx_to", "CREATE INDEX idx_to ON transactions(to_address)"},
     {"index", "idx_timestamp", "CREATE INDEX idx_timestamp ON transactions(timestamp)"},
+    // Beside the ten tables: what the history's pending check keeps of the
+    // transfers it watches (on every open, also of an older file).
+    {"table", "transfer_watch",
+     "CREATE TABLE \"transfer_watch\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, \"chain_type\" TEXT NOT "
+     "NULL, \"chainid\" TEXT NOT NULL, \"hash\" TEXT NOT NULL COLLATE NOCASE, \"nonce\" INTEGER, \"unknown_since\" "
+     "INTEGER, \"not_sent_at\" INTEGER, \"updated_at\" INTEGER NOT NULL)"},
+    {"index", "uidx_transfer_watch",
+     "CREATE UNIQUE INDEX uidx_transfer_watch ON transfer_watch(chain_type, chainid, hash)"},
 };
 
 QList<QStringList> schemaOf(AppDatabase &db)

@@ -292,23 +292,27 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("notSent"); // the not-sent mark of a row the chain will not mine
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("color");
-        QTest::newRow("pending") << -1 << int(UI::receive) << "Confirming" << "#b54708";
-        QTest::newRow("failed receive") << -2 << int(UI::receive) << "Receive Failed" << "#cf2b1f";
-        QTest::newRow("failed send") << -2 << int(UI::transfer) << "Transfer Failed" << "#cf2b1f";
-        QTest::newRow("failed call") << -2 << int(UI::other) << "Transfer Failed" << "#cf2b1f";
-        QTest::newRow("call") << 0 << int(UI::other) << "Success" << "#067a4d";
-        QTest::newRow("sent") << 1 << int(UI::transfer) << "Transfer Successful" << "#067a4d";
-        QTest::newRow("received") << 0 << int(UI::receive) << "Receive Successful" << "#067a4d";
+        QTest::newRow("pending") << -1 << int(UI::receive) << false << "Confirming" << "#b54708";
+        QTest::newRow("failed receive") << -2 << int(UI::receive) << false << "Receive Failed" << "#cf2b1f";
+        QTest::newRow("failed send") << -2 << int(UI::transfer) << false << "Transfer Failed" << "#cf2b1f";
+        QTest::newRow("failed call") << -2 << int(UI::other) << false << "Transfer Failed" << "#cf2b1f";
+        QTest::newRow("not sent") << -2 << int(UI::transfer) << true
+                                  << "Not sent; check the balance first" << "#cf2b1f";
+        QTest::newRow("call") << 0 << int(UI::other) << false << "Success" << "#067a4d";
+        QTest::newRow("sent") << 1 << int(UI::transfer) << false << "Transfer Successful" << "#067a4d";
+        QTest::newRow("received") << 0 << int(UI::receive) << false << "Receive Successful" << "#067a4d";
     }
     void detailStatus()
     {
         QFETCH(int, status);
         QFETCH(int, shown);
+        QFETCH(bool, notSent);
         QFETCH(QString, text);
         QFETCH(QString, color);
-        const TransactionDetailRules::Status s = TransactionDetailRules::status(status, UI(shown));
+        const TransactionDetailRules::Status s = TransactionDetailRules::status(status, UI(shown), notSent);
         QCOMPARE(s.text, text);
         QCOMPARE(s.color.name(), color);
     }

@@ -1,19 +1,24 @@
 // The wallet home and assets controllers: the refresh schedule on a scaled
 // clock, balances from the node with the cache fallback, pending rows
-// confirmed from receipts, and deep links.
+// settled from receipts or as not sent, and deep links.
 
 #include "app/wallet/services/blockchain/node_utils.h"
 #include "app/wallet/services/events/wallet_events.h"
 #include "app/wallet/services/home/home_controller.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/home/my_assets_controller.h"
 #include "app/wallet/storage/kv/kv_file_store.h"
+#include "anvil_node.h"
 #include "fakes/fake_evm_node.h"
 #include "platform/app_links.h"
+#include "testutil/port_block.h"
 #include "testutil/test_main.h"
 #include "wallet_core_fixture.h"
 
 #include <memory>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <array>
@@ -73,7 +78,8 @@ private:
         QVERIFY(m_core->db().insertOne(row));
     }
 
-    void addPending(const QString &hash)
+    // A pending row as a send writes it, signed with `nonce`.
+    void addPending(const QString &hash, qint64 nonce)
     {
         Transaction t;
         t.uniqKey = hash;
@@ -87,6 +93,23 @@ private:
         t.status = -1;
         t.timestamp = 5;
         QVERIFY(m_core->db().insertOne(TransactionsCompanion::fromRow(t)));
+        TransferWatch watch;
+        watch.chainType = kEvm;
+        watch.chainid = kChain;
+        watch.hash = hash;
+        watch.nonce = nonce;
+        QVERIFY(m_core->db().transferWatch().save(watch));
+    }
+
+    bool notSentOf(const QString &hash)
+    {
+        auto rows = m_core->db().transactions().findTransactionByChainFrom(kEvm, kChain, kMe, std::nullopt, 50, 0);
+        if (!rows)
+            return false;
+        for (const Transaction &t : rows.value())
+            if (t.hash == hash)
+                return isNotSent(t);
+        return false;
     }
 
     std::optional<qint64> statusOf(const QString &hash)
@@ -284,29 +307,173 @@ private slots:
         assets.onClose();
     }
 
+    // A pending transfer is checked twice, the clock moved between the two
+    // checks (and the node changed for the second): mined rows settle from
+    // their receipts; a transfer the chain will not mine settles as not sent,
+    // once its nonce is taken by another, or once every node that answers has
+    // not known it for the bound; a node that does not answer says nothing.
+    void pendingRowsResolveFromReceipts_data()
+    {
+        QTest::addColumn<QString>("receipt");    // its status; empty: no receipt
+        QTest::addColumn<bool>("inPool");        // the node knows the transaction
+        QTest::addColumn<QString>("minedNonce"); // the account's nonce at "latest"; it was signed with 4
+        QTest::addColumn<QString>("second");     // the node in the second check: up, down, refusing
+        QTest::addColumn<qint64>("afterMs");     // the clock moved between the two checks
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("notSent");
+        const qint64 bound = qint64(PendingCheckTimes::kUnknownFor.count());
+        QTest::newRow("mined") << "0x1" << false << "5" << "up" << qint64(0) << qint64(0) << false;
+        QTest::newRow("mined, reverted") << "0x0" << false << "5" << "up" << qint64(0) << qint64(-2) << false;
+        QTest::newRow("unknown past the bound, nonce still free")
+            << "" << false << "4" << "up" << bound << qint64(-2) << true;
+        QTest::newRow("unknown for less than the bound")
+            << "" << false << "4" << "up" << bound - 1000 << qint64(-1) << false;
+        QTest::newRow("node down past the bound") << "" << false << "4" << "down" << 3 * bound << qint64(-1) << false;
+        QTest::newRow("node refusing past the bound")
+            << "" << false << "4" << "refusing" << 3 * bound << qint64(-1) << false;
+        QTest::newRow("in the pool past the bound") << "" << true << "4" << "up" << 3 * bound << qint64(-1) << false;
+        QTest::newRow("nonce taken, no receipt") << "" << true << "5" << "up" << qint64(0) << qint64(-2) << true;
+    }
+
     void pendingRowsResolveFromReceipts()
     {
-        const QString ok = QStringLiteral("0x") + QString(64, u'a');
-        const QString bad = QStringLiteral("0x") + QString(64, u'b');
-        const QString waiting = QStringLiteral("0x") + QString(64, u'c');
-        addPending(ok);
-        addPending(bad);
-        addPending(waiting);
-        const auto receipt = [](const QString &hash, const char *status) {
-            return Json{{"transactionHash", hash.toStdString()}, {"blockNumber", "0x64"}, {"status", status},
-                        {"gasUsed", "0x5208"}, {"effectiveGasPrice", "0x3b9aca00"}, {"logs", Json::array()}};
-        };
-        m_node->receipts.insert(ok, receipt(ok, "0x1"));
-        m_node->receipts.insert(bad, receipt(bad, "0x0"));
+        QFETCH(QString, receipt);
+        QFETCH(bool, inPool);
+        QFETCH(QString, minedNonce);
+        QFETCH(QString, second);
+        QFETCH(qint64, afterMs);
+        QFETCH(qint64, status);
+        QFETCH(bool, notSent);
+        const QString hash = QStringLiteral("0x") + QString(64, u'a');
+        addPending(hash, 4);
+        if (!receipt.isEmpty())
+            m_node->receipts.insert(hash, Json{{"transactionHash", hash.toStdString()}, {"blockNumber", "0x64"},
+                                               {"status", receipt.toStdString()}, {"gasUsed", "0x5208"},
+                                               {"effectiveGasPrice", "0x3b9aca00"}, {"logs", Json::array()}});
+        if (inPool)
+            m_node->poolNonces.insert(hash, QStringLiteral("4"));
+        m_node->latestNonce = minedNonce;
+
+        qint64 clock = 1'700'000'000'000;
         MyAssetsController assets(assetDeps());
+        assets.refreshInterval = std::chrono::hours(1); // only the start's check and this test's
+        assets.nowMs = [&clock] { return clock; };
         assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
             co_return NodeSpeedResult{url, 1, 1, true};
         };
+        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
         assets.onInit();
-        QTRY_COMPARE(statusOf(ok), std::optional<qint64>(0));
-        QTRY_COMPARE(statusOf(bad), std::optional<qint64>(-2));
-        QCOMPARE(statusOf(waiting), std::optional<qint64>(-1));
+        QTRY_VERIFY(!checked.isEmpty());
+
+        clock += afterMs;
+        if (second == u"down")
+            QVERIFY(m_core->db().networks().updateNetworkRpc(kEvm, kChain, QStringLiteral("http://127.0.0.1:1/")));
+        else if (second == u"refusing")
+            m_node->setRpcError(QStringLiteral("/a"), -32005, QStringLiteral("rate limited"));
+        await(assets.checkPendingTransfers());
+        QCOMPARE(statusOf(hash), std::optional<qint64>(status));
+        QCOMPARE(notSentOf(hash), notSent);
         assets.onClose();
+    }
+
+    // A transfer settled as not sent while its nonce was still free is mined
+    // after all: within the look-back it settles as mined (the mark goes);
+    // after it, the row is left as it is and no longer asked about.
+    void notSentRowMinedAfterAll_data()
+    {
+        QTest::addColumn<qint64>("minedAfterMs"); // from the settling as not sent
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("notSent");
+        QTest::newRow("within the look-back") << qint64(PendingCheckTimes::kLookBack.count() - 1000) << qint64(0) << false;
+        QTest::newRow("after the look-back") << qint64(PendingCheckTimes::kLookBack.count()) << qint64(-2) << true;
+    }
+
+    void notSentRowMinedAfterAll()
+    {
+        QFETCH(qint64, minedAfterMs);
+        QFETCH(qint64, status);
+        QFETCH(bool, notSent);
+        const QString hash = QStringLiteral("0x") + QString(64, u'd');
+        addPending(hash, 4);
+        m_node->latestNonce = QStringLiteral("4");
+        qint64 clock = 1'700'000'000'000;
+        MyAssetsController assets(assetDeps());
+        assets.refreshInterval = std::chrono::hours(1);
+        assets.nowMs = [&clock] { return clock; };
+        assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
+            co_return NodeSpeedResult{url, 1, 1, true};
+        };
+        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
+        assets.onInit();
+        QTRY_VERIFY(!checked.isEmpty());
+        clock += PendingCheckTimes::kUnknownFor.count();
+        QCOMPARE(await(assets.checkPendingTransfers()), 1);
+        QVERIFY(notSentOf(hash));
+
+        // Past the look-back the check lets the row go at its next round.
+        clock += minedAfterMs;
+        await(assets.checkPendingTransfers());
+        m_node->receipts.insert(hash, Json{{"transactionHash", hash.toStdString()}, {"blockNumber", "0x65"},
+                                           {"status", "0x1"}, {"gasUsed", "0x5208"},
+                                           {"effectiveGasPrice", "0x3b9aca00"}, {"logs", Json::array()}});
+        const qsizetype asked = m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size();
+        await(assets.checkPendingTransfers());
+        QCOMPARE(statusOf(hash), std::optional<qint64>(status));
+        QCOMPARE(notSentOf(hash), notSent);
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() > asked, !notSent);
+        assets.onClose();
+    }
+
+    // On a real node: a transfer replaced in the pool by another of the same
+    // nonce, which was mined, settles as not sent at once.
+    void replacedTransferSettlesNotSent()
+    {
+        const QString anvilPath = qEnvironmentVariable("QV_ANVIL_PATH");
+        if (!QFile::exists(anvilPath))
+            QSKIP("anvil is not installed (scripts/setup installs it)");
+        QProcess anvil;
+        const quint16 port = qv::test::ownFreePort();
+        QVERIFY(qv::test::startAnvil(anvil, anvilPath, port));
+        const QString rpcUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        EthClient node = EthClient::fromUrl(rpcUrl);
+        auto call = [&node](const char *method, Json params) {
+            return await(node.rpc().call(QString::fromLatin1(method), std::move(params)));
+        };
+        // The account sends through the node (impersonated: no key here).
+        QVERIFY(call("anvil_setBalance", Json::array({kMe.toStdString(), "0x56bc75e2d63100000"})));
+        QVERIFY(call("anvil_impersonateAccount", Json::array({kMe.toStdString()})));
+        QVERIFY(call("evm_setAutomine", Json::array({false})));
+        const auto send = [&](const char *value, const char *maxFee, const char *tip) {
+            const Result<Json> sent = call("eth_sendTransaction",
+                                           Json::array({Json{{"from", kMe.toStdString()},
+                                                             {"to", "0x3333333333333333333333333333333333333333"},
+                                                             {"value", value}, {"nonce", "0x0"}, {"gas", "0x5208"},
+                                                             {"maxFeePerGas", maxFee},
+                                                             {"maxPriorityFeePerGas", tip}}}));
+            return sent ? qv::json::toText(sent.value()) : QString();
+        };
+        const QString replaced = send("0x1", "0x77359400", "0x3b9aca00");
+        QVERIFY(!replaced.isEmpty());
+        addPending(replaced, 0);
+        const QString mined = send("0x2", "0xb2d05e00", "0x77359400");
+        QVERIFY(!mined.isEmpty() && mined != replaced);
+        QVERIFY(call("evm_mine", Json::array()));
+        QVERIFY(await(node.getBlockInfoByHash(mined)));
+        QVERIFY(m_core->db().networks().updateNetworkRpc(kEvm, kChain, rpcUrl));
+
+        MyAssetsController assets(assetDeps());
+        assets.refreshInterval = std::chrono::hours(1);
+        assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
+            co_return NodeSpeedResult{url, 1, 1, true};
+        };
+        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
+        assets.onInit();
+        QTRY_VERIFY(!checked.isEmpty());
+        QCOMPARE(statusOf(replaced), std::optional<qint64>(-2));
+        QVERIFY(notSentOf(replaced));
+        assets.onClose();
+        anvil.kill();
+        QVERIFY(anvil.waitForFinished(5000));
     }
 
     void deepLinksOpenTheLastOfABurst()

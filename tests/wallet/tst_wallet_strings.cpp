@@ -13,14 +13,14 @@ class TestWalletStrings : public QObject
 {
     Q_OBJECT
 private slots:
-    // English and Chinese files hold exactly the same 310 keys, none empty, and
+    // English and Chinese files hold exactly the same 311 keys, none empty, and
     // the same placeholders per key.
     void englishAndChineseAreComplete()
     {
         const auto en = AppLocalizations::readLanguageFile(QStringLiteral("en"));
         const auto zh = AppLocalizations::readLanguageFile(QStringLiteral("zh"));
-        QCOMPARE(en.size(), 310);
-        QCOMPARE(zh.size(), 310);
+        QCOMPARE(en.size(), 311);
+        QCOMPARE(zh.size(), 311);
         static const QRegularExpression placeholder(QStringLiteral("\\{[a-z]+\\}"));
         int parameterised = 0;
         for (auto it = en.cbegin(); it != en.cend(); ++it) {

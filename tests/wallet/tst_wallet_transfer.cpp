@@ -446,6 +446,7 @@ private slots:
         // ".5" is half a coin, sent and recorded as 0.5.
         QVERIFY(c->setAmount(QStringLiteral(".5")));
         QVERIFY(c->canConfirm());
+        m_node->pendingNonce = QStringLiteral("7");
         m_node->scriptSendErrors({QStringLiteral("replacement transaction underpriced")});
         const TransferController::Sent sent = await(c->confirm());
         const std::optional<QString> hash = sent.hash;
@@ -472,6 +473,12 @@ private slots:
         QCOMPARE(row.amount, QStringLiteral("0.5"));
         QCOMPARE(row.txType, QStringLiteral("native"));
         QCOMPARE(row.blockNumber, QStringLiteral("0"));
+        // With the nonce it was signed with, for the pending check.
+        const auto watched = m_core->db().transferWatch().findByChain(row.chainType, row.chainid);
+        QVERIFY(watched && watched.value().size() == 1);
+        QCOMPARE(watched.value().first().hash, hash->toLower());
+        QCOMPARE(second.nonce, QStringLiteral("7"));
+        QCOMPARE(watched.value().first().nonce, std::optional<qint64>(7));
         QCOMPARE(noticeText(sent.notice, m_core->kit.l10n()), QStringLiteral("Transfer Successful"));
     }
 

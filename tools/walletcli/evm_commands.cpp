@@ -373,12 +373,11 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     // its receipt later (a confirmed one right away).
     const TransactionInfo record = pendingTransferRecord(outcome->hash, from, *o.to, *o.value, o.token.value_or(QString()),
                                                          QDateTime::currentMSecsSinceEpoch());
-    const bool recorded = savePendingTransfer(s.data->database(), nullptr, s.account, record);
+    const bool recorded = savePendingTransfer(s.data->database(), nullptr, s.account, record, outcome->nonce);
     if (!recorded)
         std::fputs("walletcli: the transfer was sent but could not be recorded in the history\n", stderr);
     else if (outcome->state == SubmitState::confirmed)
-        co_await confirmPendingTransfers(s.data->database(), nullptr, s.account, s.network,
-                                         &s.data->customRpcManager(), rpcUrlResolver(*s.config));
+        co_await confirmPendingTransfers(s.data.get(), nullptr, s.account, s.network, rpcUrlResolver(*s.config));
     Json out = Json::object();
     out["hash"] = utf8(outcome->hash);
     out["status"] = outcome->state == SubmitState::confirmed ? "confirmed" : "pending";
@@ -393,10 +392,13 @@ QCoro::Task<int> sendCommand(EvmOptions o)
     co_return 0;
 }
 
-QString statusText(const OptInt &status)
+QString statusText(const Transaction &t)
 {
+    const OptInt &status = t.status;
     if (status == -1)
         return QStringLiteral("pending");
+    if (isNotSent(t))
+        return QStringLiteral("not sent");
     if (status == -2)
         return QStringLiteral("failed");
     return status == 0 ? QStringLiteral("succeeded") : QStringLiteral("settled");
@@ -411,7 +413,7 @@ Json transactionJson(const Transaction &t)
     row["type"] = utf8(t.txType);
     row["amount"] = utf8(t.amount);
     row["symbol"] = utf8(t.symbol.value_or(QString()));
-    row["status"] = utf8(statusText(t.status));
+    row["status"] = utf8(statusText(t));
     row["block"] = utf8(t.blockNumber);
     row["fee"] = utf8(t.transactionFee.value_or(QString()));
     row["timestamp"] = t.timestamp;
@@ -427,8 +429,7 @@ QCoro::Task<int> historyCommand(EvmOptions o)
     Result<bool> opened = co_await open(s, o.dir);
     if (!opened)
         co_return failWith(opened.error());
-    co_await confirmPendingTransfers(s.data->database(), nullptr, s.account, s.network, &s.data->customRpcManager(),
-                                     rpcUrlResolver(*s.config));
+    co_await confirmPendingTransfers(s.data.get(), nullptr, s.account, s.network, rpcUrlResolver(*s.config));
     const Result<QList<Transaction>> rows = s.data->database().transactions().findTransactionByChainAddress(
         s.account.chainType, s.account.chainid, s.account.address, std::nullopt, true, 200, 0);
     if (!rows)

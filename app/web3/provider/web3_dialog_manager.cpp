@@ -478,7 +478,8 @@ void Web3DialogManager::submitTransaction(std::function<void(const QString &)> c
             record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
             record.tokenAddress = account.address;
             record.status = QStringLiteral("pending");
-            if (!wallet::TransactionBook(*data).save(account, {record}))
+            // With the nonce it was signed with, for the history's pending check.
+            if (!wallet::TransactionBook(*data).savePending(account, record, outcome->nonce))
                 qv::log::warning(qv::log::web3(), u"", QStringLiteral("saveTransaction data fail. e: write failed"));
         }
         if (result)

@@ -130,7 +130,8 @@ void TransactionDetailPage::buildHeader(QVBoxLayout &body, TransactionUIType typ
     headline->setAlignment(Qt::AlignHCenter);
     body.addWidget(headline);
     body.addSpacing(WalletStyle::History::kStatusGap);
-    const TransactionDetailRules::Status status = TransactionDetailRules::status(m_transaction.status, type);
+    const TransactionDetailRules::Status status =
+        TransactionDetailRules::status(m_transaction.status, type, isNotSent(m_transaction));
     auto *statusRow = new QHBoxLayout;
     statusRow->setSpacing(WalletStyle::History::kStatusSpacing);
     statusRow->addStretch(1);

@@ -36,6 +36,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv::wallet {
 
 namespace {
@@ -112,6 +114,9 @@ protected:
         if (m_t.status == -1) {
             status = wt(u"confirming");
             statusColor = MobileTone::color(&MobileTone::warning);
+        } else if (isNotSent(m_t)) {
+            status = wt(u"transfer_not_sent_status");
+            statusColor = MobileTone::color(&MobileTone::danger);
         } else if (m_t.status == -2) {
             status = wt(u"transfer_failed_status");
             statusColor = MobileTone::color(&MobileTone::danger);
@@ -121,9 +126,14 @@ protected:
         const QFont small = WalletStyle::History::kRowLine.font();
         p.setFont(small);
         p.setPen(statusColor);
+        const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
+        // A long status (a larger font, a narrow page) gives way before the
+        // counterpart and its copy icon do.
+        const qreal statusRoom = right - left - QFontMetricsF(small).horizontalAdvance(shortAddress) - 30;
+        if (QFontMetricsF(small).horizontalAdvance(status) > statusRoom)
+            status = QFontMetricsF(small).elidedText(status, Qt::ElideRight, std::max<qreal>(statusRoom, 0));
         const qreal statusWidth = QFontMetricsF(small).horizontalAdvance(status);
         p.drawText(QRectF(left, 38, statusWidth + 2, 18), Qt::AlignLeft | Qt::AlignVCenter, status);
-        const QString shortAddress = middleEllipsis(m_counterpart, 13, 6);
         const qreal addressLeft = left + statusWidth + 10;
         const qreal addressWidth = QFontMetricsF(small).horizontalAdvance(shortAddress);
         p.setPen(WalletStyle::History::kRowLine.ink());

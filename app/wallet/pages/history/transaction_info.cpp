@@ -90,10 +90,12 @@ QString time(const Transaction &t)
 
 namespace TransactionDetailRules {
 
-Status status(std::optional<qint64> status, TransactionUIType shown)
+Status status(std::optional<qint64> status, TransactionUIType shown, bool notSent)
 {
     if (status == -1)
         return {wt(u"confirming"), MobileTone::color(&MobileTone::warning), QStringLiteral("schedule")};
+    if (status == -2 && notSent)
+        return {wt(u"transfer_not_sent_status"), MobileTone::color(&MobileTone::danger), QStringLiteral("cancel")};
     if (status == -2) {
         return {shown == TransactionUIType::receive ? wt(u"receive_failed_status") : wt(u"transfer_failed_status"),
                 MobileTone::color(&MobileTone::danger), QStringLiteral("cancel")};

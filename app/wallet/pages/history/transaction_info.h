@@ -45,7 +45,8 @@ struct Status
     QColor color;
     QString icon; // Material icon name
 };
-[[nodiscard]] Status status(std::optional<qint64> status, TransactionUIType shown);
+// `notSent`: a failed row the chain will not mine (isNotSent), which says so.
+[[nodiscard]] Status status(std::optional<qint64> status, TransactionUIType shown, bool notSent = false);
 
 // "Execute contract" for `other`; else sign, amount and symbol.
 [[nodiscard]] QString headline(const Transaction &t, TransactionUIType shown, const QString &account);

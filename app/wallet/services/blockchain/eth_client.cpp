@@ -86,30 +86,80 @@ QCoro::Task<std::optional<BigInt>> EthClient::getChainid(std::optional<Millis> t
 
 QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHash)
 {
+    ReceiptAnswer answer = co_await receiptByHash(std::move(txHash));
+    co_return std::move(answer.block);
+}
+
+QCoro::Task<TransactionAnswer> EthClient::transactionByHash(QString txHash)
+{
+    const QString method = QStringLiteral("eth_getTransactionByHash");
+    Json params = Json::array({txHash.toStdString()});
+    Result<Json> result = co_await m_rpc.call(method, std::move(params));
+    if (!result) {
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("get transaction failed"), result.error());
+        co_return TransactionAnswer{};
+    }
+    const Json &t = result.value();
+    if (t.is_null())
+        co_return TransactionAnswer{NodeAnswer::none, std::nullopt};
+    if (!t.is_object())
+        co_return TransactionAnswer{};
+    // Only the transaction asked for counts.
+    if (const Json *named = qv::json::find(t, {"hash"});
+        named && qv::json::toText(*named).compare(txHash, Qt::CaseInsensitive) != 0)
+        co_return TransactionAnswer{};
+    TransactionAnswer answer{NodeAnswer::found, std::nullopt};
+    if (const Json *nonce = qv::json::find(t, {"nonce"})) {
+        if (const std::optional<BigInt> n = JsonRpc::quantity(*nonce); n && *n <= std::numeric_limits<qint64>::max())
+            answer.nonce = n->convert_to<qint64>();
+    }
+    co_return answer;
+}
+
+QCoro::Task<std::optional<BigInt>> EthClient::transactionCount(QString address, QString tag)
+{
+    const QString method = QStringLiteral("eth_getTransactionCount");
+    Json params = Json::array({address.toStdString(), tag.toStdString()});
+    Result<Json> result = co_await m_rpc.call(method, std::move(params));
+    if (!result) {
+        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("get transaction count failed"), result.error());
+        co_return std::nullopt;
+    }
+    co_return JsonRpc::quantity(result.value());
+}
+
+QCoro::Task<ReceiptAnswer> EthClient::receiptByHash(QString txHash)
+{
     const QString receiptMethod = QStringLiteral("eth_getTransactionReceipt");
     Json receiptParams = Json::array({txHash.toStdString()});
     Result<Json> receipt = co_await m_rpc.call(receiptMethod, std::move(receiptParams));
     if (!receipt) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), receipt.error());
-        co_return std::nullopt;
+        co_return ReceiptAnswer{};
     }
     const Json &r = receipt.value();
+    // Null, or a receipt without a block (some nodes give one for a
+    // transaction in their pool): not mined there.
+    if (r.is_null())
+        co_return ReceiptAnswer{NodeAnswer::none, std::nullopt};
+    if (!r.is_object())
+        co_return ReceiptAnswer{};
     const Json *blockNumber = qv::json::find(r, {"blockNumber"});
-    if (!r.is_object() || !blockNumber || blockNumber->is_null())
-        co_return std::nullopt;
+    if (!blockNumber || blockNumber->is_null())
+        co_return ReceiptAnswer{NodeAnswer::none, std::nullopt};
     // Only the receipt of the transaction asked for counts.
     if (const Json *named = qv::json::find(r, {"transactionHash"});
         named && qv::json::toText(*named).compare(txHash, Qt::CaseInsensitive) != 0) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"),
                   QStringLiteral("the receipt names another transaction: ") + qv::json::toText(*named));
-        co_return std::nullopt;
+        co_return ReceiptAnswer{};
     }
     const QString blockMethod = QStringLiteral("eth_getBlockByNumber");
     Json blockParams = Json::array({*blockNumber, true});
     Result<Json> block = co_await m_rpc.call(blockMethod, std::move(blockParams));
     if (!block || !block->is_object()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), block ? QStringLiteral("no block") : block.error());
-        co_return std::nullopt;
+        co_return ReceiptAnswer{};
     }
     auto quantityOf = [](const Json &object, const char *key) -> std::optional<BigInt> {
         const Json *v = qv::json::find(object, {key});
@@ -120,7 +170,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
     if (!number || !timestamp || *number > std::numeric_limits<qint64>::max()
         || *timestamp > std::numeric_limits<qint64>::max()) {
         qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get block info failed"), QStringLiteral("block without number or timestamp"));
-        co_return std::nullopt;
+        co_return ReceiptAnswer{};
     }
     BlockData data;
     data.number = number->convert_to<qint64>();
@@ -134,7 +184,7 @@ QCoro::Task<std::optional<BlockData>> EthClient::getBlockInfoByHash(QString txHa
             data.logs.append(ReceiptLog::fromJson(l));
     }
     qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("block number: %1, timestamp: %2").arg(data.number).arg(data.timestamp));
-    co_return data;
+    co_return ReceiptAnswer{NodeAnswer::found, std::move(data)};
 }
 
 } // namespace qv::wallet

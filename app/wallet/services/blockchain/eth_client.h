@@ -40,6 +40,23 @@ struct BlockData
     QList<ReceiptLog> logs;
 };
 
+// What a node said when asked about one transaction: it has it, it does not
+// know it (its answer was null), or it gave no answer to go by (unreachable,
+// timed out, an error reply, or an answer that cannot be believed).
+enum class NodeAnswer { found, none, noAnswer };
+
+struct ReceiptAnswer
+{
+    NodeAnswer answer = NodeAnswer::noAnswer;
+    std::optional<BlockData> block; // with `found` only
+};
+
+struct TransactionAnswer
+{
+    NodeAnswer answer = NodeAnswer::noAnswer;
+    std::optional<qint64> nonce; // with `found`, when the node gave a readable one
+};
+
 // A small reader of balances, the chain id and mined transactions. Readers
 // never fail: an error is logged and gives none.
 class EthClient
@@ -55,6 +72,16 @@ public:
     // None for an unknown hash, a receipt without a block number, a receipt
     // that names another transaction, or any error.
     QCoro::Task<std::optional<BlockData>> getBlockInfoByHash(QString txHash);
+    // The same, telling "no receipt" (`none`: the node answered that it has
+    // none, the transaction is not mined there) from "could not ask"
+    // (`noAnswer`, which includes a receipt naming another transaction and a
+    // block that could not be read).
+    QCoro::Task<ReceiptAnswer> receiptByHash(QString txHash);
+    // "eth_getTransactionByHash": `found` with its nonce, `none` for null.
+    QCoro::Task<TransactionAnswer> transactionByHash(QString txHash);
+    // "eth_getTransactionCount" of `address` at `tag` ("latest": the nonce
+    // of the next transaction to be mined), or none.
+    QCoro::Task<std::optional<BigInt>> transactionCount(QString address, QString tag);
 
     JsonRpc &rpc() { return m_rpc; }
 

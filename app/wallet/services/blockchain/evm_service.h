@@ -53,6 +53,9 @@ struct SubmitOutcome
 {
     QString hash;
     SubmitState state = SubmitState::sent;
+    // The nonce it was signed with (the history's pending check compares it
+    // with the account's mined nonce).
+    std::optional<qint64> nonce;
 };
 
 // How a submission ended: the outcome when the node took the transaction, none

@@ -307,13 +307,13 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
         receipt = waited ? waited.value() : std::nullopt;
     }
     if (!waitForReceipt) {
-        outcome = SubmitOutcome{hash, answerLost ? SubmitState::pending : SubmitState::sent};
+        outcome = SubmitOutcome{hash, answerLost ? SubmitState::pending : SubmitState::sent, std::nullopt};
     } else if (!receipt) {
         // Broadcast but not yet mined: it may still be, so it is reported as
         // pending (never as failed, which would invite a second payment).
         qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("evm tx still pending after the receipt wait: ") + hash);
         notice = Notice::wallet(QStringLiteral("transaction_pending_notice"));
-        outcome = SubmitOutcome{hash, SubmitState::pending};
+        outcome = SubmitOutcome{hash, SubmitState::pending, std::nullopt};
     } else {
         const Json *status = qv::json::find(*receipt, {"status"});
         const std::optional<BigInt> statusValue = status ? JsonRpc::quantity(*status) : std::nullopt;
@@ -321,8 +321,10 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
             co_return failed(hooks, QStringLiteral("Send transaction failed. hash:%1 status:%2")
                                         .arg(hash, status ? qv::json::toText(*status) : QStringLiteral("null")));
         }
-        outcome = SubmitOutcome{hash, SubmitState::confirmed};
+        outcome = SubmitOutcome{hash, SubmitState::confirmed, std::nullopt};
     }
+    if (tx.nonce <= std::numeric_limits<qint64>::max())
+        outcome.nonce = tx.nonce.convert_to<qint64>();
 
     // 7. Analytics, and done.
     Json event = Json::object();

@@ -4,6 +4,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/history/contract_call_transfers.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/storage/db/app_database.h"
 #include "app/wallet/storage/keys/wallet_result.h"
 #include "platform/log.h"
@@ -11,6 +12,12 @@
 namespace qv::wallet {
 
 TransactionBook::TransactionBook(DataService &data) : m_data(data) {}
+
+bool TransactionBook::savePending(const AccountAddressData &account, const TransactionInfo &record,
+                                  std::optional<qint64> nonce)
+{
+    return savePendingTransfer(m_data.database(), nullptr, account, record, nonce);
+}
 
 bool TransactionBook::save(const AccountAddressData &account, const QList<TransactionInfo> &records)
 {

@@ -39,6 +39,9 @@ public:
     // Stores records of the account's transfers (a stored row of the same key
     // is updated); false when they could not be stored.
     bool save(const AccountAddressData &account, const QList<TransactionInfo> &records);
+    // Stores the pending record of a transfer just sent, with the nonce it
+    // was signed with (savePendingTransfer).
+    bool savePending(const AccountAddressData &account, const TransactionInfo &record, std::optional<qint64> nonce);
 
     // The back end's list of the account's transfers, stored.
     QCoro::Task<void> fetchFromBackend(AccountAddressData account);

@@ -10,7 +10,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/events/wallet_events.h"
-#include "app/wallet/services/history/contract_call_transfers.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/network/halvento_strandnet_request.h"
 #include "app/wallet/services/network/halvento_wallet_auth.h"
@@ -19,6 +19,7 @@
 #include "app/wallet/storage/kv/storage_impl.h"
 #include "platform/log.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 
 namespace qv::wallet {
@@ -365,60 +366,48 @@ void MyAssetsController::startPendingCheck(const AccountAddressData &account)
     }(this, account);
 }
 
-QCoro::Task<void> MyAssetsController::checkBlockHistory(AccountAddressData account)
+QCoro::Task<int> MyAssetsController::checkPendingTransfers()
 {
+    QPointer<MyAssetsController> self(this);
+    while (m_pendingCheckBusy) {
+        co_await qCoro(this, &MyAssetsController::pendingChecked);
+        if (!self)
+            co_return 0;
+    }
+    if (!m_currentAccount)
+        co_return 0;
+    co_return co_await checkBlockHistory(*m_currentAccount);
+}
+
+QCoro::Task<int> MyAssetsController::checkBlockHistory(AccountAddressData account)
+{
+    // One check at a time: a refresh or a tab change while one runs (its
+    // node answers may take a while) starts none.
+    if (m_pendingCheckBusy)
+        co_return 0;
     QPointer<MyAssetsController> self(this);
     QPointer<DataService> data = m_deps.data;
     if (!data)
-        co_return;
-    AppDatabase &db = data->database();
-    auto pending = db.transactions().findPendingTransaction(account.chainType, account.chainid, account.address);
-    if (!pending) {
-        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("get page trans data fail. e:") + pending.error());
-        co_return;
-    }
-    if (pending.value().isEmpty())
-        co_return;
-    auto networkRow = db.networks().oneNetWorkByChain(account.chainType, account.chainid);
+        co_return 0;
+    auto networkRow = data->database().networks().oneNetWorkByChain(account.chainType, account.chainid);
     if (!networkRow || !networkRow.value())
-        co_return;
-    std::shared_ptr<MultiRPCProvider> provider =
-        MultiRPCProvider::fromNetwork(*networkRow.value(), &data->customRpcManager());
-    EthClient client = EthClient::fromProvider(provider);
-    for (const Transaction &tx : pending.value()) {
-        qv::log::entry(qv::log::wallet(), qv::log::Level::Debug, u"[Wallet] ", QStringLiteral("transactions ") + tx.hash);
-        const std::optional<BlockData> block = co_await client.getBlockInfoByHash(tx.hash);
-        if (!self || !data)
-            co_return;
-        if (!block)
-            continue;
-        const qint64 blockTimeMs = block->timestamp * 1000;
-        if (blockTimeMs == 0)
-            continue;
-        TransactionInfo info;
-        info.hash = tx.hash;
-        info.from = tx.fromAddress;
-        info.to = tx.toAddress;
-        info.value = tx.amount;
-        info.type = tx.txType;
-        info.blockNumber = QString::number(block->number);
-        info.blockTimestamp = QString::number(blockTimeMs);
-        info.tokenAddress = tx.contractAddress.value_or(QString());
-        info.gasUsed = toDecimalText(block->gasUsed);
-        info.gasPrice = toDecimalText(block->effectiveGasPrice);
-        info.status = block->status.value_or(false) ? QStringLiteral("success") : QStringLiteral("failed");
-        QList<TransactionInfo> records{info};
-        if (tx.txType == QLatin1String("other")) {
-            ContractCallTransfers transfers(data->database(), &data->customRpcManager(), m_deps.bus);
-            const auto decimals = transfers.tokenDecimals(account);
-            if (decimals)
-                records += erc20TransfersFromLogs(account.address, info.blockNumber, info.blockTimestamp, block->logs,
-                                                  block->status.value_or(false), decimals.value(), tx.hash);
-        }
-        if (!ServerDataManager(data->database(), m_deps.bus).saveTransactionDatas(account.chainType, account.chainid,
-                                                                                   records))
-            qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("save trans data fail. e:") + QStringLiteral("database write failed"));
+        co_return 0;
+    m_pendingCheckBusy = true;
+    PendingCheckTimes times;
+    times.nowMs = nowMs;
+    // Built before the co_await (a temporary of a conditional inside one is
+    // not safe with this compiler).
+    RpcUrlResolver resolve;
+    if (m_deps.config)
+        resolve = rpcUrlResolver(*m_deps.config);
+    const NetworkData network = *networkRow.value();
+    const int settled =
+        co_await confirmPendingTransfers(data, m_deps.bus, account, network, std::move(resolve), std::move(times));
+    if (self) {
+        m_pendingCheckBusy = false;
+        emit pendingChecked(settled);
     }
+    co_return settled;
 }
 
 void MyAssetsController::startNodeTest()

@@ -6,7 +6,7 @@
 // and Buy are offered. Balances are read from the chain's nodes first (the
 // last good read of each token is kept in the key-value store and used when a
 // node gives nothing), then from the chain-data service; pending transactions
-// are confirmed from their receipts.
+// are settled by the history's one pending check (pending_transfers.h).
 //
 // A 5 s timer (refreshInterval) bumps refreshTick; a change of the tick runs
 // one refresh after refreshDelay (1 s), later changes during that wait are
@@ -90,6 +90,10 @@ public:
     QCoro::Task<void> testNodeSpeed();
     void assetsHideChange();
     QCoro::Task<void> fetchAndSaveBalances(AccountAddressData account, QStringList tokenAddresses);
+    // Settles the current account's pending transfers (the check every
+    // refresh starts; confirmPendingTransfers), after the one that runs, if
+    // any, has ended. The number of rows settled.
+    QCoro::Task<int> checkPendingTransfers();
 
     // Bumps refreshTick (the 5 s timer, and the assets tab being selected).
     void bumpRefreshTick();
@@ -105,6 +109,8 @@ public:
     // Scaled by tests.
     std::chrono::milliseconds refreshInterval{5000};
     std::chrono::milliseconds refreshDelay{1000};
+    // The pending check's clock (ms since the epoch); empty: the system clock.
+    std::function<qint64()> nowMs;
     // Node tests (tests replace them with a fake); the default asks the node.
     std::function<QCoro::Task<NodeSpeedResult>(QString rpcUrl)> nodeTester;
     // How many timed refreshes ran (tests).
@@ -114,10 +120,12 @@ signals:
     void changed();
     // A timed refresh started (tests follow the schedule with it).
     void timedRefreshStarted();
+    // A pending check ended (tests wait for it).
+    void pendingChecked(int settled);
 
 private:
     QCoro::Task<void> fetchAndSaveBalancesByRPC(AccountAddressData account, QStringList tokenAddresses);
-    QCoro::Task<void> checkBlockHistory(AccountAddressData account);
+    QCoro::Task<int> checkBlockHistory(AccountAddressData account);
     QCoro::Task<void> runNodeTest(bool force);
     QCoro::Task<void> timedRefresh();
     void readCurrentAccount();
@@ -144,6 +152,7 @@ private:
     qint64 m_nodeSpeedMs = 0;
     bool m_nodeFailedOver = false;
     bool m_nodeTesting = false;
+    bool m_pendingCheckBusy = false;
     bool m_showSwap = false;
     bool m_showBuy = false;
     int m_timedRefreshes = 0;

@@ -6,6 +6,7 @@
 #include "app/wallet/services/data/data_service.h"
 #include "app/wallet/services/data/server_data_manager.h"
 #include "app/wallet/services/dialogs/wallet_dialogs.h"
+#include "app/wallet/services/history/pending_transfers.h"
 #include "app/wallet/services/network/config_service.h"
 #include "app/wallet/services/utils/wallet_kit.h"
 #include "app/wallet/storage/db/app_database.h"
@@ -59,26 +60,18 @@ private:
     bool m_closed = false;
 };
 
-// The pending record of a transfer the node accepted; written whether or not
-// the page is still there.
-void saveSentTransfer(DataService *data, EventBus *bus, const AccountAddressData &account, const QString &hash,
+// The pending record of a transfer the node accepted, with the nonce it was
+// signed with; written whether or not the page is still there.
+void saveSentTransfer(DataService *data, EventBus *bus, const AccountAddressData &account, const SubmitOutcome &sent,
                       const QString &to, const QString &amountText, const AddressBalanceData &token)
 {
     if (!data)
         return;
     const bool native = token.tokenAddress == u"native";
-    TransactionInfo record;
-    record.hash = hash;
-    record.from = account.address;
-    record.to = to;
-    record.value = amountText;
-    record.type = native ? QStringLiteral("native") : QStringLiteral("erc20");
-    record.blockNumber = QStringLiteral("0");
-    record.blockTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch());
-    record.tokenAddress = native ? QString() : token.tokenAddress;
-    record.status = QStringLiteral("pending");
-    if (!ServerDataManager(data->database(), bus).saveTransactionDatas(account.chainType, account.chainid, {record}))
-        qv::log::entry(qv::log::wallet(), qv::log::Level::Error, u"[Wallet] ", QStringLiteral("saveTransaction data fail. e:") + QStringLiteral("database write failed"));
+    const TransactionInfo record = pendingTransferRecord(sent.hash, account.address, to, amountText,
+                                                         native ? QString() : token.tokenAddress,
+                                                         QDateTime::currentMSecsSinceEpoch());
+    savePendingTransfer(data->database(), bus, account, record, sent.nonce);
 }
 
 // What a fee estimate is asked for: the sender, the recipient and amount when
@@ -487,7 +480,7 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     //    that has no receipt within the wait may still be mined: it is said
     //    to be pending (the history settles it), never to have failed, which
     //    would invite sending it a second time.
-    saveSentTransfer(data, data ? bus : nullptr, account, outcome->hash, recipient, amountText, token);
+    saveSentTransfer(data, data ? bus : nullptr, account, *outcome.outcome, recipient, amountText, token);
     if (!self)
         co_return Sent{};
     if (outcome->state != SubmitState::confirmed)

@@ -168,6 +168,11 @@ Status AppDatabase::migrate()
     }
     if (done)
         done = createIndex();
+    // The pending check's table beside the schema's ten, on every open.
+    for (const std::string &sql : TransferWatchStore::createStatements()) {
+        if (done)
+            done = exec(sql);
+    }
     if (done) {
         // A failure of the default networks is logged and does not fail the open.
         (void)defaultData();

@@ -17,6 +17,7 @@
 #include "app/wallet/storage/db/network_store.h"
 #include "app/wallet/storage/db/token_store.h"
 #include "app/wallet/storage/db/transaction_store.h"
+#include "app/wallet/storage/db/transfer_watch_store.h"
 #include "app/wallet/storage/db/wallet_sql.h"
 
 #include <QList>
@@ -68,6 +69,7 @@ public:
     TokenStore &tokens() { return m_tokens; }
     BalanceStore &balances() { return m_balances; }
     TransactionStore &transactions() { return m_transactions; }
+    TransferWatchStore &transferWatch() { return m_transferWatch; }
     DappStore &dapps() { return m_dapps; }
 
     // --- generic writes of whole rows (each one transaction; failures log and roll back) ---
@@ -107,6 +109,7 @@ private:
     TokenStore m_tokens{m_sql};
     BalanceStore m_balances{m_sql};
     TransactionStore m_transactions{m_sql};
+    TransferWatchStore m_transferWatch{m_sql};
     DappStore m_dapps{m_sql};
     std::vector<std::pair<int, AccountsListener>> m_accountsListeners;
     int m_nextListener = 0;

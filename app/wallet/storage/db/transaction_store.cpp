@@ -15,6 +15,31 @@ Result<QList<Transaction>> TransactionStore::findPendingTransaction(const QStrin
         {sqlText(chainType), sqlText(chainid), sqlText(fromAddress)});
 }
 
+Result<QList<Transaction>> TransactionStore::findNotSentTransaction(const QString &chainType, const QString &chainid,
+                                                                    const QString &fromAddress)
+{
+    return m_sql.select<Transaction>(
+        "SELECT * FROM transactions WHERE chain_type = ?1 AND chainid = ?2 AND from_address = ?3 AND status = -2 "
+        "AND confirmed = ?4 ORDER BY timestamp DESC",
+        {sqlText(chainType), sqlText(chainid), sqlText(fromAddress), sqlText(QString(kNotSentMark))});
+}
+
+Result<qint64> TransactionStore::markNotSent(const QString &chainType, const QString &chainid, const QString &hash)
+{
+    return m_sql.change("UPDATE transactions SET status = -2, confirmed = ?4, updated_at = ?5 WHERE chain_type = ?1 "
+                        "AND chainid = ?2 AND lower(hash) = lower(?3) AND status = -1",
+                        {sqlText(chainType), sqlText(chainid), sqlText(hash), sqlText(QString(kNotSentMark)),
+                         sqlInt(nowMs())});
+}
+
+Result<qint64> TransactionStore::clearNotSent(const QString &chainType, const QString &chainid, const QString &hash)
+{
+    return m_sql.change("UPDATE transactions SET confirmed = '', updated_at = ?5 WHERE chain_type = ?1 AND chainid = "
+                        "?2 AND lower(hash) = lower(?3) AND confirmed = ?4",
+                        {sqlText(chainType), sqlText(chainid), sqlText(hash), sqlText(QString(kNotSentMark)),
+                         sqlInt(nowMs())});
+}
+
 Result<QList<Transaction>> TransactionStore::findOtherTransaction(const QString &chainType, const QString &chainid,
                                                                   const QString &fromAddress, qint64 limit,
                                                                   qint64 offset)

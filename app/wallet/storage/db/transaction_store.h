@@ -28,6 +28,17 @@ public:
                                                              const QString &address,
                                                              const std::optional<QString> &symbol,
                                                              bool includeOthers, qint64 limit, qint64 offset);
+    // The account's sent transfers settled as not sent (status -2 with the
+    // not-sent mark in "confirmed"), newest first.
+    Result<QList<Transaction>> findNotSentTransaction(const QString &chainType, const QString &chainid,
+                                                      const QString &fromAddress);
+    // The pending rows of `hash` (any case) on the chain become not sent;
+    // the number of rows changed.
+    Result<qint64> markNotSent(const QString &chainType, const QString &chainid, const QString &hash);
+    // The not-sent mark of the rows of `hash` is removed (they were mined
+    // after all and have been stored with their receipt's status).
+    Result<qint64> clearNotSent(const QString &chainType, const QString &chainid, const QString &hash);
+
     // The stored ERC-20 transfers of the chain whose lower-case hash is in `hashes` (lower case).
     Result<QList<Transaction>> findErc20ByHashes(const QString &chainType, const QString &chainid,
                                                  const QStringList &hashes);

@@ -331,6 +331,15 @@ struct Transaction
     bool operator==(const Transaction &) const = default;
 };
 
+// A sent transfer the chain will not mine (dropped from the nodes' pools, or
+// its nonce taken by another transaction) is stored failed (status -2) with
+// this text in `confirmed`, a column nothing else writes.
+inline constexpr QLatin1StringView kNotSentMark{"not_sent"};
+[[nodiscard]] inline bool isNotSent(const Transaction &t)
+{
+    return t.status == -2 && t.confirmed == kNotSentMark;
+}
+
 struct DappInfoData
 {
     static constexpr const char *kTable = "dapp_info";
