@@ -14,6 +14,7 @@
 #include "app/ui/theme_look.h"
 #include "chat/fake_chats_port.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 
 #include <QImage>
 #include <QLabel>
@@ -71,14 +72,15 @@ private:
     std::unique_ptr<FakeChatsPort> m_port;
     std::unique_ptr<ChatsPane> m_pane;
 
-    ChatsPane &showPane()
+    // The pane, shown; false (the test failed there) when it never was.
+    [[nodiscard]] bool showPane()
     {
         m_pane = std::make_unique<ChatsPane>(*m_port);
         m_pane->resize(320, 640);
         m_pane->show();
         QApplication::setActiveWindow(m_pane.get());
-        (void)QTest::qWaitForWindowExposed(m_pane.get());
-        return *m_pane;
+        return qv::test::waitedFor(QTest::qWaitForWindowExposed(m_pane.get()),
+                                   QStringLiteral("the chats pane to be exposed"));
     }
     void rightClickRow(int row)
     {
@@ -222,7 +224,8 @@ private slots:
         m_port->titles.insert(FakeChatsPort::keyOf(4, QStringLiteral("new")), QStringLiteral("Remark"));
         m_port->drafts.insert(FakeChatsPort::keyOf(4, QStringLiteral("old")), QStringLiteral("later"));
         m_port->muted.insert(FakeChatsPort::keyOf(4, QStringLiteral("new")));
-        ChatsPane &pane = showPane();
+        QVERIFY(showPane());
+        ChatsPane &pane = *m_pane;
         ConversationListModel *model = pane.model();
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->tileAt(0).conversation.dataId, QStringLiteral("old"));
@@ -260,7 +263,8 @@ private slots:
     {
         m_port->list = {conversation(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("2026-05-10 10:00")),
                         conversation(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("2026-05-10 09:00"))};
-        ChatsPane &pane = showPane();
+        QVERIFY(showPane());
+        ChatsPane &pane = *m_pane;
         QListView *list = pane.list();
         for (const char *name : {"chatsNewGroup", "chatsRefresh"})
             QCOMPARE(pane.findChild<QWidget *>(QLatin1String(name))->focusPolicy(), Qt::TabFocus);
@@ -278,7 +282,8 @@ private slots:
     {
         m_port->online = false;
         m_port->isConnecting = true;
-        ChatsPane &pane = showPane();
+        QVERIFY(showPane());
+        ChatsPane &pane = *m_pane;
         QWidget *banner = pane.banner();
         QVERIFY(banner->isVisible());
         QTest::mouseClick(banner, Qt::LeftButton);
@@ -305,7 +310,7 @@ private slots:
     {
         m_port->list = {conversation(QStringLiteral("a"), QStringLiteral("Alice"), QStringLiteral("2026-05-10 10:00"), true),
                         conversation(QStringLiteral("b"), QStringLiteral("Bob"), QStringLiteral("2026-05-10 09:00"))};
-        showPane();
+        QVERIFY(showPane());
 
         rightClickRow(0);
         QTRY_VERIFY(menu());
@@ -393,7 +398,8 @@ private slots:
     void createGroupFlow()
     {
         m_port->friendList = {friendNamed(QStringLiteral("u1"), QStringLiteral("Anna"))};
-        ChatsPane &pane = showPane();
+        QVERIFY(showPane());
+        ChatsPane &pane = *m_pane;
         QSignalSpy opened(&pane, &ChatsPane::openConversation);
 
         // Failure: the session's error, else the fixed text.

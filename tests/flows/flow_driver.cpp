@@ -452,7 +452,7 @@ std::optional<QString> blocker(Spot &spot)
     return std::nullopt;
 }
 
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+[[nodiscard]] bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     if (done())
         return true;
@@ -463,13 +463,15 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 // the active one; offscreen the activation may not have come yet.
 QPointer<QWidget> g_clickedWindow;
 
+// Gives the window a moment to become the active one. Offscreen it may not
+// come at all, and the click lands all the same: a wait in vain is no fault.
 void activate(QWidget *top)
 {
     g_clickedWindow = top;
     if (top->isActiveWindow())
         return;
     top->activateWindow();
-    QTest::qWaitFor([top] { return top->isActiveWindow(); }, 1000);
+    (void)QTest::qWaitFor([top] { return top->isActiveWindow(); }, 1000);
 }
 
 FlowStep click(const QJsonObject &command)
@@ -520,7 +522,7 @@ FlowStep click(const QJsonObject &command)
     std::optional<Spot> chosen;
     const auto choose = [&](int timeoutMs) {
         chosen.reset();
-        waitUntil([&] { return (chosen = look()).has_value(); }, timeoutMs);
+        return waitUntil([&] { return (chosen = look()).has_value(); }, timeoutMs);
     };
     // Bringing the window to the front and moving the pointer there run the
     // events waiting meanwhile (a list that scrolls to its end once a message
@@ -533,12 +535,12 @@ FlowStep click(const QJsonObject &command)
     const auto remaining = [&] { return int(std::max<qint64>(0, patience.remainingTime())); };
     const auto placeIn = [](const Spot &s) { return s.widget->mapTo(s.widget->window(), s.point); };
     for (;;) {
-        choose(remaining());
-        if (chosen && !chosen->widget->window()->isActiveWindow()) {
+        bool found = choose(remaining());
+        if (found && !chosen->widget->window()->isActiveWindow()) {
             activate(chosen->widget->window());
-            choose(remaining());
+            found = choose(remaining());
         }
-        if (!chosen)
+        if (!found)
             return FlowStep::failure(QStringLiteral("cannot click %1: %2").arg(t.describe(), why));
         QWindow *window = chosen->widget->window()->windowHandle();
         if (!window)
@@ -907,8 +909,7 @@ QJsonValue pageValue(qv::webview::WebView *view, const QString &script)
     const QString wrapped = QStringLiteral("(function(){try{return JSON.stringify([(function(){%1})()]);}catch(e){return null;}})()")
                                 .arg(script);
     view->runScript(wrapped, [&answer](const QVariant &v) { answer = v.toString(); });
-    (void)QTest::qWaitFor([&] { return answer.has_value() || !guard; }, 5000);
-    if (!answer)
+    if (!QTest::qWaitFor([&] { return answer.has_value() || !guard; }, 5000) || !answer)
         return QJsonValue::Null;
     return QJsonDocument::fromJson(answer->toUtf8()).array().at(0);
 }

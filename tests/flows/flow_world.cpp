@@ -325,8 +325,10 @@ int runFlowPeer(int argc, char **argv)
         return 1;
     }
     while (socket.state() == QLocalSocket::ConnectedState) {
-        QTest::qWaitFor([&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; }, 1000);
-        if (!socket.canReadLine())
+        // Polled: a second without a command only waits again.
+        const bool came = QTest::qWaitFor(
+            [&] { return socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState; }, 1000);
+        if (!came || !socket.canReadLine())
             continue;
         const QJsonObject command = QJsonDocument::fromJson(socket.readLine()).object();
         const FlowStep step = runAction(command);

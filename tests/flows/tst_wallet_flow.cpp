@@ -182,7 +182,7 @@ QString coinBalance(Person &person)
 
 // Tries a check of several steps until it holds, for up to `ms` (the try
 // itself may take seconds, so QTRY's count of polls would not bound it).
-bool eventually(const std::function<bool()> &check, int ms = 40000)
+[[nodiscard]] bool eventually(const std::function<bool()> &check, int ms = 40000)
 {
     QElapsedTimer waited;
     waited.start();

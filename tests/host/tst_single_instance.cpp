@@ -68,7 +68,7 @@ private slots:
         QByteArray thirdOut;
         QTRY_VERIFY_WITH_TIMEOUT(outputHas(*third, thirdOut, "[Host] main window up"), 20000);
         third->kill();
-        third->waitForFinished(10000);
+        QVERIFY(third->waitForFinished(10000));
     }
 
     void simultaneousStartsLeaveOne()
@@ -97,7 +97,7 @@ private slots:
         for (auto &p : procs) {
             if (p->state() == QProcess::Running) {
                 p->kill();
-                p->waitForFinished(10000);
+                QVERIFY(p->waitForFinished(10000));
             }
         }
     }

@@ -3,10 +3,13 @@
 #include "lav_api.h"
 #include "lav_fake_server.h"
 #include "lav_test_util.h"
+#include "testutil/waited_for.h"
 
 #include <QTest>
 
 // Two engines (A calls B) on their own loopback addresses and the fake media server.
+// A step that waits in vain fails the test there, saying what it waited for,
+// and returns false.
 struct CallFixture
 {
     static constexpr int64_t kA = 1001;
@@ -22,7 +25,7 @@ struct CallFixture
     EventRecorder ea, eb;
 
     // serverIp, aIp, bIp: distinct 127.0.0.x per test; isTcp 1 sends media through the relays.
-    bool start(const std::string &serverIp, const std::string &aIp, const std::string &bIp, uint8_t isTcp = 0)
+    [[nodiscard]] bool start(const std::string &serverIp, const std::string &aIp, const std::string &bIp, uint8_t isTcp = 0)
     {
         server = std::make_unique<LavFakeServer>(LavFakeServer::Options {serverIp, 0, ""});
         if (!server->start())
@@ -41,37 +44,43 @@ struct CallFixture
         b->p2pSetLocalIpAndPort(bIp);
         a->c2sLogin(kA, lav::kDefaultLoginPassword);
         b->c2sLogin(kB, lav::kDefaultLoginPassword);
-        return QTest::qWaitFor([&] { return ea.has(lav::event::LoggedIn, kA) && eb.has(lav::event::LoggedIn, kB); },
-                               kPatienceMs);
+        const bool in = QTest::qWaitFor(
+            [&] { return ea.has(lav::event::LoggedIn, kA) && eb.has(lav::event::LoggedIn, kB); }, kPatienceMs);
+        return qv::test::waitedFor(in, QStringLiteral("both engines to log in"));
     }
-    bool relaysUp()
+    [[nodiscard]] bool relaysUp()
     {
-        return QTest::qWaitFor([&] {
+        const bool up = QTest::qWaitFor([&] {
             const auto sa = a->state(), sb = b->state();
             return sa.audioState && sa.videoState && sb.audioState && sb.videoState;
         }, kPatienceMs);
+        return qv::test::waitedFor(up, QStringLiteral("the audio and video relays of both engines"));
     }
     // A asks for a call of `type`; B waits for its incoming event.
-    bool request(int type)
+    [[nodiscard]] bool request(int type)
     {
         if (a->c2sGetAccount(kB, type) != 0)
             return false;
         const int incoming = type == 2 ? lav::event::IncomingVideo : lav::event::IncomingVoice;
-        return QTest::qWaitFor([&] { return eb.has(incoming, kA); }, kPatienceMs);
+        return qv::test::waitedFor(QTest::qWaitFor([&] { return eb.has(incoming, kA); }, kPatienceMs),
+                                   QStringLiteral("B's incoming call event"));
     }
     // A whole call: request, accept, both sides in the call with the hole punched.
-    bool call(int type)
+    [[nodiscard]] bool call(int type)
     {
         if (!request(type))
             return false;
-        (void)QTest::qWaitFor([&] { return b->state().toState == 1; }, kPatienceMs);
+        if (!qv::test::waitedFor(QTest::qWaitFor([&] { return b->state().toState == 1; }, kPatienceMs),
+                                 QStringLiteral("B's direct path to A (the hole punched)")))
+            return false;
         if (b->c2cAccept(0, type) != 0)
             return false;
         const int accepted = type == 2 ? lav::event::AcceptedVideo : lav::event::AcceptedVoice;
-        return QTest::qWaitFor([&] {
+        const bool inCall = QTest::qWaitFor([&] {
             return ea.has(accepted, kB) && a->state().chatState == 1 && a->state().toState == 1
                    && b->state().toState == 1;
         }, kPatienceMs);
+        return qv::test::waitedFor(inCall, QStringLiteral("A to see the call accepted and both sides in it"));
     }
     void stop()
     {

@@ -1,5 +1,6 @@
 #include "lav_fake_server.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 
 #include <QProcess>
 #include <QTest>
@@ -20,7 +21,7 @@ static QStringList runProbe(const QStringList &args, const QProcessEnvironment &
     QProcess probe;
     probe.setProcessEnvironment(env);
     probe.start(qEnvironmentVariable("LAV_PROBE_PATH"), args);
-    if (!probe.waitForFinished(20000)) {
+    if (!qv::test::waitedFor(probe.waitForFinished(20000), QStringLiteral("the probe to end"))) {
         probe.kill();
         probe.waitForFinished();
         *rc = -1;

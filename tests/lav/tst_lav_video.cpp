@@ -56,7 +56,7 @@ private Q_SLOTS:
 
 private:
     // Starts `video` and waits for its ready callback.
-    bool startVideo(LumivorAvVideo &video);
+    [[nodiscard]] bool startVideo(LumivorAvVideo &video);
     std::unique_ptr<P2pEngine> m_engine;
     std::unique_ptr<TextureRegistry> m_registry;
     std::vector<std::pair<std::vector<uint8_t>, bool>> m_encoded;

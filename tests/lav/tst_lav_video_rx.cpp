@@ -141,7 +141,7 @@ private:
     void sendToA(const std::vector<uint8_t> &packet) { m_peer->sendTo(m_aIp, m_aPort, packet); }
     int ringSize() { return video_queue_size(&m_a->videoQueue()); }
     std::vector<uint8_t> pop();
-    bool logged(const QString &needle);
+    [[nodiscard]] bool logged(const QString &needle);
 
     std::unique_ptr<LavFakeServer> m_server;
     std::unique_ptr<P2pEngine> m_a;

@@ -22,7 +22,7 @@ namespace {
 class ImLink
 {
 public:
-    bool login(quint16 port, const QString &uid, const QString &token)
+    [[nodiscard]] bool login(quint16 port, const QString &uid, const QString &token)
     {
         socket.connectToHost(QStringLiteral("127.0.0.1"), port);
         if (!socket.waitForConnected(3000))

@@ -12,6 +12,7 @@
 #include "fake_group_port.h"
 #include "fakes/fake_rest_server.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -19,6 +20,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -78,21 +80,30 @@ private Q_SLOTS:
     void sharedItemsOpenOverTheDialog();
 
 public:
-    using Drive = std::function<void(TstGroupInfoPanel &)>;
+    // Acts on the panel as a person does; false (the test failed, saying what
+    // never came) when a step could not be taken.
+    using Drive = std::function<bool(TstGroupInfoPanel &)>;
+    // The helpers below wait for what they act on. One that waits in vain
+    // fails the test there, saying what it waited for, and returns null or
+    // false: the caller stops at once.
+    //
     // A panel of group "g1" owned by `owner` in a shown window, loaded.
-    GroupInfoPanel *openPanel(const QString &owner, bool myIsAdmin = false, int memberCount = 4);
+    [[nodiscard]] GroupInfoPanel *openPanel(const QString &owner, bool myIsAdmin = false, int memberCount = 4);
     template <typename T>
-    T *waitFor(const QString &name)
+    [[nodiscard]] T *waitFor(const QString &name)
     {
         T *found = nullptr;
-        QTest::qWaitFor([&] { return (found = m_window->findChild<T *>(name)) && found->isVisible(); }, 30000);
-        return found;
+        const bool shown =
+            QTest::qWaitFor([&] { return (found = m_window->findChild<T *>(name)) && found->isVisible(); }, 30000);
+        return qv::test::waitedFor(shown, QStringLiteral("\"%1\" to show").arg(name)) ? found : nullptr;
     }
-    void confirm();
+    [[nodiscard]] bool confirm();
     // Waits until the member's cell carries the remove badge.
-    bool waitRemovable(const QString &uid);
-    void answerPrompt(const QString &text);
-    void click(const QString &name);
+    [[nodiscard]] bool waitRemovable(const QString &uid);
+    // Answers a prompt that opened since the last one answered (never one
+    // of an earlier edit that is still closing).
+    [[nodiscard]] bool answerPrompt(const QString &text);
+    [[nodiscard]] bool click(const QString &name);
     QString snack() const;
     int count(int job, int action) const { return int(m_rest->envelopes(1016, job, action).size()); }
 
@@ -101,6 +112,7 @@ public:
     std::unique_ptr<QWidget> m_window;
     GroupInfoPanel *m_panel = nullptr;
     QList<Json> m_members;
+    QList<QPointer<ProfileChromeDialogFrame>> m_answeredPrompts;
 };
 
 
@@ -130,6 +142,7 @@ void TstGroupInfoPanel::cleanup()
 {
     m_window.reset();
     m_panel = nullptr;
+    m_answeredPrompts.clear();
     m_session.reset();
     m_rest.reset();
 }
@@ -170,55 +183,63 @@ GroupInfoPanel *TstGroupInfoPanel::openPanel(const QString &owner, bool myIsAdmi
     m_panel->setGeometry(0, 0, 420, 900);
     m_panel->show();
     // Loaded and laid out: the invite cell follows the first member page.
-    QTest::qWaitFor([this] { return m_panel->info() && m_panel->part(QStringLiteral("group-invite")); }, 30000);
-    return m_panel;
+    const bool loaded =
+        QTest::qWaitFor([this] { return m_panel->info() && m_panel->part(QStringLiteral("group-invite")); }, 30000);
+    return qv::test::waitedFor(loaded, QStringLiteral("the panel's info and first member page")) ? m_panel : nullptr;
 }
 
-void TstGroupInfoPanel::confirm()
+bool TstGroupInfoPanel::confirm()
 {
     AppConfirmDialog *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = m_window->findChild<AppConfirmDialog *>()) != nullptr; }, 30000);
-    if (dialog)
-        dialog->confirmButton()->click();
+    const bool opened =
+        QTest::qWaitFor([&] { return (dialog = m_window->findChild<AppConfirmDialog *>()) != nullptr; }, 30000);
+    if (!qv::test::waitedFor(opened, QStringLiteral("a confirmation dialog")))
+        return false;
+    dialog->confirmButton()->click();
+    return true;
 }
 
 bool TstGroupInfoPanel::waitRemovable(const QString &uid)
 {
-    return QTest::qWaitFor([&] {
+    const bool badged = QTest::qWaitFor([&] {
         QWidget *cell = m_panel->part(QStringLiteral("group-member-") + uid);
         return cell && cell->findChild<QWidget *>(QStringLiteral("group-member-remove-badge"));
     }, 30000);
+    return qv::test::waitedFor(badged, QStringLiteral("the remove badge on the cell of \"%1\"").arg(uid));
 }
 
-void TstGroupInfoPanel::answerPrompt(const QString &text)
+bool TstGroupInfoPanel::answerPrompt(const QString &text)
 {
     ProfileChromeDialogFrame *frame = nullptr;
-    QTest::qWaitFor([&] {
+    const bool opened = QTest::qWaitFor([&] {
         for (auto *f : m_window->findChildren<ProfileChromeDialogFrame *>(QStringLiteral("group-prompt")))
-            if (!f->isClosed())
+            if (!f->isClosed() && !m_answeredPrompts.contains(f))
                 frame = f;
         return frame != nullptr;
     }, 30000);
-    if (!frame)
-        return;
+    if (!qv::test::waitedFor(opened, QStringLiteral("a new prompt")))
+        return false;
+    m_answeredPrompts.append(frame);
     if (auto *line = frame->findChild<QLineEdit *>(QStringLiteral("group-prompt-field")))
         line->setText(text);
     if (auto *box = frame->findChild<QPlainTextEdit *>(QStringLiteral("group-prompt-field")))
         box->setPlainText(text);
     frame->findChild<AppButton *>(QStringLiteral("group-prompt-save"))->click();
+    return true;
 }
 
-void TstGroupInfoPanel::click(const QString &name)
+bool TstGroupInfoPanel::click(const QString &name)
 {
     QWidget *w = waitFor<QWidget>(name);
     if (!w)
-        return;
+        return false;
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         button->click();
     else if (auto *inner = w->findChild<AppButton *>())
         inner->click();
     else
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    return true;
 }
 
 QString TstGroupInfoPanel::snack() const
@@ -251,7 +272,7 @@ void TstGroupInfoPanel::rowsFollowTheRole()
     QFETCH(bool, admin);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, hidden);
-    openPanel(owner, admin);
+    QVERIFY(openPanel(owner, admin));
     for (const QString &key : shown)
         QVERIFY2(m_panel->part(key), qPrintable(key));
     for (const QString &key : hidden)
@@ -275,7 +296,7 @@ void TstGroupInfoPanel::rowsFollowTheRole()
 
 void TstGroupInfoPanel::pagesMembersByTwenty()
 {
-    openPanel(QStringLiteral("u1"), false, 45);
+    QVERIFY(openPanel(QStringLiteral("u1"), false, 45));
     QCOMPARE(m_panel->members().size(), 20);
     QCOMPARE(m_panel->total(), 45);
     const auto more = [this] { return qobject_cast<AppButton *>(m_panel->part(QStringLiteral("group-more-members"))); };
@@ -289,7 +310,7 @@ void TstGroupInfoPanel::pagesMembersByTwenty()
     QCOMPARE(qv::json::integer(m_rest->envelopes(1016, 25, 9).last().newDataJson().value(), {"offset"}), 40);
     // A reload after an action starts again with the first page.
     m_panel->edits().editMyNickname();
-    answerPrompt(QStringLiteral("Boss"));
+    QVERIFY(answerPrompt(QStringLiteral("Boss")));
     QTRY_COMPARE(count(24, 9), 1);
     QTRY_COMPARE(m_panel->members().size(), 20);
 }
@@ -303,64 +324,62 @@ void TstGroupInfoPanel::requestOfEveryAction_data()
     QTest::addColumn<QString>("feedback");
     const QString me = QStringLiteral("u1");
     QTest::newRow("invite") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-invite"));
-        t.click(QStringLiteral("group-invite-check-f1"));
-        t.click(QStringLiteral("group-invite-ok"));
+        return t.click(QStringLiteral("group-invite"))
+               && t.click(QStringLiteral("group-invite-check-f1"))
+               && t.click(QStringLiteral("group-invite-ok"));
     }) << 24 << R"({"src_from":"0","invite_uid":"u1","invite_nickname":"Me","invite_to_gid":"g1","members":[["g1","f1","Fay"]]})"
                             << "Friends invited: 1";
     QTest::newRow("remove") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-remove-mode"));
-        t.waitRemovable(QStringLiteral("m2"));
-        t.click(QStringLiteral("group-member-m2"));
-        t.confirm();
+        return t.click(QStringLiteral("group-remove-mode"))
+               && t.waitRemovable(QStringLiteral("m2"))
+               && t.click(QStringLiteral("group-member-m2"))
+               && t.confirm();
     }) << 23 << R"({"del_opr_uid":"u1","del_opr_nickname":"Me","gid":"g1","members":[["g1","m2",""]]})"
                             << "Removed \"M2\"";
     QTest::newRow("leave") << "boss" << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-leave"));
-        t.confirm();
+        return t.click(QStringLiteral("group-row-leave")) && t.confirm();
     }) << 23 << R"({"del_opr_uid":"u1","del_opr_nickname":"Me","gid":"g1","members":[["g1","u1","Me"]]})"
                            << "You left the group";
     QTest::newRow("alias") << "boss" << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-alias"));
-        t.answerPrompt(QStringLiteral("  Boss  "));
+        return t.click(QStringLiteral("group-row-alias")) && t.answerPrompt(QStringLiteral("  Boss  "));
     }) << 9 << R"({"nickname_ingroup":"Boss","gid":"g1","user_uid":"u1"})" << "Group alias updated";
     QTest::newRow("rename") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-name"));
-        t.answerPrompt(QStringLiteral("New name"));
+        return t.click(QStringLiteral("group-row-name")) && t.answerPrompt(QStringLiteral("New name"));
     }) << 8 << R"({"modify_by_uid":"u1","modify_by_nickname":"Me","group_name":"New name","gid":"g1"})"
                             << "Group name updated";
     QTest::newRow("notice") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-notice"));
-        t.answerPrompt(QStringLiteral("Hi all\nsecond line"));
+        return t.click(QStringLiteral("group-row-notice")) && t.answerPrompt(QStringLiteral("Hi all\nsecond line"));
     }) << 22 << R"({"g_notice":"Hi all\nsecond line","g_notice_updateuid":"u1","g_id":"g1"})" << "Announcement updated";
     QTest::newRow("mute all") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-mute-all-switch"));
+        return t.click(QStringLiteral("group-row-mute-all-switch"));
     }) << 31 << R"({"owner_uid":"u1","gid":"g1","mute_all":1})" << "All members muted";
     QTest::newRow("no add friend") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-no-add-friend-switch"));
+        return t.click(QStringLiteral("group-row-no-add-friend-switch"));
     }) << 27 << R"({"owner_uid":"u1","gid":"g1","no_add_friend":1})" << "";
     QTest::newRow("admin") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-admins"));
-        t.click(QStringLiteral("group-admin-switch-m2"));
+        if (!t.click(QStringLiteral("group-row-admins")) || !t.click(QStringLiteral("group-admin-switch-m2")))
+            return false;
         // Done once the switch is answered (not after a pause a loaded machine outruns).
         auto *dialog = t.waitFor<AdminSwitchDialog>(QStringLiteral("group-admins-dialog-body"));
-        QTest::qWaitFor([dialog] { return dialog && dialog->changed(); }, 30000);
-        t.click(QStringLiteral("group-admins-done"));
+        if (!dialog)
+            return false;
+        const bool answered = QTest::qWaitFor([dialog] { return dialog && dialog->changed(); }, 30000);
+        if (!qv::test::waitedFor(answered, QStringLiteral("the admin switch's answer")))
+            return false;
+        return t.click(QStringLiteral("group-admins-done"));
     }) << 32 << R"({"owner_uid":"u1","gid":"g1","target_uid":"m2","target_nickname":"M2","is_admin":1})"
                            << "Admin list updated";
     QTest::newRow("auto-clear") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-auto-clear"));
-        t.click(QStringLiteral("group-auto-clear-3"));
+        return t.click(QStringLiteral("group-row-auto-clear")) && t.click(QStringLiteral("group-auto-clear-3"));
     }) << 30 << R"({"owner_uid":"u1","gid":"g1","msg_retention_days":3})" << "Auto-clear updated";
     QTest::newRow("transfer") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-transfer"));
-        t.click(QStringLiteral("group-owner-row-m2"));
-        t.confirm();
+        return t.click(QStringLiteral("group-row-transfer"))
+               && t.click(QStringLiteral("group-owner-row-m2"))
+               && t.confirm();
     }) << 25 << R"({"old_owner_uid":"u1","new_owner_uid":"m2","new_owner_nickname":"M2","g_id":"g1"})"
                               << "Group ownership transferred to \"M2\"";
     QTest::newRow("dismiss") << me << Drive([](TstGroupInfoPanel &t) {
-        t.click(QStringLiteral("group-row-dismiss"));
-        t.confirm();
+        return t.click(QStringLiteral("group-row-dismiss")) && t.confirm();
     }) << 26 << R"({"owner_uid":"u1","owner_nickname":"Me","g_id":"g1"})" << "Group dismissed";
 }
 
@@ -371,9 +390,9 @@ void TstGroupInfoPanel::requestOfEveryAction()
     QFETCH(int, action);
     QFETCH(QString, body);
     QFETCH(QString, feedback);
-    openPanel(owner);
+    QVERIFY(openPanel(owner));
     const int loads = count(25, 8);
-    drive(*this);
+    QVERIFY(drive(*this));
     QTRY_COMPARE(count(24, action), 1);
     QCOMPARE(m_rest->envelopes(1016, 24, action).first().newData, body);
     if (!feedback.isEmpty())
@@ -389,13 +408,13 @@ void TstGroupInfoPanel::requestOfEveryAction()
 
 void TstGroupInfoPanel::refusedRemovalKeepsThePanel()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     m_rest->onEnvelope(1016, 24, 23, ok("3"));
     const int loads = count(25, 8);
     m_panel->setEditMode(true);
     QVERIFY(waitRemovable(QStringLiteral("m2")));
-    click(QStringLiteral("group-member-m2"));
-    confirm();
+    QVERIFY(click(QStringLiteral("group-member-m2")));
+    QVERIFY(confirm());
     QTRY_COMPARE(snack(), QStringLiteral("That user is not in the group"));
     QTRY_VERIFY(!m_panel->busy());
     QTest::qWait(50);
@@ -404,7 +423,7 @@ void TstGroupInfoPanel::refusedRemovalKeepsThePanel()
     // An admin may not remove the owner: refused before any request.
     cleanup();
     init();
-    openPanel(QStringLiteral("boss"), true);
+    QVERIFY(openPanel(QStringLiteral("boss"), true));
     m_panel->edits().removeMember(m_panel->members()[1]);
     QTRY_COMPARE(snack(), QStringLiteral("Admins cannot remove the owner or other admins"));
     QCOMPARE(count(24, 23), 0);
@@ -412,7 +431,7 @@ void TstGroupInfoPanel::refusedRemovalKeepsThePanel()
 
 void TstGroupInfoPanel::ownerCannotLeave()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     QVERIFY(!m_panel->part(QStringLiteral("group-row-leave")));
     m_panel->edits().exitGroup();
     QTRY_COMPARE(snack(), QStringLiteral("You are the owner. Use Dismiss group instead."));
@@ -423,23 +442,23 @@ void TstGroupInfoPanel::ownerCannotLeave()
 
 void TstGroupInfoPanel::emptyNameIsIgnoredEmptyNoticeClears()
 {
-    openPanel(QStringLiteral("u1"));
-    click(QStringLiteral("group-row-name"));
-    answerPrompt(QStringLiteral("   "));
-    click(QStringLiteral("group-row-alias"));
-    answerPrompt(QString());
+    QVERIFY(openPanel(QStringLiteral("u1")));
+    QVERIFY(click(QStringLiteral("group-row-name")));
+    QVERIFY(answerPrompt(QStringLiteral("   ")));
+    QVERIFY(click(QStringLiteral("group-row-alias")));
+    QVERIFY(answerPrompt(QString()));
     QTest::qWait(50);
     QCOMPARE(count(24, 8), 0);
     QCOMPARE(count(24, 9), 0);
-    click(QStringLiteral("group-row-notice"));
-    answerPrompt(QString());
+    QVERIFY(click(QStringLiteral("group-row-notice")));
+    QVERIFY(answerPrompt(QString()));
     QTRY_COMPARE(count(24, 22), 1);
     QCOMPARE(m_rest->envelopes(1016, 24, 22).first().newData,
              QStringLiteral(R"({"g_notice":"","g_notice_updateuid":"u1","g_id":"g1"})"));
     // The fields take no more than their limits (once the panel is idle and laid out again).
     QTRY_VERIFY(!m_panel->busy());
     QTest::qWait(20);
-    click(QStringLiteral("group-row-name"));
+    QVERIFY(click(QStringLiteral("group-row-name")));
     auto *line = waitFor<QLineEdit>(QStringLiteral("group-prompt-field"));
     QVERIFY(line);
     QCOMPARE(line->maxLength(), 30);
@@ -447,7 +466,7 @@ void TstGroupInfoPanel::emptyNameIsIgnoredEmptyNoticeClears()
 
 void TstGroupInfoPanel::switchesRollBackOnFailure()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     m_rest->onEnvelope(1016, 24, 31, ok("2"));
     m_rest->onEnvelope(1016, 24, 27, FakeRestServer::envelopeReply(false, "boom"));
     QVERIFY(!m_panel->admin().muteAll());
@@ -459,17 +478,17 @@ void TstGroupInfoPanel::switchesRollBackOnFailure()
     QTRY_COMPARE(count(24, 27), 1);
     QTRY_VERIFY(!m_panel->admin().noAddFriend());
     // The local mute never reaches the server.
-    click(QStringLiteral("group-row-mute-switch"));
+    QVERIFY(click(QStringLiteral("group-row-mute-switch")));
     QTRY_VERIFY(m_session->mutes.value(QStringLiteral("9:g1")));
     QVERIFY(m_panel->muted());
 }
 
 void TstGroupInfoPanel::sameAutoClearPeriodSendsNothing()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     QCOMPARE(m_panel->admin().retentionDays(), 7);
-    click(QStringLiteral("group-row-auto-clear"));
-    click(QStringLiteral("group-auto-clear-7"));
+    QVERIFY(click(QStringLiteral("group-row-auto-clear")));
+    QVERIFY(click(QStringLiteral("group-auto-clear-7")));
     QTest::qWait(50);
     QCOMPARE(count(24, 30), 0);
 }
@@ -479,21 +498,21 @@ void TstGroupInfoPanel::inviteOffersFriendsNotLoaded()
     // "m2" is on the first page; "f1" is not a member; with 45 members "x30" is
     // on a later page and still offered.
     m_session->roster.append(friendOf(QStringLiteral("x30"), QStringLiteral("Late")));
-    openPanel(QStringLiteral("u1"), false, 45);
-    click(QStringLiteral("group-invite"));
+    QVERIFY(openPanel(QStringLiteral("u1"), false, 45));
+    QVERIFY(click(QStringLiteral("group-invite")));
     QVERIFY(waitFor<QWidget>(QStringLiteral("group-invite-row-f1")));
     QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("group-invite-row-x30")));
     QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("group-invite-row-m2")));
     auto *invite = m_window->findChild<AppButton *>(QStringLiteral("group-invite-ok"));
     QVERIFY(!invite->isEnabled());
-    click(QStringLiteral("group-invite-check-x30"));
+    QVERIFY(click(QStringLiteral("group-invite-check-x30")));
     QTRY_VERIFY(invite->isEnabled());
     QCOMPARE(invite->labelText(), QStringLiteral("Invite (1)"));
     cleanup();
     init();
     // Every friend among the loaded rows: nothing to pick.
     m_session->roster = {friendOf(QStringLiteral("m2"), QStringLiteral("M2"))};
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     m_panel->edits().inviteMembers();
     QTRY_COMPARE(snack(), QStringLiteral("All friends are already in the group"));
     QVERIFY(!m_window->findChild<QWidget *>(QStringLiteral("group-invite-dialog")));
@@ -508,7 +527,7 @@ void TstGroupInfoPanel::memberNamesFollowTheRoster()
         QWidget *cell = m_panel->part(QStringLiteral("group-member-") + uid);
         return cell ? cell->accessibleName() : QString();
     };
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     // "m2" is a friend without a remark; "a2" is no friend.
     QCOMPARE(nameOf(QStringLiteral("m2")), QStringLiteral("M2"));
     QCOMPARE(nameOf(QStringLiteral("a2")), QStringLiteral("A2"));
@@ -587,21 +606,22 @@ void TstGroupInfoPanel::adminSearchWaitsAndDropsLateAnswers()
 
 void TstGroupInfoPanel::adminSwitchChangesOnlyOnDone()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     m_rest->onEnvelope(1016, 24, 32, ok("2"));
-    click(QStringLiteral("group-row-admins"));
-    click(QStringLiteral("group-admin-switch-m2"));
+    QVERIFY(click(QStringLiteral("group-row-admins")));
+    QVERIFY(click(QStringLiteral("group-admin-switch-m2")));
     QTRY_COMPARE(count(24, 32), 1);
     auto *dialog = waitFor<AdminSwitchDialog>(QStringLiteral("group-admins-dialog-body"));
     QVERIFY(dialog);
     QTRY_VERIFY(!dialog->busyUid());
     QVERIFY(!dialog->changed());
     m_rest->onEnvelope(1016, 24, 32, ok("1"));
-    click(QStringLiteral("group-admin-switch-m2"));
+    QVERIFY(click(QStringLiteral("group-admin-switch-m2")));
     QTRY_VERIFY(dialog->changed());
     // Closed without "Done": no message, no reload.
     const int loads = count(25, 8);
     auto *frame = waitFor<ProfileChromeDialogFrame>(QStringLiteral("group-admins-dialog"));
+    QVERIFY(frame);
     frame->closeDialog();
     QTest::qWait(100);
     QCOMPARE(count(25, 8), loads);
@@ -610,8 +630,8 @@ void TstGroupInfoPanel::adminSwitchChangesOnlyOnDone()
 
 void TstGroupInfoPanel::adminDialogOfALargeGroup()
 {
-    openPanel(QStringLiteral("u1"), false, 300);
-    click(QStringLiteral("group-row-admins"));
+    QVERIFY(openPanel(QStringLiteral("u1"), false, 300));
+    QVERIFY(click(QStringLiteral("group-row-admins")));
     auto *dialog = waitFor<AdminSwitchDialog>(QStringLiteral("group-admins-dialog-body"));
     QVERIFY(dialog);
     QCOMPARE(dialog->base().size(), 199); // the first 200 without the owner
@@ -629,7 +649,7 @@ void TstGroupInfoPanel::adminDialogOfALargeGroup()
 // so the message is seen in the chat.
 void TstGroupInfoPanel::sharedItemsOpenOverTheDialog()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     std::optional<GroupShareRequest> opened;
     QStringList located;
     QCoro::Task<void> shown = showGroupInfoDialog(
@@ -661,7 +681,7 @@ QV_TEST_MAIN(TstGroupInfoPanel)
 // no stop. Enter and Space act on a row as a click does.
 void TstGroupInfoPanel::tabShowsARingOnEveryStop()
 {
-    openPanel(QStringLiteral("u1"));
+    QVERIFY(openPanel(QStringLiteral("u1")));
     m_panel->setEditMode(true);
     QVERIFY(waitRemovable(QStringLiteral("m2")));
     m_window->activateWindow();
@@ -697,7 +717,8 @@ void TstGroupInfoPanel::tabShowsARingOnEveryStop()
         QVERIFY(row);
         row->setFocus(Qt::TabFocusReason);
         QTest::keyClick(row, key);
-        answerPrompt(key == Qt::Key_Return ? QStringLiteral("Crew") : QStringLiteral("Band"));
+        // The prompt this key opened, not the earlier one while it closes.
+        QVERIFY(answerPrompt(key == Qt::Key_Return ? QStringLiteral("Crew") : QStringLiteral("Band")));
         ++renames;
         QTRY_COMPARE(count(24, 8), renames);
     }

@@ -31,7 +31,7 @@ inline void oneRound(int waitMs)
 // Runs the event loop one round at a time until `done()` holds (true), or
 // `boundMs` passed (false).
 template <class Done>
-bool waitEachRound(Done done, int boundMs = 30000)
+[[nodiscard]] bool waitEachRound(Done done, int boundMs = 30000)
 {
     const QDeadlineTimer deadline(boundMs);
     while (!done()) {
@@ -46,7 +46,7 @@ bool waitEachRound(Done done, int boundMs = 30000)
 // rounds in a row (true), or `boundMs` passed (false): what posted events had
 // still to do (layout passes, placements queued by them) is done.
 template <class Look>
-bool settle(Look look, int quietRounds = 5, int boundMs = 30000)
+[[nodiscard]] bool settle(Look look, int quietRounds = 5, int boundMs = 30000)
 {
     const QDeadlineTimer deadline(boundMs);
     auto last = look();

@@ -49,12 +49,18 @@ Run amrtool(const QStringList &args)
 {
     QProcess p;
     p.start(qEnvironmentVariable("AMRTOOL_PATH"), args);
-    p.waitForFinished(60000);
+    const bool ended = p.waitForFinished(60000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
     const QByteArray out = p.readAllStandardOutput();
-    // Its status is what the cases check; a report or a signal fails any of them.
-    qv::test::failOnChildFaults({qv::test::childFault(QStringLiteral("amrtool"), qv::test::ChildEnd::of(p, 0, true),
-                                                      p.readAllStandardError() + out)});
-    return {p.exitCode(), QString::fromUtf8(out).trimmed()};
+    // Its status is what the cases check; a report or a signal fails any of
+    // them. It ends by itself: one still running after the bound hangs.
+    qv::test::failOnChildFaults({qv::test::childFault(
+        QStringLiteral("amrtool"), ended ? qv::test::ChildEnd::of(p, 0, true) : qv::test::ChildEnd::hung(p, 60000, true),
+        p.readAllStandardError() + out)});
+    return {ended ? p.exitCode() : -1, QString::fromUtf8(out).trimmed()};
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/app_config.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -101,8 +102,10 @@ private slots:
                              Json{{"code", qv::json::utf8(code)}, {"code_verifier", qv::json::utf8(v)},
                                   {"client_id", qv::json::utf8(notes->clientId)}})));
             QSignalSpy done(reply, &QNetworkReply::finished);
-            done.wait(5000);
+            const bool answered = done.wait(5000);
             reply->deleteLater();
+            if (!qv::test::waitedFor(answered, QStringLiteral("the answer to the token exchange")))
+                return -1;
             return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         };
         QCOMPARE(exchange(QStringLiteral("wrong-verifier")), 400);

@@ -22,6 +22,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_storage.h"
 #include "testutil/program_usage.h"
+#include "testutil/waited_for.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -104,10 +105,12 @@ QString TstDevserverDelivery::startReceiver(QProcess &receiver, const QString &p
     receiver.start(QCoreApplication::applicationFilePath(),
                    {QStringLiteral("--receiver"), profile, QStringLiteral("rita@example.org"), m_service});
     QByteArray out;
-    QTest::qWaitFor([&]() {
+    const bool said = QTest::qWaitFor([&]() {
         out += receiver.readAllStandardOutput();
         return out.contains('\n') || receiver.state() == QProcess::NotRunning;
     }, 30000);
+    if (!qv::test::waitedFor(said, QStringLiteral("the receiver's first line (or its end)")))
+        return {};
     const QByteArray line = out.left(out.indexOf('\n')).trimmed();
     if (!line.startsWith("ready ")) {
         qWarning() << "receiver did not get ready:" << out << receiver.readAllStandardError().right(2000);

@@ -97,7 +97,9 @@ private slots:
     }
 
     // A perl process stands in for the node (a program, not a script that
-    // starts another): what counts is its command line.
+    // starts another): what counts is its command line. The started signal
+    // comes before the new program's arguments are in place, so the test asks
+    // only once the stand-in says it runs.
     void endsOnlyTheNodeOfItsState()
     {
         QFETCH(QString, dumpsInto);
@@ -111,9 +113,12 @@ private slots:
         if (!dumpsInto.isEmpty()) {
             const QString dump = dumpsInto == QLatin1String("own") ? files.dumpFile()
                                                                    : dir.filePath(QStringLiteral("other.json.dump"));
-            process.start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-e"), QStringLiteral("sleep 60"), QStringLiteral("--"),
-                                                            QStringLiteral("--dump-state"), dump});
-            QVERIFY(process.waitForStarted());
+            process.start(QStringLiteral("/usr/bin/perl"), {QStringLiteral("-e"), QStringLiteral("$| = 1; print qq(running\\n); sleep 60"),
+                                                            QStringLiteral("--"), QStringLiteral("--dump-state"), dump});
+            QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+            while (!process.canReadLine() && process.waitForReadyRead(10000)) {
+            }
+            QVERIFY2(process.readLine() == "running\n", "the stand-in says it runs");
             pid = process.processId();
             files.recordNode(pid);
         }
@@ -131,7 +136,7 @@ private slots:
         QVERIFY(!QFile::exists(files.pidFile()));
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            process.waitForFinished();
+            QVERIFY2(process.waitForFinished(), "the stand-in ended once killed");
         }
     }
 };

@@ -1,6 +1,7 @@
 #include "app/im/im_codes.h"
 #include "fakes/fake_im_server.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 #include "tools/devserver/dev_server.h"
 
 #include <QDateTime>
@@ -42,8 +43,9 @@ private:
     };
     std::unique_ptr<Link> connectLink();
     static void sendPacket(Link &link, const Json &packet);
-    bool waitFor(Link &link, const std::function<bool(const Json &)> &match, int ms = 3000);
-    // Logs `uid` in with `token`; the login answer's code (-1: none).
+    [[nodiscard]] bool waitFor(Link &link, const std::function<bool(const Json &)> &match, int ms = 3000);
+    // Logs `uid` in with `token`; the login answer's code (-1: none came, and
+    // the test failed there).
     int login(Link &link, const QString &uid, const QString &token);
     QString tokenOf(const QString &uid);
     static Json chat(const QString &from, const QString &to, const QString &text, bool group = false);
@@ -117,12 +119,14 @@ int TstDevserver::login(Link &link, const QString &uid, const QString &token)
                     {"firstLoginTime", 0}};
     sendPacket(link, FakeImServer::makePacket(0, qv::json::dumpText(info), uid, QStringLiteral("0")));
     int code = -1;
-    waitFor(link, [&](const Json &p) {
+    const bool answered = waitFor(link, [&](const Json &p) {
         if (p.value("type", -1) != 50)
             return false;
         code = int(qv::json::integer(qv::json::parseObject(qv::json::text(p, {"dataContent"})).value_or(Json()), {"code"}, -1));
         return true;
     });
+    if (!qv::test::waitedFor(answered, QStringLiteral("the answer to the login of \"%1\"").arg(uid)))
+        return -1;
     return code;
 }
 

@@ -868,7 +868,7 @@ private slots:
                 QTest::qWait(200);
         }
         process.terminate();
-        process.waitForFinished(5000);
+        QVERIFY2(process.waitForFinished(5000), "anvil ended when asked to");
         QVERIFY(saved);
         QCOMPARE(f.db().networks().oneNetWorkByChain(QStringLiteral("evm"), QStringLiteral("31337")).value()->rpcUrl, url);
     }

@@ -360,7 +360,7 @@ private slots:
         }
         QCOMPARE(balance, QStringLiteral("1000000"));
         node.terminate();
-        node.waitForFinished(3000);
+        QVERIFY2(node.waitForFinished(3000), "anvil ended when asked to");
     }
 };
 

@@ -55,12 +55,15 @@ Run walletcli(const QStringList &args, const QByteArray &input = {})
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
-    if (!process.waitForStarted())
+    if (!qv::test::waitedFor(process.waitForStarted(), QStringLiteral("walletcli to start")))
         return {};
     process.write(input);
     process.closeWriteChannel();
-    if (!finished.wait(120000))
+    if (!qv::test::waitedFor(finished.wait(120000), QStringLiteral("walletcli %1 to end").arg(args.join(u' ')))) {
         process.kill();
+        process.waitForFinished();
+        return {};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
 }

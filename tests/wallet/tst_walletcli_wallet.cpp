@@ -47,12 +47,15 @@ private:
         process.setChildProcessModifier([] { ::setsid(); });
         QSignalSpy finished(&process, &QProcess::finished);
         process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
-        if (!process.waitForStarted())
+        if (!qv::test::waitedFor(process.waitForStarted(), QStringLiteral("walletcli to start")))
             return {};
         process.write(input);
         process.closeWriteChannel();
-        if (!finished.wait(60000))
+        if (!qv::test::waitedFor(finished.wait(60000), QStringLiteral("walletcli %1 to end").arg(args.join(u' ')))) {
             process.kill();
+            process.waitForFinished();
+            return {};
+        }
         Run run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 process.readAllStandardOutput(), process.readAllStandardError()};
         return run;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testutil/waited_for.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -8,8 +10,9 @@
 
 namespace qv::test {
 
-// What one walletcli run left: exit status (-1 when it crashed or never
-// started), standard output and standard error.
+// What one walletcli run left: exit status (-1 when it crashed, never
+// started or never ended: the test failed there), standard output and
+// standard error.
 struct WalletCliRun
 {
     int status = -1;
@@ -24,11 +27,15 @@ inline WalletCliRun runWalletCli(const QStringList &args, const QByteArray &inpu
 {
     QProcess process;
     process.start(qEnvironmentVariable("QV_WALLETCLI_PATH"), args);
-    if (!process.waitForStarted())
+    if (!waitedFor(process.waitForStarted(), QStringLiteral("walletcli to start")))
         return {};
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(timeoutMs);
+    if (!waitedFor(process.waitForFinished(timeoutMs), QStringLiteral("walletcli %1 to end").arg(args.join(u' ')))) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
 }

@@ -39,6 +39,7 @@
 #include "web3/typed_data_requests.h"
 #include "testutil/port_block.h"
 #include "testutil/program_usage.h"
+#include "testutil/waited_for.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -261,10 +262,13 @@ public:
 
     qv::webview::WebView *webView() const { return m_view->webView(); }
 
-    // The page's report of `step` (waited for); an empty object when none came.
+    // The page's report of `step` (waited for); an empty object when none
+    // came (the test failed there).
     QJsonObject waitFor(const QString &step)
     {
-        (void)QTest::qWaitFor([&] { return m_reports.contains(step); }, kPageWaitMs);
+        const bool came = QTest::qWaitFor([&] { return m_reports.contains(step); }, kPageWaitMs);
+        if (!qv::test::waitedFor(came, QStringLiteral("the page's report of \"%1\"").arg(step)))
+            return {};
         return m_reports.take(step);
     }
 
@@ -276,13 +280,16 @@ public:
         return waitFor(step);
     }
 
-    // Evaluates `script` and waits for its value.
+    // Evaluates `script` and waits for its value (invalid when none came: the
+    // test failed there).
     QVariant evaluate(const QString &script)
     {
         std::optional<QVariant> value;
         webView()->runScript(script, [&value](const QVariant &v) { value = v; });
-        (void)QTest::qWaitFor([&] { return value.has_value(); }, kPageWaitMs);
-        return value.value_or(QVariant());
+        if (!qv::test::waitedFor(QTest::qWaitFor([&] { return value.has_value(); }, kPageWaitMs),
+                                 QStringLiteral("the value of a script in the page")))
+            return {};
+        return *value;
     }
 
 private:
@@ -359,14 +366,16 @@ private:
     }
 
     // The transaction `hash` as the page's node reports it once it knows it
-    // (empty if it never did within the page wait).
+    // (empty if it never did within the page wait: the test failed there).
     static QJsonObject minedTransaction(DappView &page, const QString &hash)
     {
         const QString lookup = QStringLiteral("{method: 'eth_getTransactionByHash', params: [%1]}").arg(quoted(hash));
         QJsonObject tx;
-        QTest::qWaitFor(
+        const bool known = QTest::qWaitFor(
             [&] { return !(tx = page.run(QStringLiteral("request"), lookup).value(QLatin1String("value")).toObject()).isEmpty(); },
             kPageWaitMs);
+        if (!qv::test::waitedFor(known, QStringLiteral("the node to know transaction %1").arg(hash)))
+            return {};
         return tx;
     }
 
