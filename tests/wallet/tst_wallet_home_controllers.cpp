@@ -13,6 +13,7 @@
 #include "platform/app_links.h"
 #include "testutil/port_block.h"
 #include "testutil/test_main.h"
+#include "testutil/waited_for.h"
 #include "wallet_core_fixture.h"
 
 #include <memory>
@@ -59,6 +60,26 @@ private:
         deps.auth = &m_core->auth;
         deps.bus = &m_core->kit.eventBus();
         return deps;
+    }
+
+    // A controller whose nodes all answer the speed test, refreshing only when
+    // a test asks, reading `clock` when given; started, with its first check
+    // of the pending rows done (null when that check never came).
+    std::unique_ptr<MyAssetsController> startedPendingCheck(const qint64 *clock = nullptr)
+    {
+        auto assets = std::make_unique<MyAssetsController>(assetDeps());
+        assets->refreshInterval = std::chrono::hours(1); // only the start's check and the test's
+        if (clock)
+            assets->nowMs = [clock] { return *clock; };
+        assets->nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
+            co_return NodeSpeedResult{url, 1, 1, true};
+        };
+        QSignalSpy checked(assets.get(), &MyAssetsController::pendingChecked);
+        assets->onInit();
+        if (!qv::test::waitedFor(QTest::qWaitFor([&checked] { return !checked.isEmpty(); }),
+                                 QStringLiteral("the first check of the pending rows")))
+            return nullptr;
+        return assets;
     }
 
     void addBalanceRow(const QString &token, const QString &symbol, qint64 decimals, std::optional<double> price)
@@ -355,15 +376,9 @@ private slots:
         m_node->latestNonce = minedNonce;
 
         qint64 clock = 1'700'000'000'000;
-        MyAssetsController assets(assetDeps());
-        assets.refreshInterval = std::chrono::hours(1); // only the start's check and this test's
-        assets.nowMs = [&clock] { return clock; };
-        assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
-            co_return NodeSpeedResult{url, 1, 1, true};
-        };
-        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
-        assets.onInit();
-        QTRY_VERIFY(!checked.isEmpty());
+        const std::unique_ptr<MyAssetsController> started = startedPendingCheck(&clock);
+        QVERIFY(started);
+        MyAssetsController &assets = *started;
 
         clock += afterMs;
         if (second == u"down")
@@ -397,15 +412,9 @@ private slots:
         addPending(hash, 4);
         m_node->latestNonce = QStringLiteral("4");
         qint64 clock = 1'700'000'000'000;
-        MyAssetsController assets(assetDeps());
-        assets.refreshInterval = std::chrono::hours(1);
-        assets.nowMs = [&clock] { return clock; };
-        assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
-            co_return NodeSpeedResult{url, 1, 1, true};
-        };
-        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
-        assets.onInit();
-        QTRY_VERIFY(!checked.isEmpty());
+        const std::unique_ptr<MyAssetsController> started = startedPendingCheck(&clock);
+        QVERIFY(started);
+        MyAssetsController &assets = *started;
         clock += PendingCheckTimes::kUnknownFor.count();
         QCOMPARE(await(assets.checkPendingTransfers()), 1);
         QVERIFY(notSentOf(hash));
@@ -461,14 +470,9 @@ private slots:
         QVERIFY(await(node.getBlockInfoByHash(mined)));
         QVERIFY(m_core->db().networks().updateNetworkRpc(kEvm, kChain, rpcUrl));
 
-        MyAssetsController assets(assetDeps());
-        assets.refreshInterval = std::chrono::hours(1);
-        assets.nodeTester = [](QString url) -> QCoro::Task<NodeSpeedResult> {
-            co_return NodeSpeedResult{url, 1, 1, true};
-        };
-        QSignalSpy checked(&assets, &MyAssetsController::pendingChecked);
-        assets.onInit();
-        QTRY_VERIFY(!checked.isEmpty());
+        const std::unique_ptr<MyAssetsController> started = startedPendingCheck();
+        QVERIFY(started);
+        MyAssetsController &assets = *started;
         QCOMPARE(statusOf(replaced), std::optional<qint64>(-2));
         QVERIFY(notSentOf(replaced));
         assets.onClose();
