@@ -85,6 +85,17 @@ Transaction txRow(int n, const QString &type, const QString &from, const QString
     return t;
 }
 
+// A sent transfer the chain will never mine: failed, marked not sent.
+Transaction notSentRow()
+{
+    Transaction t = txRow(7, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("0.01"), -2,
+                          QStringLiteral("ETH"));
+    t.blockNumber = QStringLiteral("0");
+    t.transactionFee = QString();
+    t.confirmed = QString(kNotSentMark);
+    return t;
+}
+
 QList<Transaction> mixedRows()
 {
     return {txRow(1, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("0.5"), -1, QStringLiteral("ETH")),
@@ -93,7 +104,8 @@ QList<Transaction> mixedRows()
             txRow(4, QStringLiteral("native"), kShotsWalletTransferMe, kShotsWalletTransferPeer, QStringLiteral("3"), -2, QStringLiteral("ETH")),
             // A contract call that paid coin: "Execute contract", no amount.
             txRow(5, QStringLiteral("contract"), kShotsWalletTransferMe, kToken, QStringLiteral("0.25"), 0, QStringLiteral("ETH")),
-            txRow(6, QStringLiteral("erc20"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("42"), 0, QStringLiteral("unknown"))};
+            txRow(6, QStringLiteral("erc20"), kShotsWalletTransferPeer, kShotsWalletTransferMe, QStringLiteral("42"), 0, QStringLiteral("unknown")),
+            notSentRow()};
 }
 
 WalletHost *shotsWalletTransferStartedHost(ShotContext &ctx, QObject *owner, const QString &name, bool withRows)
@@ -299,6 +311,12 @@ QV_UISHOT(wallet_detail_failed, 1000, 760)
 {
     return staged(ctx, QStringLiteral("detail3"), false,
                   [](WalletHost *host) { return detailPage(host, mixedRows().at(3), TransactionUIType::transfer); });
+}
+
+QV_UISHOT(wallet_detail_not_sent, 1000, 760)
+{
+    return staged(ctx, QStringLiteral("detail5"), false,
+                  [](WalletHost *host) { return detailPage(host, notSentRow(), TransactionUIType::transfer); });
 }
 
 QV_UISHOT(wallet_detail_contract, 1000, 760)
