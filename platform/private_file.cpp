@@ -1,5 +1,6 @@
 #include "platform/private_file.h"
 
+#include "platform/file_handle.h"
 #include "platform/log.h"
 
 #include <QDir>
@@ -28,52 +29,19 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// A file descriptor closed with its owner.
-class Handle
-{
-public:
-    Handle() = default;
-    explicit Handle(int fd) : m_fd(fd) {}
-    Handle(Handle &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Handle &operator=(Handle &&other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    Handle(const Handle &) = delete;
-    Handle &operator=(const Handle &) = delete;
-    ~Handle() { reset(); }
-
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 // A folder only this user can enter, held open: the files go in through the
 // handle, so a link or another folder put at its name meanwhile gets nothing.
 struct HeldFolder
 {
     QString path;
-    Handle handle;
+    FileHandle handle;
 };
 
 // What stands at a folder's path, judged on a handle opened without following
 // a link: held when it is a folder only this user can enter, else why not.
 struct FolderCheck
 {
-    Handle handle; // valid when private
+    FileHandle handle; // valid when private
     QString why;   // empty when private
 };
 
@@ -96,14 +64,14 @@ QString describeUnopened(const QByteArray &native)
 // which it is open to others) and judges what stands there without changing it.
 FolderCheck checkFolder(const QString &path)
 {
-    const auto refused = [](const QString &why) { return FolderCheck{Handle(), why}; };
+    const auto refused = [](const QString &why) { return FolderCheck{FileHandle(), why}; };
     const QString parent = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(parent))
         return refused(QStringLiteral("cannot make ") + parent);
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return refused(systemError());
-    Handle folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    FileHandle folder(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!folder.valid())
         return refused(describeUnopened(native));
     struct stat st {};
@@ -240,9 +208,9 @@ QString writeNewPrivateFile(const QString &usual, const QString &fileName, const
     // A name already taken there (a copy made in the same millisecond) is
     // left alone: the file gets a number before its extension.
     QString chosen = fileName;
-    Handle file;
+    FileHandle file;
     for (int n = 1; n <= kMaxNumbered; ++n) {
-        file = Handle(::openat(folder.handle.fd(), QFile::encodeName(chosen).constData(),
+        file = FileHandle(::openat(folder.handle.fd(), QFile::encodeName(chosen).constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (file.valid() || errno != EEXIST || n == kMaxNumbered)
             break;
@@ -279,7 +247,7 @@ bool openOwnFile(QFile &file, const QString &path)
     const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     if (!isPlainName(info.fileName()))
         return false;
-    const Handle folder(::open(QFile::encodeName(info.path()).constData(),
+    const FileHandle folder(::open(QFile::encodeName(info.path()).constData(),
                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!folder.valid())
         return false;
@@ -288,7 +256,7 @@ bool openOwnFile(QFile &file, const QString &path)
         || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return false;
     // Not blocking on a FIFO: whatever is no regular file is refused below.
-    Handle opened(::openat(folder.fd(), QFile::encodeName(info.fileName()).constData(),
+    FileHandle opened(::openat(folder.fd(), QFile::encodeName(info.fileName()).constData(),
                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!opened.valid() || ::fstat(opened.fd(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
         return false;

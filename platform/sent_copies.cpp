@@ -1,5 +1,6 @@
 #include "platform/sent_copies.h"
 
+#include "platform/file_handle.h"
 #include "platform/private_file.h"
 #include "platform/user_folders.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,26 +15,6 @@
 namespace qv {
 
 namespace {
-
-// A file descriptor closed with its owner.
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
 
 // The path as the readers name it: absolute, without "." or "..".
 QString cleanAbsolute(const QString &path)
@@ -93,13 +73,13 @@ bool openLocalFile(QFile &file, const QString &path)
         return openOwnFile(file, path);
     // Judged and opened through one handle of the folder, so that what was
     // judged is what is read.
-    const Descriptor folder(::open(QFile::encodeName(info.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileHandle folder(::open(QFile::encodeName(info.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st {};
     if (!folder.valid() || ::fstat(folder.fd(), &st) != 0)
         return false;
     if (othersCanWrite(st))
         return openOwnFile(file, path);
-    Descriptor opened(::openat(folder.fd(), QFile::encodeName(info.fileName()).constData(),
+    FileHandle opened(::openat(folder.fd(), QFile::encodeName(info.fileName()).constData(),
                                O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!opened.valid() || ::fstat(opened.fd(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;

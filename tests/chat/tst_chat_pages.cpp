@@ -9,11 +9,11 @@
 #include "app/media/media_cache.h"
 #include "app/media/media_url_helper.h"
 #include "app/ui/app_snack_bar.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
 #include <QLabel>
 
-#include <QBuffer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -82,17 +82,6 @@ QString writeQrPicture(const QTemporaryDir &dir, const QString &name, const QByt
     const QString path = dir.filePath(name);
     img.save(path);
     return path;
-}
-
-QByteArray pngOf(QSize size, QColor colour)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage img(size, QImage::Format_RGB32);
-    img.fill(colour);
-    img.save(&buffer, "PNG");
-    return png;
 }
 
 // Runs the editor flow into `out` (a coroutine with value parameters: a
@@ -266,7 +255,7 @@ private slots:
 
     void editorSendAndCancel()
     {
-        const QByteArray png = pngOf(QSize(200, 100), Qt::white);
+        const QByteArray png = qv::test::pngBytes(Qt::white, QSize(200, 100));
         QWidget window;
         window.resize(900, 700);
         std::optional<std::optional<QByteArray>> sent;
@@ -300,7 +289,7 @@ private slots:
 
     void editorCaption()
     {
-        ChatImageEditPage page(pngOf(QSize(400, 300), Qt::black));
+        ChatImageEditPage page(qv::test::pngBytes(Qt::black, QSize(400, 300)));
         page.stampCaption("   ");
         QVERIFY(!page.isBusy());
         QVERIFY(page.state().undoStack().isEmpty());
@@ -331,7 +320,7 @@ private slots:
         }
         {
             const QString caption = QString::fromUtf8("a caption long enough for the heap");
-            ChatImageEditPage page(pngOf(QSize(300, 200), Qt::gray));
+            ChatImageEditPage page(qv::test::pngBytes(Qt::gray, QSize(300, 200)));
             page.stampCaption(caption);
             QTRY_VERIFY(!page.isBusy());
             QCOMPARE(page.state().undoStack().size(), 1);

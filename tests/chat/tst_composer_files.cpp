@@ -2,9 +2,9 @@
 #include "platform/log.h"
 #include "platform/private_file.h"
 #include "testutil/file_mode.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
@@ -42,12 +42,7 @@ private Q_SLOTS:
 void TstComposerFiles::readAndEncode()
 {
     QTemporaryDir dir;
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = qv::test::pngBytes(Qt::red, QSize(40, 30));
     const QString path = dir.filePath(QStringLiteral("p.png"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));

@@ -20,9 +20,9 @@
 #include "app/ui/theme_look.h"
 #include "app/webview/dapp_launcher.h"
 #include "platform/host_window.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QScopeGuard>
 #include <QFile>
 #include <QSignalSpy>
@@ -58,16 +58,7 @@ QString albumOf(int n)
     return ImageAlbum::encode(items);
 }
 
-QByteArray png(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using qv::test::pngBytes;
 
 class SilentVoicePlayer : public VoicePlayer
 {
@@ -468,9 +459,11 @@ private slots:
         static int counter = 0;
         const QString name = QStringLiteral("pic%1.jpg").arg(++counter);
         if (thumb)
-            QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe, true), png(400, 100)));
+            QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe, true),
+                                   pngBytes(Qt::darkCyan, QSize(400, 100))));
         if (full)
-            QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe), png(50, 80)));
+            QVERIFY(m_images->seed(MediaUrlHelper::imageDownloadUrl(name, kMe),
+                                   pngBytes(Qt::darkCyan, QSize(50, 80))));
         MessageBubble bubble(message(MessageType::Image, name), kMe, QStringLiteral("tok"), m_page);
         auto *body = bubble.findChild<PictureBody *>();
         QCOMPARE(body->boxSize(), QSize(200, 200));

@@ -4,9 +4,9 @@
 #include "app/social/profile/avatar_crop_math.h"
 #include "app/ui/app_button.h"
 #include "app/ui/theme_look.h"
+#include "testutil/png_bytes.h"
 #include "testutil/test_main.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QTest>
@@ -19,16 +19,7 @@ namespace M = AvatarCropMath;
 
 namespace {
 
-QByteArray png(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+using qv::test::pngBytes;
 
 } // namespace
 
@@ -103,8 +94,8 @@ void TstAvatarCrop::cut_data()
 {
     QTest::addColumn<QVariantMap>("request");
     QTest::addColumn<QSize>("size"); // empty: none
-    const QByteArray big = png(2000, 2000);
-    const QByteArray wide = png(1000, 500);
+    const QByteArray big = pngBytes(Qt::darkCyan, QSize(2000, 2000));
+    const QByteArray wide = pngBytes(Qt::darkCyan, QSize(1000, 500));
     QTest::newRow("2000 square resized to 640") << QVariantMap{{"raw", big}, {"x", 0}, {"y", 0}, {"width", 2000}, {"height", 2000}}
                                                 << QSize(640, 640);
     QTest::newRow("exactly 640 kept") << QVariantMap{{"raw", big}, {"x", 10}, {"y", 10}, {"width", 640}, {"height", 640}}
@@ -164,7 +155,7 @@ void TstAvatarCrop::undecodableBytesDisableDone()
     QVERIFY(!broken.view());
     QVERIFY(!broken.doneButton()->isEnabled());
     QVERIFY(broken.cancelButton()->isEnabled());
-    AvatarCropDialog fine(png(10, 20));
+    AvatarCropDialog fine(pngBytes(Qt::darkCyan, QSize(10, 20)));
     QVERIFY(!fine.hasError());
     QVERIFY(fine.doneButton()->isEnabled());
     QCOMPARE(fine.view()->imageWidth(), 10);

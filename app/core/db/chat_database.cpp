@@ -458,12 +458,18 @@ QCoro::Task<DbStatus> ChatDatabase::setSendFailed(QString fingerprint, bool fail
     if (!m_file.isOpen())
         co_return DbStatus::failure(notInitializedError());
     Batch batch(*this);
-    DbStatus status = run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
-    if (status)
-        status = run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
+    DbStatus status = markFailed(fingerprint);
     if (status && !batch.commit())
         status = m_file.sqlError();
     co_return status;
+}
+
+DbStatus ChatDatabase::markFailed(const QString &fingerprint)
+{
+    const DbStatus failed = run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
+    if (!failed)
+        return failed;
+    return run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
 }
 
 DbResult<QSet<QString>> ChatDatabase::fingerprintsOf(std::string_view sql)
@@ -508,10 +514,7 @@ QCoro::Task<DbStatus> ChatDatabase::failUnacknowledgedSends(QSet<QString> inFlig
     for (const QString &fingerprint : marked.value()) {
         if (inFlight.contains(fingerprint))
             continue;
-        DbStatus status = run("INSERT OR IGNORE INTO qv_failed_sends (fingerprint) VALUES (?)", fingerprint);
-        if (status)
-            status = run("DELETE FROM qv_unacknowledged_sends WHERE fingerprint = ?", fingerprint);
-        if (!status)
+        if (const DbStatus status = markFailed(fingerprint); !status)
             co_return status;
     }
     if (!batch.commit())

@@ -135,6 +135,9 @@ private:
     DbStatus run(std::string_view sql, const Args &...args);
     template <typename... Args>
     DbResult<QList<ChatMessage>> queryMessages(std::string_view sql, const Args &...args);
+    // Marks the outgoing message failed and ends its unacknowledged mark (the
+    // caller holds the transaction).
+    DbStatus markFailed(const QString &fingerprint);
     // The first column of every row of `sql` (no parameters).
     DbResult<QSet<QString>> fingerprintsOf(std::string_view sql);
     // Rows with their `stored_order` column (the rowid).

@@ -6,15 +6,6 @@ namespace qv::wallet {
 
 using namespace walletsql;
 
-namespace {
-
-SqlValue sqlOptInt(const OptInt &v)
-{
-    return v ? SqlValue(*v) : SqlValue(nullptr);
-}
-
-} // namespace
-
 QList<std::string> TransferWatchStore::createStatements()
 {
     return {rowcodec::createStatement<TransferWatch>(),
@@ -33,8 +24,9 @@ Status TransferWatchStore::save(const TransferWatch &row)
                      "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(chain_type, chainid, hash) DO UPDATE "
                      "SET nonce = excluded.nonce, unknown_since = excluded.unknown_since, not_sent_at = "
                      "excluded.not_sent_at, updated_at = excluded.updated_at",
-                     {sqlText(row.chainType), sqlText(row.chainid), sqlText(row.hash.toLower()), sqlOptInt(row.nonce),
-                      sqlOptInt(row.unknownSince), sqlOptInt(row.notSentAt), sqlInt(nowMs())});
+                     {sqlText(row.chainType), sqlText(row.chainid), sqlText(row.hash.toLower()),
+                      rowcodec::toSql(row.nonce), rowcodec::toSql(row.unknownSince), rowcodec::toSql(row.notSentAt),
+                      sqlInt(nowMs())});
 }
 
 Status TransferWatchStore::remove(const QString &chainType, const QString &chainid, const QString &hash)
