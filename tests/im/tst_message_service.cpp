@@ -128,7 +128,9 @@ private slots:
         QVERIFY(!ms().uploadFailedOf(fileFp));
         if (ending == Taken) {
             QTRY_VERIFY(unacknowledged().isEmpty());
-            QTest::qWait(qos.checkPeriod * 4);
+            // Out of the resend queue: nothing is left that could give them up.
+            QVERIFY(!ImClient::instance().awaitsAcknowledgement(text->fingerprint));
+            QVERIFY(!ImClient::instance().awaitsAcknowledgement(fileFp));
             QVERIFY(!ms().uploadFailedOf(text->fingerprint));
             QVERIFY(!ms().uploadFailedOf(fileFp));
             return;
