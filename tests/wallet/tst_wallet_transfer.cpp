@@ -607,10 +607,11 @@ private slots:
         QCOMPARE(pendingRows().size(), sends ? 1 : 0);
     }
 
-    // "Transfer Successful" only once the receipt says so, with the pending
-    // record the history then settles; a receipt of a failed transaction is
-    // "Failed to send transaction" and no record; no receipt within the wait
-    // is said to be pending (it may still be mined), with its record.
+    // "Transfer Successful" only once the receipt says so; a receipt of a
+    // failed transaction is "Failed to send transaction"; no receipt within
+    // the wait is said to be pending (it may still be mined). Each keeps the
+    // pending record written when the node took it, which the history then
+    // settles from the receipt.
     void successOnlyAfterTheReceipt_data()
     {
         QTest::addColumn<int>("receiptAfterPolls"); // -1: never
@@ -639,13 +640,15 @@ private slots:
         QCOMPARE(sent.hash.has_value(), hash);
         QCOMPARE(noticeText(sent.notice, m_core->kit.l10n()), notice);
         QVERIFY(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() > qMax(receiptAfterPolls, 0));
-        QCOMPARE(pendingRows().size(), hash ? 1 : 0);
+        QCOMPARE(m_node->callsOf(QStringLiteral("eth_sendRawTransaction")).size(), 1);
+        QCOMPARE(pendingRows().size(), 1);
         if (hash)
             QCOMPARE(pendingRows().first().uniqKey->toLower(), pendingKey(kTo, *sent.hash, QString(), QStringLiteral("0.25")));
     }
 
     // While the node holds the receipt the send is still running: no message
-    // and no record yet; the success comes with the receipt.
+    // yet, but the record of the transfer the node took is already stored (the
+    // program may end during the wait); the success comes with the receipt.
     void sendWaitsForAHeldReceipt()
     {
         m_node->receiptAfterPolls = -1;
@@ -659,7 +662,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_node->callsOf(QStringLiteral("eth_getTransactionReceipt")).size() >= 3, 30000);
         QVERIFY(!sent);
         QVERIFY(c->isSending());
-        QVERIFY(pendingRows().isEmpty());
+        QCOMPARE(pendingRows().size(), 1);
         m_node->receiptAfterPolls = 0;
         QTRY_VERIFY_WITH_TIMEOUT(sent.has_value(), 30000);
         QVERIFY(sent->hash);

@@ -40,6 +40,10 @@ struct SubmitHooks
     // The most the transaction may cost in fees (fee cap or gas price × gas
     // limit, in wei); a tier or a fee raise above it is not signed. None: no limit.
     std::optional<BigInt> maxFeeWei;
+    // The node took the signed transaction: its hash and the nonce it was
+    // signed with, told before any wait for its receipt, so that a record of
+    // it can outlast the program whatever that wait comes to.
+    std::function<void(const QString &hash, std::optional<qint64> nonce)> broadcast;
 };
 
 // How a broadcast transaction stands when the submission returns.

@@ -296,6 +296,11 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
     if (hash.isEmpty()) {
         co_return failed(hooks, QStringLiteral("Send transaction failed. no hash"));
     }
+    std::optional<qint64> signedNonce;
+    if (tx.nonce <= std::numeric_limits<qint64>::max())
+        signedNonce = tx.nonce.convert_to<qint64>();
+    if (hooks.broadcast)
+        hooks.broadcast(hash, signedNonce);
 
     // 6. What came back: the receipt of the signed hash only.
     SubmitOutcome outcome;
@@ -323,8 +328,7 @@ QCoro::Task<SubmitResult> EvmService::submitAndWatchTransaction(QString from, Ga
         }
         outcome = SubmitOutcome{hash, SubmitState::confirmed, std::nullopt};
     }
-    if (tx.nonce <= std::numeric_limits<qint64>::max())
-        outcome.nonce = tx.nonce.convert_to<qint64>();
+    outcome.nonce = signedNonce;
 
     // 7. Analytics, and done.
     Json event = Json::object();

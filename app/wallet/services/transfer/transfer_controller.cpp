@@ -464,6 +464,17 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     }
     // Nothing above the chosen tier (and its raises on "underpriced") is signed.
     hooks.maxFeeWei = EvmService::maxFeeAfterRaises(gas);
+    // 5. The pending record, written as soon as the node took the
+    //    transaction (also when the page has gone meanwhile): the wait for its
+    //    receipt may end with the program, and a transfer that went must not
+    //    be missing from the history, inviting a second one.
+    bool recorded = false;
+    hooks.broadcast = [&recorded, data, bus, account, recipient, amountText, token](const QString &hash,
+                                                                                   std::optional<qint64> nonce) {
+        recorded = true;
+        saveSentTransfer(data, data ? bus : nullptr, account, SubmitOutcome{hash, SubmitState::pending, nonce}, recipient,
+                         amountText, token);
+    };
     SubmitResult outcome;
     const bool wait = true;
     if (native)
@@ -475,12 +486,12 @@ QCoro::Task<TransferController::Sent> TransferController::send()
     if (!outcome || outcome->hash.isEmpty())
         co_return Sent{std::nullopt, outcome.notice};
 
-    // 5. The pending record (also when the page has gone), then the message:
-    //    success once the receipt says so. A transaction the node took but
-    //    that has no receipt within the wait may still be mined: it is said
-    //    to be pending (the history settles it), never to have failed, which
-    //    would invite sending it a second time.
-    saveSentTransfer(data, data ? bus : nullptr, account, *outcome.outcome, recipient, amountText, token);
+    // 6. The message: success once the receipt says so. A transaction the
+    //    node took but that has no receipt within the wait may still be
+    //    mined: it is said to be pending (the history settles it), never to
+    //    have failed, which would invite sending it a second time.
+    if (!recorded)
+        saveSentTransfer(data, data ? bus : nullptr, account, *outcome.outcome, recipient, amountText, token);
     if (!self)
         co_return Sent{};
     if (outcome->state != SubmitState::confirmed)
